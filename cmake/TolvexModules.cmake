@@ -1,0 +1,76 @@
+# Helpers every module folder uses.
+#
+#   tolvex_add_module(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...] [PIXEL])
+#       A static library. Headers are included from the repository root
+#       ("platform/system/text.h"). PIXEL pins floating point: -ffp-contract=off.
+#   tolvex_add_test(<name> SOURCES ... [DEPS ...] [LABELS unit|ui|peer|slow ...]
+#                   [TIMEOUT s] [NO_MAIN])
+#       A GoogleTest program; each TEST becomes a CTest test with the labels.
+#   tolvex_add_fuzzer(<name> SOURCES ... [DEPS ...])
+#       A libFuzzer program, built only when TOLVEX_FUZZ is on (clang).
+#   tolvex_add_bench(<name> SOURCES ... [DEPS ...])
+#       A Google Benchmark program in bench/.
+
+include(GoogleTest)
+
+set(TOLVEX_WARNINGS -Wall -Wextra)
+
+function(tolvex_add_module name)
+  cmake_parse_arguments(M "PIXEL;INTERFACE" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  if(M_INTERFACE OR NOT M_SOURCES)
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${M_DEPS})
+    return()
+  endif()
+  add_library(${name} STATIC ${M_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${TOLVEX_WARNINGS})
+  if(M_PIXEL)
+    target_compile_options(${name} PUBLIC -ffp-contract=off)
+  endif()
+  target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
+endfunction()
+
+function(tolvex_add_test name)
+  cmake_parse_arguments(T "NO_MAIN" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_compile_options(${name} PRIVATE ${TOLVEX_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gmock)
+  if(NOT T_NO_MAIN)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+               ENVIRONMENT "TOLVEX_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+endfunction()
+
+function(tolvex_add_fuzzer name)
+  if(NOT TOLVEX_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)
+  target_link_libraries(${name} PRIVATE ${F_DEPS})
+endfunction()
+
+function(tolvex_add_bench name)
+  if(NOT TOLVEX_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_compile_options(${name} PRIVATE ${TOLVEX_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${B_DEPS} benchmark::benchmark)
+endfunction()
