@@ -1,0 +1,151 @@
+// CDIB: the one in-memory image buffer of the system. A device-independent
+// bitmap (BITMAPINFO header with its colour table, plus rows of pixels, stored
+// bottom-up) extended with private pixel formats (16-bit grey, 32-bit with
+// alpha and 16-byte aligned rows, 64-bit with 16 bits per channel), a striped
+// layout for very large deep images, and the ability to live inside a packed
+// global-memory block or inside another bitmap's pixels.
+//
+// Bitmaps are made only by CDIBFactory (dib_factory.h), which catches the
+// constructors' failures and registers the results.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "common/pimage/bitmap/dib_ptr.h"
+#include "platform/system/wintypes.h"
+
+using sys::BITMAPINFO;
+using sys::BITMAPINFOHEADER;
+using sys::HGLOBAL;
+using sys::RECT;
+using sys::RGBQUAD;
+
+// The 32-bit pixel-format code of a bitmap.
+using DIBPixelFormat = std::uint32_t;
+inline constexpr DIBPixelFormat kDIB_RGB555 = 0x25;
+inline constexpr DIBPixelFormat kDIB_BGR24 = 0x28;
+inline constexpr DIBPixelFormat kDIB_BGRA32 = 0x128;
+inline constexpr DIBPixelFormat kDIB_RGBA64 = 0x30;
+inline constexpr DIBPixelFormat kDIB_Gray16 = 0x50;
+inline constexpr DIBPixelFormat kDIB_Gray1 = 0x41;
+inline constexpr DIBPixelFormat kDIB_Gray4 = 0x44;
+inline constexpr DIBPixelFormat kDIB_Gray8 = 0x48;
+inline constexpr DIBPixelFormat kDIB_Pal1 = 0x81;
+inline constexpr DIBPixelFormat kDIB_Pal4 = 0x84;
+inline constexpr DIBPixelFormat kDIB_Pal8 = 0x88;
+
+// Private biCompression values.
+inline constexpr std::uint32_t kDIBCompressionGray16 = 1000;
+inline constexpr std::uint32_t kDIBCompressionDeep = 1001;
+inline constexpr std::uint32_t kDIBCompressionAligned32 = 1002;
+
+// Largest width or height a bitmap may have; larger requests fail cleanly.
+inline constexpr std::int32_t kDIBMaxDimension = 1 << 20;
+
+// One block of consecutive rows of a striped bitmap.
+struct DIBStrip {
+    std::int32_t rows;
+    std::int32_t stride;
+    std::int32_t size;
+    std::uint8_t* bits;  // 16-byte aligned
+};
+
+// Memory rules shared with everyone who hands memory to a bitmap:
+// header arrays and non-32-bpp pixels come from the plain array allocator,
+// owned 32-bpp pixels from the 16-byte aligned allocator.
+std::uint8_t* DIBAllocArray(std::size_t bytes);      // null on failure
+void DIBFreeArray(void* p);
+std::uint8_t* DIBAllocAligned(std::size_t bytes);    // 16-byte aligned, null on failure
+void DIBFreeAligned(void* p);
+// Blocks above this many bytes are refused by the pixel allocators (lets a
+// caller cap memory per bitmap; SIZE_MAX = no cap). Process-wide.
+void DIBSetAllocationLimit(std::size_t bytes);
+std::size_t DIBGetAllocationLimit();
+
+// Header helpers, also used on bare headers.
+DIBPixelFormat GetPixelFormatOfHeader(const BITMAPINFOHEADER* header);
+int GetPaletteSize(const BITMAPINFOHEADER* header);
+// DWORD-aligned row size for a width and depth (the Windows rule).
+std::int64_t DIBPackedStride(std::int64_t width, int bpp);
+// Row size of a contiguous bitmap: 32 bpp rows 16-byte aligned, others DWORD.
+std::int64_t DIBContiguousStride(std::int64_t width, int bpp);
+// Row size of a striped bitmap: the DWORD rule rounded up to 16.
+std::int64_t DIBStripedStride(std::int64_t width, int bpp);
+
+class CDIB {
+public:
+    struct SubBitmapTag {};
+    struct OverParentTag {};
+    struct AdoptTag {};
+    struct FromHGlobalTag {};
+
+    // 1. From parameters. `adoptBits` (or null) becomes the pixel memory.
+    CDIB(int width, int height, int bpp, int paletteEntries, const RGBQUAD* palette,
+         std::uint8_t* adoptBits, bool grey, bool stripsAllowed, std::int32_t flags);
+    // 2. A view of `parent`'s pixels at a byte offset.
+    CDIB(SubBitmapTag, int width, int height, int bpp, int paletteEntries, const RGBQUAD* palette,
+         bool grey, const CDIBPtr& parent, std::size_t offset);
+    // 3. Takes over a header array (DIBAllocArray) over the parent's pixels.
+    CDIB(OverParentTag, BITMAPINFO* header, const CDIBPtr& parent);
+    // 4. Takes over a header array and pixel memory.
+    CDIB(AdoptTag, BITMAPINFO* header, std::uint8_t* bits);
+    // 6. From a packed bitmap in a global-memory block.
+    CDIB(FromHGlobalTag, HGLOBAL block, bool freeAfterCopy, bool copy);
+
+    ~CDIB();
+    CDIB(const CDIB&) = delete;
+    CDIB& operator=(const CDIB&) = delete;
+
+    int GetWidth() const;
+    int GetHeight() const;
+    sys::SIZE GetSize() const;
+    RECT GetRect() const;
+    void GetRect(RECT* rect) const;
+    double GetDiagonal() const;
+    int GetBitCount() const;
+    int GetBytesPerPixel() const;
+    std::int64_t GetStride() const;
+    std::size_t GetImageSize() const;
+    std::size_t GetPackedImageSize() const;
+    int GetPaletteSize() const;
+    RGBQUAD* GetPalette() const;
+    BITMAPINFO* GetInfo() const { return m_info; }
+    std::uint8_t* GetBits() const { return m_bits; }
+    DIBPixelFormat GetPixelFormat() const;
+    bool HasAlpha() const;
+    bool Is16BitPerChannel() const;
+    bool IsGray() const;
+    int GetChannelCount() const;
+    bool SameSize(const CDIBPtr& other) const;
+    void AddFlags(std::int32_t bits) { m_flags |= bits; }
+    std::int32_t GetFlags() const { return m_flags; }
+    void ReleaseOwnership() { m_ownsMemory = 0; }
+    bool OwnsMemory() const { return m_ownsMemory != 0; }
+    std::uint8_t* GetScanLine(int row) const;
+
+    bool IsStriped() const { return !m_strips.empty(); }
+    const std::vector<DIBStrip*>& GetStrips() const { return m_strips; }
+    bool RowsPadded() const { return m_rowsPadded != 0; }
+    HGLOBAL GetHGlobal() const { return m_hGlobal; }
+    const CDIBPtr& GetParent() const { return m_parent; }
+    // The registry key of the bitmap's pixel buffer: m_bits, or the first strip.
+    const void* GetBufferKey() const;
+
+private:
+    void BuildHeader(int width, int height, int bpp, int paletteEntries, const RGBQUAD* palette,
+                     bool grey, bool allowAligned32);
+    bool AllocateStrips();
+    void FreeStrips();
+
+    HGLOBAL m_hGlobal = nullptr;
+    BITMAPINFO* m_info = nullptr;
+    void* m_hBitmap = nullptr;
+    std::uint8_t* m_bits = nullptr;
+    CDIBPtr m_parent;
+    std::int32_t m_ownsMemory = 1;
+    std::int32_t m_flags = 0;
+    std::vector<DIBStrip*> m_strips;
+    std::int32_t m_rowsPadded = 0;
+};

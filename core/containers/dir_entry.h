@@ -1,0 +1,74 @@
+// The least the core needs of the directory-entry model: the entry interface,
+// its counted handle (copies and releases run under one program-wide lock)
+// and the ordered table of handles in which listings and selections travel.
+// The directory-entry model derives its entries from CDirEntry.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/containers/ref_count_ptr.h"
+#include "core/containers/table.h"
+
+class CDataManager;
+class CDirEntry;
+
+// Counted handle to a directory entry. Copying, assigning and releasing take
+// the program-wide entry lock, so handles to one entry may be shared by threads.
+class DirEntryRefCountPtr {
+public:
+    DirEntryRefCountPtr() = default;
+    explicit DirEntryRefCountPtr(CDirEntry* entry);
+    DirEntryRefCountPtr(const DirEntryRefCountPtr& other);
+    DirEntryRefCountPtr(DirEntryRefCountPtr&& other) noexcept;
+    DirEntryRefCountPtr& operator=(const DirEntryRefCountPtr& other);
+    DirEntryRefCountPtr& operator=(DirEntryRefCountPtr&& other) noexcept;
+    ~DirEntryRefCountPtr();
+
+    void Release();
+    CDirEntry* get() const { return handle_.get(); }
+    CDirEntry* operator->() const { return handle_.get(); }
+    explicit operator bool() const { return handle_.get() != nullptr; }
+    bool IsNull() const { return handle_.get() == nullptr; }
+    std::int32_t UseCount() const;
+
+private:
+    RefCountPtr<CDirEntry> handle_;
+};
+
+// One item of a listing. Everything here has a neutral default so that the
+// core can hold and pass entries without knowing their kind.
+class CDirEntry {
+public:
+    virtual ~CDirEntry() = default;
+
+    // Variant 0: the key text (full path); variant 1: the name shown in lists.
+    virtual void GetPathText(std::string& out, int variant) const {
+        (void)variant;
+        out.clear();
+    }
+    virtual void GetDisplayName(std::string& out, int variant) const {
+        (void)variant;
+        out.clear();
+    }
+    virtual bool IsSameEntry(const DirEntryRefCountPtr& other) const { return other.get() == this; }
+    virtual DirEntryRefCountPtr GetParent() const { return {}; }
+    virtual CDataManager* GetDataManager() const { return nullptr; }
+    virtual std::uint32_t GetCatalogId(int kind) const {
+        (void)kind;
+        return 0;
+    }
+    virtual bool IsAvailable(int flags) const {
+        (void)flags;
+        return true;
+    }
+    virtual bool IsSkippedForPreview() const { return false; }
+    virtual bool IsOrdinaryImage() const { return false; }
+};
+
+// Ordered table of entry handles.
+class CDirRefTable : public Table<CDirEntry, DirEntryRefCountPtr> {
+public:
+    using Table<CDirEntry, DirEntryRefCountPtr>::Table;
+    ~CDirRefTable() override = default;
+};

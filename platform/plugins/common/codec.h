@@ -1,0 +1,78 @@
+// What every format reader inside our decoder plug-ins offers to the entry
+// points (plugin_glue): page information, one-piece decoding into a packed
+// DIB and, where the format allows, progressive decoding in row steps.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/plugins/abi/decoder_abi.h"
+#include "platform/plugins/common/dib_buffer.h"
+
+namespace aplk {
+
+struct PageDesc {
+    int width = 0;
+    int height = 0;
+    int bitsPerSample = 8;
+    int samplesPerPixel = 3;
+    std::uint32_t flags = 0;   // apl::kPage*
+    int frameDelay = 0;        // milliseconds
+};
+
+class Codec {
+public:
+    virtual ~Codec() = default;
+
+    virtual std::uint32_t FormatId() const = 0;
+    virtual int PageCount() const = 0;
+    virtual std::uint32_t ImageFlags() const { return PageCount() > 1 ? apl::kImageMultiPage : 0u; }
+
+    // 0 or a code; kIdErrBadPage for an index outside the pages.
+    virtual int GetPage(int index, PageDesc& out) = 0;
+
+    // Decodes page `index` into `out`; `resultFlags` receives apl::kResult* bits.
+    virtual int Decode(int index, const apl::DecodeRequest& request, DibBuffer& out, std::uint32_t& resultFlags) = 0;
+
+    // Progressive decoding; formats that cannot decode in steps keep the defaults.
+    virtual int Start(int /*index*/, const apl::DecodeRequest& /*request*/, apl::DecodeInfo& /*info*/) {
+        return apl::kIdErrUnsupported;
+    }
+    virtual int Step(apl::DecodeStep& /*step*/) { return apl::kIdErrNotStarted; }
+    virtual void Stop() {}
+
+    // The embedded ICC profile, empty when there is none.
+    virtual std::vector<std::uint8_t> IccProfile() { return {}; }
+
+    // 0 when the decoder applied the file's orientation itself.
+    virtual int IsAutoRotated() { return 1; }
+};
+
+// Tries to read `data` as one format: 0 with `out` set, kIdErrNotRecognised
+// when the bytes are not of this format, another code when they are but
+// cannot be read.
+using CodecProbe = int (*)(const std::uint8_t* data, std::size_t size, std::unique_ptr<Codec>& out);
+
+// One format record of a plug-in, in plain text (turned into the wide record).
+struct FormatDesc {
+    std::uint32_t flags;
+    const char* id;            // up to four characters
+    const char* description;
+    const char* shortName;
+    const char* extensions;    // separated by ';'
+    const char* code2;
+    std::uint32_t color;       // COLORREF
+};
+
+struct PluginDesc {
+    const char* name;
+    const FormatDesc* formats;
+    int formatCount;
+    const CodecProbe* probes;
+    int probeCount;
+};
+
+}  // namespace aplk

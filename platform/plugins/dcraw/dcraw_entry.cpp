@@ -1,0 +1,53 @@
+// ID_DCRaw.apl: the raw camera decoder.
+#include "platform/plugins/abi/decoder_abi.h"
+#include "platform/plugins/common/plugin_glue.h"
+#include "platform/plugins/dcraw/raw_codec.h"
+
+namespace aplk {
+namespace {
+
+constexpr std::uint32_t kRaw = apl::kFormatRaw;
+constexpr FormatDesc kFormats[] = {
+    {kRaw, "CR2", "Canon RAW 2", "cr2", "cr2", "cr2", 0x004040C0},
+    {kRaw, "CR3", "Canon RAW 3", "cr3", "cr3", "cr3", 0x004040C0},
+    {kRaw, "CRW", "Canon RAW", "crw", "crw", "crw", 0x004040C0},
+    {kRaw, "NEF", "Nikon RAW", "nef", "nef;nrw", "nef", 0x0000C0C0},
+    {kRaw, "ARW", "Sony RAW", "arw", "arw;srf;sr2", "arw", 0x00C08000},
+    {kRaw, "DNG", "Digital Negative", "dng", "dng", "dng", 0x00808000},
+    {kRaw, "ORF", "Olympus RAW", "orf", "orf", "orf", 0x00C00000},
+    {kRaw, "RW2", "Panasonic RAW", "rw2", "rw2;raw;rwl", "rw2", 0x000080C0},
+    {kRaw, "RAF", "Fujifilm RAW", "raf", "raf", "raf", 0x0000C000},
+    {kRaw, "PEF", "Pentax RAW", "pef", "pef", "pef", 0x00C0C000},
+    {kRaw, "SRW", "Samsung RAW", "srw", "srw", "srw", 0x00C000C0},
+    {kRaw, "X3F", "Sigma RAW", "x3f", "x3f", "x3f", 0x00804080},
+    {kRaw, "IIQ", "Phase One RAW", "iiq", "iiq;3fr;fff;mos", "iiq", 0x00408080},
+};
+constexpr CodecProbe kProbes[] = {ProbeRaw};
+const PluginDesc kPlugin = {"QEL RAW Plug-in", kFormats, static_cast<int>(std::size(kFormats)), kProbes, 1};
+
+}  // namespace
+}  // namespace aplk
+
+#define APL_EXPORT extern "C" __attribute__((visibility("default")))
+using aplk::kPlugin;
+
+APL_EXPORT std::int32_t IDP_InitW(const apl::HostInfo* host) { return aplk::GlueInit(host); }
+APL_EXPORT std::int32_t ID_Init(const apl::HostInfo* host) { return aplk::GlueInit(host); }
+APL_EXPORT std::int32_t IDP_Free() { return 0; }
+APL_EXPORT std::int32_t ID_Free() { return 0; }
+APL_EXPORT std::int32_t IDP_GetPlugInInfoW(const apl::PlugInInfo** info) { return aplk::GlueGetPlugInInfo(kPlugin, info); }
+APL_EXPORT std::int32_t ID_GetPlugInInfo(const apl::PlugInInfo** info) { return aplk::GlueGetPlugInInfo(kPlugin, info); }
+APL_EXPORT std::int32_t IDP_GetErrorW(std::int32_t code, char16_t* text, std::int32_t cap) { return aplk::GlueGetError(code, text, cap); }
+APL_EXPORT std::int32_t ID_GetError(std::int32_t code, char16_t* text, std::int32_t cap) { return aplk::GlueGetError(code, text, cap); }
+APL_EXPORT std::int32_t IDP_OpenImageW(const apl::ImageSourceDesc* s, apl::ImageHandle* h) { return aplk::GlueOpenImage(kPlugin, s, h); }
+APL_EXPORT std::int32_t ID_OpenImage(const apl::ImageSourceDesc* s, apl::ImageHandle* h) { return aplk::GlueOpenImage(kPlugin, s, h); }
+APL_EXPORT std::int32_t IDP_CloseImage(apl::ImageHandle h) { return aplk::GlueCloseImage(h); }
+APL_EXPORT std::int32_t ID_CloseImage(apl::ImageHandle h) { return aplk::GlueCloseImage(h); }
+APL_EXPORT std::int32_t IDP_GetImageInfo(apl::ImageHandle h, apl::ImageInfo* i) { return aplk::GlueGetImageInfo(h, i); }
+APL_EXPORT std::int32_t ID_GetImageInfo(apl::ImageHandle h, apl::ImageInfo* i) { return aplk::GlueGetImageInfo(h, i); }
+APL_EXPORT std::int32_t IDP_GetPageInfoW(apl::ImageHandle h, std::int32_t p, apl::PageInfo* i) { return aplk::GlueGetPageInfo(h, p, i); }
+APL_EXPORT std::int32_t ID_GetPageInfo(apl::ImageHandle h, std::int32_t p, apl::PageInfo* i) { return aplk::GlueGetPageInfo(h, p, i); }
+APL_EXPORT std::int32_t IDP_IsAutoRotated(apl::ImageHandle h) { return aplk::GlueIsAutoRotated(h); }
+APL_EXPORT std::int32_t ID_IsAutoRotated(apl::ImageHandle h) { return aplk::GlueIsAutoRotated(h); }
+APL_EXPORT std::int32_t IDP_PageDecode(apl::ImageHandle h, const apl::DecodeRequest* q, apl::DecodeResult* r) { return aplk::GluePageDecode(h, q, r); }
+APL_EXPORT std::int32_t ID_PageDecode(apl::ImageHandle h, const apl::DecodeRequest* q, apl::DecodeResult* r) { return aplk::GluePageDecode(h, q, r); }

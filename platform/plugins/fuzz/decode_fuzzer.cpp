@@ -1,0 +1,43 @@
+// libFuzzer entry for one format reader of our decoder plug-ins; the format
+// is chosen at build time (APL_FUZZ_PROBE names the probe function).
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/plugins/common/codec.h"
+#include "platform/plugins/common/jpeg_codec.h"
+#if APL_FUZZ_RAW
+#include "platform/plugins/dcraw/raw_codec.h"
+#else
+#include "platform/plugins/qelstd/codecs.h"
+#endif
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::unique_ptr<aplk::Codec> codec;
+    if (aplk::APL_FUZZ_PROBE(data, size, codec) != 0 || !codec) return 0;
+    const int pages = codec->PageCount();
+    for (int p = 0; p < pages && p < 4; ++p) {
+        aplk::PageDesc desc;
+        if (codec->GetPage(p, desc) != 0) break;
+        for (int scaled = 0; scaled < 2; ++scaled) {
+            apl::DecodeRequest req{};
+            req.page = p;
+            req.width = scaled ? 16 : 0;
+            req.height = scaled ? 16 : 0;
+            req.flags = scaled ? 0 : apl::kRequestAlpha;
+            aplk::DibBuffer dib;
+            std::uint32_t flags = 0;
+            codec->Decode(p, req, dib, flags);
+        }
+    }
+    // The progressive path, where the format has one.
+    apl::DecodeRequest req{};
+    apl::DecodeInfo info{};
+    if (codec->Start(0, req, info) == 0) {
+        apl::DecodeStep step{};
+        for (int i = 0; i < 100000 && codec->Step(step) == 0 && !(step.flags & apl::kStepLast); ++i) {
+        }
+    }
+    codec->Stop();
+    return 0;
+}

@@ -1,0 +1,672 @@
+#include "plugins/plugin_manager.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/system/text.h"
+#include "plugins/host_info.h"
+#include "plugins/plugin_quarantine.h"
+#include "plugins/plugin_registry.h"
+#include "plugins/plugin_text.h"
+#include "plugins/plugin_version.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t kEpochDifference = 116444736000000000ULL;  // 1601 -> 1970 in 100 ns
+
+bool FileTimeAndSize(const std::string& path, sys::FILETIME* time, std::uint64_t* size) {
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        *time = sys::FILETIME{};
+        *size = 0;
+        return false;
+    }
+    const std::uint64_t ticks = static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 10000000ULL +
+                                static_cast<std::uint64_t>(st.st_mtim.tv_nsec) / 100 + kEpochDifference;
+    time->dwLowDateTime = static_cast<sys::DWORD>(ticks & 0xFFFFFFFFu);
+    time->dwHighDateTime = static_cast<sys::DWORD>(ticks >> 32);
+    *size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+std::string ProgramFolder() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.parent_path().string();
+}
+
+const char* StatusText(std::uint32_t flags) {
+    if (flags & kCertStatusUncertified) return "Uncertified";
+    if (flags & kCertStatusCertified) return "Certified";
+    if (flags & kCertStatusThirdParty) return "CertifiedThirdParty";
+    return "";
+}
+
+bool ListHolds(const char16_t* list, std::u16string_view extension) {
+    for (const auto& e : plugtext::SplitList(list))
+        if (sys::EqualsNoCase(std::u16string_view(e), extension)) return true;
+    return false;
+}
+
+bool Usable(const ID_PlugIn* p) { return p->IsEnabled() && p->GetInfo() && p->GetFormatCount() > 0; }
+
+}  // namespace
+
+CPlugInManager& PlugInManager() {
+    static CPlugInManager instance;
+    return instance;
+}
+
+bool IsRawDecoderFile(const PlugIn* plugIn) {
+    return plugIn && sys::EqualsNoCase(plugIn->FileName(), apl::kRawDecoderFile);
+}
+
+bool IsDngEncoderFile(const PlugIn* plugIn) {
+    return plugIn && sys::EqualsNoCase(plugIn->FileName(), "IE_DNG.apl");
+}
+
+int ComparePlugInFileVersions(const std::string& first, const std::string& second) {
+    FixedFileVersion a, b;
+    const bool hasA = GetFixedFileVersion(first, &a);
+    const bool hasB = GetFixedFileVersion(second, &b);
+    if (hasA != hasB) return hasA ? 1 : -1;
+    if (!hasA) return 0;
+    const int diffs[] = {a.major - b.major, a.minor - b.minor, a.build - b.build, a.revision - b.revision};
+    for (int d : diffs)
+        if (d != 0) return d;
+    return 0;
+}
+
+CPlugInManager::CPlugInManager() {
+    // The quarantine must outlive the manager, whose shutdown clears it.
+    PlugInQuarantineList();
+}
+
+CPlugInManager::~CPlugInManager() { ShutdownPlugInManager(); }
+
+void CPlugInManager::InitPlugInManager(const PlugInManagerParams& params, std::int32_t acceptFailing,
+                                       std::int32_t layeredFormatSwitch) {
+    allowUncertified = acceptFailing ? 1 : 0;
+    layeredFormatEnabled = layeredFormatSwitch ? 1 : 0;
+    readOnlyInfoCache = params.readOnlyInfoCache ? 1 : 0;
+    FillHostInfo(&hostInfo, params.hostFlags, params.companyName, params.productName);
+    PlugInRegKey settings(kPlugInSettingsKey, true);
+    static const char* const kCacheKeys[] = {"AMP", "CXP", "DCP", "IDP", "IEP", "PXP", "IFP"};
+    for (const char* code : kCacheKeys)
+        PlugInRegKey(std::string(kPlugInSettingsKey) + "\\InfoCache\\" + code, true);
+    // The one-byte settings: a value stored in any longer form counts as absent.
+    std::vector<std::uint8_t> bytes;
+    handleExceptions = (settings.Query("HandleExceptions", &bytes) && bytes.size() == 1) ? bytes[0] : 1;
+    ignoreFileExtension = (settings.Query("IgnoreFileExtension", &bytes) && bytes.size() == 1) ? bytes[0] : 0;
+    SetHostProofText(params.companyName);
+    quiet = params.quiet;
+    // Displayed folder: the program's, or the stored "PIFolderV2".
+    displayedFolder = ProgramFolder();
+    std::string stored;
+    if (settings.IsOpen() && sys::RegGetString(settings.Handle(), "PIFolderV2", &stored) == sys::ERROR_SUCCESS &&
+        sys::Utf16Length(stored) + 1 <= 260)
+        displayedFolder = stored;
+    if (displayedFolder.empty() || displayedFolder.back() != '/') displayedFolder += '/';
+    AddPlugInFolder(ProgramFolder() + "/PlugIns");
+    PlugInQuarantineList().Start();
+    m_setsOnce = new std::once_flag;
+}
+
+void CPlugInManager::ShutdownPlugInManager() {
+    std::vector<ID_PlugIn*> decoders;
+    {
+        std::lock_guard<std::mutex> lk(m_decodersLock);
+        decoders.swap(m_decoders);
+    }
+    {
+        std::lock_guard<std::mutex> lk(m_allLock);
+        m_all.clear();
+    }
+    for (ID_PlugIn* p : decoders) delete p;
+    m_folders.clear();
+    PlugInQuarantineList().Shutdown();
+    delete m_setsOnce;
+    m_setsOnce = nullptr;
+    m_decoderExtA.clear();
+    m_decoderExt.clear();
+    m_rawExt.clear();
+    m_rawExtA.clear();
+}
+
+void CPlugInManager::SetFileFilter(std::function<bool(const std::string&)> filter) { m_fileFilter = std::move(filter); }
+
+bool CPlugInManager::AddPlugInFolder(const std::string& path) {
+    std::error_code ec;
+    fs::path full = fs::absolute(path, ec);
+    if (ec) return false;
+    const std::string text = full.lexically_normal().string();
+    if (sys::Utf16Length(text) >= 260 || !fs::is_directory(full, ec)) return false;
+    m_folders.insert(text);
+    return true;
+}
+
+std::map<std::string, std::string> CPlugInManager::CollectPlugInFiles(const std::string& pattern) {
+    std::map<std::string, std::string> files;
+    const bool allPlugIns = sys::EqualsNoCase(pattern, "*.APL");
+    for (const std::string& folder : m_folders) {
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            const bool match = allPlugIns ? sys::EqualsNoCase(plugtext::ExtensionOf(name), "apl")
+                                          : sys::EqualsNoCase(name, pattern);
+            if (!match || it->is_directory(ec)) continue;
+            const std::string key = sys::LowerCase(name);
+            const std::string path = folder + "/" + name;
+            auto found = files.find(key);
+            if (found == files.end())
+                files.emplace(key, path);
+            else if (ComparePlugInFileVersions(path, found->second) > 0)
+                found->second = path;
+        }
+    }
+    return files;
+}
+
+int CPlugInManager::ScanPlugInFolders(std::int32_t kindMask) {
+    std::size_t before;
+    {
+        std::lock_guard<std::mutex> lk(m_allLock);
+        before = m_all.size();
+    }
+    for (const auto& [name, path] : CollectPlugInFiles("*.APL")) AddPlugInFile(kindMask, path);
+    NumberPlugIns();
+    std::lock_guard<std::mutex> lk(m_allLock);
+    return static_cast<int>(m_all.size() - before);
+}
+
+void CPlugInManager::Insert(std::vector<ID_PlugIn*>& table, ID_PlugIn* p) {
+    auto pos = std::find_if(table.begin(), table.end(), [p](const ID_PlugIn* other) { return p->IsBefore(*other); });
+    table.insert(pos, p);
+}
+
+bool CPlugInManager::AddPlugInFile(std::int32_t kindMask, const std::string& given) {
+    const std::string givenName = plugtext::FileNameOf(given);
+    if (sys::EqualsNoCase(givenName, "AM_CAB.APL")) {
+        FixedFileVersion v;
+        if (GetFixedFileVersion(given, &v) && v.major == 1 && v.minor == 1 && v.build == 0) return false;
+    }
+    if (m_fileFilter && !m_fileFilter(givenName)) return false;
+    // Only cached camera information depends on it; the states are recorded.
+    HasPlugInEnvironmentChanged(given);
+
+    std::string path;
+    struct stat st;
+    if (given.find('/') != std::string::npos && ::stat(given.c_str(), &st) == 0) {
+        path = given;
+    } else {
+        auto files = CollectPlugInFiles(givenName);
+        auto it = files.find(sys::LowerCase(givenName));
+        if (it != files.end()) path = it->second;
+    }
+    if (path.empty()) return false;
+
+    std::string publisher = "Unknown publisher";
+    sys::FILETIME time;
+    std::uint64_t size;
+    FileTimeAndSize(path, &time, &size);
+    std::uint32_t certificationFlags = kCertNotChecked;
+
+    PlugInRegKey general(std::string(kPlugInSettingsKey) + "\\InfoCache\\General", true);
+    std::vector<std::uint8_t> bytes;
+    if (general.Query(path, &bytes) && bytes.size() == sizeof(GeneralInfoRecord)) {
+        GeneralInfoRecord record;
+        std::memcpy(&record, bytes.data(), sizeof record);
+        if (record.lastWrite.dwLowDateTime == time.dwLowDateTime &&
+            record.lastWrite.dwHighDateTime == time.dwHighDateTime && record.fileSize == size) {
+            certificationFlags = record.certificationFlags;
+            record.publisher[sizeof record.publisher - 1] = '\0';
+            publisher = record.publisher;
+        }
+    }
+
+    bool writeRecord = false;
+    std::vector<ID_PlugIn*> created;
+    if (kindMask & kKindDecoders) {
+        bool present;
+        {
+            std::lock_guard<std::mutex> lk(m_decodersLock);
+            present = std::any_of(m_decoders.begin(), m_decoders.end(), [&](const ID_PlugIn* d) {
+                return sys::EqualsNoCase(d->FileName(), plugtext::FileNameOf(path));
+            });
+        }
+        if (!present) {
+            auto* decoder = new ID_PlugIn;
+            decoder->m_path = path;
+            decoder->m_fileSize = static_cast<std::uint32_t>(size);
+            decoder->m_fileTime = time;
+            const std::int32_t status = decoder->Load();
+            if (!readOnlyInfoCache && (status == kLoadStatusOk || status == kLoadStatusMissingEntries))
+                writeRecord = true;
+            created.push_back(decoder);
+        }
+    }
+
+    bool refused = false;
+    if (certificationFlags & (kCertValid | kCertValidOld)) {
+        // Checked before: the record's status stands.
+    } else if (certificationFlags & kCertNotChecked) {
+        // No certificate check is made here: the file fails it and counts as
+        // uncertified; the record keeps that so the check is not repeated.
+        certificationFlags = kCertInvalid | kCertStatusUncertified;
+        writeRecord = !readOnlyInfoCache;
+        refused = true;
+    } else {
+        refused = (certificationFlags & kCertInvalid) != 0;
+    }
+    if (allowUncertified) refused = false;
+    for (ID_PlugIn* p : created) {
+        p->m_certification = StatusText(certificationFlags);
+        p->m_publisher = publisher;
+    }
+
+    PlugInVersionRecord version;
+    if (writeRecord && ReadPlugInVersion(path, &version)) {
+        std::string name = plugtext::FileNameOf(path);
+        if (const auto dot = name.find_last_of('.'); dot != std::string::npos) name.resize(dot);
+        PlugInRegKey versionKey(std::string(kPlugInSettingsKey) + "\\" + name, true);
+        versionKey.SetString("version", sys::Format("%d.%d.%d.%.4d", version.major, version.minor, version.build,
+                                                    version.revision));
+        GeneralInfoRecord record{};
+        record.lastWrite = time;
+        record.fileSize = size;
+        record.kindMask = kindMask;
+        record.certificationFlags = certificationFlags;
+        plugtext::CopyFixed(record.publisher, sizeof record.publisher, std::string_view(version.companyName));
+        general.SetBinary(path, &record, sizeof record);
+        for (ID_PlugIn* p : created) {
+            p->m_certification = StatusText(certificationFlags);
+            p->m_publisher = version.companyName;
+        }
+    }
+
+    bool registered = false;
+    for (ID_PlugIn* p : created) {
+        if ((p->m_flags.load() & kPlugInDescribed) && !refused) {
+            {
+                std::lock_guard<std::mutex> lk(m_allLock);
+                m_all.push_back(p);
+            }
+            {
+                std::lock_guard<std::mutex> lk(m_decodersLock);
+                Insert(m_decoders, p);
+            }
+            p->Unload();
+            registered = true;
+        } else {
+            delete p;
+        }
+    }
+    return registered;
+}
+
+std::vector<ID_PlugIn*> CPlugInManager::GetDecoders() {
+    std::lock_guard<std::mutex> lk(m_decodersLock);
+    return m_decoders;
+}
+
+std::vector<PlugIn*> CPlugInManager::GetAllPlugIns() {
+    std::lock_guard<std::mutex> lk(m_allLock);
+    return m_all;
+}
+
+void CPlugInManager::NumberPlugIns() {
+    std::lock_guard<std::mutex> lk(m_decodersLock);
+    std::stable_sort(m_decoders.begin(), m_decoders.end(),
+                     [](const ID_PlugIn* a, const ID_PlugIn* b) { return a->IsBefore(*b); });
+    for (std::size_t i = 0; i < m_decoders.size(); ++i) m_decoders[i]->m_priority = static_cast<std::uint16_t>(i);
+}
+
+std::int32_t CPlugInManager::LoadPlugInFile(const std::string& fileName) {
+    std::int32_t result = -1;
+    for (PlugIn* p : GetAllPlugIns()) {
+        if (!sys::EqualsNoCase(p->FileName(), fileName)) continue;
+        result = 0;
+        if (p->Load() != kLoadStatusOk) return -1;
+    }
+    return result;
+}
+
+bool CPlugInManager::HasPlugInEnvironmentChanged(const std::string& path) {
+    const std::string name = plugtext::FileNameOf(path);
+    PlugInRegKey settings(kPlugInSettingsKey, true);
+    const auto readMachine = [](const char* key, std::vector<std::uint8_t>* bytes) {
+        sys::HKEY k = nullptr;
+        if (sys::RegOpenKeyEx(sys::HKEY_LOCAL_MACHINE, key, 0, sys::KEY_READ, &k) != sys::ERROR_SUCCESS) return false;
+        sys::DWORD size = 0, type = 0;
+        bool ok = sys::RegQueryValueEx(k, "Version", nullptr, &type, nullptr, &size) == sys::ERROR_SUCCESS;
+        if (ok) {
+            bytes->resize(size);
+            ok = sys::RegQueryValueEx(k, "Version", nullptr, &type, bytes->data(), &size) == sys::ERROR_SUCCESS;
+        }
+        sys::RegCloseKey(k);
+        return ok;
+    };
+    bool changed = false;
+    const auto record = [&](const char* value, std::uint32_t fallback, std::uint32_t state) {
+        if (settings.GetDWORD(value, fallback) != state) {
+            settings.SetDWORD(value, state);
+            changed = true;
+        }
+    };
+    if (sys::EqualsNoCase(name, "ID_MEDIA.APL")) {
+        std::vector<std::uint8_t> bytes;
+        const std::uint32_t qt =
+            readMachine("SOFTWARE\\Apple Computer, Inc.\\QuickTime", &bytes) && bytes.size() >= 4 && bytes[3] >= 6;
+        std::uint32_t dx = 0;
+        if (readMachine("SOFTWARE\\Microsoft\\DirectX", &bytes) && bytes.size() >= 10) {
+            const std::string text(bytes.begin(), std::find(bytes.begin(), bytes.end(), 0));
+            int major = 0, minor = 0;
+            if (std::sscanf(text.c_str(), "%d.%d", &major, &minor) == 2 && major >= 4 && minor >= 9) dx = 1;
+        }
+        record("LAST-QT-STATE", 0xFFFFFFFFu, qt);
+        record("LAST-DX-STATE", 0xFFFFFFFFu, dx);
+    } else if (sys::EqualsNoCase(name, "ID_PS.APL")) {
+        std::uint32_t gs = 0;
+        sys::HKEY k = nullptr;
+        if (sys::RegOpenKeyEx(sys::HKEY_LOCAL_MACHINE, "SOFTWARE\\AFPL Ghostscript", 0, sys::KEY_READ, &k) ==
+            sys::ERROR_SUCCESS) {
+            for (sys::DWORD i = 0;; ++i) {
+                char sub[256];
+                sys::DWORD len = sizeof sub;
+                if (sys::RegEnumKeyEx(k, i, sub, &len, nullptr, nullptr, nullptr, nullptr) != sys::ERROR_SUCCESS) break;
+                const double v = std::atof(sub);
+                if (v >= 7.0 && v < 8.99) {
+                    sys::HKEY version = nullptr;
+                    if (sys::RegOpenKeyEx(k, sub, 0, sys::KEY_READ, &version) == sys::ERROR_SUCCESS) {
+                        gs = 1;
+                        sys::RegCloseKey(version);
+                    }
+                    break;
+                }
+            }
+            sys::RegCloseKey(k);
+        }
+        record("LAST-GS-STATE", 0, gs);
+    }
+    return changed;
+}
+
+void CPlugInManager::DisableSupersededPlugIns(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    const std::vector<PlugIn*> all = GetAllPlugIns();
+    for (const auto& [superseded, superseding] : pairs) {
+        if (superseded.empty()) break;
+        const bool present = std::any_of(all.begin(), all.end(), [&](const PlugIn* p) {
+            return sys::EqualsNoCase(p->FileName(), superseding);
+        });
+        if (!present) continue;
+        for (PlugIn* p : all)
+            if (sys::EqualsNoCase(p->FileName(), superseded)) p->SetEnabled(false);
+    }
+    StoreInfoCache(kKindAll);
+}
+
+void CPlugInManager::StoreInfoCache(std::int32_t kinds) {
+    // Only the camera kind stores information of its own; decoders keep
+    // theirs in the general records written by the scan.
+    (void)kinds;
+}
+
+// ---- format lookups -----------------------------------------------------------
+
+ID_PlugIn* CPlugInManager::FindDecoder(std::uint32_t formatId, int* index) {
+    for (ID_PlugIn* d : GetDecoders()) {
+        if (!Usable(d)) continue;
+        for (int i = 0; i < d->GetFormatCount(); ++i) {
+            if (d->GetFormat(i)->m_format.m_formatId == formatId) {
+                if (index) *index = i;
+                return d;
+            }
+        }
+    }
+    if (index) *index = -1;
+    return nullptr;
+}
+
+ID_PlugIn* CPlugInManager::FindDecoderForExtension(const std::string& extension, int* index) {
+    const std::u16string ext = plugtext::ToWide(std::string_view(extension));
+    for (ID_PlugIn* d : GetDecoders()) {
+        if (!Usable(d)) continue;
+        for (int i = 0; i < d->GetFormatCount(); ++i) {
+            if (ListHolds(d->GetFormat(i)->m_format.m_extensions, ext)) {
+                if (index) *index = i;
+                return d;
+            }
+        }
+    }
+    if (index) *index = -1;
+    return nullptr;
+}
+
+std::uint32_t CPlugInManager::GetFormatIdFromExtension(const std::string& extension) {
+    int index = -1;
+    ID_PlugIn* d = FindDecoderForExtension(extension, &index);
+    return d ? d->GetFormat(index)->m_format.m_formatId : 1u;
+}
+
+std::uint32_t CPlugInManager::GetFormatIdFromPath(const std::string& path) {
+    const std::string ext = plugtext::ExtensionOf(path);
+    return ext.empty() ? 1u : GetFormatIdFromExtension(ext);
+}
+
+bool CPlugInManager::GetDecoderFormatName(std::u16string* out, std::uint32_t formatId, bool description) {
+    int index = -1;
+    ID_PlugIn* d = FindDecoder(formatId, &index);
+    if (!d) return false;
+    const apl::FormatInfo& f = d->GetFormat(index)->m_format;
+    if (out) *out = description ? plugtext::FromFixed(f.m_description, 40) : plugtext::FromFixed(f.m_shortName, 8);
+    return true;
+}
+
+std::int32_t CPlugInManager::GetDecoderFormatColor(std::uint32_t formatId) {
+    int index = -1;
+    ID_PlugIn* d = FindDecoder(formatId, &index);
+    return d ? d->GetFormat(index)->m_format.m_color : -1;
+}
+
+bool CPlugInManager::GetDecoderExtension(std::uint32_t formatId, std::string* out) {
+    if (!out) return false;
+    for (ID_PlugIn* d : GetDecoders()) {
+        for (int i = 0; d->GetInfo() && i < d->GetFormatCount(); ++i) {
+            const apl::FormatInfo& f = d->GetFormat(i)->m_format;
+            if (f.m_formatId != formatId) continue;
+            *out = sys::LowerCase(plugtext::ToNarrow(plugtext::FromFixed(f.m_code2, 8)));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CPlugInManager::GetRawDecoderFolder(std::string* out) {
+    for (ID_PlugIn* d : GetDecoders()) {
+        if (!IsRawDecoderFile(d)) continue;
+        if (out) {
+            const auto slash = d->m_path.find_last_of('/');
+            *out = slash == std::string::npos ? std::string() : d->m_path.substr(0, slash);
+        }
+        return true;
+    }
+    return false;
+}
+
+bool CPlugInManager::IsDecodableFile(const std::string& path) {
+    const std::string ext = plugtext::ExtensionOf(path);
+    return !ext.empty() && DecoderListsExtension(plugtext::ToWide(std::string_view(ext)));
+}
+
+bool CPlugInManager::DecoderListsExtension(const std::u16string& extension) {
+    for (ID_PlugIn* d : GetDecoders()) {
+        if (!Usable(d)) continue;
+        for (int i = 0; i < d->GetFormatCount(); ++i)
+            if (ListHolds(d->GetFormat(i)->m_format.m_extensions, extension)) return true;
+    }
+    return false;
+}
+
+std::u16string CPlugInManager::BuildOpenFilter(const std::u16string& allFormatsText, bool perFormat) {
+    std::vector<const apl::FormatInfo*> formats;
+    for (ID_PlugIn* d : GetDecoders())
+        if (Usable(d))
+            for (int i = 0; i < d->GetFormatCount(); ++i) formats.push_back(&d->GetFormat(i)->m_format);
+    std::stable_sort(formats.begin(), formats.end(), [](const apl::FormatInfo* a, const apl::FormatInfo* b) {
+        return sys::CompareNoCase(plugtext::FromFixed(a->m_shortName, 8), plugtext::FromFixed(b->m_shortName, 8)) < 0;
+    });
+    const auto patterns = [](const apl::FormatInfo* f) {
+        std::u16string text;
+        for (const auto& e : plugtext::SplitList(f->m_extensions)) text += u"*." + e + u";";
+        return text;
+    };
+    // Replaces the last ';' by `last`, or appends it when there is none.
+    const auto close = [](std::u16string text, char16_t last) {
+        if (!text.empty() && text.back() == u';')
+            text.back() = last;
+        else
+            text.push_back(last);
+        return text;
+    };
+    std::u16string out;
+    if (!perFormat) {
+        out = allFormatsText;
+        out.push_back(u'\0');
+        std::u16string all;
+        for (const apl::FormatInfo* f : formats) all += patterns(f);
+        out += close(all, u'\0');
+        return out;
+    }
+    for (const apl::FormatInfo* f : formats) {
+        const std::u16string list = patterns(f);
+        out += sys::UpperCase(plugtext::FromFixed(f->m_shortName, 8)) + u" " + plugtext::FromFixed(f->m_description, 40) +
+               u" (";
+        out += close(list, u')');
+        out.push_back(u'\0');
+        out += close(list, u'\0');
+    }
+    return out;
+}
+
+void CPlugInManager::BuildExtensionSets() {
+    if (!m_setsOnce) m_setsOnce = new std::once_flag;
+    std::call_once(*m_setsOnce, [this] {
+        bool rawDone = false;
+        for (ID_PlugIn* d : GetDecoders()) {
+            const bool raw = !rawDone && IsRawDecoderFile(d);
+            if (raw) rawDone = true;
+            if (!Usable(d)) continue;
+            for (int i = 0; i < d->GetFormatCount(); ++i) {
+                for (const auto& e : plugtext::SplitList(d->GetFormat(i)->m_format.m_extensions)) {
+                    const std::string narrow = sys::LowerCase(plugtext::ToNarrow(std::u16string_view(e)));
+                    m_decoderExtA.insert(narrow);
+                    m_decoderExt.insert(plugtext::ToWide(std::string_view(narrow)));
+                    if (raw) {
+                        m_rawExt.insert(sys::LowerCase(std::u16string_view(e)));
+                        m_rawExtA.insert(narrow);
+                    }
+                }
+            }
+        }
+    });
+}
+
+std::unordered_set<std::string> CPlugInManager::GetDecoderExtensionSetA() {
+    BuildExtensionSets();
+    return m_decoderExtA;
+}
+std::unordered_set<std::u16string> CPlugInManager::GetDecoderExtensionSet() {
+    BuildExtensionSets();
+    return m_decoderExt;
+}
+std::unordered_set<std::u16string> CPlugInManager::GetRawExtensionSet() {
+    BuildExtensionSets();
+    return m_rawExt;
+}
+std::unordered_set<std::string> CPlugInManager::GetRawExtensionSetA() {
+    BuildExtensionSets();
+    return m_rawExtA;
+}
+
+// ---- decoder choice -----------------------------------------------------------------
+
+ID_PlugIn* CPlugInManager::FindDecoderForFile(const apl::ImageSourceDesc* source, ID_PlugIn* candidate,
+                                              apl::ImageHandle* handleOut, bool named) {
+    const std::string name = source && source->name ? plugtext::ToNarrow(source->name) : std::string();
+    const std::string ext = plugtext::ExtensionOf(name);
+    const std::u16string wideExt = plugtext::ToWide(std::string_view(ext));
+    std::vector<ID_PlugIn*> offered;
+
+    const auto offer = [&](ID_PlugIn* d) -> bool {
+        apl::ImageHandle handle = nullptr;
+        if (d->OpenImage(source, &handle) != 0) return false;
+        if (handleOut)
+            *handleOut = handle;
+        else
+            d->CloseImage(handle);
+        return true;
+    };
+    const auto hasFormat = [](ID_PlugIn* d, auto&& pred) {
+        for (int i = 0; i < d->GetFormatCount(); ++i)
+            if (pred(d->GetFormat(i)->m_format)) return true;
+        return false;
+    };
+
+    // Phase 1: the first choice.
+    ID_PlugIn* first = candidate;
+    if (sys::LowerCase(ext).find("tif") != std::string::npos) {
+        first = nullptr;
+        for (ID_PlugIn* d : GetDecoders()) {
+            if (Usable(d) && hasFormat(d, [](const apl::FormatInfo& f) { return f.m_formatId == apl::FourCC("CR2"); })) {
+                first = d;
+                break;
+            }
+        }
+    }
+    if (first) {
+        offered.push_back(first);
+        if (offer(first)) return first;
+    }
+    const auto wasOffered = [&](ID_PlugIn* d) { return std::find(offered.begin(), offered.end(), d) != offered.end(); };
+
+    // Phase 2: every decoder that lists the extension.
+    if (!ext.empty()) {
+        std::vector<ID_PlugIn*> phase;
+        for (ID_PlugIn* d : GetDecoders())
+            if (Usable(d) && hasFormat(d, [&](const apl::FormatInfo& f) { return ListHolds(f.m_extensions, wideExt); }))
+                phase.push_back(d);
+        for (ID_PlugIn* d : phase) {
+            offered.push_back(d);
+            if (offer(d)) return d;
+        }
+    }
+
+    // Phase 3.
+    std::vector<ID_PlugIn*> phase;
+    if (!named) {
+        for (ID_PlugIn* d : GetDecoders())
+            if (d->IsEnabled() && !wasOffered(d)) phase.push_back(d);
+    } else {
+        if (!ignoreFileExtension) return nullptr;
+        std::error_code ec;
+        const fs::file_status st = fs::status(name, ec);
+        if (ec || !fs::exists(st) || fs::is_directory(st)) return nullptr;
+        for (ID_PlugIn* d : GetDecoders())
+            if (d->IsEnabled() && !wasOffered(d) && sys::EqualsNoCase(d->FileName(), apl::kStandardDecoderFile))
+                phase.push_back(d);
+    }
+    for (ID_PlugIn* d : phase) {
+        // An object that lacks required entry points refuses by itself (-14).
+        if (offer(d)) return d;
+    }
+    return nullptr;
+}

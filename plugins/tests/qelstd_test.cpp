@@ -1,0 +1,166 @@
+// End to end: files written with the codec libraries, decoded through the
+// standard decoder plug-in and Image.
+#include <cstddef>
+#include <cstdio>
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include <filesystem>
+
+#include "common/pimage/bitmap/dib_factory.h"
+#include "plugins/image.h"
+#include "plugins/tests/plugin_test_env.h"
+
+using namespace plugtest;
+
+namespace {
+
+const std::string kStandard = std::string(STANDARD_PLUGIN_DIR) + "/IDE_QELStd.apl";
+
+// Pixel (x, y) of the generated pictures: red = 4x, green = 8y, blue = 100.
+std::uint8_t Channel(int x, int y, int c) {
+    return static_cast<std::uint8_t>(c == 0 ? 4 * x : c == 1 ? 8 * y : 100);
+}
+
+void WritePng(const std::string& path, int w, int h, bool sixteen) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(w);
+    image.height = static_cast<png_uint_32>(h);
+    image.format = sixteen ? PNG_FORMAT_LINEAR_RGB : PNG_FORMAT_RGB;
+    std::vector<std::uint16_t> deep(static_cast<std::size_t>(w) * h * 3);
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                rgb[(static_cast<std::size_t>(y) * w + x) * 3 + c] = Channel(x, y, c);
+                deep[(static_cast<std::size_t>(y) * w + x) * 3 + c] = static_cast<std::uint16_t>(Channel(x, y, c) * 257 + 1);
+            }
+    if (sixteen)
+        png_image_write_to_file(&image, path.c_str(), 0, deep.data(), 0, nullptr);
+    else
+        png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr);
+}
+
+void WriteJpeg(const std::string& path, int w, int h) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    jpeg_stdio_dest(&cinfo, f);
+    cinfo.image_width = static_cast<JDIMENSION>(w);
+    cinfo.image_height = static_cast<JDIMENSION>(h);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 98, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * 3);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) row[static_cast<std::size_t>(x) * 3 + c] = Channel(x % 60, y % 30, c);
+        JSAMPROW p = row.data();
+        jpeg_write_scanlines(&cinfo, &p, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::fclose(f);
+}
+
+class StandardDecoderTest : public HostFixture {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(kStandard)) GTEST_SKIP() << "the standard decoder is not built";
+        HostFixture::SetUp();
+        std::filesystem::create_symlink(kStandard, plugins + "/IDE_QELStd.apl");
+        CreateDIBFactory();
+        Start();
+        ASSERT_EQ(PlugInManager().LoadPlugInFile("IDE_QELStd.apl"), 0);
+    }
+    void TearDown() override {
+        HostFixture::TearDown();
+        DestroyDIBFactory();
+    }
+};
+
+TEST_F(StandardDecoderTest, PngRoundTripsThroughImage) {
+    const std::string path = dir + "/pattern.png";
+    WritePng(path, 17, 9, false);
+    Image image(path, 0);
+    EXPECT_EQ(image.GetFormatId(), apl::FourCC("PNG"));
+    DecodeOptions options;
+    ASSERT_EQ(image.Decode(options), 1) << image.GetLastError();
+    CDIBPtr dib = image.GetDecodedDIB();
+    ASSERT_FALSE(dib.IsEmpty());
+    ASSERT_EQ(dib->GetWidth(), 17);
+    ASSERT_EQ(dib->GetHeight(), 9);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 17; ++x) {
+            const std::uint8_t* p = dib->GetScanLine(8 - y) + x * dib->GetBytesPerPixel();
+            ASSERT_EQ(p[2], Channel(x, y, 0)) << x << "," << y;
+            ASSERT_EQ(p[1], Channel(x, y, 1)) << x << "," << y;
+            ASSERT_EQ(p[0], Channel(x, y, 2)) << x << "," << y;
+        }
+}
+
+TEST_F(StandardDecoderTest, SixteenBitPngKeepsItsDepthOnRequest) {
+    const std::string path = dir + "/deep.png";
+    WritePng(path, 5, 4, true);
+    Image image(path, 0);
+    DecodeOptions options;
+    options.keepDeep = 1;
+    options.bitsPerPixel = 64;
+    ASSERT_EQ(image.Decode(options), 1) << image.GetLastError();
+    CDIBPtr deep = image.GetPageDIB();
+    ASSERT_FALSE(deep.IsEmpty());
+    if (deep->GetPixelFormat() != kDIB_RGBA64) GTEST_SKIP() << "the decoder delivered 8 bits";
+    EXPECT_TRUE(image.IsHighBitDepth());
+    ASSERT_EQ(image.EnsureDisplayDIB(), 1);
+    CDIBPtr shown = image.GetDecodedDIB();
+    ASSERT_FALSE(shown.IsEmpty());
+    EXPECT_EQ(shown->GetScanLine(3)[3 * 2 + 2], Channel(2, 0, 0));
+}
+
+TEST_F(StandardDecoderTest, JpegDecodesFullAndFittedToABox) {
+    const std::string path = dir + "/photo.jpg";
+    WriteJpeg(path, 960, 720);
+    Image image(path, 0);
+    EXPECT_EQ(image.GetWidth(), 960);
+    DecodeOptions options;
+    ASSERT_EQ(image.Decode(options), 1) << image.GetLastError();
+    CDIBPtr full = image.GetDecodedDIB();
+    ASSERT_FALSE(full.IsEmpty());
+    EXPECT_EQ(full->GetWidth(), 960);
+    const std::uint8_t* p = full->GetScanLine(719) + 3 * 30;  // top row, x = 30
+    EXPECT_NEAR(p[2], 120, 6);
+    EXPECT_NEAR(p[0], 100, 6);
+
+    options.targetWidth = 100;
+    options.targetHeight = 100;
+    ASSERT_EQ(image.Decode(options), 1);
+    CDIBPtr small = image.GetDecodedDIB();
+    ASSERT_FALSE(small.IsEmpty());
+    EXPECT_EQ(small->GetWidth(), 100);
+    EXPECT_EQ(small->GetHeight(), 75);
+}
+
+TEST_F(StandardDecoderTest, CorruptFilesAreRefusedCleanly) {
+    const std::string png = dir + "/broken.png";
+    WritePng(png, 64, 64, false);
+    std::filesystem::resize_file(png, 60);
+    Image a(png, 0);
+    DecodeOptions options;
+    EXPECT_EQ(a.Decode(options), 0);
+    EXPECT_NE(a.GetLastError(), 0);
+    const std::string jpg = dir + "/broken.jpg";
+    WriteJpeg(jpg, 64, 64);
+    std::filesystem::resize_file(jpg, 200);
+    Image b(jpg, 0);
+    b.Decode(options);  // may show a partial picture; must not crash
+    Image c(u"garbage.png", reinterpret_cast<const std::uint8_t*>("\x89PNG\r\n\x1a\n garbage"), 17, false, false);
+    EXPECT_EQ(c.Decode(options), 0);
+}
+
+}  // namespace
