@@ -1,0 +1,213 @@
+// Typed metadata values, their display texts and the coordinate helpers.
+#include "metadata/model/metadata_value.h"
+#include "platform/system/time.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+TEST(MetadataValueTest, SettersAcceptOnlyTheirFieldTypes) {
+    const MetadataFieldDesc intF(62, MFT_INT), int3F(21, MFT_INT2), realF(70, MFT_REAL), dateF(88, MFT_DATE),
+        textF(19, MFT_TEXT), longF(20, MFT_LONGTEXT), ratF(75, MFT_RATIONAL), lookF(140, MFT_LOOKUP),
+        listF(150, MFT_TEXT_LIST), binF(103, MFT_BINARY), kwF(MDSF_DB_KEYWORDS, MFT_TEXT), catF(MDSF_DB_CATEGORIES, MFT_TEXT),
+        snapF(MDSF_DB_SNAPSHOTS, MFT_TEXT_LIST);
+    struct Case {
+        const char* what;
+        bool (*set)(MetadataValue&, const MetadataFieldDesc*);
+        std::vector<const MetadataFieldDesc*> accepted;
+    };
+    const std::vector<const MetadataFieldDesc*> all = {&intF, &int3F, &realF, &dateF, &textF, &longF, &ratF,
+                                                       &lookF, &listF, &binF, &kwF, &catF, &snapF};
+    const Case cases[] = {
+        {"int", [](MetadataValue& v, const MetadataFieldDesc* d) { return v.SetInt(d, 3); }, {&intF, &int3F}},
+        {"double", [](MetadataValue& v, const MetadataFieldDesc* d) { return v.SetDouble(d, 1.5); }, {&realF}},
+        {"int64", [](MetadataValue& v, const MetadataFieldDesc* d) { return v.SetInt64(d, 1); }, {&dateF}},
+        {"string", [](MetadataValue& v, const MetadataFieldDesc* d) { return v.SetString(d, "t"); }, {&textF, &longF}},
+        {"rational", [](MetadataValue& v, const MetadataFieldDesc* d) { return v.SetRational(d, 1, 3); }, {&ratF}},
+        {"list", [](MetadataValue& v, const MetadataFieldDesc* d) { return v.SetStringList(d, {}); }, {&lookF, &listF, &snapF}},
+        {"binary", [](MetadataValue& v, const MetadataFieldDesc* d) { return v.SetBinary(d, {1, 2}); }, {&binF}},
+        {"keywords", [](MetadataValue& v, const MetadataFieldDesc* d) { return v.SetKeywordIds(d, {{7, 2}}); }, {&kwF}},
+        {"snapshots", [](MetadataValue& v, const MetadataFieldDesc* d) { return v.SetTextList(d, {"a"}); }, {&snapF}},
+    };
+    for (const auto& c : cases) {
+        for (const MetadataFieldDesc* d : all) {
+            SCOPED_TRACE(std::string(c.what) + " on tag " + std::to_string(d->GetTag()));
+            bool want = std::find(c.accepted.begin(), c.accepted.end(), d) != c.accepted.end();
+            MetadataValue v;
+            EXPECT_EQ(c.set(v, d), want);
+            EXPECT_EQ(v.IsSet(), want);  // a refused setter leaves the value empty
+        }
+    }
+    MetadataValue none;
+    EXPECT_FALSE(none.SetInt(nullptr, 1));
+}
+
+TEST(MetadataValueTest, DisplayTextsByFieldType) {
+    const MetadataFieldDesc exposure(75, MFT_RATIONAL, 0x829A), program(77, MFT_INT, 0x8822), bias(95, MFT_RATIONAL, 0x9204),
+        plainInt(21, MFT_INT2), real(70, MFT_REAL), date(88, MFT_DATE), text(19, MFT_TEXT), ratio(200, MFT_RATIONAL),
+        bin(103, MFT_BINARY), other(1, MFT_OTHER), look(140, MFT_LOOKUP);
+    sys::SYSTEMTIME st{};
+    st.wYear = 2022, st.wMonth = 3, st.wDay = 4, st.wHour = 5, st.wMinute = 6, st.wSecond = 7;
+    sys::FILETIME ft;
+    ASSERT_TRUE(sys::SystemTimeToFileTime(&st, &ft));
+    struct Case {
+        MetadataValue value;
+        bool ok;
+        const char* text;
+    };
+    const Case cases[] = {
+        {MetadataValue(&exposure, MakeRational(1.9, 250)), true, "1/250 s"},
+        {MetadataValue(&exposure, MetadataRational{1, 250}), true, "1/250 s"},
+        {MetadataValue(&program, 3), true, "Aperture priority"},
+        {MetadataValue(&bias, MetadataRational{-1, 3}), true, "-1/3 EV"},
+        {MetadataValue(&plainInt, 4), true, "4"},
+        {MetadataValue(&real, 2.5), true, "2.5"},
+        {MetadataValue(&date, ft), true, "2022-03-04 05:06:07"},
+        {MetadataValue(&text, std::string_view("hello")), true, "hello"},
+        {MetadataValue(&text, std::string_view("")), false, ""},
+        {MetadataValue(&ratio, MetadataRational{3, 1}), true, "3"},
+        {MetadataValue(&ratio, MetadataRational{3, 4}), true, "3/4"},
+        {MetadataValue(&bin, "ab", 2), false, ""},
+        {MetadataValue(&look, LookupItemList{{1, 0, "k1", "Sunny"}, {2, 0, "k2", "Cloudy"}}), true, "Sunny; Cloudy"},
+        {MetadataValue(), false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string out = "stale";
+        EXPECT_EQ(c.value.ToDisplayString(&out), c.ok);
+        EXPECT_EQ(out, c.text);
+    }
+    MetadataValue o;
+    o.SetEmpty(&other);
+    std::string out;
+    EXPECT_FALSE(o.ToDisplayString(&out));
+    EXPECT_TRUE(o.IsSet());  // an empty value of a field counts as set
+}
+
+TEST(MetadataValueTest, FromStringLookupsIdsAndEquality) {
+    MetadataFieldDesc look(140, MFT_LOOKUP_MULTI);
+    look.LookupList() = {{10, 1, "a", "Alpha"}, {11, 1, "b", "Beta"}};
+    MetadataValue v;
+    ASSERT_TRUE(v.SetFromString(&look, " Beta "));
+    LookupItemList items;
+    ASSERT_TRUE(v.GetStringList(&items));
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].id, 11u);
+    EXPECT_FALSE(v.SetFromString(&look, "Gamma"));
+    ASSERT_TRUE(v.SetLookupItem(&look, 99));  // unknown id: that id, empty text
+    ASSERT_TRUE(v.GetStringList(&items));
+    EXPECT_EQ(items[0].id, 99u);
+    EXPECT_EQ(items[0].value, "");
+
+    const MetadataFieldDesc intF(62, MFT_INT), dateF(88, MFT_DATE), ratF(75, MFT_RATIONAL);
+    MetadataValue n;
+    EXPECT_TRUE(n.SetFromString(&intF, "6"));
+    EXPECT_FALSE(n.SetFromString(&intF, "6x"));
+    EXPECT_FALSE(n.SetFromString(&intF, "99999999999"));
+    EXPECT_TRUE(n.SetFromString(&dateF, "2024:05:06 07:08:09"));
+    EXPECT_TRUE(n.SetFromString(&dateF, "2024-05-06T07:08:09"));
+    EXPECT_FALSE(n.SetFromString(&dateF, "yesterday"));
+    EXPECT_TRUE(n.SetFromString(&ratF, "10/4"));
+    std::int64_t a, b;
+    ASSERT_TRUE(n.GetRationalValue(&a, &b));
+    EXPECT_EQ(a * 100 + b, 1004);
+    EXPECT_FALSE(n.GetStringList(&items));
+    EXPECT_TRUE(items.empty());
+
+    const MetadataFieldDesc kw(MDSF_DB_KEYWORDS, MFT_TEXT), cat(MDSF_DB_CATEGORIES, MFT_TEXT);
+    MetadataValue k1, k2;
+    ASSERT_TRUE(k1.SetKeywordIds(&kw, {{1, 2}, {5, 2}}));
+    ASSERT_TRUE(k2.SetKeywordIds(&kw, {{5, 2}, {1, 2}}));
+    EXPECT_TRUE(k1.Equals(k2));  // lists compare regardless of order
+    ASSERT_TRUE(k2.SetKeywordIds(&kw, {{5, 2}}));
+    EXPECT_FALSE(k1.Equals(k2));
+    const AssignedItemId* ids = reinterpret_cast<const AssignedItemId*>(1);
+    std::size_t count = 9;
+    EXPECT_FALSE(k1.GetCategoryIds(&ids, &count));  // another tag: null and 0
+    EXPECT_EQ(ids, nullptr);
+    EXPECT_EQ(count, 0u);
+    ASSERT_TRUE(k1.GetKeywordIds(&ids, &count));
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(ids[1].id, 5u);
+    MetadataValue unset;
+    unset = MetadataValue();
+    EXPECT_FALSE(unset.Equals(unset));
+    MetadataValue c(k1);
+    EXPECT_TRUE(c.Equals(k1));
+    EXPECT_FALSE(MetadataValue(&cat, std::string_view("x")).IsSet());  // categories are not plain text
+}
+
+TEST(Coordinates, ParseFormatAndBounds) {
+    struct Case {
+        const char* text;
+        int sign;
+        double expected;
+    };
+    const Case cases[] = {
+        {"33, 51' 30.84\"", -1, -(33 + 51 / 60.0 + 30.84 / 3600)},
+        {"151 12 40.5", 1, 151 + 12 / 60.0 + 40.5 / 3600},
+        {"12", 0, 12},
+        {"", 1, 0},
+        {"N 45 deg 30' 0\"", 1, 45.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_NEAR(GpsCoordinate(c.text, c.sign), c.expected, 1e-9);
+    }
+    std::string longRun(200, '1');
+    EXPECT_TRUE(std::isfinite(GpsCoordinate(longRun, 1)));  // cut at 63 characters, no overrun
+
+    GeoCoordinate g;
+    g.SetDecimal(-33.858566);
+    int sign = 0;
+    EXPECT_EQ(g.FormatDegrees(&sign), "33, 51' 30.837600\"");
+    EXPECT_EQ(sign, -1);
+    g.ParseDegrees("10 20 30", -1);
+    EXPECT_EQ(g.GetForm(), 1);
+    EXPECT_EQ(g.FormatDegrees(&sign), "10, 20' 30.000000\"");
+    EXPECT_EQ(sign, -1);
+    g.Clear();
+    EXPECT_EQ(g.GetDecimal(), 0);
+
+    GeoBounds plain{10, 20, 30, 40}, wrap{-10, 170, 10, -170};
+    EXPECT_TRUE(plain.Contains(15, 25));
+    EXPECT_FALSE(plain.Contains(10, 25));  // edges are outside
+    EXPECT_FALSE(plain.Contains(15, 45));
+    EXPECT_TRUE(wrap.Contains(0, 175));
+    EXPECT_TRUE(wrap.Contains(0, -175));
+    EXPECT_FALSE(wrap.Contains(0, 0));
+    EXPECT_EQ(MakeRational(2.5, 10).numerator, 2);
+}
+
+}  // namespace
+
+#include "metadata/model/media_metadata.h"
+
+namespace {
+
+TEST(MediaProperties, KeysConversionsAndDecimalText) {
+    MediaMetadata m;
+    EXPECT_TRUE(m.SetInt(61440, 3));
+    EXPECT_TRUE(m.SetDouble(61441, 12.5));
+    EXPECT_TRUE(m.SetText(61713, "H.264"));
+    EXPECT_FALSE(m.SetInt(61446, 1));
+    EXPECT_FALSE(m.SetInt(61695, 1));
+    std::int64_t i;
+    double d;
+    std::string s;
+    EXPECT_TRUE(m.GetInt(61441, &i));
+    EXPECT_EQ(i, 12);
+    EXPECT_TRUE(m.GetDouble(61440, &d));
+    EXPECT_EQ(d, 3.0);
+    EXPECT_FALSE(m.GetInt(61713, &i));
+    EXPECT_TRUE(m.GetText(61713, &s));
+    EXPECT_EQ(s, "H.264");
+    EXPECT_FALSE(m.GetText(61700, &s));
+    EXPECT_EQ(m.GetDecimalText(61440), "3");
+    EXPECT_EQ(m.GetDecimalText(61441), "");
+}
+
+}  // namespace
