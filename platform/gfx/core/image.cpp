@@ -1,0 +1,217 @@
+#include "platform/gfx/core/image.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace gfx {
+
+int BytesPerPixel(DxgiFormat f) {
+    switch (f) {
+        case DxgiFormat::B8G8R8A8_UNorm: return 4;
+        case DxgiFormat::A8_UNorm: return 1;
+        case DxgiFormat::R16G16B16A16_UNorm: return 8;
+        case DxgiFormat::R32G32B32A32_Float: return 16;
+        default: return 0;
+    }
+}
+
+namespace {
+
+// Rounded to nearest and limited; not-a-number gives 0 (max(0, NaN) is 0).
+inline uint8_t ToU8(float v) {
+    return static_cast<uint8_t>(std::min(std::max(0.0f, v * 255.0f + 0.5f), 255.0f));
+}
+inline uint16_t ToU16(float v) {
+    return static_cast<uint16_t>(std::min(std::max(0.0f, v * 65535.0f + 0.5f), 65535.0f));
+}
+
+}  // namespace
+
+void LoadRow(const ImageView& v, uint32_t y, uint32_t x, uint32_t count, float* out) {
+    const uint8_t* row = v.Row(y);
+    const AlphaMode am = v.format.alphaMode;
+    switch (v.format.format) {
+        case DxgiFormat::B8G8R8A8_UNorm: {
+            const uint8_t* p = row + size_t(x) * 4;
+            constexpr float k = 1.0f / 255.0f;
+            for (uint32_t i = 0; i < count; ++i, p += 4, out += 4) {
+                out[0] = p[2] * k;
+                out[1] = p[1] * k;
+                out[2] = p[0] * k;
+                out[3] = p[3] * k;
+            }
+            break;
+        }
+        case DxgiFormat::A8_UNorm: {
+            const uint8_t* p = row + x;
+            for (uint32_t i = 0; i < count; ++i, out += 4) {
+                out[0] = out[1] = out[2] = 0.0f;
+                out[3] = p[i] * (1.0f / 255.0f);
+            }
+            return;  // alpha-only: no colour to premultiply
+        }
+        case DxgiFormat::R16G16B16A16_UNorm: {
+            const uint16_t* p = reinterpret_cast<const uint16_t*>(row) + size_t(x) * 4;
+            constexpr float k = 1.0f / 65535.0f;
+            for (uint32_t i = 0; i < count; ++i, p += 4, out += 4)
+                for (int c = 0; c < 4; ++c) out[c] = p[c] * k;
+            break;
+        }
+        case DxgiFormat::R32G32B32A32_Float: {
+            std::memcpy(out, row + size_t(x) * 16, size_t(count) * 16);
+            out += size_t(count) * 4;
+            break;
+        }
+        default: std::memset(out, 0, size_t(count) * 16); return;
+    }
+    out -= size_t(count) * 4;
+    if (am == AlphaMode::Ignore) {
+        for (uint32_t i = 0; i < count; ++i) out[i * 4 + 3] = 1.0f;
+    } else if (am == AlphaMode::Straight) {
+        for (uint32_t i = 0; i < count; ++i) {
+            float* p = out + i * 4;
+            p[0] *= p[3];
+            p[1] *= p[3];
+            p[2] *= p[3];
+        }
+    }
+}
+
+void StoreRow(const ImageView& v, uint32_t y, uint32_t x, uint32_t count, const float* in) {
+    uint8_t* row = v.Row(y);
+    const bool straight = v.format.alphaMode == AlphaMode::Straight;
+    float tmp[4];
+    auto pixel = [&](const float* s) -> const float* {
+        if (!straight) return s;
+        const float a = s[3];
+        const float inv = a > 0 ? 1.0f / a : 0.0f;
+        tmp[0] = s[0] * inv;
+        tmp[1] = s[1] * inv;
+        tmp[2] = s[2] * inv;
+        tmp[3] = a;
+        return tmp;
+    };
+    switch (v.format.format) {
+        case DxgiFormat::B8G8R8A8_UNorm: {
+            uint8_t* p = row + size_t(x) * 4;
+            for (uint32_t i = 0; i < count; ++i, p += 4, in += 4) {
+                const float* s = pixel(in);
+                p[0] = ToU8(s[2]);
+                p[1] = ToU8(s[1]);
+                p[2] = ToU8(s[0]);
+                p[3] = ToU8(s[3]);
+            }
+            break;
+        }
+        case DxgiFormat::A8_UNorm:
+            for (uint32_t i = 0; i < count; ++i) row[x + i] = ToU8(in[i * 4 + 3]);
+            break;
+        case DxgiFormat::R16G16B16A16_UNorm: {
+            uint16_t* p = reinterpret_cast<uint16_t*>(row) + size_t(x) * 4;
+            for (uint32_t i = 0; i < count; ++i, p += 4, in += 4) {
+                const float* s = pixel(in);
+                for (int c = 0; c < 4; ++c) p[c] = ToU16(s[c]);
+            }
+            break;
+        }
+        case DxgiFormat::R32G32B32A32_Float: {
+            float* p = reinterpret_cast<float*>(row + size_t(x) * 16);
+            for (uint32_t i = 0; i < count; ++i, p += 4, in += 4) {
+                const float* s = pixel(in);
+                std::memcpy(p, s, 16);
+            }
+            break;
+        }
+        default: break;
+    }
+}
+
+std::shared_ptr<Bitmap> Bitmap::Create(SizeU size, PixelFormat format, uint32_t options) {
+    const int bpp = BytesPerPixel(format.format);
+    if (bpp == 0 || size.width == 0 || size.height == 0) return nullptr;
+    if (size.width > (1u << 24) || size.height > (1u << 24)) return nullptr;
+    auto b = std::shared_ptr<Bitmap>(new Bitmap());
+    b->size_ = size;
+    b->format_ = format;
+    b->options_ = options;
+    b->stride_ = (int64_t(size.width) * bpp + 15) & ~int64_t(15);
+    try {
+        b->pixels_.assign(size_t(b->stride_) * size.height, 0);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return b;
+}
+
+std::shared_ptr<Bitmap> Bitmap::CreateFrom(SizeU size, PixelFormat format, const void* src, int64_t srcStride,
+                                           uint32_t options) {
+    auto b = Create(size, format, options);
+    if (b && src && FAILED(b->CopyFromMemory(nullptr, src, static_cast<uint32_t>(srcStride)))) return nullptr;
+    return b;
+}
+
+HRESULT Bitmap::CopyFromMemory(const RectU* dst, const void* src, uint32_t srcPitch) {
+    if (!src) return E_INVALIDARG;
+    RectU r = dst ? *dst : RectU{0, 0, size_.width, size_.height};
+    if (r.right > size_.width || r.bottom > size_.height || r.left > r.right || r.top > r.bottom)
+        return E_INVALIDARG;
+    const int bpp = BytesPerPixel(format_.format);
+    const size_t bytes = size_t(r.right - r.left) * bpp;
+    if (srcPitch < bytes) return E_INVALIDARG;
+    const uint8_t* s = static_cast<const uint8_t*>(src);
+    for (uint32_t y = r.top; y < r.bottom; ++y, s += srcPitch)
+        std::memcpy(pixels_.data() + y * stride_ + size_t(r.left) * bpp, s, bytes);
+    return S_OK;
+}
+
+HRESULT Bitmap::CopyFromBitmap(uint32_t x, uint32_t y, const Bitmap& src, const RectU* srcRect) {
+    if (src.format_.format != format_.format) return E_INVALIDARG;
+    RectU r = srcRect ? *srcRect : RectU{0, 0, src.size_.width, src.size_.height};
+    if (r.right > src.size_.width || r.bottom > src.size_.height || r.left > r.right || r.top > r.bottom)
+        return E_INVALIDARG;
+    if (x + (r.right - r.left) > size_.width || y + (r.bottom - r.top) > size_.height) return E_INVALIDARG;
+    const int bpp = BytesPerPixel(format_.format);
+    for (uint32_t row = r.top; row < r.bottom; ++row)
+        std::memmove(pixels_.data() + (y + row - r.top) * stride_ + size_t(x) * bpp,
+                     src.pixels_.data() + row * src.stride_ + size_t(r.left) * bpp, size_t(r.right - r.left) * bpp);
+    return S_OK;
+}
+
+void Bitmap::Render(Tile& out) {
+    const RectL r = Intersect(out.rect, Bounds());
+    if (!(r == out.rect)) std::fill(out.px.begin(), out.px.end(), 0.0f);
+    if (r.Empty()) return;
+    const ImageView v = View();
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        LoadRow(v, uint32_t(y), uint32_t(r.left), uint32_t(r.Width()),
+                out.Row(y) + size_t(r.left - out.rect.left) * 4);
+}
+
+void RenderImage(Image* img, Tile& out) {
+    if (!img) {
+        std::fill(out.px.begin(), out.px.end(), 0.0f);
+        return;
+    }
+    // Collect the per-pixel run; the image below it renders the tile once.
+    Image* ops[64];
+    int n = 0;
+    Image* cur = img;
+    while (n < 64) {
+        Image* in = cur->PerPixelInput();
+        if (!in) break;
+        ops[n++] = cur;
+        cur = in;
+    }
+    if (n == 0) {
+        img->Render(out);
+        return;
+    }
+    RenderImage(cur, out);
+    const int32_t w = out.Width();
+    for (int32_t y = out.rect.top; y < out.rect.bottom; ++y) {
+        float* row = out.Row(y);
+        for (int i = n - 1; i >= 0; --i) ops[i]->ApplyRow(row, w, out.rect.left, y);
+    }
+}
+
+}  // namespace gfx

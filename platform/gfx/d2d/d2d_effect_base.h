@@ -1,0 +1,250 @@
+// The shape every program effect shares: one object that is both the effect
+// implementation and its single draw transform, a constant block laid out as
+// its kernel reads it, property accessors generated from a table, the XML
+// registration text, shader loading from "D2DCustomEffects" and the
+// rectangle mappings.
+#pragma once
+
+#include "platform/gfx/d2d/direct2d_utils.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <utility>
+
+namespace gfx {
+
+using ID2D1EffectImpl = IEffectImpl;
+using ID2D1DrawTransform = IDrawTransform;
+using ID2D1Transform = ITransform;
+using ID2D1TransformNode = ITransformNode;
+using ID2D1EffectContext = EffectContext;
+using ID2D1TransformGraph = TransformGraph;
+using ID2D1DrawInfo = DrawInfo;
+using ID2D1Factory1 = Factory;
+using D2D1_RECT_L = RectL;
+
+enum class D2DSetter : uint8_t {
+    Clamped,     // limited to [lo, hi]; NaN gives lo
+    Scaled,      // multiplied by adjust, then limited
+    Shifted,     // adjust added, then limited
+    Plain,       // bytes stored unchanged; the byte count must equal size
+    SideEffect,  // as Clamped, then the effect's OnPropertySet(index, raw value)
+};
+
+struct D2DPropertySpec {
+    const char* name;
+    const char* type;         // as written in the description: float, vector2 ...
+    const char* displayName;
+    const char* description;  // further sub-property elements, or ""
+    uint32_t offset;          // in m_constants
+    uint32_t size;            // 4, or 8 for vector2
+    D2DSetter setter;
+    float lo, hi, adjust;
+};
+
+enum class D2DMapping : uint8_t { PassThrough, EqualPair, Pair };
+
+inline constexpr HRESULT kInsufficientBuffer = static_cast<HRESULT>(0x8007007Au);
+
+// Derived provides: kClsid, kShaderId, kShaderFile, kDisplayName, kAuthor,
+// kCategory, kDescription, kInputs (array of names), kInputsComment (bool),
+// kProps (array of D2DPropertySpec), kConstantBytes, kMapping, and a
+// constructor that stores the initial values.
+template <class Derived, size_t kBlockBytes>
+class CD2DEffectBase : public ID2D1EffectImpl, public ID2D1DrawTransform {
+public:
+    // ---- reference counting and interfaces ----
+    HRESULT QueryInterface(const GUID& iid, void** out) override {
+        if (!out) return E_INVALIDARG;
+        if (iid == IID_IEffectImpl || iid == IID_IUnknownBase) {
+            *out = static_cast<ID2D1EffectImpl*>(this);
+        } else if (iid == IID_IDrawTransform || iid == IID_ITransform || iid == IID_ITransformNode) {
+            *out = static_cast<ID2D1DrawTransform*>(this);
+        } else {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ULONG(++m_refCount); }
+    ULONG Release() override {
+        const int32_t n = --m_refCount;
+        if (n == 0) {
+            static_cast<Derived*>(this)->ReleaseHeld();
+            if (m_effectContext) m_effectContext->Release();
+            if (m_drawInfo) m_drawInfo->Release();
+            m_effectContext = nullptr;
+            m_drawInfo = nullptr;
+            delete static_cast<Derived*>(this);
+        }
+        return ULONG(n);
+    }
+
+    // ---- registration ----
+    static std::string Description() {
+        std::string x = "<?xml version = '1.0'?> <Effect> <!--System Properties-->";
+        auto sys = [&](const char* n, const char* v) {
+            x += " <Property name = '" + std::string(n) + "' type = 'string' value = '" + v + "'/>";
+        };
+        sys("DisplayName", Derived::kDisplayName);
+        sys("Author", Derived::kAuthor);
+        sys("Category", Derived::kCategory);
+        sys("Description", Derived::kDescription);
+        x += " <Inputs>";
+        for (const char* in : Derived::kInputs) x += " <Input name = '" + std::string(in) + "'/>";
+        if (Derived::kInputsComment) x += " <!--Additional inputs go here.-->";
+        x += " </Inputs> <!--Custom Properties go here-->";
+        for (const auto& p : Derived::kProps) {
+            x += " <Property name = '" + std::string(p.name) + "' type = '" + p.type + "'>";
+            x += " <Property name = 'DisplayName' type = 'string' value = '" + std::string(p.displayName) + "'/>";
+            if (*p.description) x += std::string(" ") + p.description;
+            x += " </Property>";
+        }
+        x += " </Effect>";
+        return x;
+    }
+    static HRESULT Register(ID2D1Factory1* factory) {
+        if (!factory) return E_INVALIDARG;
+        static const auto bindings = MakeBindings(std::make_index_sequence<std::size(Derived::kProps)>{});
+        const std::string xml = Description();
+        return factory->RegisterEffectFromString(Derived::kClsid, xml, bindings.data(), UINT32(bindings.size()),
+                                                 &Derived::CreateEffectImpl);
+    }
+    static HRESULT CreateEffectImpl(IUnknownBase** out) {
+        if (!out) return E_INVALIDARG;
+        auto* e = new (std::nothrow) Derived();
+        if (!e) {
+            *out = nullptr;
+            return E_OUTOFMEMORY;
+        }
+        *out = static_cast<ID2D1EffectImpl*>(e);
+        return S_OK;
+    }
+
+    // ---- the effect implementation ----
+    HRESULT Initialize(ID2D1EffectContext* context, ID2D1TransformGraph* graph) override {
+        KeepContext(context);
+        std::vector<uint8_t> data;
+        if (!LoadEffectFromFile(CustomEffectsFolder() / Derived::kShaderFile, data)) return S_FALSE;
+        const HRESULT hr = context->LoadPixelShader(Derived::kShaderId, data.data(), UINT32(data.size()));
+        if (FAILED(hr)) return hr;
+        return PlaceInGraph(graph);
+    }
+    HRESULT PrepareForRender(ChangeType) override {
+        if (!m_drawInfo) return S_OK;
+        return m_drawInfo->SetPixelShaderConstantBuffer(m_constants, UINT32(Derived::kConstantBytes));
+    }
+    HRESULT SetGraph(ID2D1TransformGraph*) override { return E_NOTIMPL; }
+
+    // ---- the draw transform ----
+    UINT32 GetInputCount() const override { return UINT32(std::size(Derived::kInputs)); }
+    HRESULT SetDrawInfo(ID2D1DrawInfo* info) override {
+        KeepDrawInfo(info);
+        return info ? info->SetPixelShader(Derived::kShaderId) : E_INVALIDARG;
+    }
+    HRESULT MapOutputRectToInputRects(const RectL* output, RectL* inputs, UINT32 count) const override {
+        const UINT32 want = Derived::kMapping == D2DMapping::PassThrough ? 1 : 2;
+        if (count != want || !output || !inputs) return E_INVALIDARG;
+        for (UINT32 i = 0; i < count; ++i) inputs[i] = *output;
+        return S_OK;
+    }
+    HRESULT MapInputRectsToOutputRect(const RectL* inputs, const RectL*, UINT32 count, RectL* output,
+                                      RectL* opaque) override {
+        const UINT32 want = Derived::kMapping == D2DMapping::PassThrough ? 1 : 2;
+        if (count != want || !inputs || !output) return E_INVALIDARG;
+        if (Derived::kMapping == D2DMapping::EqualPair && !(inputs[0] == inputs[1])) return E_INVALIDARG;
+        m_inputRect = inputs[0];
+        *output = inputs[0];
+        if (opaque) *opaque = RectL{};
+        return S_OK;
+    }
+    HRESULT MapInvalidRect(UINT32, RectL, RectL* invalidOutput) const override {
+        if (!invalidOutput) return E_INVALIDARG;
+        *invalidOutput = m_inputRect;
+        return S_OK;
+    }
+
+    // For tests and the effect-chain helpers: the raw block.
+    const BYTE* Constants() const { return m_constants; }
+    int32_t RefCount() const { return m_refCount; }
+
+protected:
+    CD2DEffectBase() { std::memset(m_constants, 0, sizeof m_constants); }
+    virtual ~CD2DEffectBase() = default;
+
+    void SetInitial(uint32_t offset, float v) { std::memcpy(m_constants + offset, &v, 4); }
+    void KeepContext(ID2D1EffectContext* c) {
+        if (c) c->AddRef();
+        if (m_effectContext) m_effectContext->Release();
+        m_effectContext = c;
+    }
+    void KeepDrawInfo(ID2D1DrawInfo* d) {
+        if (d) d->AddRef();
+        if (m_drawInfo) m_drawInfo->Release();
+        m_drawInfo = d;
+    }
+    HRESULT PlaceInGraph(ID2D1TransformGraph* graph) {
+        if (!graph) return E_INVALIDARG;
+        if (std::size(Derived::kInputs) == 1 || Derived::kMapping == D2DMapping::PassThrough)
+            return graph->SetSingleTransformNode(static_cast<ID2D1DrawTransform*>(this));
+        ID2D1TransformNode* self = static_cast<ID2D1DrawTransform*>(this);
+        graph->AddNode(self);
+        graph->ConnectToEffectInput(0, self, 0);
+        graph->ConnectToEffectInput(1, self, 1);
+        return graph->SetOutputNode(self);
+    }
+    // Interfaces an effect adds of its own, released with it.
+    void ReleaseHeld() {}
+    void OnPropertySet(uint32_t, float) {}
+
+    alignas(16) BYTE m_constants[kBlockBytes];
+    ID2D1DrawInfo* m_drawInfo = nullptr;
+    ID2D1EffectContext* m_effectContext = nullptr;
+    int32_t m_refCount = 1;
+    RectL m_inputRect{};
+
+private:
+    static Derived* From(IUnknownBase* u) { return static_cast<Derived*>(static_cast<ID2D1EffectImpl*>(u)); }
+    static const Derived* From(const IUnknownBase* u) {
+        return static_cast<const Derived*>(static_cast<const ID2D1EffectImpl*>(u));
+    }
+    template <size_t I>
+    static HRESULT SetProp(IUnknownBase* u, const BYTE* data, UINT32 size) {
+        constexpr const D2DPropertySpec& p = Derived::kProps[I];
+        Derived* e = From(u);
+        if (!e || !data) return E_INVALIDARG;
+        if (p.setter == D2DSetter::Plain) {
+            if (size != p.size) return E_INVALIDARG;
+            std::memcpy(e->m_constants + p.offset, data, p.size);
+            return S_OK;
+        }
+        if (size != 4) return E_INVALIDARG;
+        float raw;
+        std::memcpy(&raw, data, 4);
+        float v = raw;
+        if (p.setter == D2DSetter::Scaled) v *= p.adjust;
+        if (p.setter == D2DSetter::Shifted) v += p.adjust;
+        if (std::isnan(v) || v < p.lo) v = p.lo;
+        if (v > p.hi) v = p.hi;
+        std::memcpy(e->m_constants + p.offset, &v, 4);
+        if (p.setter == D2DSetter::SideEffect) e->OnPropertySet(uint32_t(I), raw);
+        return S_OK;
+    }
+    template <size_t I>
+    static HRESULT GetProp(const IUnknownBase* u, BYTE* data, UINT32 size, UINT32* actual) {
+        constexpr const D2DPropertySpec& p = Derived::kProps[I];
+        if (actual) *actual = p.size;
+        if (!data || size == 0) return S_OK;
+        if (size < p.size) return kInsufficientBuffer;
+        std::memcpy(data, From(u)->m_constants + p.offset, p.size);
+        return S_OK;
+    }
+    template <size_t... I>
+    static std::array<PropertyBinding, sizeof...(I)> MakeBindings(std::index_sequence<I...>) {
+        return {PropertyBinding{Derived::kProps[I].name, &SetProp<I>, &GetProp<I>}...};
+    }
+};
+
+}  // namespace gfx

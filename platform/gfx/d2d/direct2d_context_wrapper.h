@@ -1,0 +1,118 @@
+// One device context with its factory and a pool of reusable bitmaps keyed by
+// pixel size, so a view that redraws the same size reuses its memory. Pooled
+// bitmaps handed back are free again only after the next EndDraw or Flush.
+//
+// The pixel-buffer class lives above this layer: uploads take the pixels of a
+// DIB already converted to an uploadable format (DIBPixels), and read-back
+// fills a ReadBackDIB the caller turns into its own bitmap.
+#pragma once
+
+#include "platform/gfx/d2d/direct2d_utils.h"
+
+#include <mutex>
+#include <set>
+#include <unordered_map>
+
+namespace gfx {
+
+using ID2D1Bitmap1 = Bitmap;
+using ID2D1DeviceContext = DeviceContext;
+using D2D1_SIZE_U = SizeU;
+
+// DIB pixel-format codes.
+inline constexpr uint32_t kDIBFormatRGB24 = 0x28;
+inline constexpr uint32_t kDIBFormatRGBA32 = 0x128;
+inline constexpr uint32_t kDIBFormatRGBA64 = 0x30;
+inline constexpr uint32_t kDIBFormatGrey8 = 0x48;
+inline constexpr uint32_t kDIBFormatGrey16 = 0x50;
+
+DxgiFormat DIBFormatToDXGIFormat(uint32_t code);
+bool IsD2DUploadableFormat(uint32_t code);
+
+// Contiguous DIB pixels: memory row 0 first, `stride` bytes apart.
+struct DIBPixels {
+    uint32_t formatCode = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int64_t stride = 0;
+    const uint8_t* bits = nullptr;
+};
+
+// A DIB made by read-back: bits per pixel 32 (BGRA), 64 (RGBA 16-bit) or 8.
+struct ReadBackDIB {
+    uint32_t bitCount = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int64_t stride = 0;  // rounded up to 4 bytes (16 for 32 bits a pixel)
+    std::vector<uint8_t> bits;
+};
+
+class CDirect2DReusableBitmap {
+public:
+    virtual ~CDirect2DReusableBitmap() = default;
+    BitmapPtr bitmap;
+    int inUse = 0;
+};
+
+struct SizeUHash {
+    size_t operator()(const SizeU& s) const noexcept { return (size_t(s.width) << 32) ^ s.height; }
+};
+
+class CDirect2DContextWrapper {
+public:
+    CDirect2DContextWrapper(FactoryPtr factory, DeviceContextPtr context);
+    ~CDirect2DContextWrapper();
+
+    DeviceContextPtr GetDeviceContext() const { return m_context; }
+    FactoryPtr GetFactory() const { return m_factory; }
+
+    void BeginDraw();
+    HRESULT EndDraw(uint64_t* tag1 = nullptr, uint64_t* tag2 = nullptr);
+    HRESULT Flush(uint64_t* tag1 = nullptr, uint64_t* tag2 = nullptr);
+
+    BitmapPtr GetBlankD2DBitmap(SizeU size, DxgiFormat format, uint32_t options, bool reusable);
+    // Uploads DIB pixels of an uploadable format (0x128, 0x48, 0x30); the
+    // caller has premultiplied and converted them. Null on failure.
+    BitmapPtr GetD2DBitmapFromDIB(const DIBPixels& dib, bool reusable);
+    // Hands a pooled bitmap back and empties the caller's slot.
+    void ReturnD2DBitmap(BitmapPtr& bitmap);
+    // Reads a bitmap back; false (out untouched) on failure.
+    bool GetDIBFromD2DBitmap(const BitmapPtr& bitmap, bool unpremultiply, ReadBackDIB* out);
+
+    // For tests and diagnostics.
+    size_t PoolSize() const;
+    size_t ReturnedCount() const;
+
+private:
+    void Recycle();
+
+    mutable std::mutex m_mutex;
+    DeviceContextPtr m_context;
+    FactoryPtr m_factory;
+    std::unordered_multimap<SizeU, std::shared_ptr<CDirect2DReusableBitmap>, SizeUHash> m_pool;
+    std::set<std::shared_ptr<CDirect2DReusableBitmap>> m_returned;
+};
+using Direct2DContextPtr = std::shared_ptr<CDirect2DContextWrapper>;
+
+// ---- the manager: makes contexts ----
+class CDirect2DManager {
+public:
+    // useWarp: the software rasterizer, which always has 16-bit buffers.
+    Direct2DContextPtr CreateDirect2DDeviceContext(bool useWarp);
+    Direct2DContextPtr CreateDirect2DDeviceContextFromFactory(FactoryPtr factory, bool useWarp);
+};
+
+bool InitDirect2DManager();
+bool ShutdownDirect2DManager();
+std::shared_ptr<CDirect2DManager> GetDirect2DManager();
+
+// A context for off-screen work; with need16Bit, a context without 16-bit
+// buffers is replaced by a software one. False when none could be made.
+bool GetOffscreenD2DContext(Direct2DContextPtr& wrapper, DeviceContextPtr& context, bool need16Bit);
+uint32_t GetOffscreenMaxBitmapSize();
+
+// Whether hardware contexts offer 16-bit-per-channel buffers (they do unless
+// turned off, which tests use to reach the software fallback).
+void SetHardware16BitSupport(bool on);
+
+}  // namespace gfx

@@ -1,0 +1,85 @@
+// The shared helpers of the GPU layer: error log and fatal exit, shader-file
+// loading from the "D2DCustomEffects" folder, adapter choice, and small
+// conversions.
+#pragma once
+
+#include "platform/gfx/fx/device_context.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace gfx {
+
+// "   *** D2D ERROR *** 0x%X occurred in %s at line %d in function %s\n" to
+// the debugger output.
+void LogD2DError(HRESULT hr, const char* file, int line, const char* function);
+
+// Shows the fatal GPU message (strings 8221 / 8222 through the installed
+// presenter) and ends the process with exit code 0. The user-interface layer
+// installs the presenter; without one the text goes to standard error.
+[[noreturn]] void ExitOnFatalGPUError();
+using FatalGPUErrorPresenter = std::function<void()>;
+void SetFatalGPUErrorPresenter(FatalGPUErrorPresenter presenter);
+
+// Logs a failing result and ends the program on E_NOINTERFACE.
+inline void CheckD2DResult(HRESULT hr, const char* file, int line, const char* function) {
+    if (FAILED(hr)) {
+        LogD2DError(hr, file, line, function);
+        if (hr == E_NOINTERFACE) ExitOnFatalGPUError();
+    }
+}
+
+// Reads a whole file. False, with nothing allocated, for an empty path, a
+// file that can't be opened (no message), or a failing size or read (one
+// debugger line each).
+bool LoadEffectFromFile(const std::filesystem::path& path, std::vector<uint8_t>& data);
+
+// The folder the compiled shader files are read from: "D2DCustomEffects"
+// beside the executable, or $TOLVEX_D2D_CUSTOM_EFFECTS when set.
+std::filesystem::path CustomEffectsFolder();
+
+// Reads fileName from that folder and loads it as the shader shaderId:
+// E_FAIL when the file can't be read; a failing load is logged.
+HRESULT LoadPixelShaderFromCustomEffectsFolder(EffectContext* context, const GUID& shaderId, const char* fileName);
+
+// Lookup textures for effects (linear filtering, clamped): made in the slot
+// when it is empty, updated in place when it holds one. 0 or the failure
+// (logged and fatal-checked).
+HRESULT CreateOrUpdateResourceTextureLUT2D1(EffectContext* context, uint32_t width, uint32_t height,
+                                            const std::function<float(float x, float y)>& function,
+                                            ResourceTexture** texture);
+HRESULT CreateOrUpdateResourceTextureLUT2D4(EffectContext* context, int width, int height, const uint8_t* data,
+                                            ResourceTexture** texture);
+HRESULT CreateOrUpdateResourceTextureLUT2D4(EffectContext* context, int width, int height, const float* data,
+                                            ResourceTexture** texture);
+
+// ---- adapters ----
+struct AdapterDesc {
+    std::string description;
+    uint64_t dedicatedVideoMemory = 0;
+    bool descOk = true;  // false: GetDesc fails for it
+};
+// Nonzero: look for a discrete adapter. Initially 1.
+extern int PreferDiscreteGPU;
+// The adapters in enumeration order (the CPU device alone by default; a
+// source can be installed, for the options page or tests).
+std::vector<AdapterDesc> EnumerateDXGIAdapters();
+void SetAdapterSource(std::function<std::vector<AdapterDesc>()> source);
+// The index of the chosen adapter, or -1 for the system default.
+int ChooseDiscreteAdapter(bool force);
+
+// ---- conversions ----
+ColorF ColorRefToD2DColor(sys::COLORREF colour, int opacityPercent);
+RectF RectToD2DRectF(const sys::RECT* r);
+bool Matrix3x2Equals(const Matrix3x2F* a, const Matrix3x2F* b);
+int DXGIFormatBitsPerPixel(uint32_t dxgiFormat);
+BlendMode BlendModeToD2DBlendMode(int programBlendMode);
+
+// Pattern brushes: 0 is a 32 x 32 checkerboard of 16 x 16 squares, grey 100
+// top-left and bottom-right, grey 200 in the others, wrapping. Nothing happens
+// with no context, a filled slot, or another pattern number.
+void CreateD2DPatternBrush(DeviceContext* context, std::shared_ptr<ImageBrush>& brush, int pattern);
+
+}  // namespace gfx

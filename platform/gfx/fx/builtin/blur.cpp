@@ -1,0 +1,421 @@
+// Gaussian blur, Shadow, Directional blur, Morphology and Convolve matrix.
+#include "platform/gfx/fx/builtin/builtin.h"
+#include "platform/gfx/fx/builtin/effects_internal.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace gfx {
+
+namespace {
+
+// Below this deviation the blur is an exact sampled Gaussian; above it three
+// box passes (running sums) approximate it, whatever the radius costs.
+constexpr float kExactSigmaLimit = 2.0f;
+
+void BoxRadii(float sigma, int32_t r[3]) {
+    const double n = 3;
+    const double wIdeal = std::sqrt(12.0 * sigma * sigma / n + 1);
+    int32_t wl = int32_t(std::floor(wIdeal));
+    if (wl % 2 == 0) --wl;
+    const int32_t wu = wl + 2;
+    const double mIdeal = (12.0 * sigma * sigma - n * wl * wl - 4 * n * wl - 3 * n) / (-4.0 * wl - 4);
+    const int32_t m = int32_t(std::lround(mIdeal));
+    for (int i = 0; i < 3; ++i) r[i] = ((i < m ? wl : wu) - 1) / 2;
+}
+
+std::vector<float> GaussKernel(float sigma) {
+    const int32_t R = int32_t(std::ceil(3 * sigma));
+    std::vector<float> k(size_t(2 * R + 1));
+    double sum = 0;
+    for (int32_t i = -R; i <= R; ++i) sum += k[size_t(i + R)] = float(std::exp(-double(i) * i / (2.0 * sigma * sigma)));
+    for (auto& v : k) v = float(v / sum);
+    return k;
+}
+
+// Horizontal passes: each row on its own.
+void BoxRow(float* row, int32_t n, int32_t r, std::vector<float>& tmp) {
+    tmp.assign(row, row + size_t(n) * 4);
+    const float inv = 1.0f / float(2 * r + 1);
+    float acc[4] = {0, 0, 0, 0};
+    for (int32_t i = 0; i < std::min(r, n); ++i)
+        for (int c = 0; c < 4; ++c) acc[c] += tmp[size_t(i) * 4 + c];
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t add = i + r, sub = i - r - 1;
+        if (add < n)
+            for (int c = 0; c < 4; ++c) acc[c] += tmp[size_t(add) * 4 + c];
+        if (sub >= 0)
+            for (int c = 0; c < 4; ++c) acc[c] -= tmp[size_t(sub) * 4 + c];
+        for (int c = 0; c < 4; ++c) row[size_t(i) * 4 + c] = acc[c] * inv;
+    }
+}
+
+// Vertical pass (running sums per column) from src into dst, over the
+// floats [k0, k1) of each row, so a strip of columns stays in cache.
+void BoxColumns(const float* src, float* dst, size_t rowLen, int32_t h, int32_t r, size_t k0, size_t k1,
+                float* acc) {
+    const size_t n = k1 - k0;
+    std::fill(acc, acc + n, 0.0f);
+    const float inv = 1.0f / float(2 * r + 1);
+    for (int32_t i = 0; i < std::min(r, h); ++i) {
+        const float* a = src + size_t(i) * rowLen + k0;
+        for (size_t k = 0; k < n; ++k) acc[k] += a[k];
+    }
+    for (int32_t i = 0; i < h; ++i) {
+        const int32_t add = i + r, sub = i - r - 1;
+        if (add < h) {
+            const float* a = src + size_t(add) * rowLen + k0;
+            for (size_t k = 0; k < n; ++k) acc[k] += a[k];
+        }
+        if (sub >= 0) {
+            const float* s = src + size_t(sub) * rowLen + k0;
+            for (size_t k = 0; k < n; ++k) acc[k] -= s[k];
+        }
+        float* o = dst + size_t(i) * rowLen + k0;
+        for (size_t k = 0; k < n; ++k) o[k] = acc[k] * inv;
+    }
+}
+
+void ConvolveRows(Tile& t, const std::vector<float>& k) {
+    const int32_t R = int32_t(k.size() / 2), w = t.Width();
+    std::vector<float> tmp;
+    for (int32_t y = t.rect.top; y < t.rect.bottom; ++y) {
+        float* row = t.Row(y);
+        tmp.assign(row, row + size_t(w) * 4);
+        for (int32_t x = 0; x < w; ++x) {
+            float acc[4] = {0, 0, 0, 0};
+            for (int32_t j = std::max(0, x - R); j <= std::min(w - 1, x + R); ++j)
+                for (int c = 0; c < 4; ++c) acc[c] += tmp[size_t(j) * 4 + c] * k[size_t(j - x + R)];
+            std::copy(acc, acc + 4, row + size_t(x) * 4);
+        }
+    }
+}
+
+void ConvolveColumns(Tile& t, const std::vector<float>& k) {
+    const int32_t R = int32_t(k.size() / 2), w = t.Width(), h = t.Height();
+    const size_t rowLen = size_t(w) * 4;
+    std::vector<float> src(t.px);
+    for (int32_t y = 0; y < h; ++y) {
+        float* o = &t.px[size_t(y) * rowLen];
+        std::fill(o, o + rowLen, 0.0f);
+        for (int32_t j = std::max(0, y - R); j <= std::min(h - 1, y + R); ++j) {
+            const float wgt = k[size_t(j - y + R)];
+            const float* s = &src[size_t(j) * rowLen];
+            for (size_t q = 0; q < rowLen; ++q) o[q] += s[q] * wgt;
+        }
+    }
+}
+
+// Pixels of t outside `in` take the value of the nearest pixel inside it.
+void ClampOutside(Tile& t, const RectL& in) {
+    const RectL inside = Intersect(in, t.rect);
+    if (inside.Empty()) return;
+    for (int32_t y = t.rect.top; y < t.rect.bottom; ++y) {
+        const int32_t sy = std::clamp(y, inside.top, inside.bottom - 1);
+        for (int32_t x = t.rect.left; x < t.rect.right; ++x) {
+            if (x >= inside.left && x < inside.right && y == sy) continue;
+            const int32_t sx = std::clamp(x, inside.left, inside.right - 1);
+            const float* s = t.Row(sy) + size_t(sx - t.rect.left) * 4;
+            float* d = t.Row(y) + size_t(x - t.rect.left) * 4;
+            std::copy(s, s + 4, d);
+        }
+    }
+}
+
+void CropTo(const Tile& big, Tile& out) {
+    for (int32_t y = out.rect.top; y < out.rect.bottom; ++y)
+        std::copy(big.Row(y) + size_t(out.rect.left - big.rect.left) * 4,
+                  big.Row(y) + size_t(out.rect.right - big.rect.left) * 4, out.Row(y));
+}
+
+}  // namespace
+
+int32_t GaussianHalo(float sigma) {
+    if (!(sigma > 0)) return 0;
+    if (sigma < kExactSigmaLimit) return int32_t(std::ceil(3 * sigma));
+    int32_t r[3];
+    BoxRadii(sigma, r);
+    return r[0] + r[1] + r[2];
+}
+
+void GaussianBlurTile(Tile& t, float sigma) {
+    if (!(sigma > 0) || t.rect.Empty()) return;
+    if (sigma < kExactSigmaLimit) {
+        const auto k = GaussKernel(sigma);
+        ConvolveRows(t, k);
+        ConvolveColumns(t, k);
+        return;
+    }
+    int32_t r[3];
+    BoxRadii(sigma, r);
+    std::vector<float> tmp;
+    for (int32_t y = t.rect.top; y < t.rect.bottom; ++y)
+        for (int i = 0; i < 3; ++i) BoxRow(t.Row(y), t.Width(), r[i], tmp);
+    // Three vertical passes per strip of 32 columns, ping-ponging between
+    // the tile and one scratch buffer (kept per thread: no page faults per
+    // tile).
+    thread_local std::vector<float> other;
+    other.resize(t.px.size());
+    const size_t rowLen = size_t(t.Width()) * 4;
+    constexpr size_t kStrip = 128;
+    float acc[kStrip];
+    for (size_t k0 = 0; k0 < rowLen; k0 += kStrip) {
+        const size_t k1 = std::min(rowLen, k0 + kStrip);
+        BoxColumns(t.px.data(), other.data(), rowLen, t.Height(), r[0], k0, k1, acc);
+        BoxColumns(other.data(), t.px.data(), rowLen, t.Height(), r[1], k0, k1, acc);
+        BoxColumns(t.px.data(), other.data(), rowLen, t.Height(), r[2], k0, k1, acc);
+    }
+    t.px.swap(other);
+}
+
+namespace {
+
+class GaussianBlurEffect final : public Effect {
+public:
+    GaussianBlurEffect() : Effect(1) {
+        // Deviations above 250 are refused: the halo (3 sigma each side) of
+        // every tile must stay a bounded amount of memory.
+        AddProperty("StandardDeviation", PropertyType::Float, 3.0f, FloatIn(0, 250));
+        AddProperty("Optimization", PropertyType::Enum, uint32_t(1), EnumBelow(3));
+        AddProperty("BorderMode", PropertyType::Enum, uint32_t(BorderMode::Soft), EnumBelow(2));
+    }
+    float Sigma() const { return Prop<float>(GAUSSIANBLUR_PROP_STANDARD_DEVIATION); }
+    bool Hard() const { return Prop<uint32_t>(GAUSSIANBLUR_PROP_BORDER_MODE) == uint32_t(BorderMode::Hard); }
+    RectL Bounds() override {
+        const RectL in = InputBounds(0);
+        return Hard() ? in : Inflate(in, GaussianHalo(Sigma()), GaussianHalo(Sigma()));
+    }
+    void Render(Tile& out) override {
+        const int32_t halo = GaussianHalo(Sigma());
+        if (halo == 0) {
+            RenderInput(0, out.rect, out);
+            return;
+        }
+        // Soft edges: the passes spread the input at most `halo` beyond its
+        // bounds, so farther out the tile would only hold zeros.
+        RectL need = Inflate(out.rect, halo, halo);
+        if (!Hard()) need = Union(out.rect, Intersect(need, Inflate(InputBounds(0), halo, halo)));
+        Tile big;
+        RenderInput(0, need, big);
+        if (Hard()) ClampOutside(big, InputBounds(0));
+        GaussianBlurTile(big, Sigma());
+        CropTo(big, out);
+        if (Hard()) {
+            const RectL in = InputBounds(0);
+            for (int32_t y = out.rect.top; y < out.rect.bottom; ++y)
+                for (int32_t x = out.rect.left; x < out.rect.right; ++x)
+                    if (x < in.left || x >= in.right || y < in.top || y >= in.bottom)
+                        std::fill_n(out.Row(y) + size_t(x - out.rect.left) * 4, 4, 0.0f);
+        }
+    }
+};
+
+class ShadowEffect final : public Effect {
+public:
+    ShadowEffect() : Effect(1) {
+        AddProperty("BlurStandardDeviation", PropertyType::Float, 3.0f, FloatIn(0, 250));
+        AddProperty("Color", PropertyType::Vector4, Vector4F{0, 0, 0, 1});
+        AddProperty("Optimization", PropertyType::Enum, uint32_t(1), EnumBelow(3));
+    }
+    RectL Bounds() override {
+        const int32_t h = GaussianHalo(Prop<float>(SHADOW_PROP_BLUR_STANDARD_DEVIATION));
+        return Inflate(InputBounds(0), h, h);
+    }
+    void Render(Tile& out) override {
+        const float sigma = Prop<float>(SHADOW_PROP_BLUR_STANDARD_DEVIATION);
+        const auto col = Prop<Vector4F>(SHADOW_PROP_COLOR);
+        const int32_t halo = GaussianHalo(sigma);
+        Tile big;
+        RenderInput(0, Inflate(out.rect, halo, halo), big);
+        GaussianBlurTile(big, sigma);
+        for (int32_t y = out.rect.top; y < out.rect.bottom; ++y) {
+            const float* s = big.Row(y) + size_t(out.rect.left - big.rect.left) * 4;
+            float* o = out.Row(y);
+            for (int32_t x = 0; x < out.Width(); ++x) {
+                const float a = s[size_t(x) * 4 + 3] * col.w;
+                o[size_t(x) * 4 + 0] = col.x * a;
+                o[size_t(x) * 4 + 1] = col.y * a;
+                o[size_t(x) * 4 + 2] = col.z * a;
+                o[size_t(x) * 4 + 3] = a;
+            }
+        }
+    }
+};
+
+class DirectionalBlurEffect final : public Effect {
+public:
+    DirectionalBlurEffect() : Effect(1) {
+        AddProperty("StandardDeviation", PropertyType::Float, 3.0f, FloatIn(0, 250));
+        AddProperty("Angle", PropertyType::Float, 0.0f);
+        AddProperty("Optimization", PropertyType::Enum, uint32_t(1), EnumBelow(3));
+        AddProperty("BorderMode", PropertyType::Enum, uint32_t(BorderMode::Soft), EnumBelow(2));
+    }
+    int32_t Halo() const { return int32_t(std::ceil(3 * Prop<float>(DIRECTIONALBLUR_PROP_STANDARD_DEVIATION))) + 2; }
+    bool Hard() const { return Prop<uint32_t>(DIRECTIONALBLUR_PROP_BORDER_MODE) == uint32_t(BorderMode::Hard); }
+    RectL Bounds() override { return Hard() ? InputBounds(0) : Inflate(InputBounds(0), Halo(), Halo()); }
+    void Render(Tile& out) override {
+        const float sigma = Prop<float>(DIRECTIONALBLUR_PROP_STANDARD_DEVIATION);
+        if (!(sigma > 0)) {
+            RenderInput(0, out.rect, out);
+            return;
+        }
+        // Angle counter-clockwise in degrees, y down.
+        const double rad = Prop<float>(DIRECTIONALBLUR_PROP_ANGLE) * 3.14159265358979323846 / 180.0;
+        const float dx = float(std::cos(rad)), dy = float(-std::sin(rad));
+        const int32_t R = int32_t(std::ceil(3 * sigma));
+        std::vector<float> w(size_t(2 * R + 1));
+        float sum = 0;
+        for (int32_t i = -R; i <= R; ++i) sum += w[size_t(i + R)] = std::exp(-float(i * i) / (2 * sigma * sigma));
+        for (auto& v : w) v /= sum;
+        Tile big;
+        RenderInput(0, Inflate(out.rect, Halo(), Halo()), big);
+        if (Hard()) ClampOutside(big, InputBounds(0));
+        std::fill(out.px.begin(), out.px.end(), 0.0f);
+        for (int32_t y = out.rect.top; y < out.rect.bottom; ++y) {
+            float* o = out.Row(y);
+            for (int32_t x = out.rect.left; x < out.rect.right; ++x, o += 4) {
+                for (int32_t i = -R; i <= R; ++i) {
+                    float s[4];
+                    SampleTile(big, InterpolationMode::Linear, x + 0.5f + i * dx, y + 0.5f + i * dy, s);
+                    for (int c = 0; c < 4; ++c) o[c] += s[c] * w[size_t(i + R)];
+                }
+            }
+        }
+    }
+};
+
+// Minimum (erode) or maximum (dilate) of each channel over a window of
+// Width by Height pixels centred on the pixel (an even size reaches one
+// pixel further right or down). Outside the input is transparent.
+class MorphologyEffect final : public Effect {
+public:
+    MorphologyEffect() : Effect(1) {
+        auto range = [](const uint8_t* b, uint32_t) {
+            uint32_t v;
+            std::memcpy(&v, b, 4);
+            return v >= 1 && v <= 100;
+        };
+        AddProperty("Mode", PropertyType::Enum, uint32_t(MORPHOLOGY_MODE_ERODE), EnumBelow(2));
+        AddProperty("Width", PropertyType::UInt32, uint32_t(1), range);
+        AddProperty("Height", PropertyType::UInt32, uint32_t(1), range);
+    }
+    RectL Bounds() override {
+        if (Prop<uint32_t>(MORPHOLOGY_PROP_MODE) == MORPHOLOGY_MODE_ERODE) return InputBounds(0);
+        return Inflate(InputBounds(0), int32_t(Prop<uint32_t>(MORPHOLOGY_PROP_WIDTH)),
+                       int32_t(Prop<uint32_t>(MORPHOLOGY_PROP_HEIGHT)));
+    }
+    void Render(Tile& out) override {
+        const bool dilate = Prop<uint32_t>(MORPHOLOGY_PROP_MODE) == MORPHOLOGY_MODE_DILATE;
+        const int32_t W = int32_t(Prop<uint32_t>(MORPHOLOGY_PROP_WIDTH)), H = int32_t(Prop<uint32_t>(MORPHOLOGY_PROP_HEIGHT));
+        const int32_t l = (W - 1) / 2, r = W / 2, t = (H - 1) / 2, b = H / 2;
+        Tile big;
+        RenderInput(0, {out.rect.left - l, out.rect.top - t, out.rect.right + r, out.rect.bottom + b}, big);
+        auto pick = [dilate](float a, float v) { return dilate ? std::max(a, v) : std::min(a, v); };
+        // Rows first, then columns.
+        Tile mid;
+        mid.Reset({out.rect.left, big.rect.top, out.rect.right, big.rect.bottom});
+        for (int32_t y = mid.rect.top; y < mid.rect.bottom; ++y)
+            for (int32_t x = mid.rect.left; x < mid.rect.right; ++x) {
+                float* o = mid.Row(y) + size_t(x - mid.rect.left) * 4;
+                const float* s0 = big.Row(y) + size_t(x - l - big.rect.left) * 4;
+                std::copy(s0, s0 + 4, o);
+                for (int32_t k = 1; k < W; ++k)
+                    for (int c = 0; c < 4; ++c) o[c] = pick(o[c], s0[size_t(k) * 4 + c]);
+            }
+        for (int32_t y = out.rect.top; y < out.rect.bottom; ++y)
+            for (int32_t x = out.rect.left; x < out.rect.right; ++x) {
+                float* o = out.Row(y) + size_t(x - out.rect.left) * 4;
+                const float* s0 = mid.Row(y - t) + size_t(x - mid.rect.left) * 4;
+                std::copy(s0, s0 + 4, o);
+                for (int32_t k = 1; k < H; ++k) {
+                    const float* s = mid.Row(y - t + k) + size_t(x - mid.rect.left) * 4;
+                    for (int c = 0; c < 4; ++c) o[c] = pick(o[c], s[c]);
+                }
+            }
+    }
+};
+
+// out(x, y) = sum over i, j of in(x - tx + i, y - ty + j) * K[sy-1-j][sx-1-i]
+// / divisor + bias (the kernel applied flipped, as a true convolution), with
+// (tx, ty) the kernel centre moved by the kernel offset.
+class ConvolveMatrixEffect final : public Effect {
+public:
+    ConvolveMatrixEffect() : Effect(1) {
+        const float ident[9] = {0, 0, 0, 0, 1, 0, 0, 0, 0};
+        auto size = [](const uint8_t* b, uint32_t) {
+            uint32_t v;
+            std::memcpy(&v, b, 4);
+            return v >= 1 && v <= 100;
+        };
+        AddProperty("KernelUnitLength", PropertyType::Float, 1.0f);
+        AddProperty("ScaleMode", PropertyType::Enum, uint32_t(1), EnumBelow(6));
+        AddProperty("KernelSizeX", PropertyType::UInt32, uint32_t(3), size);
+        AddProperty("KernelSizeY", PropertyType::UInt32, uint32_t(3), size);
+        AddProperty("KernelMatrix", PropertyType::Blob, ident, sizeof ident,
+                    [](const uint8_t*, uint32_t n) { return n % 4 == 0; });
+        AddProperty("Divisor", PropertyType::Float, 1.0f, [](const uint8_t* b, uint32_t) {
+            float v;
+            std::memcpy(&v, b, 4);
+            return v != 0;
+        });
+        AddProperty("Bias", PropertyType::Float, 0.0f);
+        AddProperty("KernelOffset", PropertyType::Vector2, Vector2F{0, 0});
+        AddProperty("PreserveAlpha", PropertyType::Bool, uint32_t(0));
+        AddProperty("BorderMode", PropertyType::Enum, uint32_t(BorderMode::Soft), EnumBelow(2));
+        AddProperty("ClampOutput", PropertyType::Bool, uint32_t(0));
+    }
+    void Geometry(int32_t& sx, int32_t& sy, int32_t& tx, int32_t& ty) const {
+        sx = int32_t(Prop<uint32_t>(CONVOLVEMATRIX_PROP_KERNEL_SIZE_X));
+        sy = int32_t(Prop<uint32_t>(CONVOLVEMATRIX_PROP_KERNEL_SIZE_Y));
+        const auto off = Prop<Vector2F>(CONVOLVEMATRIX_PROP_KERNEL_OFFSET);
+        tx = sx / 2 + int32_t(off.x);
+        ty = sy / 2 + int32_t(off.y);
+    }
+    RectL Bounds() override {
+        int32_t sx, sy, tx, ty;
+        Geometry(sx, sy, tx, ty);
+        const RectL in = InputBounds(0);
+        if (Prop<uint32_t>(CONVOLVEMATRIX_PROP_BORDER_MODE) == uint32_t(BorderMode::Hard)) return in;
+        return Inflate(in, std::max(tx, sx - 1 - tx), std::max(ty, sy - 1 - ty));
+    }
+    void Render(Tile& out) override {
+        int32_t sx, sy, tx, ty;
+        Geometry(sx, sy, tx, ty);
+        std::vector<float> k(size_t(sx) * size_t(sy), 0.0f);
+        const auto& blob = PropBytes(CONVOLVEMATRIX_PROP_KERNEL_MATRIX);
+        std::memcpy(k.data(), blob.data(), std::min(blob.size(), k.size() * 4));
+        const float div = Prop<float>(CONVOLVEMATRIX_PROP_DIVISOR), bias = Prop<float>(CONVOLVEMATRIX_PROP_BIAS);
+        const bool keepAlpha = Prop<uint32_t>(CONVOLVEMATRIX_PROP_PRESERVE_ALPHA) != 0;
+        const bool hard = Prop<uint32_t>(CONVOLVEMATRIX_PROP_BORDER_MODE) == uint32_t(BorderMode::Hard);
+        Tile big;
+        RenderInput(0, {out.rect.left - tx, out.rect.top - ty, out.rect.right + (sx - 1 - tx), out.rect.bottom + (sy - 1 - ty)},
+                    big);
+        if (hard) ClampOutside(big, InputBounds(0));
+        for (int32_t y = out.rect.top; y < out.rect.bottom; ++y)
+            for (int32_t x = out.rect.left; x < out.rect.right; ++x) {
+                float acc[4] = {0, 0, 0, 0};
+                for (int32_t j = 0; j < sy; ++j)
+                    for (int32_t i = 0; i < sx; ++i) {
+                        const float* p = big.At(x - tx + i, y - ty + j);
+                        const float kv = k[size_t(sy - 1 - j) * size_t(sx) + size_t(sx - 1 - i)];
+                        for (int c = 0; c < 4; ++c) acc[c] += p[c] * kv;
+                    }
+                float* o = out.Row(y) + size_t(x - out.rect.left) * 4;
+                const float* self = big.At(x, y);
+                for (int c = 0; c < 4; ++c) o[c] = acc[c] / div + bias;
+                if (keepAlpha) o[3] = self[3];
+                o[3] = std::clamp(o[3], 0.0f, 1.0f);
+                for (int c = 0; c < 3; ++c) o[c] = std::clamp(o[c], 0.0f, o[3]);
+            }
+    }
+};
+
+}  // namespace
+
+EffectPtr MakeGaussianBlurEffect() { return std::make_shared<GaussianBlurEffect>(); }
+EffectPtr MakeShadowEffect() { return std::make_shared<ShadowEffect>(); }
+EffectPtr MakeDirectionalBlurEffect() { return std::make_shared<DirectionalBlurEffect>(); }
+EffectPtr MakeMorphologyEffect() { return std::make_shared<MorphologyEffect>(); }
+EffectPtr MakeConvolveMatrixEffect() { return std::make_shared<ConvolveMatrixEffect>(); }
+
+}  // namespace gfx
