@@ -1,0 +1,112 @@
+#include "platform/ui/app.h"
+
+#include <wx/wx.h>
+
+#include "platform/ui/messages.h"
+#include "platform/ui/window.h"
+
+namespace ui {
+namespace {
+
+// One timer per UI thread keeps our window timers running while the
+// toolkit's loop (or a modal loop) waits.
+class PumpTimer : public wxTimer {
+public:
+    void Notify() override;
+};
+
+struct PumpState {
+    std::atomic<bool> scheduled{false};
+    std::unique_ptr<PumpTimer> timer;
+    bool installed = false;
+};
+
+PumpState& State() {
+    static PumpState s;
+    return s;
+}
+
+void PumpNow() {
+    PumpState& s = State();
+    s.scheduled = false;
+    if (!s.installed) return;
+    PumpPendingMessages();
+    const long long delay = NextTimerDelay();
+    if (delay >= 0) {
+        s.timer->StartOnce(static_cast<int>(std::max<long long>(1, std::min<long long>(delay, 1 << 30))));
+    } else if (s.timer->IsRunning()) {
+        s.timer->Stop();
+    }
+}
+
+void PumpTimer::Notify() { PumpNow(); }
+
+// Command ids above 0x7FFF (the standard frame and edit commands among them)
+// are valid for us; the toolkit complains about such window and menu-item
+// ids (a limit of other platforms) but keeps and uses them unchanged.
+wxAssertHandler_t g_prevAssert = nullptr;
+void AssertFilter(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+    if (msg.Contains("invalid itemid value") || msg.Contains("invalid id value")) return;
+    if (g_prevAssert) g_prevAssert(file, line, func, cond, msg);
+}
+
+}  // namespace
+
+void InstallToolkitPump() {
+    PumpState& s = State();
+    if (s.installed) return;
+    s.installed = true;
+    g_prevAssert = wxSetAssertHandler(&AssertFilter);
+    s.timer = std::make_unique<PumpTimer>();
+    SetWakeHook([] {
+        PumpState& st = State();
+        if (st.scheduled.exchange(true)) return;
+        if (wxTheApp) {
+            wxTheApp->CallAfter([] { PumpNow(); });
+        } else {
+            st.scheduled = false;
+        }
+    });
+    // Anything queued before the hook existed.
+    if (wxTheApp) wxTheApp->CallAfter([] { PumpNow(); });
+}
+
+void RemoveToolkitPump() {
+    PumpState& s = State();
+    if (!s.installed) return;
+    SetWakeHook(nullptr);
+    s.installed = false;
+    s.timer.reset();
+}
+
+App::App() { Bind(wxEVT_IDLE, &App::HandleIdle, this); }
+App::~App() = default;
+
+bool App::OnInit() {
+    InstallToolkitPump();
+    return InitInstance();
+}
+
+int App::OnExit() {
+    const int rc = ExitInstance();
+    RemoveToolkitPump();
+    return rc;
+}
+
+bool App::OnIdle(long count) {
+    if (count == 0 && m_pMainWnd) m_pMainWnd->SendMessage(WM_IDLEUPDATECMDUI, TRUE_, 0);
+    return false;
+}
+
+void App::HandleIdle(wxIdleEvent& e) {
+    if (OnIdle(m_idleCount++)) {
+        e.RequestMore();
+    } else {
+        m_idleCount = 0;
+    }
+    e.Skip();
+}
+
+App* GetApp() { return dynamic_cast<App*>(wxTheApp); }
+
+}  // namespace ui

@@ -1,0 +1,42 @@
+// Test entry for the tests that need a display: starts the toolkit, connects
+// our message queue to its loop, runs the tests.
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/image.h>
+#include <wx/log.h>
+
+#include <cstdlib>
+
+#include "platform/ui/app.h"
+
+namespace {
+class TestApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (CTest does so before running them) needs no display.
+    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+    setenv("GTK_THEME", "Adwaita", 0);
+    setenv("NO_AT_BRIDGE", "1", 0);
+    wxApp::SetInstance(new TestApp);
+    int wxArgc = 1;
+    char* wxArgv[] = {argv[0], nullptr};
+    if (!wxEntryStart(wxArgc, wxArgv)) {
+        fprintf(stderr, "cannot start the toolkit (no display?)\n");
+        return 1;
+    }
+    wxTheApp->CallOnInit();
+    wxInitAllImageHandlers();
+    delete wxLog::SetActiveTarget(new wxLogStderr);  // never a message box from logging
+    ui::InstallToolkitPump();
+    const int rc = RUN_ALL_TESTS();
+    ui::RemoveToolkitPump();
+    wxEntryCleanup();
+    return rc;
+}
