@@ -1,0 +1,39 @@
+// CVariableBlur: blurs every pixel with a radius of its own, read from an
+// 8-bit radius map (0 leaves the pixel alone, 255 the largest radius). Each
+// pass is a separable box blur whose fractional radius is interpolated
+// between two whole boxes from running sums; repeated passes approach a
+// bell-shaped blur.
+#pragma once
+
+#include "common/pimage/filters/framework/image_filter.h"
+
+class CVariableBlurParams : public CFilterParamsT<CVariableBlurParams> {
+public:
+    bool Equals(const CFilterParams& other) const override;
+
+    float Radius = 50.0f;  // map value 255 -> per-pass radius Radius * 0.7 / Iterations
+    CDIBPtr RadiusMap;     // 8-bit, the source's size
+    int Iterations = 2;
+    int DevelopPrepass = 0;
+    RECT CropRect{0, 0, 0, 0};
+    sys::SIZE ImageSize{0, 0};
+};
+
+class CVariableBlur : public CImageFilter {
+public:
+    static constexpr int kFilterId = 49;
+    static constexpr int kNameStringId = 8152;
+
+    CVariableBlur();
+    CDIBPtr Run(const CDIBPtr& source, CFilterParams& params) override;
+    int GetFilterId() const override { return kFilterId; }
+    int GetNameStringId() const override { return kNameStringId; }
+    bool SupportsAlpha(const CFilterParams&) const override { return true; }
+
+private:
+    template <class T, int C, int P>
+    bool Pass(const CDIB& in, const CDIB& out, const CDIB& map, const CVariableBlurParams& p);
+
+    std::atomic<int> m_done{0};
+    int m_total = 1;
+};

@@ -1,0 +1,101 @@
+// Two parts of the develop settings: the selective adjustment groups (eight
+// local adjustments, each limited by its own painted or gradient mask) and
+// the lens-distortion settings with their automatic-correction profile.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/pimage/bitmap/dib_ptr.h"
+
+class CDevelopParamBase {
+public:
+    virtual ~CDevelopParamBase() = default;
+    virtual void Reset() {}
+
+    int Active = 0;
+    int Version = 9;
+};
+
+struct CurveNode {
+    float x = 0, y = 0;
+};
+using Curve = std::vector<CurveNode>;
+
+// True for the two nodes (0, 0) and (1, 1), each coordinate within 0.001.
+bool IsIdentityCurve(const Curve& curve);
+
+class CSelectiveAdjustment {
+public:
+    CSelectiveAdjustment();
+
+    bool Equals(const CSelectiveAdjustment& other) const;
+    void CopySettings(const CSelectiveAdjustment& other);
+    bool HasBandAdjustments() const;
+    // Feature codes 0..14 (see CSelectiveAdjustmentGroup::IsFeatureUsed).
+    bool UsesFeature(int code) const;
+
+    double Exposure = 0, FillLight = 0;
+    int Contrast = 0, Saturation = 0, Vibrance = 0;
+    std::array<int, 32> Bands{};  // Sat0..7, Hue0..7, Bri0..7, Contrast0..7
+    int FirstExtra = 0;
+    std::array<std::array<std::uint32_t, 256>, 3> CurveTables{};
+    Curve CurveRGB, CurveR, CurveG, CurveB;
+    int Clarity = 0, Sharpness = 0, Feature9 = 0, Temp = 0, Tint = 0, Feathering = 0;
+    float OverlayHue = 0, OverlaySaturation = 0;
+    int LastExtra = 0;
+    CDIBPtr Mask;
+    int Enabled = 0;
+    int IsActive = 0;
+    std::vector<std::string> Strokes;
+};
+
+class CSelectiveAdjustmentGroup : public CDevelopParamBase {
+public:
+    static constexpr int kRecords = 8;
+
+    CSelectiveAdjustmentGroup();
+
+    bool Equals(const CSelectiveAdjustmentGroup& other) const;
+    void SetAdjustment(int index, CDIBPtr mask, CSelectiveAdjustment settings, int enabled, int active);
+    void AddStroke(int index, const std::string& stroke);
+    std::string GetStroke(int record, int stroke) const;
+    void CopyAdjustmentsFrom(const CSelectiveAdjustmentGroup& other);
+    bool HasActiveAdjustments() const;
+    int FindFirstActive() const;
+    bool IsFeatureUsed(int code) const;
+
+    std::vector<CSelectiveAdjustment> Adjustments;
+    int Compared = 0;
+};
+
+struct AutoLensCorrectionParams {
+    std::string strCameraMaker, m_strCameraModel, m_strLensMaker, m_strLensModel;
+    double m_dFocalLength = 0, m_dAperture = 0, m_dFocalDistance = 1000.0, m_dScale = 0;
+    std::uint8_t m_bFlag1 = 0, m_bFlag2 = 1;  // not saved
+    int m_eDistModel = 0;
+    std::array<double, 3> m_dDistortionTerms{};
+    std::uint8_t m_bDoTCA = 0;
+    int m_eTCAModel = 0;
+    std::array<double, 6> m_dTCATerms{};
+
+    bool operator==(const AutoLensCorrectionParams&) const = default;
+};
+
+class CDevelopLensDistortionParams : public CDevelopParamBase {
+public:
+    CDevelopLensDistortionParams();
+    CDevelopLensDistortionParams(const CDevelopLensDistortionParams& other);
+    CDevelopLensDistortionParams& operator=(const CDevelopLensDistortionParams& other);
+
+    void CopyFrom(const CDevelopLensDistortionParams& other);
+    bool Equals(const CDevelopLensDistortionParams& other) const;
+    void Reset() override;
+
+    int Correction = 0;
+    int LegacyScaleCalculation = 0;
+    int AutoCorrectionEnabled = 0;
+    std::unique_ptr<AutoLensCorrectionParams> Auto;  // never null
+};

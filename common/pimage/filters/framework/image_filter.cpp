@@ -1,0 +1,474 @@
+#include "common/pimage/filters/framework/image_filter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <new>
+
+#include "common/pimage/bitmap/dib_convert.h"
+#include "common/pimage/filters/blur/gaussian_blur.h"
+#include "common/pimage/filters/framework/resample.h"
+#include "common/pimage/filters/geometry/perspective.h"
+#include "common/pimage/filters/sharpen/unsharp_mask.h"
+#include "common/pimage/filters/transform/free_angle_rotate.h"
+#include "platform/par/par.h"
+
+// ---- helpers -------------------------------------------------------------------
+
+CDIBPtr AllocateLike(const CDIBPtr& like, int width, int height) {
+    auto factory = GetDIBFactory();
+    if (!factory || like.IsEmpty() || width <= 0 || height <= 0) return {};
+    const bool grey16 = like->GetPixelFormat() == kDIB_Gray16;
+    return factory->GetDIB(width, height, like->GetBitCount(), like->GetPaletteSize(), like->GetPalette(),
+                           nullptr, grey16, 0);
+}
+
+CDIBPtr ExtractAlpha(const CDIBPtr& image) {
+    if (image.IsEmpty() || !image->HasAlpha()) return {};
+    auto factory = GetDIBFactory();
+    if (!factory) return {};
+    const int w = image->GetWidth(), h = image->GetHeight();
+    const bool deep = image->GetBitCount() == 64;
+    CDIBPtr out = deep ? factory->GetDIB(w, h, 16, 0, nullptr, nullptr, true) : factory->GetGrayDIB(w, h);
+    if (out.IsEmpty()) return {};
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* s = image->GetScanLine(y);
+        std::uint8_t* d = out->GetScanLine(y);
+        if (deep) {
+            const auto* s16 = reinterpret_cast<const std::uint16_t*>(s);
+            auto* d16 = reinterpret_cast<std::uint16_t*>(d);
+            for (int x = 0; x < w; ++x) d16[x] = s16[4 * x + 3];
+        } else {
+            for (int x = 0; x < w; ++x) d[x] = s[4 * x + 3];
+        }
+    }
+    return out;
+}
+
+// Value of one pixel of a grey or colour image as 8 or 16 bits.
+static unsigned GreyValue(const CDIB& img, const std::uint8_t* row, int x, bool want16) {
+    unsigned v16 = 0;
+    switch (img.GetBitCount()) {
+        case 8: v16 = row[x] * 257u; break;
+        case 16: v16 = reinterpret_cast<const std::uint16_t*>(row)[x]; break;
+        case 24: {
+            const std::uint8_t* p = row + 3 * x;
+            v16 = ((306u * p[2] + 601u * p[1] + 117u * p[0]) >> 10) * 257u;
+            break;
+        }
+        case 32: {
+            const std::uint8_t* p = row + 4 * x;
+            v16 = ((306u * p[2] + 601u * p[1] + 117u * p[0]) >> 10) * 257u;
+            break;
+        }
+        case 64: {
+            const auto* p = reinterpret_cast<const std::uint16_t*>(row) + 4 * x;
+            v16 = (299u * p[0] + 587u * p[1] + 114u * p[2]) / 1000u;
+            break;
+        }
+        default: break;
+    }
+    return want16 ? v16 : v16 >> 8;
+}
+
+bool WriteAlpha(const CDIBPtr& image, const CDIBPtr& alpha) {
+    if (image.IsEmpty() || alpha.IsEmpty() || !image->HasAlpha()) return false;
+    if (image->GetWidth() != alpha->GetWidth() || image->GetHeight() != alpha->GetHeight()) return false;
+    const bool deep = image->GetBitCount() == 64;
+    const int w = image->GetWidth(), h = image->GetHeight();
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* a = alpha->GetScanLine(y);
+        std::uint8_t* d = image->GetScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            const unsigned v = GreyValue(*alpha, a, x, deep);
+            if (deep)
+                reinterpret_cast<std::uint16_t*>(d)[4 * x + 3] = static_cast<std::uint16_t>(v);
+            else
+                d[4 * x + 3] = static_cast<std::uint8_t>(v);
+        }
+    }
+    return true;
+}
+
+bool CopyAlpha(const CDIBPtr& from, const CDIBPtr& to) {
+    if (from.IsEmpty() || to.IsEmpty() || !from->HasAlpha() || !to->HasAlpha()) return false;
+    if (from->GetWidth() != to->GetWidth() || from->GetHeight() != to->GetHeight()) return false;
+    const bool fromDeep = from->GetBitCount() == 64, toDeep = to->GetBitCount() == 64;
+    const int w = from->GetWidth(), h = from->GetHeight();
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* s = from->GetScanLine(y);
+        std::uint8_t* d = to->GetScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            unsigned v16 = fromDeep ? reinterpret_cast<const std::uint16_t*>(s)[4 * x + 3] : s[4 * x + 3] * 257u;
+            if (toDeep)
+                reinterpret_cast<std::uint16_t*>(d)[4 * x + 3] = static_cast<std::uint16_t>(v16);
+            else
+                d[4 * x + 3] = static_cast<std::uint8_t>(v16 >> 8);
+        }
+    }
+    return true;
+}
+
+bool SetDIBAlpha(const CDIBPtr& image, double level) {
+    if (image.IsEmpty() || !image->HasAlpha()) return false;
+    level = std::clamp(level, 0.0, 1.0);
+    const bool deep = image->GetBitCount() == 64;
+    const int w = image->GetWidth(), h = image->GetHeight();
+    const auto a8 = static_cast<std::uint8_t>(std::lround(level * 255.0));
+    const auto a16 = static_cast<std::uint16_t>(std::lround(level * 65535.0));
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* d = image->GetScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            if (deep)
+                reinterpret_cast<std::uint16_t*>(d)[4 * x + 3] = a16;
+            else
+                d[4 * x + 3] = a8;
+        }
+    }
+    return true;
+}
+
+// ---- band filter makers -----------------------------------------------------------
+
+namespace {
+std::mutex& MakerLock() {
+    static std::mutex m;
+    return m;
+}
+std::map<int, FilterMaker>& Makers() {
+    static std::map<int, FilterMaker> m;
+    return m;
+}
+}  // namespace
+
+void RegisterBandFilter(int filterId, FilterMaker maker) {
+    std::lock_guard lk(MakerLock());
+    Makers()[filterId] = std::move(maker);
+}
+
+std::unique_ptr<CImageFilter> MakeBandFilter(int filterId) {
+    FilterMaker maker;
+    {
+        std::lock_guard lk(MakerLock());
+        auto it = Makers().find(filterId);
+        if (it != Makers().end()) maker = it->second;
+    }
+    if (maker) return maker();
+    // The filters of this library that a band worker can build.
+    switch (filterId) {
+        case CResample::kFilterId: return std::make_unique<CResample>();
+        case CGaussianBlur::kFilterId: return std::make_unique<CGaussianBlur>();
+        case CUnsharpMask::kFilterId: return std::make_unique<CUnsharpMask>();
+        case CFreeAngleRotate::kFilterId: return std::make_unique<CFreeAngleRotate>();
+        case 36: return std::make_unique<CPerspectiveCorrection>();  // answered by no class
+        default: return nullptr;
+    }
+}
+
+int RunFilterBandThread(FilterBandRecord* record) {
+    if (!record || record->source.IsEmpty() || !record->params) return 0;
+    std::unique_ptr<CImageFilter> filter = MakeBandFilter(record->filterId);
+    if (!filter) return 0;
+    try {
+        record->result = filter->Run(record->source, *record->params);
+    } catch (...) {
+        record->result.Release();
+    }
+    filter->ReleaseSource();
+    return 0;
+}
+
+int GetBandContinueFlag(void* userData, int, int) {
+    if (!userData) return 1;
+    return static_cast<std::atomic<int>*>(userData)->load(std::memory_order_relaxed);
+}
+
+// ---- blur cache -----------------------------------------------------------------
+
+CDIBPtr CBlurDIBCache::GetBlur(const CDIBPtr& source, float radius, int flag, FilterProgressCallback callback,
+                               void* userData, double progressStart, double progressEnd, int integerRadius,
+                               int useGPUFor64Bit) {
+    if (Has(radius, flag)) return m_blur;
+    if (source.IsEmpty()) return {};
+    CGaussianBlur blur;
+    CGaussianBlurParams p;
+    p.Radius = radius;
+    p.IntegerRadius = integerRadius;
+    p.UseGPUFor64Bit = useGPUFor64Bit;
+    p.ProgressCallback = callback;
+    p.ProgressUserData = userData;
+    p.ProgressStart = progressStart;
+    p.ProgressEnd = progressEnd;
+    CDIBPtr result = blur.Apply(source, p);
+    if (result.IsEmpty()) return {};
+    m_blur = result;
+    m_radius = radius;
+    m_flag = flag;
+    return m_blur;
+}
+
+bool CBlurDIBCache::Has(float radius, int flag) const {
+    return !m_blur.IsEmpty() && std::fabs(m_radius - radius) < 1e-5f && m_flag == flag;
+}
+
+void CBlurDIBCache::Clear() {
+    m_blur.Release();
+    m_radius = kNoRadius;
+    m_flag = 0;
+}
+
+// ---- CImageFilter -----------------------------------------------------------------
+
+CImageFilter::CImageFilter() = default;
+
+CImageFilter::~CImageFilter() {
+    ClearCaches();
+    m_currentSource.Release();
+}
+
+void CImageFilter::ClearCaches() {
+    for (auto& c : m_caches) {
+        if (c) c->Clear();
+    }
+}
+
+void CImageFilter::SetCaching(int flag) {
+    if (!flag) ClearCaches();
+    m_keepCaches = flag;
+}
+
+CDIBPtr CImageFilter::RunOpenCL(const CDIBPtr&, CFilterParams&, int* fallback) {
+    if (fallback) *fallback = 1;
+    return {};
+}
+
+bool CImageFilter::IsFormatSupported(DIBPixelFormat format, const CFilterParams&) const {
+    return std::find(m_formats.begin(), m_formats.end(), format) != m_formats.end();
+}
+
+sys::SIZE CImageFilter::GetOutputSize(const CDIBPtr& source, const CFilterParams&) const {
+    if (source.IsEmpty()) return {0, 0};
+    return {source->GetWidth(), source->GetHeight()};
+}
+
+bool CImageFilter::SupportsAlpha(const CFilterParams& params) const {
+    return IsFormatSupported(kDIB_BGRA32, params) || IsFormatSupported(kDIB_RGBA64, params);
+}
+
+int CImageFilter::GetThreadCount() const {
+    int n = par::GetMaxThreads();
+    if (m_threadLimit > 0 && m_threadLimit < n) n = m_threadLimit;
+    return std::max(1, n);
+}
+
+CDIBPtr CImageFilter::ConvertToSupportedFormat(const CDIBPtr& source, const CFilterParams&) {
+    if (m_formats.empty() || source.IsEmpty()) return {};
+    const DIBPixelFormat best =
+        FindBestPixelFormat(source->GetPixelFormat(), m_formats.data(), static_cast<int>(m_formats.size()));
+    return ConvertDIBToFormat(source, best);
+}
+
+bool CImageFilter::FilterAlphaChannel(const CDIBPtr& source, const CDIBPtr& result, CFilterParams& params) {
+    if (result.IsEmpty() || !result->HasAlpha()) return false;
+    CDIBPtr alpha = ExtractAlpha(source);
+    if (alpha.IsEmpty()) return false;
+    if (!IsFormatSupported(alpha->GetPixelFormat(), params)) {
+        alpha = ConvertToSupportedFormat(alpha, params);
+        if (alpha.IsEmpty()) return false;
+    }
+    SetCaching(0);
+    CDIBPtr filtered;
+    try {
+        filtered = Run(alpha, params);
+    } catch (...) {
+        filtered.Release();
+    }
+    ReleaseSource();
+    SetCaching(0);
+    if (filtered.IsEmpty()) return false;
+    return WriteAlpha(result, filtered);
+}
+
+CDIBPtr CImageFilter::GetBlurCache(float radius, int flag, FilterProgressCallback callback, void* userData,
+                                   const CDIBPtr& source, double progressStart, double progressEnd, int integerRadius,
+                                   int useGPUFor64Bit) {
+    auto& slot = m_caches[kBlurCacheSlot];
+    if (!slot) slot = std::make_shared<CBlurDIBCache>();
+    auto* cache = static_cast<CBlurDIBCache*>(slot.get());
+    return cache->GetBlur(source.IsEmpty() ? m_currentSource : source, radius, flag, callback, userData,
+                          progressStart, progressEnd, integerRadius, useGPUFor64Bit);
+}
+
+bool CImageFilter::HasCachedBlur(float radius, int flag) const {
+    const auto& slot = m_caches[kBlurCacheSlot];
+    return slot && static_cast<const CBlurDIBCache*>(slot.get())->Has(radius, flag);
+}
+
+void CImageFilter::ClearBlurCache() {
+    if (m_caches[kBlurCacheSlot]) m_caches[kBlurCacheSlot]->Clear();
+}
+
+CDIBPtr CImageFilter::RunBands(const CDIBPtr& work, CFilterParams& params, int threads) {
+    auto factory = GetDIBFactory();
+    if (!factory) return {};
+    std::atomic<int> continueFlag{1};
+    const int id = GetFilterId();
+    std::vector<FilterBandRecord> records;
+    const int height = work->GetHeight();
+
+    auto workerParams = [&]() {
+        std::unique_ptr<CFilterParams> clone = params.Clone();
+        clone->ProgressCallback = &GetBandContinueFlag;
+        clone->ProgressUserData = &continueFlag;
+        return clone;
+    };
+
+    if (BandsShareOutput()) {
+        const sys::SIZE size = GetOutputSize(work, params);
+        CDIBPtr output = AllocateLike(work, size.cx, size.cy);
+        if (output.IsEmpty()) return {};
+        const int perBand = size.cy / threads + 1;
+        for (int k = 0; k + 1 < threads; ++k) {
+            const int first = k * perBand;
+            const int end = std::min(size.cy, (k + 1) * perBand);
+            if (first >= end) continue;
+            FilterBandRecord r;
+            r.source = work;
+            r.params = workerParams();
+            r.params->Destination = output;
+            r.params->FirstRow = first;
+            r.params->EndRow = end;
+            r.filterId = id;
+            records.push_back(std::move(r));
+        }
+        std::unique_ptr<CFilterParams> own = params.Clone();
+        own->Destination = output;
+        own->FirstRow = std::max(0, size.cy - perBand);
+        own->EndRow = size.cy;
+        std::vector<par::Task<void>> tasks;
+        tasks.reserve(records.size());
+        for (auto& r : records) tasks.push_back(par::Async([&r] { RunFilterBandThread(&r); }));
+        CDIBPtr mine = Run(work, *own);
+        if (mine.IsEmpty()) continueFlag = 0;
+        for (auto& t : tasks) t.Wait();
+        if (mine.IsEmpty()) return {};
+        for (auto& r : records)
+            if (r.result.IsEmpty()) return {};
+        return output;
+    }
+
+    // Separate band images over the working source's pixels.
+    CDIBPtr flat = MakeContiguousDIB(work);
+    if (flat.IsEmpty()) return {};
+    const int S = height / threads;
+    const int V = std::max(0, GetBandOverlap(height, params));
+    const std::int64_t stride = flat->GetStride();
+    struct Band {
+        int first, end;
+    };
+    std::vector<Band> bands;
+    for (int k = 0; k < threads; ++k) {
+        int first = k == 0 ? 0 : k * S - V;
+        int end = k + 1 == threads ? height : (k + 1) * S + V;
+        first = std::clamp(first, 0, height);
+        end = std::clamp(end, 0, height);
+        bands.push_back({first, end});
+    }
+    auto subImage = [&](const Band& b) {
+        return factory->GetSubDIB(flat->GetWidth(), b.end - b.first, flat->GetBitCount(), flat->GetPaletteSize(),
+                                  flat->GetPalette(), flat->GetPixelFormat() == kDIB_Gray16, flat,
+                                  static_cast<std::size_t>(b.first) * static_cast<std::size_t>(stride));
+    };
+    for (int k = 0; k + 1 < threads; ++k) {
+        FilterBandRecord r;
+        r.source = subImage(bands[k]);
+        if (r.source.IsEmpty()) return {};
+        r.params = workerParams();
+        r.filterId = id;
+        records.push_back(std::move(r));
+    }
+    CDIBPtr lastSource = subImage(bands.back());
+    if (lastSource.IsEmpty()) return {};
+    std::vector<par::Task<void>> tasks;
+    for (auto& r : records) tasks.push_back(par::Async([&r] { RunFilterBandThread(&r); }));
+    CDIBPtr last = Run(lastSource, params);
+    if (last.IsEmpty()) continueFlag = 0;
+    for (auto& t : tasks) t.Wait();
+    if (last.IsEmpty()) return {};
+    for (auto& r : records)
+        if (r.result.IsEmpty() || r.result->GetWidth() != flat->GetWidth()) return {};
+    if (last->GetWidth() != flat->GetWidth()) return {};
+
+    CDIBPtr joined = AllocateLike(last, flat->GetWidth(), height);
+    if (joined.IsEmpty()) return {};
+    const std::size_t rowBytes = static_cast<std::size_t>(DIBPackedStride(joined->GetWidth(), joined->GetBitCount()));
+    int outRow = 0;
+    auto copyRows = [&](const CDIBPtr& from, int skip, int count) {
+        for (int i = 0; i < count && outRow < height; ++i, ++outRow) {
+            const std::uint8_t* s = from->GetScanLine(skip + i);
+            if (!s) return false;
+            std::memcpy(joined->GetScanLine(outRow), s, rowBytes);
+        }
+        return true;
+    };
+    for (int k = 0; k + 1 < threads; ++k) {
+        const int skip = bands[k].first == 0 ? 0 : k * S - bands[k].first;
+        if (!copyRows(records[k].result, skip, S)) return {};
+    }
+    const int lastSkip = (threads - 1) * S - bands.back().first;
+    if (!copyRows(last, lastSkip, height - outRow)) return {};
+    return joined;
+}
+
+CDIBPtr CImageFilter::Apply(const CDIBPtr& source, CFilterParams& params) {
+    if (source.IsEmpty()) return {};
+    try {
+        CDIBPtr work = source;
+        bool converted = false;
+        if (params.ConversionAllowed && !IsFormatSupported(source->GetPixelFormat(), params)) {
+            work = ConvertToSupportedFormat(source, params);
+            if (work.IsEmpty()) return {};
+            converted = work.Get() != source.Get();
+        }
+        const bool restoreAlpha =
+            source->HasAlpha() && ((converted && !work->HasAlpha()) || !SupportsAlpha(params));
+
+        CDIBPtr result;
+        const int threads = GetThreadCount();
+        const int height = work->GetHeight();
+        const bool bands = params.ThreadsAllowed && SupportsBands(params) && threads >= 2 && !restoreAlpha &&
+                           height >= 20 && (height - 2 * GetBandOverlap(height, params)) >= 0.2 * height &&
+                           MakeBandFilter(GetFilterId()) != nullptr;
+        if (bands) {
+            result = RunBands(work, params, threads);
+        } else {
+            int fallback = 1;
+            if (SupportsOpenCL(params)) result = RunOpenCL(source, params, &fallback);
+            if (result.IsEmpty() && fallback) result = Run(work, params);
+        }
+        ReleaseSource();
+        if (result.IsEmpty()) return {};
+
+        if (converted && result->GetPixelFormat() != source->GetPixelFormat()) {
+            result = ConvertDIBToFormat(result, source->GetPixelFormat());
+            if (result.IsEmpty()) return {};
+        }
+        if (restoreAlpha && result->HasAlpha()) {
+            switch (m_alphaPolicy) {
+                case 0: CopyAlpha(source, result); break;
+                case 2:
+                    if (!FilterAlphaChannel(source, result, params)) return {};
+                    break;
+                case 3: SetDIBAlpha(result, 1.0); break;
+                default: break;
+            }
+        }
+        result->AddFlags(source->GetFlags());
+        return result;
+    } catch (...) {
+        ReleaseSource();
+        return {};
+    }
+}

@@ -1,0 +1,39 @@
+// CResample: resizes an image (8-bit grey, 24-, 32- and 64-bit, the alpha
+// channel with the colour) by a separable weighted filter chosen by method.
+#pragma once
+
+#include "common/pimage/filters/framework/image_filter.h"
+
+class CResampleParams : public CFilterParamsT<CResampleParams> {
+public:
+    CResampleParams() = default;
+    CResampleParams(int w, int h, int method = 5) : Width(w), Height(h), Method(method) {}
+    bool Equals(const CFilterParams& other) const override;
+
+    int Width = 0;
+    int Height = 0;
+    // 0 box, 1 triangle, 2 Hermite, 3 quadratic B-spline, 4 cubic B-spline,
+    // 5 (and any unlisted number) windowed sinc of radius 3, 6 Mitchell-Netravali.
+    int Method = 5;
+    float Sharpen = 0.0f;
+    int SharpenInt = 0;
+    int Reserved2 = 0;
+    int Reserved3 = 1;
+};
+
+class CResample : public CImageFilter {
+public:
+    static constexpr int kFilterId = 7;
+
+    CResample();
+    CDIBPtr Run(const CDIBPtr& source, CFilterParams& params) override;
+    int GetFilterId() const override { return kFilterId; }
+    sys::SIZE GetOutputSize(const CDIBPtr& source, const CFilterParams& params) const override;
+
+    // Weight function and support radius of a method.
+    static double Weight(int method, double x);
+    static double Support(int method);
+};
+
+// A new image resized with CResample and its default method; empty on failure.
+CDIBPtr ResampleImage(const CDIBPtr& image, int width, int height);

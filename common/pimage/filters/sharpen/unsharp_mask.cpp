@@ -1,0 +1,440 @@
+#include "common/pimage/filters/sharpen/unsharp_mask.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "common/pimage/filters/blur/gaussian_blur.h"
+#include "common/pimage/filters/framework/crop.h"
+#include "common/pimage/filters/framework/resample.h"
+#include "common/pimage/filters/framework/ycbcr.h"
+#include "platform/par/par.h"
+#include "platform/system/wintypes.h"
+
+using sys::MulDiv;
+
+bool CUnsharpMaskParams::Equals(const CFilterParams& other) const {
+    const auto* o = dynamic_cast<const CUnsharpMaskParams*>(&other);
+    return o && o->Amount == Amount && o->Radius == Radius && o->Threshold == Threshold && o->Detail == Detail &&
+           o->UseNoCache == UseNoCache && o->ShowMask == ShowMask && o->MaskAmount == MaskAmount &&
+           o->MaskSource == MaskSource && o->CropMask == CropMask && o->MaskSourceSize.cx == MaskSourceSize.cx &&
+           o->MaskSourceSize.cy == MaskSourceSize.cy && o->TargetSize.cx == TargetSize.cx &&
+           o->TargetSize.cy == TargetSize.cy && o->SourceRect.left == SourceRect.left &&
+           o->SourceRect.top == SourceRect.top && o->SourceRect.right == SourceRect.right &&
+           o->SourceRect.bottom == SourceRect.bottom && o->ShowSelectiveOverlay == ShowSelectiveOverlay &&
+           o->CopyAlphaChannel == CopyAlphaChannel;
+}
+
+CUnsharpMask::CUnsharpMask() { m_formats = {kDIB_Gray8, kDIB_Gray16, kDIB_BGR24, kDIB_BGRA32, kDIB_RGBA64}; }
+
+CUnsharpMask::~CUnsharpMask() { ReleaseCaches(); }
+
+void CUnsharpMask::ReleaseCaches() {
+    m_edgeMask.Release();
+    m_maskKeySize = {-1, -1};
+    m_luma.Release();
+    m_cb.Release();
+    m_cr.Release();
+    ClearBlurCache();
+}
+
+void CUnsharpMask::SetCaching(int flag) {
+    if (!flag) ReleaseCaches();
+    CImageFilter::SetCaching(flag);
+}
+
+CUnsharpMask::Gain CUnsharpMask::MakeGain(const CUnsharpMaskParams& p, bool deep) {
+    Gain g{};
+    const int m = MulDiv(p.Detail, 40, 100);
+    const double x = 1.0 - (75 - m) * 0.01;
+    g.S = static_cast<int>(x * x * (deep ? 65535.0 : 255.0));
+    g.T = deep ? p.Threshold * 256 : p.Threshold;
+    g.shift = deep ? 1 : 9;
+    g.denLow = MulDiv(p.Threshold, 51200, p.Amount);
+    g.denHigh = MulDiv(g.S, 51200, p.Amount);
+    g.limit = g.T + g.S;
+    return g;
+}
+
+int CUnsharpMask::Gain::Correct(int v, int b) const {
+    const int d = b - v;
+    if (d == 0) return 0;
+    const int a = std::abs(d);
+    if (a <= T) return -MulDiv(d * (1 << shift), a, denLow);
+    if (a < limit) return -MulDiv(d * (1 << 9), limit - a, denHigh);
+    return 0;
+}
+
+namespace {
+
+CDIBPtr NewGrey(int w, int h, bool deep) {
+    auto f = GetDIBFactory();
+    if (!f) return {};
+    return deep ? f->GetDIB(w, h, 16, 0, nullptr, nullptr, true) : f->GetGrayDIB(w, h);
+}
+
+// Grey copy of an edge-mask source: 8-bit for 8/24/32-bit images, 16-bit
+// (0.3 R + 0.59 G + 0.11 B, truncated) for 64-bit ones; grey as it is.
+CDIBPtr GreyCopy(const CDIBPtr& src) {
+    const int bpp = src->GetBitCount();
+    if (bpp == 8 || bpp == 16) return src;
+    const int w = src->GetWidth(), h = src->GetHeight();
+    CDIBPtr g = NewGrey(w, h, bpp == 64);
+    if (g.IsEmpty()) return {};
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* s = src->GetScanLine(y);
+        std::uint8_t* d = g->GetScanLine(y);
+        if (bpp == 64) {
+            const auto* s16 = reinterpret_cast<const std::uint16_t*>(s);
+            auto* d16 = reinterpret_cast<std::uint16_t*>(d);
+            for (int x = 0; x < w; ++x)
+                d16[x] = static_cast<std::uint16_t>(0.3 * s16[4 * x] + 0.59 * s16[4 * x + 1] + 0.11 * s16[4 * x + 2]);
+        } else {
+            const int step = bpp / 8;
+            for (int x = 0; x < w; ++x) {
+                const std::uint8_t* p = s + x * step;
+                d[x] = static_cast<std::uint8_t>((306 * p[2] + 601 * p[1] + 117 * p[0]) >> 10);
+            }
+        }
+    }
+    return g;
+}
+
+// Progress of a row loop: block 0 reports every `every` rows.
+bool ReportRow(const CFilterParams& p, par::BlockContext& block, long long row, int height, int every, double start,
+               double end) {
+    if (!block.IsFirst() || !p.ProgressCallback || row % every != 0) return true;
+    const int pos = static_cast<int>((start + static_cast<double>(row) / height * (end - start)) * 100.0);
+    if (p.ProgressCallback(p.ProgressUserData, pos, 100) == 0) {
+        block.Cancel();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+CDIBPtr CUnsharpMask::GetBlurredLuma(const CUnsharpMaskParams& p, const Stages& st) {
+    if (HasCachedBlur(p.Radius, 1)) return GetBlurCache(p.Radius, 1, nullptr, nullptr);
+    m_luma.Release();
+    m_cb.Release();
+    m_cr.Release();
+    ClearBlurCache();
+    const CDIBPtr& src = m_currentSource;
+    const int bpp = src->GetBitCount();
+    if (bpp == 8 || bpp == 16) {
+        return GetBlurCache(p.Radius, 1, p.ProgressCallback, p.ProgressUserData, src, st.b[1], st.b[2]);
+    }
+    if (bpp != 24 && bpp != 32 && bpp != 64) return {};
+    const bool deep = bpp == 64;
+    const int w = src->GetWidth(), h = src->GetHeight();
+    m_luma = NewGrey(w, h, deep);
+    m_cb = NewGrey(w, h, deep);
+    m_cr = NewGrey(w, h, deep);
+    if (m_luma.IsEmpty() || m_cb.IsEmpty() || m_cr.IsEmpty()) {
+        m_luma.Release();
+        m_cb.Release();
+        m_cr.Release();
+        return {};
+    }
+    const bool ok = par::For(h, 0, [&](par::BlockContext& block) {
+        for (long long y = block.begin(); y < block.end() && block.Continue(); ++y) {
+            const int row = static_cast<int>(y);
+            if (deep) {
+                RGBToYCbCr16(reinterpret_cast<const std::uint16_t*>(src->GetScanLine(row)),
+                             reinterpret_cast<std::uint16_t*>(m_luma->GetScanLine(row)),
+                             reinterpret_cast<std::uint16_t*>(m_cb->GetScanLine(row)),
+                             reinterpret_cast<std::uint16_t*>(m_cr->GetScanLine(row)), w);
+            } else {
+                RGBToYCbCr8(src->GetScanLine(row), m_luma->GetScanLine(row), m_cb->GetScanLine(row),
+                            m_cr->GetScanLine(row), w, bpp / 8);
+            }
+            ReportRow(p, block, y - block.begin(), static_cast<int>(block.end() - block.begin()), 10, st.b[0],
+                      st.b[1]);
+        }
+    });
+    if (!ok) {
+        m_luma.Release();
+        m_cb.Release();
+        m_cr.Release();
+        return {};
+    }
+    CDIBPtr blurred = GetBlurCache(p.Radius, 1, p.ProgressCallback, p.ProgressUserData, m_luma, st.b[1], st.b[2]);
+    if (blurred.IsEmpty()) {
+        m_luma.Release();
+        m_cb.Release();
+        m_cr.Release();
+    }
+    return blurred;
+}
+
+bool CUnsharpMask::SharpenLuma(const CDIBPtr& source, const CDIBPtr& output, const CUnsharpMaskParams& p,
+                               const Stages& st, bool deep) {
+    const int bpp = source->GetBitCount();
+    const bool grey = bpp == 8 || bpp == 16;
+    const Gain g = MakeGain(p, deep);
+    CDIBPtr blurred = GetBlurredLuma(p, st);
+    if (blurred.IsEmpty()) return false;
+    const int w = source->GetWidth(), h = source->GetHeight();
+    if (blurred->GetWidth() != w || blurred->GetHeight() != h) return false;
+    if (!grey && (m_luma.IsEmpty() || m_luma->GetWidth() != w || m_luma->GetHeight() != h)) return false;
+    const int maxV = deep ? 65535 : 255;
+    return par::For(h, 0, [&](par::BlockContext& block) {
+        std::vector<std::uint16_t> buf16(deep && !grey ? w : 0);
+        std::vector<std::uint8_t> buf8(!deep && !grey ? w : 0);
+        for (long long k = block.begin(); k < block.end() && block.Continue(); ++k) {
+            const int row = static_cast<int>(k);
+            const std::uint8_t* lumaRow = grey ? source->GetScanLine(row) : m_luma->GetScanLine(row);
+            const std::uint8_t* blurRow = blurred->GetScanLine(row);
+            std::uint8_t* outRow = output->GetScanLine(row);
+            for (int x = 0; x < w; ++x) {
+                int v, b;
+                if (deep) {
+                    v = reinterpret_cast<const std::uint16_t*>(lumaRow)[x];
+                    b = reinterpret_cast<const std::uint16_t*>(blurRow)[x];
+                } else {
+                    v = lumaRow[x];
+                    b = blurRow[x];
+                }
+                const int r = std::clamp(v + g.Correct(v, b), 0, maxV);
+                if (grey) {
+                    if (deep)
+                        reinterpret_cast<std::uint16_t*>(outRow)[x] = static_cast<std::uint16_t>(r);
+                    else
+                        outRow[x] = static_cast<std::uint8_t>(r);
+                } else if (deep) {
+                    buf16[x] = static_cast<std::uint16_t>(r);
+                } else {
+                    buf8[x] = static_cast<std::uint8_t>(r);
+                }
+            }
+            if (!grey) {
+                if (deep)
+                    YCbCrToRGB16(buf16.data(), reinterpret_cast<const std::uint16_t*>(m_cb->GetScanLine(row)),
+                                 reinterpret_cast<const std::uint16_t*>(m_cr->GetScanLine(row)),
+                                 reinterpret_cast<std::uint16_t*>(outRow), w);
+                else
+                    YCbCrToRGB8(buf8.data(), m_cb->GetScanLine(row), m_cr->GetScanLine(row), outRow, w, bpp / 8);
+            }
+            ReportRow(p, block, k, h, 10, st.b[2], st.b[3]);
+        }
+    });
+}
+
+bool CUnsharpMask::SharpenDirect64(const CDIBPtr& source, const CDIBPtr& output, const CUnsharpMaskParams& p,
+                                   const Stages& st) {
+    if (p.Radius < 1.0f || p.Amount < 1) return false;
+    const int R = static_cast<int>(p.Radius);
+    const Gain g = MakeGain(p, true);
+    const int w = source->GetWidth(), h = source->GetHeight();
+    std::vector<std::int64_t> weight(2 * R + 1);
+    for (int j = -R; j <= R; ++j) weight[j + R] = static_cast<std::int64_t>(R + 1 - std::abs(j)) * (R + 1 - std::abs(j));
+    const std::size_t n = static_cast<std::size_t>(w) * h;
+    std::vector<std::uint16_t> Y(n), Cb(n), Cr(n), H(n);
+    // Planes and the horizontal blur of every row (the source is read in full
+    // before any output row is written, so the output may be the source).
+    bool ok = par::For(h, 0, [&](par::BlockContext& block) {
+        for (long long y = block.begin(); y < block.end(); ++y) {
+            const std::size_t o = static_cast<std::size_t>(y) * w;
+            RGBToYCbCr16(reinterpret_cast<const std::uint16_t*>(source->GetScanLine(static_cast<int>(y))), &Y[o],
+                         &Cb[o], &Cr[o], w);
+            for (int x = 0; x < w; ++x) {
+                std::int64_t sum = 0, ws = 0;
+                for (int j = std::max(-R, -x); j <= std::min(R, w - 1 - x); ++j) {
+                    sum += weight[j + R] * Y[o + x + j];
+                    ws += weight[j + R];
+                }
+                H[o + x] = static_cast<std::uint16_t>(sum / ws);
+            }
+        }
+    });
+    if (!ok) return false;
+    return par::For(h, 0, [&](par::BlockContext& block) {
+        std::vector<std::uint16_t> yOut(w);
+        for (long long y = block.begin(); y < block.end() && block.Continue(); ++y) {
+            const std::size_t o = static_cast<std::size_t>(y) * w;
+            for (int x = 0; x < w; ++x) {
+                std::int64_t sum = 0, ws = 0;
+                for (int j = std::max<long long>(-R, -y); j <= std::min<long long>(R, h - 1 - y); ++j) {
+                    sum += weight[j + R] * H[o + static_cast<std::ptrdiff_t>(j) * w + x];
+                    ws += weight[j + R];
+                }
+                const int b = static_cast<int>(sum / ws);
+                const int v = Y[o + x];
+                yOut[x] = static_cast<std::uint16_t>(std::clamp(v + g.Correct(v, b), 0, 65535));
+            }
+            YCbCrToRGB16(yOut.data(), &Cb[o], &Cr[o],
+                         reinterpret_cast<std::uint16_t*>(output->GetScanLine(static_cast<int>(y))), w);
+            ReportRow(p, block, y, h, 100, st.b[2], st.b[3]);
+        }
+    });
+}
+
+bool CUnsharpMask::IsEdgeMaskCurrent(const CDIBPtr& maskSource, const CUnsharpMaskParams& p) const {
+    if (m_edgeMask.IsEmpty() || m_edgeMask->GetWidth() != maskSource->GetWidth() ||
+        m_edgeMask->GetHeight() != maskSource->GetHeight())
+        return false;
+    if (m_maskKeySize.cx == 0 || m_maskKeySize.cy == 0) return false;
+    if (p.CropMask) {
+        return p.CropMask == m_maskKeyCrop && p.SourceRect.left == m_maskKeyRect.left &&
+               p.SourceRect.top == m_maskKeyRect.top && p.SourceRect.right == m_maskKeyRect.right &&
+               p.SourceRect.bottom == m_maskKeyRect.bottom;
+    }
+    return p.MaskSourceSize.cx == m_maskKeySize.cx && p.MaskSourceSize.cy == m_maskKeySize.cy && m_maskKeyCrop == 0;
+}
+
+bool CUnsharpMask::BuildEdgeMask(const CDIBPtr& maskSource, const CUnsharpMaskParams& p, const Stages& st) {
+    if (IsEdgeMaskCurrent(maskSource, p)) return true;
+    m_edgeMask.Release();
+    CDIBPtr g = GreyCopy(maskSource);
+    if (g.IsEmpty()) return false;
+    const bool deep = g->GetBitCount() == 16;
+    const int w = g->GetWidth(), h = g->GetHeight();
+    CDIBPtr mask = NewGrey(w, h, deep);
+    if (mask.IsEmpty()) return false;
+    for (int y = 0; y < h; ++y) std::memset(mask->GetScanLine(y), 0, static_cast<std::size_t>(mask->GetStride()));
+    CGaussianBlur blur;
+    CGaussianBlurParams bp;
+    bp.Radius = 1.0f;
+    CDIBPtr gb = blur.Apply(g, bp);
+    if (gb.IsEmpty()) return false;
+    const float maxV = deep ? 65535.0f : 255.0f;
+    auto at = [&](const std::uint8_t* row, int x) -> int {
+        return deep ? reinterpret_cast<const std::uint16_t*>(row)[x] : row[x];
+    };
+    const bool ok = par::For(std::max(0, h - 2), 0, [&](par::BlockContext& block) {
+        for (long long i = block.begin(); i < block.end() && block.Continue(); ++i) {
+            const int y = static_cast<int>(i) + 1;
+            const std::uint8_t* up = gb->GetScanLine(y - 1);
+            const std::uint8_t* row = gb->GetScanLine(y);
+            const std::uint8_t* down = gb->GetScanLine(y + 1);
+            std::uint8_t* out = mask->GetScanLine(y);
+            for (int x = 1; x + 1 < w; ++x) {
+                const int gy = 2 * (at(up, x) - at(down, x)) + at(up, x - 1) + at(up, x + 1) - at(down, x - 1) -
+                               at(down, x + 1);
+                const int gx = 2 * (at(row, x - 1) - at(row, x + 1)) + at(up, x - 1) + at(down, x - 1) -
+                               at(up, x + 1) - at(down, x + 1);
+                const float fx = static_cast<float>(gx), fy = static_cast<float>(gy);
+                const float m = std::clamp(std::nearbyint(std::sqrt(fx * fx + fy * fy)), 0.0f, maxV);
+                if (deep)
+                    reinterpret_cast<std::uint16_t*>(out)[x] = static_cast<std::uint16_t>(m);
+                else
+                    out[x] = static_cast<std::uint8_t>(m);
+            }
+            ReportRow(p, block, i, h, 10, st.b[3], st.b[4]);
+        }
+    });
+    if (!ok) return false;
+    m_edgeMask = mask;
+    m_maskKeySize = p.MaskSourceSize;
+    m_maskKeyRect = p.SourceRect;
+    m_maskKeyCrop = p.CropMask;
+    return true;
+}
+
+bool CUnsharpMask::BlendThroughEdgeMask(const CDIBPtr& source, const CDIBPtr& result, const CDIBPtr& mask,
+                                        const CUnsharpMaskParams& p, const Stages& st) {
+    if (source.IsEmpty() || result.IsEmpty() || mask.IsEmpty()) return false;
+    if (source->GetBitCount() != result->GetBitCount() || source->GetWidth() != result->GetWidth() ||
+        source->GetHeight() != result->GetHeight() || mask->GetWidth() != result->GetWidth() ||
+        mask->GetHeight() != result->GetHeight())
+        return false;
+    const int bpp = result->GetBitCount();
+    const bool deep = bpp == 16 || bpp == 64;
+    const int channels = (bpp == 8 || bpp == 16) ? 1 : 3;
+    const int step = bpp == 8 || bpp == 16 ? 1 : (bpp == 24 ? 3 : 4);
+    const bool maskDeep = mask->GetBitCount() == 16;
+    const float M = deep ? 65535.0f : 255.0f;
+    const float maskM = maskDeep ? 65535.0f : 255.0f;
+    const float t = static_cast<float>(p.MaskAmount) * 0.01f;
+    const int w = result->GetWidth(), h = result->GetHeight();
+    return par::For(h, 0, [&](par::BlockContext& block) {
+        for (long long k = block.begin(); k < block.end() && block.Continue(); ++k) {
+            const int y = static_cast<int>(k);
+            const std::uint8_t* s = source->GetScanLine(y);
+            std::uint8_t* r = result->GetScanLine(y);
+            const std::uint8_t* m = mask->GetScanLine(y);
+            for (int x = 0; x < w; ++x) {
+                const float mv = maskDeep ? reinterpret_cast<const std::uint16_t*>(m)[x] : m[x];
+                float wgt = 1.0f;
+                if (t > 0.0f) wgt = std::clamp(1.3f - 1.5f * std::exp(-(mv / maskM) / t), 0.0f, 1.0f);
+                for (int c = 0; c < channels; ++c) {
+                    const std::size_t i = static_cast<std::size_t>(x) * step + c;
+                    float value;
+                    if (p.ShowMask) {
+                        value = std::nearbyint(wgt * M);
+                    } else {
+                        const float sv = deep ? reinterpret_cast<const std::uint16_t*>(s)[i] : s[i];
+                        const float rv = deep ? reinterpret_cast<const std::uint16_t*>(r)[i] : r[i];
+                        value = std::clamp(std::nearbyint(sv * (1.0f - wgt) + rv * wgt), 0.0f, M);
+                    }
+                    if (deep)
+                        reinterpret_cast<std::uint16_t*>(r)[i] = static_cast<std::uint16_t>(value);
+                    else
+                        r[i] = static_cast<std::uint8_t>(value);
+                }
+            }
+            ReportRow(p, block, k, h, 10, st.b[4], st.b[5]);
+        }
+    });
+}
+
+CDIBPtr CUnsharpMask::Run(const CDIBPtr& source, CFilterParams& baseParams) {
+    auto* params = dynamic_cast<CUnsharpMaskParams*>(&baseParams);
+    if (!params || source.IsEmpty()) return {};
+    const CUnsharpMaskParams& p = *params;
+    Stages st{};
+    const double a = p.ProgressStart, span = p.ProgressEnd - p.ProgressStart;
+    for (int i = 0; i < 6; ++i) st.b[i] = a + 0.2 * i * span;
+    SetCurrentSource(source);
+    if (p.Amount < 1 || !std::isfinite(p.Radius)) {
+        ReleaseSource();
+        return {};
+    }
+    const bool needMask = p.MaskAmount > 0 || p.ShowMask;
+    CDIBPtr output = source;
+    if (!p.InPlace || needMask) output = AllocateLike(source, source->GetWidth(), source->GetHeight());
+    if (output.IsEmpty()) {
+        ReleaseSource();
+        return {};
+    }
+    bool ok = false;
+    switch (source->GetBitCount()) {
+        case 8:
+        case 24:
+        case 32: ok = SharpenLuma(source, output, p, st, false); break;
+        case 16:
+        case 64:
+            if (p.Detail != 100 && source->GetBitCount() == 64 && p.Radius < 16.0f && p.UseNoCache)
+                ok = SharpenDirect64(source, output, p, st);
+            else
+                ok = SharpenLuma(source, output, p, st, true);
+            break;
+        default: break;
+    }
+    if (ok && needMask) {
+        CDIBPtr maskSource = (!p.MaskSource.IsEmpty() && !p.ShowMask) ? p.MaskSource : source;
+        ok = BuildEdgeMask(maskSource, p, st);
+        CDIBPtr mask = m_edgeMask;
+        if (ok && p.MaskSourceSize.cx != 0 && p.MaskSourceSize.cy != 0 &&
+            (p.MaskSourceSize.cx != p.TargetSize.cx || p.MaskSourceSize.cy != p.TargetSize.cy) &&
+            p.TargetSize.cx > 0 && p.TargetSize.cy > 0) {
+            CResample rs;
+            CResampleParams rp(p.TargetSize.cx, p.TargetSize.cy, 2);
+            mask = rs.Apply(mask, rp);
+            ok = !mask.IsEmpty();
+        }
+        if (ok && !(mask->GetHeight() == source->GetHeight() &&
+                    (!p.CropMask || mask->GetWidth() == source->GetWidth()))) {
+            mask = CropDIB(mask, p.SourceRect);
+            ok = !mask.IsEmpty();
+        }
+        if (ok) ok = BlendThroughEdgeMask(source, output, mask, p, st);
+    }
+    ReleaseSource();
+    if (!ok) return {};
+    return output;
+}

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "common/pimage/filters/tests/test_images.h"
+#include "common/pimage/filters/transform/free_angle_rotate.h"
+#include "common/pimage/filters/transform/transform.h"
+
+namespace {
+
+CDIBPtr Opaque(int w, int h, int bpp, unsigned seed) {
+    std::mt19937 rng(seed);
+    const unsigned top = bpp == 64 ? 65535u : 255u;
+    return ft::Make(w, h, bpp, [&](int, int, int c) { return c == 3 ? top : rng() % (top + 1); });
+}
+
+CTransformParams Translate(float dx, float dy, int w, int h, int quality = 2) {
+    CTransformParams p;
+    p.Matrix.dx = dx;
+    p.Matrix.dy = dy;
+    p.OutputSize = {w, h};
+    p.quality = quality;
+    p.RevertToNearestNeighborInterpolationIfAlphaIsZero = 1;
+    return p;
+}
+
+CDIBPtr RunPass(bool gpu, const CDIBPtr& src, const CTransformParams& p) {
+    CDIBPtr dst = GetDIBFactory()->GetDIB(p.OutputSize.cx, p.OutputSize.cy, src->GetBitCount());
+    const bool deep = src->GetBitCount() == 64;
+    const int ok = gpu ? (deep ? IP_TransformGPU_64(dst, src, p) : IP_TransformGPU(dst, src, p))
+                       : (deep ? IP_Transform64(dst, src, p) : IP_Transform(dst, src, p));
+    return ok ? dst : CDIBPtr();
+}
+
+}  // namespace
+
+TEST(Transform, IdentityCopiesWhateverTheOutputSize) {
+    CDIBPtr src = Opaque(9, 7, 32, 1);
+    CTransform t;
+    CTransformParams p;
+    p.OutputSize = {20, 20};
+    CDIBPtr out = t.Apply(src, p);
+    ASSERT_FALSE(out.IsEmpty());
+    EXPECT_NE(out.Get(), src.Get());
+    EXPECT_TRUE(ft::SamePixels(out, src));
+}
+
+TEST(Transform, TranslationFillsUncoveredColumnsOnEveryPass) {
+    for (int bpp : {32, 64}) {
+        for (int pass = 0; pass < 4; ++pass) {  // CPU quality 0, 1, 2; GPU
+            const bool gpu = pass == 3;
+            if (gpu && !TransformOpenCLAvailable()) continue;
+            SCOPED_TRACE(testing::Message() << "bpp " << bpp << " pass " << pass);
+            CDIBPtr src = Opaque(24, 12, bpp, 2);
+            CTransformParams p = Translate(10.0f, 0.0f, 24, 12, gpu ? 2 : pass);
+            p.Color = 0x00332211;  // R 0x11, G 0x22, B 0x33
+            CDIBPtr out = RunPass(gpu, src, p);
+            ASSERT_FALSE(out.IsEmpty());
+            for (int y = 0; y < 12; ++y) {
+                for (int x = 0; x < 10; ++x) {
+                    if (bpp == 32) {
+                        EXPECT_EQ(ft::Get(out, x, y, 0), 0x33u);
+                        EXPECT_EQ(ft::Get(out, x, y, 2), 0x11u);
+                    } else {
+                        EXPECT_EQ(ft::Get(out, x, y, 0), 0x1100u);
+                        EXPECT_EQ(ft::Get(out, x, y, 2), 0x3300u);
+                    }
+                    EXPECT_EQ(ft::Get(out, x, y, 3), 0u);
+                }
+                for (int x = 10; x < 24; ++x)
+                    for (int c = 0; c < 4; ++c) ASSERT_EQ(ft::Get(out, x, y, c), ft::Get(src, x - 10, y, c));
+            }
+        }
+    }
+}
+
+TEST(Transform, PositionAtTheSourceEdgeIsOutside) {
+    CDIBPtr src = Opaque(16, 8, 32, 3);
+    CTransformParams p = Translate(-10.0f, 0.0f, 16, 8, 0);
+    p.UseTransparentBg = 0;
+    CDIBPtr out = RunPass(false, src, p);
+    ASSERT_FALSE(out.IsEmpty());
+    EXPECT_EQ(ft::Get(out, 5, 2, 3), 255u);  // xs = 15: inside, the source pixel
+    EXPECT_EQ(ft::Get(out, 5, 2, 0), ft::Get(src, 15, 2, 0));
+    EXPECT_EQ(ft::Get(out, 6, 2, 0), 0u);  // xs = 16 = width: opaque black fill
+    EXPECT_EQ(ft::Get(out, 6, 2, 3), 255u);
+}
+
+TEST(Transform, RoundingOfAHalfDiffersBetweenPasses) {
+    // Bicubic weights at a half-pixel offset: -0.125, 0.625, 0.625, -0.125.
+    CDIBPtr src = ft::Make(16, 16, 32, [](int x, int, int c) { return c == 3 ? 255u : (x == 5 || x == 6 ? 102u : 0u); });
+    CTransformParams p = Translate(-0.5f, 0.0f, 16, 16);
+    CDIBPtr cpu = RunPass(false, src, p);
+    ASSERT_FALSE(cpu.IsEmpty());
+    EXPECT_EQ(ft::Get(cpu, 5, 8, 0), 127u);
+    EXPECT_EQ(ft::Get(cpu, 5, 8, 3), 255u);
+    if (!TransformOpenCLAvailable()) GTEST_SKIP() << "no OpenCL device: GPU half of the case not run";
+    CDIBPtr gpu = RunPass(true, src, p);
+    ASSERT_FALSE(gpu.IsEmpty());
+    EXPECT_EQ(ft::Get(gpu, 5, 8, 0), 128u);
+}
+
+TEST(Transform, TransparentNeighbourRevertsToNearestInTheInteriorOnly) {
+    auto make = [] {
+        return ft::Make(16, 16, 32, [](int x, int y, int c) {
+            if (x == 7 && y == 8) return c == 3 ? 0u : 10u;
+            return c == 3 ? 255u : static_cast<unsigned>(20 * x);
+        });
+    };
+    CDIBPtr src = make();
+    CTransformParams p = Translate(-0.5f, -0.5f, 16, 16);
+    CDIBPtr out = RunPass(false, src, p);
+    ASSERT_FALSE(out.IsEmpty());
+    // (6.5, 7.5): its 4 x 4 neighbourhood holds the transparent pixel.
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(ft::Get(out, 6, 7, c), ft::Get(src, 6, 7, c));
+    // Without the rule the sample is interpolated.
+    p.RevertToNearestNeighborInterpolationIfAlphaIsZero = 0;
+    CDIBPtr mixed = RunPass(false, src, p);
+    EXPECT_NE(ft::Get(mixed, 6, 7, 3), 255u);
+    // In the first column the neighbourhood is interpolated and normalised.
+    CDIBPtr edge = ft::Make(16, 16, 32, [](int x, int y, int c) {
+        if (x == 1 && y == 1) return 0u;
+        return c == 3 ? 255u : 90u;
+    });
+    p.RevertToNearestNeighborInterpolationIfAlphaIsZero = 1;
+    CDIBPtr edgeOut = RunPass(false, edge, p);
+    ASSERT_FALSE(edgeOut.IsEmpty());
+    EXPECT_LT(ft::Get(edgeOut, 0, 0, 3), 255u);
+    EXPECT_GT(ft::Get(edgeOut, 0, 0, 3), 0u);
+    if (TransformOpenCLAvailable()) {
+        CDIBPtr gpu = RunPass(true, src, p);
+        ASSERT_FALSE(gpu.IsEmpty());
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(ft::Get(gpu, 6, 7, c), ft::Get(src, 6, 7, c));
+    }
+}
+
+TEST(Transform, OpenCLAndProcessorPassesAgreeWithinOneLevel) {
+    if (!TransformOpenCLAvailable()) GTEST_SKIP() << "no OpenCL platform present";
+    for (int bpp : {32, 64}) {
+        SCOPED_TRACE(bpp);
+        CDIBPtr src = Opaque(61, 47, bpp, 5);
+        const float a = 7.0f * 3.14159265f / 180.0f;
+        CTransformParams p;
+        p.Matrix = {std::cos(a), std::sin(a), -std::sin(a), std::cos(a), 6.0f, -3.0f};
+        p.OutputSize = {70, 55};
+        p.quality = 2;
+        p.RevertToNearestNeighborInterpolationIfAlphaIsZero = 1;
+        CDIBPtr cpu = RunPass(false, src, p), gpu = RunPass(true, src, p);
+        ASSERT_FALSE(cpu.IsEmpty());
+        ASSERT_FALSE(gpu.IsEmpty());
+        EXPECT_LE(ft::MaxDiff(cpu, gpu), 1u);
+    }
+}
+
+TEST(Transform, RunThroughTheFrameworkAndItsFailures) {
+    CTransform t;
+    // A 24-bit source is converted to 32 bits and back.
+    CDIBPtr src24 = Opaque(20, 10, 24, 6);
+    CTransformParams p = Translate(3.0f, 0.0f, 20, 10);
+    CDIBPtr out = t.Apply(src24, p);
+    ASSERT_FALSE(out.IsEmpty());
+    EXPECT_EQ(out->GetPixelFormat(), kDIB_BGR24);
+    EXPECT_EQ(ft::Get(out, 5, 4, 1), ft::Get(src24, 2, 4, 1));
+    // No output size: nothing to make.
+    CTransformParams none = Translate(3.0f, 0.0f, 0, 0);
+    EXPECT_TRUE(t.Apply(Opaque(4, 4, 32, 7), none).IsEmpty());
+    // A singular matrix maps nothing: every pixel is the fill.
+    CTransformParams flat = Translate(0.0f, 0.0f, 5, 5);
+    flat.Matrix.m11 = 0.0f;
+    flat.Matrix.m21 = 0.0f;
+    CDIBPtr filled = t.Apply(Opaque(5, 5, 32, 8), flat);
+    ASSERT_FALSE(filled.IsEmpty());
+    EXPECT_EQ(ft::Get(filled, 2, 2, 3), 0u);
+    // A cancelled processor pass gives no result.
+    SetTransformOpenCLEnabled(false);
+    ft::ProgressLog log;
+    log.cancelAfter = 0;
+    CTransformParams c = Translate(1.0f, 0.0f, 64, 64);
+    c.ProgressCallback = &ft::ProgressLog::Callback;
+    c.ProgressUserData = &log;
+    EXPECT_TRUE(t.Apply(Opaque(64, 64, 32, 9), c).IsEmpty());
+    EXPECT_FALSE(log.positions.empty());
+    SetTransformOpenCLEnabled(true);
+}
+
+TEST(Transform, ParamsCompareTheMatrixBitForBit) {
+    CTransformParams a, b;
+    EXPECT_TRUE(a.Equals(b));
+    b.Matrix.dx = -0.0f;
+    EXPECT_FALSE(a.Equals(b));
+    auto c = a.Clone();
+    EXPECT_TRUE(a.Equals(*c));
+}
+
+TEST(FreeAngleRotate, SizesRightAnglesAndBackground) {
+    EXPECT_EQ(CFreeAngleRotate::RotatedSize(40, 20, 90).cx, 20);
+    EXPECT_EQ(CFreeAngleRotate::RotatedSize(40, 20, 90).cy, 40);
+    const sys::SIZE s30 = CFreeAngleRotate::RotatedSize(40, 20, 30);
+    EXPECT_EQ(s30.cx, static_cast<int>(std::ceil(40 * std::cos(M_PI / 6) + 20 * 0.5)));
+    // A 24-bit picture turned by 180 degrees, nearest pixels: exact.
+    CDIBPtr src = Opaque(9, 5, 24, 11);
+    CFreeAngleRotate f;
+    CFreeAngleRotateParams p;
+    p.Angle = 180;
+    p.Interpolation = 0;
+    CDIBPtr out = f.Apply(src, p);
+    ASSERT_FALSE(out.IsEmpty());
+    ASSERT_EQ(out->GetWidth(), 9);
+    EXPECT_EQ(out->GetPixelFormat(), kDIB_BGR24);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 9; ++x) ASSERT_EQ(ft::Get(out, x, y, 1), ft::Get(src, 8 - x, 4 - y, 1));
+    // 45 degrees: the corners of the larger canvas are background.
+    p.Angle = 45;
+    p.Interpolation = 2;
+    p.Background = 0x000000FF;  // red
+    p.TransparentBackground = 0;
+    CDIBPtr turned = f.Apply(Opaque(20, 20, 32, 12), p);
+    ASSERT_FALSE(turned.IsEmpty());
+    EXPECT_EQ(turned->GetWidth(), 29);
+    EXPECT_EQ(ft::Get(turned, 0, 0, 2), 255u);
+    EXPECT_EQ(ft::Get(turned, 0, 0, 0), 0u);
+    EXPECT_EQ(ft::Get(turned, 0, 0, 3), 255u);
+    p.Angle = std::nan("");
+    EXPECT_TRUE(f.Apply(src, p).IsEmpty());
+}
