@@ -1,0 +1,456 @@
+#include "platform/xbase/cdx_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/system/fs.h"
+
+namespace xbase {
+
+namespace {
+
+constexpr size_t kPage = 512;
+constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+void putLe16(std::string& b, size_t at, unsigned v) {
+    b[at] = static_cast<char>(v);
+    b[at + 1] = static_cast<char>(v >> 8);
+}
+void putLe32(std::string& b, size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
+}
+void putBe32(std::string& b, size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<char>(v >> (24 - 8 * i));
+}
+unsigned le16(const std::string& b, size_t at) {
+    return static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8);
+}
+std::uint32_t le32(const std::string& b, size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<size_t>(i)]);
+    return v;
+}
+std::uint32_t be32(const std::string& b, size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<size_t>(i)]);
+    return v;
+}
+int bitsFor(std::uint64_t v) {
+    int n = 0;
+    while (v) { ++n; v >>= 1; }
+    return std::max(n, 1);
+}
+
+struct Writer {
+    std::string out;
+    std::uint32_t alloc(size_t bytes) {
+        const std::uint32_t at = static_cast<std::uint32_t>(out.size());
+        out.append(bytes, '\0');
+        return at;
+    }
+};
+
+// One index (the directory or a tag): header at `hdr`, pages after it.
+void writeIndex(Writer& w, std::uint32_t hdr, const std::vector<IndexEntry>& entries, int keyLen, char pad,
+                std::uint8_t options, bool descending, const std::string& expr, const std::string& filter,
+                int uniqueMode) {
+    const size_t klen = static_cast<size_t>(keyLen);
+    // ---- leaves ----
+    struct PageRef { std::uint32_t at; const IndexEntry* last; };
+    std::vector<PageRef> level;
+    std::uint32_t maxRec = 0;
+    for (const auto& e : entries) maxRec = std::max(maxRec, e.rec);
+    const int cntBits = bitsFor(klen);
+    int recBits = bitsFor(maxRec);
+    int nbytes = (recBits + 2 * cntBits + 7) / 8;
+    if (nbytes < 3) nbytes = 3;
+    recBits = nbytes * 8 - 2 * cntBits;
+    if (recBits > 32) recBits = 32;
+    const std::uint64_t recMask = recBits >= 32 ? 0xFFFFFFFFULL : ((1ULL << recBits) - 1);
+
+    size_t i = 0;
+    std::vector<std::uint32_t> leafPages;
+    do {
+        const std::uint32_t at = w.alloc(kPage);
+        leafPages.push_back(at);
+        std::string& b = w.out;
+        size_t infoPos = at + 24;
+        size_t dataEnd = at + kPage;
+        unsigned count = 0;
+        const IndexEntry* prev = nullptr;
+        while (i < entries.size()) {
+            const IndexEntry& e = entries[i];
+            size_t trail = 0;
+            while (trail < klen && e.key[klen - 1 - trail] == pad) ++trail;
+            size_t dup = 0;
+            if (prev) {
+                while (dup < klen - trail && prev->key[dup] == e.key[dup]) ++dup;
+            }
+            const size_t stored = klen - dup - trail;
+            if (infoPos + static_cast<size_t>(nbytes) + stored > dataEnd) break;
+            std::uint64_t packed = e.rec | (std::uint64_t(dup) << recBits) | (std::uint64_t(trail) << (recBits + cntBits));
+            for (int k = 0; k < nbytes; ++k) b[infoPos + static_cast<size_t>(k)] = static_cast<char>(packed >> (8 * k));
+            infoPos += static_cast<size_t>(nbytes);
+            dataEnd -= stored;
+            std::memcpy(&b[dataEnd], e.key.data() + dup, stored);
+            prev = &e;
+            ++count;
+            ++i;
+        }
+        putLe16(b, at, 2);
+        putLe16(b, at + 2, count);
+        putLe32(b, at + 12, 0);
+        putLe16(b, at + 12, static_cast<unsigned>(dataEnd - infoPos));
+        putLe32(b, at + 14, static_cast<std::uint32_t>(recMask));
+        b[at + 18] = static_cast<char>((1u << cntBits) - 1);
+        b[at + 19] = static_cast<char>((1u << cntBits) - 1);
+        b[at + 20] = static_cast<char>(recBits);
+        b[at + 21] = static_cast<char>(cntBits);
+        b[at + 22] = static_cast<char>(cntBits);
+        b[at + 23] = static_cast<char>(nbytes);
+        level.push_back({at, count ? prev : nullptr});
+    } while (i < entries.size());
+    for (size_t p = 0; p < leafPages.size(); ++p) {
+        putLe32(w.out, leafPages[p] + 4, p ? leafPages[p - 1] : kNone);
+        putLe32(w.out, leafPages[p] + 8, p + 1 < leafPages.size() ? leafPages[p + 1] : kNone);
+    }
+    // ---- interior levels ----
+    const size_t per = std::max<size_t>(2, (kPage - 12) / (klen + 8));
+    while (level.size() > 1) {
+        std::vector<PageRef> up;
+        std::vector<std::uint32_t> pages;
+        for (size_t s = 0; s < level.size(); s += per) {
+            const size_t n = std::min(per, level.size() - s);
+            const std::uint32_t at = w.alloc(kPage);
+            pages.push_back(at);
+            std::string& b = w.out;
+            putLe16(b, at, 0);
+            putLe16(b, at + 2, static_cast<unsigned>(n));
+            for (size_t k = 0; k < n; ++k) {
+                const size_t e = at + 12 + k * (klen + 8);
+                const IndexEntry* last = level[s + k].last;
+                std::string key = last ? last->key : std::string(klen, pad);
+                std::memcpy(&b[e], key.data(), klen);
+                putBe32(b, e + klen, last ? last->rec : 0);
+                putBe32(b, e + klen + 4, level[s + k].at);
+            }
+            up.push_back({at, level[s + n - 1].last});
+        }
+        for (size_t p = 0; p < pages.size(); ++p) {
+            putLe32(w.out, pages[p] + 4, p ? pages[p - 1] : kNone);
+            putLe32(w.out, pages[p] + 8, p + 1 < pages.size() ? pages[p + 1] : kNone);
+        }
+        level.swap(up);
+    }
+    // root flag
+    const std::uint32_t root = level[0].at;
+    putLe16(w.out, root, le16(w.out, root) | 1);
+    // ---- header ----
+    std::string& b = w.out;
+    putLe32(b, hdr, root);
+    putLe32(b, hdr + 4, kNone);
+    putLe16(b, hdr + 12, static_cast<unsigned>(klen));
+    b[hdr + 14] = static_cast<char>(options);
+    b[hdr + 15] = 1;
+    b[hdr + 18] = static_cast<char>(uniqueMode);
+    b[hdr + 19] = pad == '\0' ? 'B' : 'C';
+    putLe16(b, hdr + 502, descending ? 1 : 0);
+    const size_t exprLen = std::min<size_t>(expr.size(), 254);
+    const size_t filterLen = std::min<size_t>(filter.size(), 254);
+    std::memcpy(&b[hdr + 512], expr.data(), exprLen);
+    b[hdr + 512 + exprLen] = '\0';
+    std::memcpy(&b[hdr + 512 + exprLen + 1], filter.data(), filterLen);
+    b[hdr + 512 + exprLen + 1 + filterLen] = '\0';
+    putLe16(b, hdr + 504, static_cast<unsigned>(exprLen + 1 + filterLen + 1));
+    putLe16(b, hdr + 506, static_cast<unsigned>(filter.empty() ? 0 : filterLen + 1));
+    putLe16(b, hdr + 510, static_cast<unsigned>(exprLen + 1));
+}
+
+struct Reader {
+    const std::string& img;
+    std::string why;
+    bool fail(const std::string& m) { if (why.empty()) why = m; return false; }
+
+    bool page(std::uint32_t at) const { return at % kPage == 0 && at >= 1024 && at + kPage <= img.size(); }
+
+    bool readIndex(std::uint32_t hdr, int& keyLen, std::vector<IndexEntry>& out) {
+        if (hdr % kPage != 0 || hdr + 1024 > img.size()) return fail("tag header outside the file");
+        keyLen = static_cast<int>(le16(img, hdr + 12));
+        if (keyLen < 1 || keyLen > 240) return fail("bad key length");
+        const size_t klen = static_cast<size_t>(keyLen);
+        const char pad = img[hdr + 19] == 'B' ? '\0' : ' ';
+        std::uint32_t at = le32(img, hdr);
+        const size_t maxPages = img.size() / kPage + 1;
+        size_t visited = 0;
+        // descend along first children
+        for (;;) {
+            if (!page(at)) return fail("page pointer outside the file");
+            if (++visited > maxPages) return fail("page loop");
+            const unsigned attr = le16(img, at);
+            if (attr & 2) break;
+            if (le16(img, at + 2) == 0) return fail("empty interior page");
+            at = be32(img, at + 12 + klen + 4);
+        }
+        std::string prev(klen, pad);
+        visited = 0;
+        while (at != kNone) {
+            if (!page(at)) return fail("leaf pointer outside the file");
+            if (++visited > maxPages) return fail("leaf loop");
+            if (!(le16(img, at) & 2)) return fail("leaf chain reaches an interior page");
+            const unsigned count = le16(img, at + 2);
+            const int recBits = static_cast<unsigned char>(img[at + 20]);
+            const int dupBits = static_cast<unsigned char>(img[at + 21]);
+            const int trailBits = static_cast<unsigned char>(img[at + 22]);
+            const int nbytes = static_cast<unsigned char>(img[at + 23]);
+            if (nbytes < 1 || nbytes > 8 || recBits + dupBits + trailBits > nbytes * 8 || recBits > 32 ||
+                dupBits > 16 || trailBits > 16)
+                return fail("bad leaf bit layout");
+            size_t info = at + 24;
+            size_t dataEnd = at + kPage;
+            for (unsigned k = 0; k < count; ++k) {
+                if (info + static_cast<size_t>(nbytes) > dataEnd) return fail("leaf entries overrun");
+                std::uint64_t v = 0;
+                for (int j = nbytes - 1; j >= 0; --j) v = (v << 8) | static_cast<unsigned char>(img[info + static_cast<size_t>(j)]);
+                info += static_cast<size_t>(nbytes);
+                const std::uint32_t rec = static_cast<std::uint32_t>(v & ((recBits >= 32) ? 0xFFFFFFFFULL : ((1ULL << recBits) - 1)));
+                const size_t dup = static_cast<size_t>((v >> recBits) & ((1ULL << dupBits) - 1));
+                const size_t trail = static_cast<size_t>((v >> (recBits + dupBits)) & ((1ULL << trailBits) - 1));
+                if (dup + trail > klen) return fail("bad leaf counts");
+                const size_t stored = klen - dup - trail;
+                if (dataEnd < info + stored) return fail("leaf key data overruns");
+                dataEnd -= stored;
+                std::string key = prev.substr(0, dup);
+                key.append(img, dataEnd, stored);
+                key.append(trail, pad);
+                if (!out.empty() && !(out.back() < IndexEntry{key, rec})) return fail("leaf keys out of order");
+                out.push_back({key, rec});
+                prev = key;
+            }
+            at = le32(img, at + 8);
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+std::string cdxBuild(const std::vector<const CdxTagImage*>& tags, const std::vector<bool>& binaryKeys,
+                     std::uint32_t recCount, std::uint64_t generation) {
+    Writer w;
+    w.alloc(1024);  // directory header
+    // The directory's pages come first, then every tag; the directory needs the
+    // tags' header offsets, so lay the tags out in a second writer and rebase.
+    std::vector<IndexEntry> dir;
+    std::vector<std::pair<std::string, size_t>> order;
+    for (size_t t = 0; t < tags.size(); ++t) order.push_back({tags[t]->name, t});
+    std::sort(order.begin(), order.end());
+    // Directory pages: one leaf holds plenty of 10-byte names; size it by building once.
+    Writer probe;
+    probe.alloc(1024);
+    std::vector<IndexEntry> fake;
+    for (auto& o : order) {
+        std::string k = o.first.substr(0, 10);
+        k.resize(10, ' ');
+        fake.push_back({k, 0xFFFFFFF0u});
+    }
+    writeIndex(probe, 0, fake, 10, ' ', 0xE0, false, "", "", 0);
+    const size_t dirBytes = probe.out.size();
+    std::uint32_t next = static_cast<std::uint32_t>(dirBytes);
+    std::vector<std::uint32_t> headerAt(tags.size());
+    Writer body;
+    body.out.assign(dirBytes, '\0');
+    for (size_t t = 0; t < tags.size(); ++t) {
+        headerAt[t] = static_cast<std::uint32_t>(body.out.size());
+        body.alloc(1024);
+        const CdxTagImage& tg = *tags[t];
+        std::uint8_t opt = 0x20 | (tg.unique ? 0x01 : 0) | (tg.filter.empty() ? 0 : 0x08);
+        writeIndex(body, headerAt[t], tg.entries, tg.keyLen, binaryKeys[t] ? '\0' : ' ', opt, tg.descending,
+                   tg.expr, tg.filter, tg.unique);
+    }
+    (void)next;
+    for (auto& o : order) {
+        std::string k = o.first.substr(0, 10);
+        k.resize(10, ' ');
+        dir.push_back({k, headerAt[o.second]});
+    }
+    Writer head;
+    head.alloc(1024);
+    writeIndex(head, 0, dir, 10, ' ', 0xE0, false, "", "", 0);
+    std::string out = std::move(body.out);
+    std::memcpy(out.data(), head.out.data(), head.out.size());
+    out[16] = 0;
+    out[17] = 'T';
+    out[18] = 'X';
+    out[19] = 'I';
+    putLe32(out, 20, recCount);
+    putLe32(out, 24, static_cast<std::uint32_t>(generation));
+    putLe32(out, 28, static_cast<std::uint32_t>(generation >> 32));
+    putLe32(out, 32, static_cast<std::uint32_t>(out.size()));
+    putLe32(out, 40, static_cast<std::uint32_t>(out.size()));
+    return out;
+}
+
+int cdxParse(const std::string& whole, std::vector<CdxTagImage>& tags, CdxInfo& info, std::string& why) {
+    tags.clear();
+    if (whole.size() < 1024 + kPage) { why = "file too short"; return e4index; }
+    info.ours = whole.compare(17, 3, "TXI") == 0;
+    info.dirty = info.ours && whole[16] != 0;
+    info.recCount = info.ours ? le32(whole, 20) : 0;
+    info.generation = info.ours ? (le32(whole, 24) | (std::uint64_t(le32(whole, 28)) << 32)) : 0;
+    info.journalStart = info.ours ? le32(whole, 32) : 0;
+    info.journalEnd = info.ours ? le32(whole, 40) : 0;
+    size_t pages = whole.size();
+    if (info.ours && info.journalStart) {
+        if (info.journalStart % kPage != 0 || info.journalStart > info.journalEnd || info.journalEnd > whole.size()) {
+            why = "bad change journal bounds";
+            return e4index;
+        }
+        pages = static_cast<size_t>(info.journalStart);
+    }
+    if (pages < 1024 + kPage || pages % kPage != 0) { why = "file too short or not whole pages"; return e4index; }
+    const std::string image = whole.substr(0, pages);
+    Reader r{image, {}};
+    int dirKeyLen = 0;
+    std::vector<IndexEntry> dir;
+    if (!r.readIndex(0, dirKeyLen, dir)) { why = r.why; return e4index; }
+    if (dir.size() > 1024) { why = "too many tags"; return e4index; }
+    for (const IndexEntry& d : dir) {
+        CdxTagImage t;
+        t.name = d.key;
+        while (!t.name.empty() && (t.name.back() == ' ' || t.name.back() == '\0')) t.name.pop_back();
+        const std::uint32_t hdr = d.rec;
+        if (hdr % kPage != 0 || hdr < 1024 || hdr + 1024 > image.size()) { why = "tag header outside the file"; return e4index; }
+        const unsigned exprLen = le16(image, hdr + 510);
+        const unsigned filterLen = le16(image, hdr + 506);
+        if (exprLen == 0 || exprLen > 512 || exprLen + filterLen > 512) { why = "bad expression pool"; return e4index; }
+        t.expr.assign(image.c_str() + hdr + 512, strnlen(image.c_str() + hdr + 512, exprLen));
+        if (filterLen) t.filter.assign(image.c_str() + hdr + 512 + exprLen, strnlen(image.c_str() + hdr + 512 + exprLen, filterLen));
+        const unsigned char opt = static_cast<unsigned char>(image[hdr + 14]);
+        const int mode = static_cast<unsigned char>(image[hdr + 18]);
+        t.unique = (opt & 1) ? (mode == r4uniqueContinue ? r4uniqueContinue : r4unique) : 0;
+        t.descending = le16(image, hdr + 502) != 0;
+        if (!r.readIndex(hdr, t.keyLen, t.entries)) { why = r.why; return e4index; }
+        tags.push_back(std::move(t));
+    }
+    return 0;
+}
+
+bool cdxReadInfo(const std::string& path, CdxInfo& info) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char h[48];
+    const bool ok = ::pread(fd, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h);
+    ::close(fd);
+    if (!ok) return false;
+    info.ours = std::memcmp(h + 17, "TXI", 3) == 0;
+    info.dirty = info.ours && h[16] != 0;
+    std::string s(h, sizeof h);
+    info.recCount = info.ours ? le32(s, 20) : 0;
+    info.generation = info.ours ? (le32(s, 24) | (std::uint64_t(le32(s, 28)) << 32)) : 0;
+    info.journalStart = info.ours ? le32(s, 32) : 0;
+    info.journalEnd = info.ours ? le32(s, 40) : 0;
+    return true;
+}
+
+int cdxSetDirty(const std::string& path, bool dirty) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return e4write;
+    const char b = dirty ? 1 : 0;
+    const bool ok = ::pwrite(fd, &b, 1, 16) == 1 && ::fdatasync(fd) == 0;
+    ::close(fd);
+    return ok ? 0 : e4write;
+}
+
+std::string cdxJournalEncode(const std::vector<CdxChange>& changes) {
+    std::string out;
+    for (const CdxChange& c : changes) {
+        std::string e(8, '\0');
+        e[0] = static_cast<char>(c.insert ? 1 : 2);
+        e[1] = static_cast<char>(c.tag.size());
+        putLe16(e, 2, static_cast<unsigned>(c.key.size()));
+        putLe32(e, 4, c.rec);
+        out += e;
+        out += c.tag;
+        out += c.key;
+    }
+    return out;
+}
+
+bool cdxJournalDecode(const std::string& b, std::vector<CdxChange>& out) {
+    size_t p = 0;
+    while (p < b.size()) {
+        if (p + 8 > b.size()) return false;
+        const unsigned op = static_cast<unsigned char>(b[p]);
+        const size_t nameLen = static_cast<unsigned char>(b[p + 1]);
+        const size_t keyLen = le16(b, p + 2);
+        const std::uint32_t rec = le32(b, p + 4);
+        if ((op != 1 && op != 2) || nameLen == 0 || nameLen > 10 || keyLen == 0 || keyLen > 240 || rec == 0) return false;
+        if (p + 8 + nameLen + keyLen > b.size()) return false;
+        CdxChange c;
+        c.insert = op == 1;
+        c.tag = b.substr(p + 8, nameLen);
+        c.key = b.substr(p + 8 + nameLen, keyLen);
+        c.rec = rec;
+        out.push_back(std::move(c));
+        p += 8 + nameLen + keyLen;
+    }
+    return true;
+}
+
+int cdxJournalAppend(const std::string& path, std::uint64_t at, const std::string& bytes, std::uint32_t recCount) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return e4write;
+    bool ok = true;
+    size_t off = 0;
+    while (ok && off < bytes.size()) {
+        const ssize_t w = ::pwrite(fd, bytes.data() + off, bytes.size() - off, static_cast<off_t>(at + off));
+        ok = w > 0;
+        if (ok) off += static_cast<size_t>(w);
+    }
+    if (ok) {
+        // dirty byte, record count and journal end in one write after the entries
+        std::string h(32, '\0');
+        h[0] = 0;
+        h[1] = 'T';
+        h[2] = 'X';
+        h[3] = 'I';
+        putLe32(h, 4, recCount);
+        std::string cur(32, '\0');
+        ok = ::pread(fd, cur.data(), 32, 16) == 32;  // keep the generation and journal start
+        if (ok) {
+            std::memcpy(h.data() + 8, cur.data() + 8, 16);
+            putLe32(h, 24, static_cast<std::uint32_t>(at + bytes.size()));
+            ok = ::pwrite(fd, h.data(), 32, 16) == 32;
+        }
+    }
+    ::close(fd);
+    return ok ? 0 : e4write;
+}
+
+bool cdxReadRange(const std::string& path, std::uint64_t from, std::uint64_t to, std::string& out) {
+    out.clear();
+    if (to < from) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    out.resize(static_cast<size_t>(to - from));
+    size_t off = 0;
+    bool ok = true;
+    while (ok && off < out.size()) {
+        const ssize_t r = ::pread(fd, out.data() + off, out.size() - off, static_cast<off_t>(from + off));
+        ok = r > 0;
+        if (ok) off += static_cast<size_t>(r);
+    }
+    ::close(fd);
+    return ok;
+}
+
+int replaceFileAtomically(const std::string& path, const std::string& bytes) {
+    return sys::AtomicWriteFile(path, std::string_view(bytes)) ? 0 : e4write;
+}
+
+}  // namespace xbase

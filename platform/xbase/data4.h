@@ -1,0 +1,393 @@
+// Tables ("data"), fields, memo fields, tags and create descriptions.
+//
+// Files: a Visual FoxPro table (.dbf, header byte 0x30 with the 263-byte
+// backlink), its memo file (.fpt) and its compact compound production index
+// (.cdx). Field types: B (double), C (text, wider than 255 through the
+// decimals byte), I (4-byte integer), M (memo text), X (memo bytes), W (wide
+// text, UTF-16LE), 7 and T (Julian day + milliseconds), D (date); L, N and F
+// are read and written for older tables.
+//
+// Types that outside readers do not know are stored as a standard type with a
+// marker in the reserved bytes 24..27 of the field descriptor, so our letter
+// survives a round trip:
+//   byte 24 = our type letter ('7', 'X' or 'W'; 0 for standard types)
+//   byte 25 = attribute (195 auto-increment, 200 automatic time stamp, 0)
+//   bytes 26..27 = "TX" (marker signature)
+//   '7' is stored as 'T' (same 8-byte layout), 'X' as 'M' with the binary
+//   flag 0x04, 'W' as 'C' with the binary flag 0x04 (UTF-16LE bytes).
+// Auto-increment uses the standard descriptor flag 0x0C with the next value in
+// bytes 19..22 and the step in byte 23.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/xbase/code4.h"
+#include "platform/xbase/expr4.h"
+#include "platform/xbase/xbase_codes.h"
+
+namespace xbase {
+
+class Data4;
+class MemoFile;
+struct CdxChange;
+
+struct Field4infoItem {
+    std::string name;
+    char type = 'C';
+    int len = 0;
+    int dec = 0;
+    int nulls = 0;  // attribute: 0, r4autoIncrement or r4autoTimestamp
+};
+
+class Field4info {
+public:
+    Field4info() = default;
+    explicit Field4info(Code4&) {}
+    int add(const char* name, char type, int len = 0, int dec = 0, int nulls = 0);
+    int add(const Field4infoItem& item) { items.push_back(item); return 0; }
+    void free() { items.clear(); }
+    int numFields() const { return static_cast<int>(items.size()); }
+    std::vector<Field4infoItem> items;
+};
+
+struct Tag4infoItem {
+    std::string name;
+    std::string expression;
+    std::string filter;  // empty: no filter
+    int unique = 0;      // 0, r4unique (refuse) or r4uniqueContinue (keep the first)
+    int descending = 0;  // 0 or r4descending
+};
+
+class Tag4info {
+public:
+    Tag4info() = default;
+    explicit Tag4info(Code4&) {}
+    int add(const char* name, const char* expr, const char* filter = nullptr, int unique = 0, int descending = 0);
+    void free() { items.clear(); }
+    int numTags() const { return static_cast<int>(items.size()); }
+    std::vector<Tag4infoItem> items;
+};
+
+// ---- internal shapes, shared with the expression evaluator ----
+
+struct FieldDesc {
+    std::string name;   // upper case as stored
+    char type = 'C';    // our letter
+    char stored = 'C';  // letter in the file
+    int len = 0;        // bytes in the record
+    int dec = 0;
+    int offset = 0;     // from the start of the record (deleted flag is byte 0)
+    std::uint8_t flags = 0;
+    int attribute = 0;  // 0, 195, 200
+    std::uint32_t autoNext = 0;
+    std::uint8_t autoStep = 0;
+    bool isMemo() const { return type == 'M' || type == 'X'; }
+};
+
+struct IndexEntry {
+    std::string key;
+    std::uint32_t rec = 0;
+    bool operator<(const IndexEntry& o) const {
+        const int c = key.compare(o.key);
+        return c != 0 ? c < 0 : rec < o.rec;
+    }
+};
+
+struct TagData {
+    std::string name;  // upper case
+    std::string exprText, filterText;
+    Expr4 expr, filter;
+    int unique = 0;
+    bool descending = false;
+    char keyType = 'C';
+    int keyLen = 0;
+    std::set<IndexEntry> entries;
+};
+
+class Field4 {
+public:
+    Field4() = default;
+    Field4(Data4& d, const char* name) { init(d, name); }
+    Field4(Data4& d, int number) { init(d, number); }
+    int init(Data4& d, const char* name);
+    int init(Data4& d, int number);  // 1-based
+    bool isValid() const { return data_ != nullptr; }
+
+    char type() const;
+    const char* name() const;
+    int len() const;       // width in the record (memo: 4)
+    int decimals() const;
+    int number() const { return index_ + 1; }
+    Data4* data() const { return data_; }
+
+    // Assignment. Text is cut to the width and blank-padded (C), parsed (numbers,
+    // dates: "YYYYMMDD", date-times: "YYYYMMDDhh:mm:ss.mmm"), or stored whole (memos).
+    int assign(const char* text);
+    int assign(const char* bytes, std::size_t len);
+    int assignLong(long value);
+    int assignDouble(double value);
+    int assignUnicode(const char16_t* text);  // W fields; others get UTF-8
+    int assignField(const Field4& from);      // converts between types
+    int assignDateTime(std::int32_t jd, std::int32_t ms);
+
+    // Reading. str(): the text form (C: blank-padded to the width; numbers as
+    // text; date-times in the text form above; memos their content).
+    std::string str() const;
+    long getLong() const;
+    double getDouble() const;
+    void getDateTime(std::int32_t& jd, std::int32_t& ms) const;
+    std::u16string unicode() const;  // W fields
+    const char* ptr() const;         // raw bytes in the record buffer
+    bool isNull() const;             // date-time or number field that is empty
+
+protected:
+    Data4* data_ = nullptr;
+    int index_ = -1;
+};
+
+class Field4memo : public Field4 {
+public:
+    Field4memo() = default;
+    Field4memo(Data4& d, const char* name) { init(d, name); }
+    Field4memo(Data4& d, int number) { init(d, number); }
+    Field4memo(Field4& f) { data_ = f.data(); index_ = f.number() - 1; }
+    int assign(const char* text);
+    int assign(const char* bytes, std::size_t len);
+    // Memo content of the current record.
+    std::size_t len() const;
+    const char* ptr() const;
+    std::string str() const;
+    int setLen(std::size_t n);
+};
+
+class Tag4 {
+public:
+    Tag4() = default;
+    Tag4(Data4& d, const char* name) { init(d, name); }
+    int init(Data4& d, const char* name);  // 0 or r4noTag
+    bool isValid() const { return tag_ != nullptr; }
+    const char* alias() const;
+    const char* name() const { return alias(); }
+    const char* expr() const;
+    const char* filter() const;
+    int unique() const;
+    int descending() const;
+    int keyLen() const;
+    // Seek through this tag without moving the table: 0 found, 2 after, 3 eof.
+    int seek(const char* text) const;
+    int seek(double value) const;
+    Data4* data() const { return data_; }
+    TagData* internal() const { return tag_; }
+
+private:
+    friend class Data4;
+    Data4* data_ = nullptr;
+    TagData* tag_ = nullptr;
+};
+
+class Data4 {
+public:
+    Data4();
+    Data4(Code4& code, const char* name);
+    ~Data4();
+    Data4(const Data4&) = delete;
+    Data4& operator=(const Data4&) = delete;
+
+    // Opens "<name>.dbf" (the extension may be given) with its memo and
+    // production index. 0; 70 when a file cannot be opened (also while another
+    // holds it exclusively, or after a crash left the index untrusted); -200
+    // for a damaged header; other negatives.
+    int open(Code4& code, const char* name);
+    // Creates the files (name null or createTemp set: a temporary table removed
+    // at close) and leaves the table open. 0 or a negative error.
+    int create(Code4& code, const char* name, const Field4info& fields, const Tag4info* tags = nullptr);
+    int close();
+    bool isValid() const { return open_; }
+
+    const char* alias() const { return alias_.c_str(); }
+    void alias(const char* a) { alias_ = a ? a : ""; }
+    const std::string& fileName() const { return dbfPath_; }
+    Code4& codeBase() const { return *code_; }
+
+    // ---- position ----
+    long recCount();
+    long recNo() const { return recNo_; }
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+    int top();
+    int bottom();
+    int skip(long n = 1);
+    int go(long rec);
+
+    // ---- records ----
+    int deleted() const;
+    void deleteRec();
+    void recall();
+    int blank();
+    int appendStart(int useMemoEntries = 0);
+    int append();
+    int appendBlank();
+    int write(long rec = -1);
+    int changed() const { return changed_ ? 1 : 0; }
+    int flush();
+    int pack();
+    int zap(long first = 1, long last = 1000000000L);
+    int memoCompress();
+    int reindex();
+    // Rewrites the table with the fields added at the end (exclusive or locked).
+    int fieldsAdd(const Field4info& fields);
+    // Copy of the table under a new name: live records only, memo file
+    // compacted, indexes rebuilt. blockSizeKB is advisory (0 = 32).
+    int copyTable(const char* name, int blockSizeKB = 0);
+    // Replaces the production index with the given tags, built from the records.
+    int indexCreate(const Tag4info& tags);
+
+    int optimize(int v) { optimizeRead_ = v; return 0; }
+    int optimizeWrite(int v) { optimizeWrite_ = v; return 0; }
+
+    // ---- locks ----
+    int lock(long rec);
+    int lockAll();
+    int unlock();
+    bool lockTest(long rec) const;
+
+    // ---- tags and seeks ----
+    int select(const char* tagName = nullptr);  // null = record order; 80 for an unknown tag
+    int select(const Tag4& tag);
+    Tag4 tagSelected();
+    int numTags() const { return static_cast<int>(tags_.size()); }
+    Tag4 tag(int i);
+    // Seek on the selected tag: 0 found, 2 after (positioned on the next key),
+    // 3 eof, 80 no tag selected. Text keys compare over the text's length.
+    int seek(const char* text);
+    int seek(const char* bytes, int len);
+    int seek(double value);
+    // Next record with the same key (or key prefix) as the last seek text.
+    int seekNext(const char* text);
+    int seekNext(double value);
+
+    // ---- fields ----
+    int numFields() const { return static_cast<int>(fields_.size()); }
+    int fieldNumber(std::string_view name) const;  // 1-based, 0 if none
+    Field4info fieldInfo() const;
+    Tag4info tagInfo() const;
+
+    // ---- auto-increment ----
+    double autoIncrementNext() const;
+    int autoIncrementSet(double next);
+    void autoIncrementDisable() { autoIncDisabled_ = true; autoStampDisabled_ = true; }
+
+    // ---- internals used by fields, tags and expressions ----
+    const FieldDesc& fieldDesc(int i) const { return fields_[static_cast<size_t>(i)]; }
+    char* record() { return rec_.data(); }
+    const char* record() const { return rec_.data(); }
+    void markChanged() { changed_ = true; }
+    int fieldCheckWrite();  // lock enforcement before a field change: 0 or e4lock
+    const std::string& memoValue(int field) const;
+    void memoSet(int field, std::string bytes);
+    std::vector<std::unique_ptr<TagData>>& tagList() { return tags_; }
+    int tagSeek(TagData& t, const std::string& key, bool partial, std::uint32_t* recOut) const;
+    int seekEntry(const TagData& t, const std::string& key, bool partial,
+                  std::set<IndexEntry>::const_iterator& at) const;
+    std::string seekKeyForText(const TagData& t, const char* text, int len, bool& partial, int& err) const;
+
+private:
+    friend class Code4;
+    int openFiles(Code4& code, const std::string& path, bool creating);
+    int readHeader();
+    int writeHeader();
+    int writeFieldDescriptors();
+    int readRecord(long rec);
+    int flushRecord();
+    int writeRecordNow(bool appending);
+    int loadIndex();
+    int saveIndex(bool force);
+    int markIndexDirty();
+    int refreshShared(bool holdingWriters = false);
+    int applyChanges(const std::vector<CdxChange>& changes);
+    int appendJournal(const std::vector<CdxChange>& changes);
+    int buildTags(const std::vector<TagData*>& tags);
+    int buildTagInfo(const Tag4infoItem& item, std::unique_ptr<TagData>& out);
+    bool keysFor(TagData& t, std::string& key);
+    int positionOnEntry(TagData& t, std::set<IndexEntry>::const_iterator it);
+    int moveInTag(long n);
+    int eofPosition();
+    int bofPosition();
+    int lockByte(std::uint64_t start, std::uint64_t len, bool write, bool wait);
+    void unlockByte(std::uint64_t start, std::uint64_t len);
+    int lockRange(std::uint64_t start, std::uint64_t len, bool write);
+    int lockIndexForWrite();
+    int err(int code, const std::string& text) const;
+    void resetMemoSlots();
+    void unmapFile();
+    int withTableLock(int (Data4::*op)());
+    int packLocked();
+    int compactRecords(long fromRecord, long placed);
+    int finishInterruptedPack();
+    bool packMarked() const;
+    int memoCompressLocked();
+    int zapLocked(long first, long last);
+    int zapRange();
+    long zapFirst_ = 1, zapLast_ = 0;
+
+    Code4* code_ = nullptr;
+    bool open_ = false;
+    bool exclusive_ = false;
+    bool readOnly_ = false;
+    bool temporary_ = false;
+    std::string alias_;
+    std::string base_;  // path without extension
+    std::string dbfPath_, fptPath_, cdxPath_;
+    int fd_ = -1;
+    std::unique_ptr<MemoFile> memo_;
+
+    std::vector<FieldDesc> fields_;
+    std::uint8_t headerBytes_[32] = {};
+    int headerLen_ = 0;
+    int recordLen_ = 0;
+    long recCount_ = 0;
+
+    std::string rec_, diskRec_;
+    const char* map_ = nullptr;  // read mapping while no one else changes the file
+    std::size_t mapLen_ = 0;
+    long recNo_ = 0;
+    bool eof_ = true, bof_ = true;
+    bool changed_ = false;
+    bool appending_ = false;
+    struct MemoSlot { bool loaded = false; bool changed = false; std::string bytes; };
+    mutable std::vector<MemoSlot> memoSlots_;
+
+    std::vector<std::unique_ptr<TagData>> tags_;
+    TagData* selected_ = nullptr;
+    IndexEntry pos_;        // last position in the selected tag
+    bool hasIndex_ = false; // a production index exists
+    bool indexDirty_ = false;      // in-memory index differs from the file
+    bool indexDirtyOnDisk_ = false;
+    std::uint64_t cdxGen_ = 0;  // generation of the index file our tags came from
+    std::uint64_t cdxJournalStart_ = 0, cdxJournalEnd_ = 0;  // change journal read up to its end
+    std::string lastSeekKey_;
+    bool lastSeekPartial_ = false;
+
+    std::set<long> lockedRecs_;
+    bool tableLocked_ = false;
+    bool autoIncDisabled_ = false, autoStampDisabled_ = false;
+    int optimizeRead_ = OPT4EXCLUSIVE, optimizeWrite_ = OPT4EXCLUSIVE;
+    int memoBlockSize_ = 512;
+    bool memoCompress_ = false;
+};
+
+// C-style names used by callers that transliterate the kit's calls.
+inline int d4top(Data4& d) { return d.top(); }
+inline int d4bottom(Data4& d) { return d.bottom(); }
+inline int d4skip(Data4& d, long n) { return d.skip(n); }
+inline long d4recCount(Data4& d) { return d.recCount(); }
+inline int d4pack(Data4& d) { return d.pack(); }
+inline const char* d4alias(const Data4& d) { return d.alias(); }
+inline int d4tagSelect(Data4& d, const Tag4* t) { return t && t->isValid() ? d.select(*t) : d.select(nullptr); }
+
+}  // namespace xbase

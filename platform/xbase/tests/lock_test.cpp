@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "platform/xbase/cdx_file.h"
+#include "platform/xbase/tests/xbase_fixture.h"
+
+namespace xbase {
+namespace {
+
+using test::XbaseTest;
+
+Field4info counterFields() {
+    Field4info fi;
+    fi.add("NAME", 'C', 10);
+    fi.add("HITS", 'I', 4);
+    fi.add("ID", 'B', 8, 0, r4autoIncrement);
+    return fi;
+}
+
+Tag4info counterTags() {
+    Tag4info ti;
+    ti.add("ID_TAG", "ID", nullptr, r4unique);
+    ti.add("NAME", "UPPER(NAME)");
+    return ti;
+}
+
+class LockTest : public XbaseTest {
+protected:
+    void SetUp() override {
+        Data4 d;
+        ASSERT_EQ(0, d.create(code, path("t").c_str(), counterFields(), &tags));
+        for (int i = 0; i < 5; ++i) ASSERT_EQ(0, d.appendBlank());
+        ASSERT_EQ(0, d.close());
+    }
+    Tag4info tags = counterTags();
+};
+
+TEST_F(LockTest, RecordAndTableLocksAnswer50WhileHeldElsewhere) {
+    Code4 other;
+    Data4 a, b;
+    ASSERT_EQ(0, a.open(code, path("t").c_str()));
+    ASSERT_EQ(0, b.open(other, path("t").c_str()));
+    ASSERT_EQ(0, a.lock(1));
+    EXPECT_EQ(r4locked, b.lock(1));
+    EXPECT_EQ(0, b.lock(2));
+    EXPECT_EQ(r4locked, a.lockAll());
+    // a write of a record locked elsewhere is refused, not lost silently
+    b.go(1);
+    Field4(b, "HITS").assignLong(5);
+    EXPECT_EQ(r4locked, b.write());
+    EXPECT_EQ(1, b.changed());  // kept for a retry
+    ASSERT_EQ(0, a.unlock());
+    EXPECT_EQ(0, b.write());
+    ASSERT_EQ(0, b.unlock());
+    a.go(1);
+    EXPECT_EQ(5, Field4(a, "HITS").getLong());
+    ASSERT_EQ(0, a.lockAll());
+    EXPECT_EQ(r4locked, b.lock(3));
+    EXPECT_EQ(r4locked, b.appendBlank());  // appends wait for the table lock's attempts
+    EXPECT_EQ(5, b.recCount());
+    ASSERT_EQ(0, a.unlock());
+    EXPECT_EQ(0, b.appendBlank());
+    EXPECT_EQ(6, a.recCount());
+}
+
+TEST_F(LockTest, WaitingLockGetsTheRecordWhenReleased) {
+    Code4 other;
+    other.lockAttempts = WAIT4EVER;
+    Data4 a, b;
+    ASSERT_EQ(0, a.open(code, path("t").c_str()));
+    ASSERT_EQ(0, b.open(other, path("t").c_str()));
+    ASSERT_EQ(0, a.lock(2));
+    std::atomic<int> answer{-1};
+    std::thread t([&] { answer = b.lock(2); });
+    // The waiter cannot finish before the release; after it, it must.
+    a.go(2);
+    Field4(a, "HITS").assignLong(9);
+    ASSERT_EQ(0, a.unlock());  // writes the change, then releases
+    t.join();
+    EXPECT_EQ(0, answer.load());
+    b.go(2);
+    EXPECT_EQ(9, Field4(b, "HITS").getLong());
+}
+
+TEST_F(LockTest, ExclusiveOpenIsRefusedWhileOthersHoldTheTable) {
+    Code4 other;
+    other.errOpen = 0;
+    Data4 a, b;
+    ASSERT_EQ(0, a.open(code, path("t").c_str()));
+    other.accessMode = OPEN4DENY_RW;
+    EXPECT_EQ(r4noOpen, b.open(other, path("t").c_str()));
+    EXPECT_EQ(r4noOpen, other.errorCode);
+    a.close();
+    ASSERT_EQ(0, b.open(other, path("t").c_str()));
+    code.errOpen = 0;
+    EXPECT_EQ(r4noOpen, a.open(code, path("t").c_str()));
+}
+
+TEST_F(LockTest, EnforcedLockingRefusesUnlockedChanges) {
+    code.lockEnforce = 1;
+    Data4 a;
+    ASSERT_EQ(0, a.open(code, path("t").c_str()));
+    a.go(1);
+    EXPECT_EQ(e4lock, Field4(a, "HITS").assignLong(1));
+    EXPECT_EQ(0, a.changed());
+    ASSERT_EQ(0, a.lock(1));
+    EXPECT_EQ(0, Field4(a, "HITS").assignLong(1));
+    EXPECT_EQ(0, a.unlock());
+    a.go(1);
+    EXPECT_EQ(1, Field4(a, "HITS").getLong());
+}
+
+TEST_F(LockTest, GroupLockPlacesAllOrNone) {
+    Field4info fi;
+    fi.add("X", 'I', 4);
+    Data4 second;
+    ASSERT_EQ(0, second.create(code, path("u").c_str(), fi));
+    second.appendBlank();
+    Data4 a;
+    ASSERT_EQ(0, a.open(code, path("t").c_str()));
+    Code4 other;
+    Data4 blocker;
+    ASSERT_EQ(0, blocker.open(other, path("u").c_str()));
+    ASSERT_EQ(0, blocker.lock(1));
+    code.lockAddAll(a);
+    code.lockAdd(second, 1);
+    EXPECT_EQ(r4locked, code.lock());
+    EXPECT_FALSE(a.lockTest(3));  // nothing kept from the failed group
+    blocker.unlock();
+    EXPECT_EQ(0, code.lock());
+    EXPECT_TRUE(a.lockTest(3));
+    EXPECT_TRUE(second.lockTest(1));
+    EXPECT_EQ(0, code.unlock());
+    EXPECT_FALSE(a.lockTest(3));
+}
+
+// A writer that dies with index changes unsaved leaves the index marked: the
+// next open answers 70 so that the repair path rebuilds it.
+TEST_F(LockTest, CrashWithUnsavedIndexMakesTheNextOpenAnswer70) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        Code4 c;
+        Data4 d;
+        if (d.open(c, path("t").c_str()) != 0 || d.lockAll() != 0) _exit(1);
+        for (int i = 0; i < 3; ++i)
+            if (d.appendBlank() != 0) _exit(2);
+        _exit(0);  // no close, no flush
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(0, WEXITSTATUS(status));
+    Data4 d;
+    code.errOpen = 0;
+    EXPECT_EQ(r4noOpen, d.open(code, path("t").c_str()));
+    // repair: open without the index, rebuild it from the description
+    code.autoOpen = 0;
+    ASSERT_EQ(0, d.open(code, path("t").c_str()));
+    ASSERT_EQ(0, d.indexCreate(tags));
+    ASSERT_EQ(0, d.close());
+    code.autoOpen = 1;
+    ASSERT_EQ(0, d.open(code, path("t").c_str()));
+    EXPECT_EQ(8, d.recCount());
+    ASSERT_EQ(0, d.select("ID_TAG"));
+    EXPECT_EQ(0, d.seek(8.0));
+    EXPECT_EQ(9, d.autoIncrementNext());
+}
+
+// A table already open when another writer died: its next write finds the
+// index still marked and rebuilds it before going on.
+TEST_F(LockTest, SurvivingWriterRebuildsAnIndexLeftUnfinished) {
+    Data4 survivor;
+    ASSERT_EQ(0, survivor.open(code, path("t").c_str()));
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        Code4 c;
+        Data4 d;
+        if (d.open(c, path("t").c_str()) != 0 || d.lockAll() != 0) _exit(1);
+        d.appendStart();
+        d.blank();
+        Field4(d, "NAME").assign("orphan");
+        if (d.append() != 0) _exit(2);
+        _exit(0);  // dies holding unsaved index changes
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_EQ(0, WEXITSTATUS(status));
+    survivor.appendStart();
+    survivor.blank();
+    Field4(survivor, "NAME").assign("after");
+    ASSERT_EQ(0, survivor.append());
+    ASSERT_EQ(0, survivor.select("NAME"));
+    EXPECT_EQ(0, survivor.seek("ORPHAN"));
+    EXPECT_EQ(6, survivor.recNo());
+    EXPECT_EQ(0, survivor.seek("AFTER"));
+    EXPECT_EQ(7, survivor.recNo());
+    survivor.close();
+    Data4 fresh;
+    ASSERT_EQ(0, fresh.open(code, path("t").c_str()));  // nothing left to repair
+}
+
+TEST_F(LockTest, DamagedOrForeignIndexAnswers70) {
+    Data4 d;
+    code.errOpen = 0;
+    const std::string good = test::readFile(path("t.cdx"));
+    std::string bad = good;
+    bad.resize(1024 + 512);
+    bad[0] = 0x7F;  // root outside the file
+    test::writeFile(path("t.cdx"), bad);
+    EXPECT_EQ(r4noOpen, d.open(code, path("t").c_str()));
+    std::remove(path("t.cdx").c_str());
+    EXPECT_EQ(r4noOpen, d.open(code, path("t").c_str()));  // the header says there is one
+    test::writeFile(path("t.cdx"), good);
+    EXPECT_EQ(0, d.open(code, path("t").c_str()));
+}
+
+TEST_F(LockTest, AnotherProcessSeesAppendsAndIndexChanges) {
+    Data4 d;
+    ASSERT_EQ(0, d.open(code, path("t").c_str()));
+    ASSERT_EQ(0, d.select("NAME"));
+    EXPECT_EQ(r4eof, d.seek("CHILD"));
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        Code4 c;
+        c.lockAttempts = WAIT4EVER;
+        Data4 e;
+        if (e.open(c, path("t").c_str()) != 0) _exit(1);
+        for (int i = 0; i < 4; ++i) {
+            e.appendStart();
+            e.blank();
+            Field4(e, "NAME").assign(("child" + std::to_string(i)).c_str());
+            if (e.append() != 0) _exit(2);
+        }
+        e.close();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ(9, d.recCount());
+    EXPECT_EQ(0, d.seek("CHILD2"));
+    EXPECT_EQ(8, d.recNo());
+    EXPECT_EQ(8, Field4(d, "ID").getLong());
+}
+
+// 8 threads on their own contexts and a second process append and edit one
+// table: every id unique, the count right, no increment lost.
+TEST_F(LockTest, ConcurrentThreadsAndProcessLoseNothing) {
+    constexpr int kThreads = 8, kAppends = 25, kEdits = 25;
+    std::mutex failMutex;
+    std::vector<std::string> failText;
+    auto fail = [&](const std::string& what, int rc) {
+        std::lock_guard<std::mutex> g(failMutex);
+        failText.push_back(what + " answered " + std::to_string(rc));
+        return false;
+    };
+    auto worker = [&](unsigned seed) -> bool {
+        Code4 c;
+        c.lockAttempts = WAIT4EVER;
+        Data4 d;
+        if (int rc = d.open(c, path("t").c_str()); rc != 0) return fail("open", rc);
+        Field4 hits(d, "HITS");
+        for (int i = 0; i < kAppends + kEdits; ++i) {
+            if (i % 2 == 0) {
+                if (int rc = d.appendBlank(); rc != 0) return fail("append " + c.errorText(), rc);
+            } else {
+                const long rec = 1 + static_cast<long>((seed * 7919u + static_cast<unsigned>(i) * 104729u) % 5u);
+                if (int rc = d.lock(rec); rc != 0) return fail("lock", rc);
+                if (int rc = d.go(rec); rc != 0) return fail("go", rc);
+                hits.assignLong(hits.getLong() + 1);
+                if (int rc = d.unlock(); rc != 0) return fail("unlock " + c.errorText(), rc);
+            }
+        }
+        if (int rc = d.close(); rc != 0) return fail("close", rc);
+        return true;
+    };
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) _exit(worker(99) ? 0 : 1);
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] { if (!worker(static_cast<unsigned>(t))) ++failures; });
+    for (auto& t : threads) t.join();
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(0, failures.load());
+    for (const std::string& f : failText) ADD_FAILURE() << f;
+    ASSERT_EQ(0, WEXITSTATUS(status));
+    Data4 d;
+    ASSERT_EQ(0, d.open(code, path("t").c_str()));
+    const long writers = kThreads + 1;
+    EXPECT_EQ(5 + writers * kAppends, d.recCount());
+    std::set<long> ids;
+    long hitsTotal = 0;
+    for (int rc = d.top(); rc == 0; rc = d.skip()) {
+        ids.insert(Field4(d, "ID").getLong());
+        hitsTotal += Field4(d, "HITS").getLong();
+    }
+    EXPECT_EQ(static_cast<size_t>(d.recCount()), ids.size());
+    EXPECT_EQ(writers * kEdits, hitsTotal);
+    // the index agrees with the records
+    ASSERT_EQ(0, d.select("ID_TAG"));
+    long n = 0;
+    for (int rc = d.top(); rc == 0; rc = d.skip()) ++n;
+    EXPECT_EQ(d.recCount(), n);
+}
+
+}  // namespace
+}  // namespace xbase

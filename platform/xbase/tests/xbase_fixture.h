@@ -1,0 +1,35 @@
+// Shared helpers for the engine's tests: a private temporary folder per test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/xbase/data4.h"
+
+namespace xbase::test {
+
+// A fresh folder under $TOLVEX_TEST_TMP (or $TMPDIR), removed afterwards.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+class XbaseTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    Code4 code;
+    std::string path(const std::string& name) const { return dir.file(name); }
+};
+
+// Reads a whole file.
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
+
+}  // namespace xbase::test
