@@ -1,15 +1,19 @@
 // The tolvex program. The application shell is not here yet: this starts the
-// layers that exist, reports them on one line, and exits.
+// services that exist (the thread library), says what is present, and exits.
 #include <cstdio>
-#include <string>
 
-int main(int argc, char** argv) {
-    (void)argc;
-    (void)argv;
-    std::string present = "platform/system";
-#ifdef TOLVEX_HAVE_PLATFORM_PAR
-    present += ", platform/par";
-#endif
-    std::printf("tolvex: present: %s; the application window is not built yet\n", present.c_str());
+#include "core/threads/thread_lib.h"
+#include "platform/system/locale.h"
+
+int main() {
+    if (!StartThreadLibrary(sys::GetUserDefaultLangID())) {
+        std::fprintf(stderr, "tolvex: the thread library did not start\n");
+        return 1;
+    }
+    std::printf(
+        "tolvex: present: platform layers (system, parallel loops, graphics, user interface, xBase tables, "
+        "image plug-ins), core services, bitmaps, plug-in host, metadata model, filter framework; "
+        "the application window is not built yet\n");
+    StopThreadLibrary();
     return 0;
 }
