@@ -1,0 +1,35 @@
+#include "catalog/api/db_query_interface.h"
+
+#include "catalog/tables/db_asset_table.h"
+#include "catalog/tables/db_folder_table.h"
+
+namespace cat {
+
+int CDBQueryInterface::GetAssetID(std::int64_t folderId, const std::string& name, std::int64_t* id) {
+    if (!id || name.empty()) return DB_BAD_ARGUMENT;
+    return Tables()->AssetTable()->FindAssetID(folderId, name, *id);
+}
+
+int CDBQueryInterface::GetAssetIDByPath(std::int64_t rootId, const std::string& path, std::int64_t* id) {
+    if (!id || path.empty()) return DB_BAD_ARGUMENT;
+    const std::size_t cut = path.find_last_of("/\\");
+    const std::string dir = cut == std::string::npos ? std::string() : path.substr(0, cut);
+    const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    if (name.empty()) return DB_BAD_ARGUMENT;
+    std::int64_t folder = 0;
+    int status = Tables()->FolderTable()->GetFolderIDByPath(rootId, dir, false, folder);
+    if (status == DB_OK) status = Tables()->AssetTable()->FindAssetID(folder, name, *id);
+    return status;
+}
+
+int CDBQueryInterface::GetAssetListByFolder(std::int64_t folderId, int includeFolderEntries, CDBAssetList* out) {
+    if (!out) return DB_BAD_ARGUMENT;
+    return Tables()->AssetTable()->GetAssetListByFolder(folderId, includeFolderEntries != 0, *out);
+}
+
+int CDBQueryInterface::FindAssetsByNamePrefix(const std::string& text, CDBIDVector* ids) {
+    if (!ids || text.empty()) return DB_BAD_ARGUMENT;
+    return Tables()->AssetTable()->FindAssetsByNamePrefix(text, *ids);
+}
+
+}  // namespace cat

@@ -1,0 +1,319 @@
+#include "catalog/engine/db_connection.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <mutex>
+
+#include "catalog/api/db_asset_interface.h"
+#include "catalog/api/db_folder_interface.h"
+#include "catalog/api/db_query_interface.h"
+#include "catalog/engine/db_table_manager.h"
+#include "catalog/tables/db_config_table.h"
+#include "platform/system/knownfolders.h"
+#include "platform/system/registry.h"
+
+namespace cat {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::recursive_mutex gConnectLock;
+std::mutex gLogLock;
+int gOpenConnections = 0;
+using sys::DWORD;
+using sys::HKEY;
+using sys::ERROR_SUCCESS;
+using sys::HKEY_CURRENT_USER;
+using sys::KEY_READ;
+using sys::KEY_WRITE;
+
+constexpr const char* kServerKey = "Software\\QEL Systems\\DBLocalServer";
+
+// "RebuildIndexes" under the current user's engine key; 0 when absent.
+DWORD readRebuildIndexes() {
+    HKEY key = nullptr;
+    DWORD value = 0;
+    if (sys::RegOpenKeyEx(HKEY_CURRENT_USER, kServerKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        if (sys::RegGetDWORD(key, "RebuildIndexes", &value) != ERROR_SUCCESS) value = 0;
+        sys::RegCloseKey(key);
+    }
+    return value;
+}
+
+void writeRebuildIndexes(DWORD value) {
+    HKEY key = nullptr;
+    if (sys::RegCreateKeyEx(HKEY_CURRENT_USER, kServerKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) == ERROR_SUCCESS) {
+        sys::RegSetDWORD(key, "RebuildIndexes", value);
+        sys::RegCloseKey(key);
+    }
+}
+
+}  // namespace
+
+std::filesystem::path DefaultCatalogPath() {
+    return sys::GetKnownFolderPath(sys::FOLDERID_RoamingAppData) / "QEL Systems" / "Catalogs" / "110Rir";
+}
+
+CDBConnectionCore::CDBConnectionCore(CDBConnection* owner) : owner_(owner) {}
+
+CDBConnectionCore::~CDBConnectionCore() { Disconnect(true); }
+
+int CDBConnectionCore::CheckKitResult(int kit) {
+    if (kit == 0) {
+        lastKitError_ = 0;
+        lastKitErrorText_.clear();
+        return DB_OK;
+    }
+    // A kit error other than a damaged data-file header asks the next first
+    // connection of a process to rebuild every index.
+    if (kit != xbase::e4data && mode_ != DB_MODE_READONLY) writeRebuildIndexes(1);
+    if (code4_) {
+        lastKitError_ = code4_->errorCode != 0 ? code4_->errorCode : kit;
+        lastKitErrorText_ = code4_->errorText();
+        code4_->errorSet(0);
+    } else {
+        lastKitError_ = kit;
+        lastKitErrorText_.clear();
+    }
+    LogError(DB_KIT_ERROR, "Error", "Kit error " + std::to_string(lastKitError_) + ": " + lastKitErrorText_);
+    return DB_KIT_ERROR;
+}
+
+int CDBConnectionCore::ReportWindowsError(int err) {
+    lastOSError_ = err;
+    lastOSErrorText_ = std::strerror(err);
+    if (lastOSErrorText_.size() > 260) lastOSErrorText_.resize(260);
+    LogError(DB_OS_ERROR, "Error", lastOSErrorText_);
+    return DB_OS_ERROR;
+}
+
+void CDBConnectionCore::LogError(int code, const char* severity, const std::string& text) {
+    std::lock_guard<std::mutex> lock(gLogLock);
+    std::ofstream log(sys::GetTempPath() / "DBErrors.log", std::ios::app);
+    if (!log) return;
+    char when[32];
+    const std::time_t t = std::time(nullptr);
+    std::tm tm {};
+    localtime_r(&t, &tm);
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &tm);
+    log << when << "\t" << severity << "\t" << code << "\t" << path_ << "\t" << text << "\n";
+}
+
+int CDBConnectionCore::SetPath(const std::string* path, bool create) {
+    if (!path) return DB_OK;
+    path_ = *path;
+    if (path_.empty()) return DB_BAD_ARGUMENT;
+    if (path_.back() != '/' && path_.back() != '\\') path_ += '/';
+    std::error_code ec;
+    std::string bare = path_;
+    while (bare.size() > 1 && (bare.back() == '/' || bare.back() == '\\')) bare.pop_back();
+    const fs::path p(bare);
+    if (!fs::exists(p, ec)) {
+        if (!create) return DB_NO_CATALOG;
+        fs::create_directories(p, ec);
+        return ec ? ReportWindowsError(ec.value()) : DB_OK;
+    }
+    return fs::is_directory(p, ec) ? DB_OK : DB_NOT_A_FOLDER;
+}
+
+int CDBConnectionCore::SetCode4Parms(int mode) {
+    mode_ = mode;
+    xbase::Code4& c = *code4_;
+    c.dateFormat("YYYY/MM/DD");
+    c.compatibility = 30;
+    c.errOpen = 0;
+    switch (mode) {
+        case DB_MODE_SHARED:
+        case DB_MODE_READONLY:
+            c.accessMode = xbase::OPEN4DENY_NONE;
+            c.readOnly = mode == DB_MODE_READONLY ? 1 : 0;
+            c.lockAttempts = 3;
+            c.lockEnforce = 1;
+            c.optimize = mode == DB_MODE_READONLY ? xbase::OPT4ALL : xbase::OPT4OFF;
+            c.optimizeWrite = xbase::OPT4OFF;
+            c.memStartMax = mode == DB_MODE_READONLY ? 4194304 : 983040;
+            break;
+        case DB_MODE_EXCLUSIVE:
+        case DB_MODE_FILES_ONLY:
+            c.accessMode = xbase::OPEN4DENY_RW;
+            c.lockAttempts = 1;
+            c.lockEnforce = 0;
+            c.optimize = xbase::OPT4EXCLUSIVE;
+            c.optimizeWrite = xbase::OPT4EXCLUSIVE;
+            c.memStartMax = 15728640;
+            break;
+        default:
+            break;
+    }
+    return DB_OK;
+}
+
+int CDBConnectionCore::SetOptimization() {
+    if (mode_ != DB_MODE_FILES_ONLY && code4_) code4_->optStart();
+    return DB_OK;
+}
+
+int CDBConnectionCore::createKitAndManager() {
+    code4_ = std::make_unique<xbase::Code4>();
+    code4_->init();
+    tables_ = std::make_unique<CDBTableManager>(this);
+    return DB_OK;
+}
+
+int CDBConnectionCore::Connect(const std::string& path, int mode, bool createInterfaces) {
+    std::lock_guard<std::recursive_mutex> lock(gConnectLock);
+    if (code4_) Disconnect(true);
+    const int rebuild = (gOpenConnections == 0 && mode != DB_MODE_READONLY) ? (readRebuildIndexes() != 0 ? 1 : 0) : 0;
+    int rc = SetPath(&path, false);
+    int configExists = 0;
+    if (rc == DB_OK) {
+        // Counted only once there is a kit context for Disconnect to count
+        // down again: a refused path must not leave the count raised.
+        ++gOpenConnections;
+        createKitAndManager();
+        SetCode4Parms(mode);
+        tables_->ConfigExists(configExists);
+    }
+    if (mode != DB_MODE_FILES_ONLY) {
+        if (rc != DB_OK) { Disconnect(true); return rc; }
+        CDBConfigTable* config = tables_->ConfigTable();
+        if (config->Open(rebuild) == DB_OK) {
+            const int v = config->CheckVersion();
+            if (v == 0) rc = CheckKitResult(code4_->errorCode != 0 ? code4_->errorCode : xbase::e4read);
+            else if (v == 1) rc = DB_OLDER_VERSION;
+            else if (v == 3) rc = DB_NEWER_VERSION;
+            if (rc != DB_OK) { Disconnect(true); return rc; }
+        }
+        if (!configExists) { Disconnect(true); return DB_NO_CATALOG; }
+        rc = tables_->OpenTables(rebuild);
+        if (rc == DB_TABLE_HELD) rc = DB_CONNECT_IN_USE;
+        if (rc != DB_OK) { Disconnect(true); return rc; }
+        if (rebuild) writeRebuildIndexes(0);
+        SetOptimization();
+    }
+    if (rc != DB_OK) {
+        Disconnect(true);
+    } else if (createInterfaces) {
+        rc = CreateInterfaces();
+        if (rc != DB_OK) Disconnect(true);
+    }
+    return rc;
+}
+
+int CDBConnectionCore::CreateCatalog(const std::string& path, bool keepOpen, bool overwrite) {
+    std::lock_guard<std::recursive_mutex> lock(gConnectLock);
+    if (code4_) Disconnect(true);
+    int rc = SetPath(&path, true);
+    if (rc == DB_OK) {
+        createKitAndManager();
+        SetCode4Parms(DB_MODE_EXCLUSIVE);
+        int exists = 0;
+        tables_->ConfigExists(exists);
+        if (exists && !overwrite) rc = DB_CATALOG_EXISTS;
+        else rc = tables_->InitializeCatalog();
+    }
+    if (!keepOpen) {
+        // Not counted as an open connection: take back the count Disconnect drops.
+        ++gOpenConnections;
+        Disconnect(true);
+    } else if (rc == DB_OK) {
+        ++gOpenConnections;
+        SetOptimization();
+        rc = CreateInterfaces();
+    }
+    return rc;
+}
+
+int CDBConnectionCore::DeleteTable(const std::string& folder, const char* table) {
+    std::string dir = folder;
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    for (const char* ext : {"dbf", "cdx", "fpt"}) {
+        const fs::path f = dir + table + "." + ext;
+        std::error_code ec;
+        if (fs::exists(f, ec) && !fs::remove(f, ec)) return ReportWindowsError(ec.value());
+    }
+    return DB_OK;
+}
+
+int CDBConnectionCore::DeleteCatalog(const std::string* path) {
+    if (mode_ != DB_MODE_EXCLUSIVE) return DB_NEEDS_EXCLUSIVE;
+    if (code4_) Disconnect(true);
+    std::string dir = path ? *path : path_;
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    int rc = DB_OK;
+    for (const char* t : {"Asset", "Folder", "FolderRoot", "FileType", "Config"}) {
+        if ((rc = DeleteTable(dir, t)) != DB_OK) return rc;
+    }
+    std::error_code ec;
+    const fs::path ver = dir + "ver.bin";
+    if (fs::exists(ver, ec) && !fs::remove(ver, ec)) rc = ReportWindowsError(ec.value());
+    return rc;
+}
+
+int CDBConnectionCore::Disconnect(bool releaseInterfaces) {
+    if (!code4_) return DB_OK;
+    std::lock_guard<std::recursive_mutex> lock(gConnectLock);
+    if (releaseInterfaces) {
+        asset_.reset();
+        folder_.reset();
+        query_.reset();
+    }
+    tables_.reset();
+    code4_->optSuspend();
+    code4_->closeAll();
+    code4_->initUndo();
+    code4_.reset();
+    optimizing_ = false;
+    optFlags_ = 0;
+    if (gOpenConnections > 0) --gOpenConnections;
+    return DB_OK;
+}
+
+int CDBConnectionCore::StartOptimization(unsigned flags) {
+    if (mode_ == DB_MODE_READONLY || mode_ == DB_MODE_EXCLUSIVE) return DB_OK;
+    if (!code4_) return DB_NOT_CONNECTED;
+    if (optimizing_) return DB_OPTIMIZING;
+    if (!(flags & 7)) return DB_BAD_ARGUMENT;
+    optFlags_ = flags;
+    int rc = tables_->StartOptimization(flags);
+    // Every queued whole-table lock is taken at once, or none.
+    if (rc == DB_OK) {
+        const int kit = code4_->lock();
+        if (kit == xbase::r4locked) rc = DB_LOCKED;
+        else if (kit != 0) rc = CheckKitResult(kit);
+    }
+    if (rc == DB_OK) {
+        optimizing_ = true;
+    } else {
+        code4_->lockClear();
+        tables_->EndOptimization(flags);
+        optFlags_ = 0;
+    }
+    return rc;
+}
+
+int CDBConnectionCore::EndOptimization() {
+    if (mode_ != DB_MODE_READONLY && mode_ != DB_MODE_EXCLUSIVE && optimizing_) {
+        // The buffered writes reach the files before the whole-table locks go,
+        // so no other writer works on a table with changes still in memory.
+        optimizing_ = false;
+        tables_->EndOptimization(optFlags_);
+        if (!(optFlags_ & 0x100) && code4_) code4_->unlock();
+        optFlags_ = 0;
+    }
+    return DB_OK;
+}
+
+int CDBConnectionCore::CreateInterfaces() {
+    folder_ = std::make_unique<CDBFolderInterface>(this);
+    asset_ = std::make_unique<CDBAssetInterface>(this);
+    query_ = std::make_unique<CDBQueryInterface>(this);
+    return DB_OK;
+}
+
+CDBConnection::CDBConnection() : core_(std::make_unique<CDBConnectionCore>(this)) {}
+CDBConnection::~CDBConnection() { core_->Disconnect(true); }
+
+}  // namespace cat

@@ -1,0 +1,135 @@
+// The base of every catalog table kept on disk: one xBase table (data file,
+// production index and memo file) in the catalog folder, with the standard id
+// field, time-stamp field and id tags, opening with repair, optimistic edits
+// and the mapping of kit answers to catalog result codes.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalog/engine/db_codes.h"
+#include "catalog/engine/db_timestamp.h"
+#include "platform/xbase/code4.h"
+#include "platform/xbase/data4.h"
+
+namespace cat {
+
+class CDBConnectionCore;
+
+// Create flags.
+inline constexpr unsigned DB_CREATE_NO_ID = 0x01;
+inline constexpr unsigned DB_CREATE_ID_NO_AUTOINC = 0x02;
+inline constexpr unsigned DB_CREATE_NO_TS = 0x04;
+inline constexpr unsigned DB_CREATE_TS_NO_AUTO = 0x08;
+inline constexpr unsigned DB_CREATE_MEMO_BLOCK_64 = 0x10;
+inline constexpr unsigned DB_CREATE_MEMO_COMPRESS = 0x20;
+inline constexpr unsigned DB_CREATE_ID_NOT_UNIQUE = 0x40;
+
+class CDBTableBase {
+public:
+    explicit CDBTableBase(CDBConnectionCore* core) : core_(core) {}
+    virtual ~CDBTableBase();
+    CDBTableBase(const CDBTableBase&) = delete;
+    CDBTableBase& operator=(const CDBTableBase&) = delete;
+
+    // ---- the table contract ----
+    virtual const char* TableName() const = 0;
+    virtual const char* IDFieldName() const = 0;
+    virtual unsigned CreateFlags() const { return 0; }
+    // Adds this table's own fields (the id and "TS" are added by the base).
+    virtual void DescribeFields(xbase::Field4info& fields) const = 0;
+    // Adds this table's own tags (the id tags are added by the base).
+    virtual void DescribeIndexTags(xbase::Tag4info& tags) const { (void)tags; }
+    // Follow-up after a successful open.
+    virtual int AfterOpen() { return DB_OK; }
+    // Default records of a new catalog.
+    virtual int Initialize() { return DB_OK; }
+
+    int Create() { return CreateTableFiles(TableName(), CreateFlags()); }
+    int Open(int rebuild) { int rc = FixDBFIsFileAccessible(TableName(), rebuild); return rc == DB_OK ? AfterOpen() : rc; }
+    int Close();
+    bool IsOpen() const { return data_ && data_->isValid(); }
+
+    int CreateTableFiles(const char* name, unsigned flags);
+    int CreateFromInfo(const char* idField, xbase::Field4info* fields, xbase::Tag4info* tags, const char* name, unsigned flags);
+    int FixDBFIsFileAccessible(const char* name, int rebuild);
+    int FixDBFHeader(const std::string& dbfPath);
+    int FixDBFIndex(const std::string& dbfPath);
+    int PackTableFile(const std::string& dbfPath);
+
+    int MapKitResult(int kit);
+    int FindID(std::int64_t id, int& found, bool position);
+    int CheckReferencedID(std::int64_t id);
+    int DeleteRecordByID(std::int64_t id);
+    int RecallRecordByID(std::int64_t id);
+    // Buffers the table for an optimisation window and, with the lock flag,
+    // queues a whole-table lock in the kit context (taken by the connection).
+    int BeginOptimize(bool lock);
+    int EndOptimize();
+    bool IsOptimized() const { return optimized_; }
+    int Pack();
+    int Reindex();
+    int Flush();
+    int GetRecordCount(bool fast, long& count);
+
+    // ---- field access on the current record ----
+    xbase::Field4* GetField(const std::string& name);
+    xbase::Field4memo* GetMemoField(const std::string& name);
+    bool HasField(const std::string& name) { return GetField(name) || GetMemoField(name); }
+    std::int64_t GetIDField(const char* name);
+    void SetIDField(const char* name, std::int64_t value);
+    int GetIntField(const char* name);
+    void SetIntField(const char* name, int value);
+    void SetSmallIntField(const char* name, signed char value) { SetIntField(name, value); }
+    double GetDoubleField(const char* name);
+    void SetDoubleField(const char* name, double value);
+    std::string GetFieldText(const char* name);
+    void SetFieldText(const char* name, const std::string& text);
+    std::string GetMemoText(const char* name);
+    void SetMemoText(const char* name, const std::string& text);
+    CDBTimestamp GetTimeStampField(const char* name = "TS");
+    int SetTimeStampField(const char* name, CDBTimestamp t);
+    // -1, 0 or 1: the given time against the current record's "TS".
+    int CompareTimeStamp(CDBTimestamp t);
+    // Time stamps have millisecond steps: before a rewrite, waits until the
+    // clock has left the current row's millisecond, so the new "TS" always
+    // differs from the one a stale reader holds.
+    void WaitPastRowTimeStamp();
+
+    // ---- locking ----
+    int LockRecord(long rec);
+    int LockTable();
+    int UnlockRecord(int soFar);
+    int WriteRecord();
+
+    // Seeks on the selected tag (raw kit answers).
+    int Seek(const std::string& key);
+    int SeekNext(const std::string& key);
+    int SeekID(std::int64_t id);
+    int SeekNextID(std::int64_t id);
+    int Select(const char* tag);
+
+    xbase::Data4* GetData4() { return data_.get(); }
+    xbase::Code4& GetCode4();
+    CDBConnectionCore* Core() const { return core_; }
+    std::string FilePath(const char* name, const char* ext) const;
+
+    // An xBase string literal of the text: double quotes inside are closed,
+    // added as a one-character string and reopened.
+    static std::string QuoteString(const std::string& text);
+
+protected:
+    int BindFields();
+    void Unbind();
+
+    CDBConnectionCore* core_;
+    std::unique_ptr<xbase::Data4> data_;
+    std::map<std::string, std::unique_ptr<xbase::Field4>> fields_;
+    std::map<std::string, std::unique_ptr<xbase::Field4memo>> memos_;
+    bool optimized_ = false;
+};
+
+}  // namespace cat

@@ -1,0 +1,167 @@
+#include "catalog/engine/db_table_manager.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <mutex>
+
+#include "catalog/engine/db_connection.h"
+#include "catalog/engine/db_records.h"
+#include "catalog/tables/db_asset_table.h"
+#include "catalog/tables/db_config_table.h"
+#include "catalog/tables/db_file_type_table.h"
+#include "catalog/tables/db_folder_root_table.h"
+#include "catalog/tables/db_folder_table.h"
+#include "platform/system/fs.h"
+
+namespace cat {
+
+namespace {
+std::mutex gNotifyLock;
+std::vector<CDBUpdateNotif> gNotifications;
+}  // namespace
+
+void PostUpdateNotification(const CDBUpdateNotif& n) {
+    std::lock_guard<std::mutex> lock(gNotifyLock);
+    if (!gNotifications.empty() && gNotifications.back().Merge(n)) return;
+    gNotifications.push_back(n);
+}
+
+std::vector<CDBUpdateNotif> DrainUpdateNotifications() {
+    std::lock_guard<std::mutex> lock(gNotifyLock);
+    std::vector<CDBUpdateNotif> out;
+    out.swap(gNotifications);
+    return out;
+}
+
+CDBTableManager::CDBTableManager(CDBConnectionCore* core)
+    : core_(core),
+      config_(std::make_unique<CDBConfigTable>(core)),
+      folderRoot_(std::make_unique<CDBFolderRootTable>(core)),
+      folder_(std::make_unique<CDBFolderTable>(core)),
+      fileType_(std::make_unique<CDBFileTypeTable>(core)),
+      asset_(std::make_unique<CDBAssetTable>(core)) {}
+
+CDBTableManager::~CDBTableManager() = default;
+
+std::vector<CDBTableBase*> CDBTableManager::Tables() const {
+    return {folder_.get(), folderRoot_.get(), fileType_.get(), config_.get(), asset_.get()};
+}
+
+int CDBTableManager::ConfigExists(int& exists) {
+    exists = 0;
+    if (config_->IsOpen()) { exists = 1; return DB_OK; }
+    const int rc = config_->Open(0);
+    if (rc != DB_TABLE_MISSING) exists = 1;
+    if (rc == DB_OK) config_->Close();
+    return DB_OK;
+}
+
+int CDBTableManager::CreateTables() {
+    for (CDBTableBase* t : Tables()) {
+        const int rc = t->Create();
+        if (rc != DB_OK) return rc;
+    }
+    return DB_OK;
+}
+
+int CDBTableManager::OpenTables(int rebuild) {
+    // Configuration first, then the folder tables, the file types and the assets.
+    for (CDBTableBase* t : {static_cast<CDBTableBase*>(config_.get()), static_cast<CDBTableBase*>(folder_.get()),
+                            static_cast<CDBTableBase*>(folderRoot_.get()), static_cast<CDBTableBase*>(fileType_.get()),
+                            static_cast<CDBTableBase*>(asset_.get())}) {
+        const int rc = t->Open(rebuild);
+        if (rc != DB_OK) return rc;
+    }
+    return DB_OK;
+}
+
+int CDBTableManager::InitializeCatalog() {
+    if (!core_->Code4()) return DB_NOT_CONNECTED;
+    int rc = CreateTables();
+    if (rc == DB_OK) rc = OpenTables(0);
+    if (rc == DB_OK) rc = config_->Initialize();
+    if (rc == DB_OK) {
+        // The folder-entry file type (id 1) and the general file type (id 2).
+        CDBFileTypeRec folderType;
+        folderType.NAME = "Folder";
+        rc = fileType_->AddRecord(folderType);
+        if (rc == DB_OK) {
+            CDBFileTypeRec fileType;
+            fileType.NAME = "File";
+            rc = fileType_->AddRecord(fileType);
+        }
+    }
+    if (rc == DB_OK) rc = WriteVersionFile(nullptr);
+    return rc;
+}
+
+int CDBTableManager::WriteVersionFile(const std::string* folder) {
+    std::string dir = folder ? *folder : core_->Path();
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    const std::int32_t v[3] = {DB_MAJOR_VER, DB_MINOR_VER, DB_PATCH_VER};
+    unsigned char bytes[12];
+    for (int i = 0; i < 3; ++i)
+        for (int b = 0; b < 4; ++b) bytes[i * 4 + b] = static_cast<unsigned char>((static_cast<std::uint32_t>(v[i]) >> (8 * b)) & 0xFF);
+    // Written through an atomic replace: a reader never sees half a file.
+    sys::AtomicFile f;
+    if (f.Open(dir + "ver.bin") && f.Write(bytes, sizeof bytes)) f.Commit(true);
+    return DB_OK;
+}
+
+int CDBTableManager::CloseTables() {
+    if (!core_->Code4()) return DB_NOT_CONNECTED;
+    for (CDBTableBase* t : Tables()) t->Close();
+    return DB_OK;
+}
+
+// The tables of each optimisation group (bit 1 assets, bit 2 folders); the
+// category and collection groups have no tables in this catalog yet.
+static std::vector<CDBTableBase*> groupTables(const CDBTableManager& m, unsigned bit) {
+    if (bit == 1) return {m.AssetTable()};
+    if (bit == 2) return {m.FolderTable()};
+    return {};
+}
+
+int CDBTableManager::StartOptimization(unsigned flags) {
+    const bool lock = !(flags & 0x100);
+    int rc = DB_OK;
+    for (unsigned bit : {1u, 2u, 4u, 8u}) {
+        if (!(flags & bit)) continue;
+        for (CDBTableBase* t : groupTables(*this, bit)) {
+            rc = t->BeginOptimize(lock);
+            if (rc != DB_OK) break;
+        }
+    }
+    if (rc == DB_OK) {
+        pending_ = std::make_unique<CDBUpdateNotif>();
+        pending_->path = core_->Path();
+    }
+    return rc;
+}
+
+int CDBTableManager::EndOptimization(unsigned flags) {
+    int rc = DB_OK;
+    for (unsigned bit : {1u, 2u, 4u, 8u}) {
+        if (!(flags & bit)) continue;
+        for (CDBTableBase* t : groupTables(*this, bit))
+            if (t->IsOptimized()) rc = t->EndOptimize();
+    }
+    if (rc == DB_OK && pending_ && pending_->flags != 0) PostUpdateNotification(*pending_);
+    pending_.reset();
+    return rc;
+}
+
+int CDBTableManager::NotifyChange(unsigned flags, int delivery) {
+    if (core_->SuppressNotifications()) return 1;
+    if (core_->IsOptimizing() && pending_) {
+        pending_->flags |= flags;
+        pending_->delivery = delivery;
+        return 1;
+    }
+    if (flags != 0) PostUpdateNotification(CDBUpdateNotif{core_->Path(), flags, delivery});
+    return 1;
+}
+
+}  // namespace cat

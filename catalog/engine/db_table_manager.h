@@ -1,0 +1,72 @@
+// The table manager: every table object of one catalog, their creation,
+// opening and closing in a fixed order, the "ver.bin" version file and the
+// change notifications.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalog/engine/db_codes.h"
+
+namespace cat {
+
+class CDBConnectionCore;
+class CDBTableBase;
+class CDBConfigTable;
+class CDBFolderRootTable;
+class CDBFolderTable;
+class CDBFileTypeTable;
+class CDBAssetTable;
+
+// Change flags of catalog update notifications.
+inline constexpr unsigned DB_CHANGE_ALL = 4095;
+inline constexpr unsigned DB_CHANGE_FOLDER_CONTENTS = 15;
+
+struct CDBUpdateNotif {
+    std::string path;     // catalog folder of the connection that made the change
+    unsigned flags = 0;   // change flags
+    int delivery = 1;     // non-zero: receivers are told asynchronously
+    // Absorbs another update notification: ORs its flags into this one.
+    bool Merge(const CDBUpdateNotif& other) { flags |= other.flags; return true; }
+};
+
+// The process-wide queue of update notifications; the request layer drains it
+// after each request. Two notifications queued before a drain arrive as one.
+void PostUpdateNotification(const CDBUpdateNotif& n);
+std::vector<CDBUpdateNotif> DrainUpdateNotifications();
+
+class CDBTableManager {
+public:
+    explicit CDBTableManager(CDBConnectionCore* core);
+    ~CDBTableManager();
+
+    int ConfigExists(int& exists);
+    int CreateTables();
+    int OpenTables(int rebuild);
+    int InitializeCatalog();
+    int WriteVersionFile(const std::string* folder);
+    int CloseTables();
+    int StartOptimization(unsigned flags);
+    int EndOptimization(unsigned flags);
+    int NotifyChange(unsigned flags, int delivery);
+
+    CDBConfigTable* ConfigTable() const { return config_.get(); }
+    CDBFolderRootTable* FolderRootTable() const { return folderRoot_.get(); }
+    CDBFolderTable* FolderTable() const { return folder_.get(); }
+    CDBFileTypeTable* FileTypeTable() const { return fileType_.get(); }
+    CDBAssetTable* AssetTable() const { return asset_.get(); }
+    // The tables in creation order.
+    std::vector<CDBTableBase*> Tables() const;
+
+private:
+    CDBConnectionCore* core_;
+    std::unique_ptr<CDBConfigTable> config_;
+    std::unique_ptr<CDBFolderRootTable> folderRoot_;
+    std::unique_ptr<CDBFolderTable> folder_;
+    std::unique_ptr<CDBFileTypeTable> fileType_;
+    std::unique_ptr<CDBAssetTable> asset_;
+    std::unique_ptr<CDBUpdateNotif> pending_;
+};
+
+}  // namespace cat

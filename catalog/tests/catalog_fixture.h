@@ -1,0 +1,44 @@
+// Shared helpers of the catalog tests: a private temporary home per test,
+// with the roaming data folder and the temporary folder pointed inside it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "catalog/api/db_asset_interface.h"
+#include "catalog/api/db_folder_interface.h"
+#include "catalog/api/db_query_interface.h"
+#include "catalog/engine/db_connection.h"
+
+namespace cat::test {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+class CatalogTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    // Creates the catalog in catalogPath and connects in the given mode.
+    void CreateAndConnect(int mode = DB_MODE_SHARED);
+    // Adds a local root (and its top folder); answers the top folder id.
+    std::int64_t AddRoot(const std::string& name = "C:");
+    // Adds an asset to a folder with the general file type; answers its id.
+    std::int64_t AddAsset(std::int64_t folder, const std::string& name, int rating = 0);
+
+    TempDir dir;
+    std::string catalogPath;
+    CDBConnection conn;
+    std::int64_t rootId = 0;
+};
+
+}  // namespace cat::test

@@ -1,0 +1,219 @@
+// Catalog creation, opening, version checks and the table layouts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "catalog/engine/db_table_manager.h"
+#include "catalog/tables/db_asset_table.h"
+#include "catalog/tables/db_config_table.h"
+#include "catalog/engine/db_records.h"
+#include "catalog/tests/catalog_fixture.h"
+#include "platform/xbase/data4.h"
+
+namespace cat::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const std::string& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+TEST_F(CatalogTest, NewCatalogHasItsFilesVersionAndConfigRow) {
+    ASSERT_EQ(DB_OK, conn.CreateCatalog(catalogPath, false, false));
+    EXPECT_FALSE(conn.IsConnected());
+    EXPECT_EQ(dir.file("data") + "/QEL Systems/Catalogs/110Rir", catalogPath);
+    for (const char* t : {"Asset", "Folder", "FolderRoot", "FileType", "Config"}) {
+        EXPECT_TRUE(fs::exists(catalogPath + "/" + std::string(t) + ".dbf")) << t;
+        EXPECT_TRUE(fs::exists(catalogPath + "/" + std::string(t) + ".cdx")) << t;
+    }
+    EXPECT_TRUE(fs::exists(catalogPath + "/Asset.fpt"));
+    const std::string ver = readAll(catalogPath + "/ver.bin");
+    EXPECT_EQ(std::string("\x01\0\0\0\x12\0\0\0\0\0\0\0", 12), ver);
+
+    ASSERT_EQ(DB_OK, conn.Connect(catalogPath, DB_MODE_SHARED));
+    EXPECT_EQ('/', conn.GetDBPath().back());
+    std::string version;
+    ASSERT_EQ(DB_OK, conn.Core()->TableManager()->ConfigTable()->GetVersionString(version));
+    EXPECT_EQ("1.18.0", version);
+    CDBConfigRec rec;
+    ASSERT_EQ(DB_OK, conn.Core()->TableManager()->ConfigTable()->GetRecord(rec));
+    EXPECT_EQ(120, rec.BKUP_N_DYS);
+    EXPECT_EQ(1, rec.FD_MAJ_VER);
+    EXPECT_EQ(1, rec.FR_MAJ_VER);
+    EXPECT_NE(0u, rec.BKUP_N_DT);
+}
+
+TEST_F(CatalogTest, AssetTableHasItsFieldsAndTagsAsListed) {
+    CreateAndConnect();
+    xbase::Data4* d = conn.Core()->TableManager()->AssetTable()->GetData4();
+    const char* names[] = {"NAME", "FOLDER_ID", "FILE_TP_ID", "SIZE", "WIDTH", "HEIGHT", "BPP", "IMAGE_TYPE", "NUM_PAGES",
+                           "ISREADONLY", "ISHIDDEN", "HASASAUDIO", "HASEMCPROF", "HASEXIFSCN", "SORT_ORDER", "CAPTION",
+                           "RATING", "NOTES", "AUTHOR", "FTMODIFIED", "FTCREATED", "FTACCESSED", "QELDATE", "EXIFDATE",
+                           "LMTSCNCMPL", "RECCREDATE", "CRC", "ATTRS", "RPP", "RAWDATE", "RPPUSED", "ISTHMBROT", "TAGGED",
+                           "RSVDBOOL1", "RSVDBOOL2", "RSVDBOOL3", "RSVDMEMO1", "RSVDINT1", "RSVDINT2", "RSVDINT3",
+                           "QELDBUPOFF", "HASQELDBSC", "IMGEDITED", "DEVELOPED", "QELONLINE", "QELDBLMT", "MDDIRTY",
+                           "LABEL", "GEOLUNDONE", "SNAPSHOTS", "ISORPHAN", "ISREMOTE", "LMTFACESCN", "FACEEBDPD",
+                           "ASSET_ID", "TS"};
+    ASSERT_EQ(56, d->numFields());
+    for (int i = 0; i < 56; ++i) EXPECT_EQ(names[i], d->fieldDesc(i).name) << i;
+    EXPECT_EQ(781, d->fieldDesc(0).len);
+    EXPECT_EQ('7', d->fieldDesc(55).type);
+    EXPECT_EQ(xbase::r4autoIncrement, d->fieldDesc(54).attribute);
+
+    struct TagCase { const char* name; const char* expr; const char* filter; };
+    const TagCase tags[] = {
+        {"NAME_TAG", "LEFT(UPPER(NAME), 240)", ""},
+        {"F_ID_TAG", "FOLDER_ID", ""},
+        {"FTYPID_TAG", "FILE_TP_ID", ""},
+        {"IMAGE_TYPE", "IMAGE_TYPE", ""},
+        {"SORT_ORDER", "SORT_ORDER", ""},
+        {"RATING", "RATING", ""},
+        {"FTMODIFIED", "FTMODIFIED", ""},
+        {"FTCREATED", "FTCREATED", ""},
+        {"FTACCESSED", "FTACCESSED", ""},
+        {"QELDATE", "QELDATE", ""},
+        {"EXIFDATE", "EXIFDATE", ""},
+        {"RECCREDATE", "RECCREDATE", ""},
+        {"TAGGEDTAG", "TAGGED", "TAGGED>0 .AND. .NOT. DELETED()"},
+        {"QUEUED_TAG", "RSVDBOOL1", ".NOT. DELETED()"},
+        {"DBUPOFFTAG", "QELDBUPOFF", ".NOT. DELETED()"},
+        {"HASDBSCTAG", "HASQELDBSC", ".NOT. DELETED()"},
+        {"ONLINE_TAG", "QELONLINE", "QELONLINE = 0"},
+        {"FACEEPTAG", "FACEEBDPD", ".NOT. DELETED()"},
+        {"ID_TAG", "ASSET_ID", ""},
+        {"ID_ND_TAG", "ASSET_ID", ".NOT. DELETED()"},
+    };
+    ASSERT_EQ(20, d->numTags());
+    for (const TagCase& t : tags) {
+        xbase::Tag4 tag(*d, t.name);
+        ASSERT_TRUE(tag.isValid()) << t.name;
+        EXPECT_STREQ(t.expr, tag.expr()) << t.name;
+        EXPECT_STREQ(t.filter, tag.filter() ? tag.filter() : "") << t.name;
+    }
+    EXPECT_EQ(xbase::r4unique, xbase::Tag4(*d, "ID_TAG").unique());
+}
+
+TEST_F(CatalogTest, CreateAndConnectRefusals) {
+    ASSERT_EQ(DB_OK, conn.CreateCatalog(catalogPath, false, false));
+    EXPECT_EQ(DB_CATALOG_EXISTS, conn.CreateCatalog(catalogPath, false, false));
+    EXPECT_EQ(DB_NO_CATALOG, conn.Connect(dir.file("nothing-here"), DB_MODE_SHARED));
+    std::ofstream(dir.file("plain-file")) << "x";
+    EXPECT_EQ(DB_NOT_A_FOLDER, conn.Connect(dir.file("plain-file"), DB_MODE_SHARED));
+    fs::create_directories(dir.file("empty"));
+    EXPECT_EQ(DB_NO_CATALOG, conn.Connect(dir.file("empty"), DB_MODE_SHARED));
+    EXPECT_FALSE(conn.IsConnected());
+    // Overwriting replaces the catalog with an empty one.
+    EXPECT_EQ(DB_CATALOG_EXISTS, conn.CreateCatalog(catalogPath, true, false));
+    conn.Disconnect();
+    ASSERT_EQ(DB_OK, conn.CreateCatalog(catalogPath, true, true));
+    EXPECT_TRUE(conn.IsConnected());
+    EXPECT_NE(nullptr, conn.GetAssetInterface());
+}
+
+// The Config row's version decides whether a catalog can be opened.
+TEST_F(CatalogTest, VersionCheck) {
+    struct Case { int major, minor, expect; };
+    const Case cases[] = {{1, 17, DB_OLDER_VERSION}, {0, 40, DB_OLDER_VERSION}, {1, 19, DB_NEWER_VERSION},
+                          {2, 0, DB_NEWER_VERSION}, {1, 18, DB_OK}};
+    ASSERT_EQ(DB_OK, conn.CreateCatalog(catalogPath, false, false));
+    for (const Case& c : cases) {
+        {
+            xbase::Code4 code;
+            xbase::Data4 d;
+            ASSERT_EQ(0, d.open(code, (catalogPath + "/Config.dbf").c_str()));
+            ASSERT_EQ(0, d.top());
+            xbase::Field4(d, "MAJOR_VER").assignLong(c.major);
+            xbase::Field4(d, "MINOR_VER").assignLong(c.minor);
+            ASSERT_EQ(0, d.write());
+            d.close();
+        }
+        EXPECT_EQ(c.expect, conn.Connect(catalogPath, DB_MODE_SHARED)) << c.major << "." << c.minor;
+        EXPECT_EQ(c.expect == DB_OK, conn.IsConnected());
+        conn.Disconnect();
+    }
+}
+
+TEST_F(CatalogTest, MissingTableFailsTheOpen) {
+    ASSERT_EQ(DB_OK, conn.CreateCatalog(catalogPath, false, false));
+    fs::remove(catalogPath + "/Folder.dbf");
+    EXPECT_EQ(DB_TABLE_MISSING, conn.Connect(catalogPath, DB_MODE_SHARED));
+    EXPECT_FALSE(conn.IsConnected());
+    EXPECT_FALSE(fs::exists(catalogPath + "/Folder.dbf"));  // nothing is re-created
+}
+
+TEST_F(CatalogTest, DeleteCatalogNeedsExclusiveMode) {
+    CreateAndConnect(DB_MODE_SHARED);
+    EXPECT_EQ(DB_NEEDS_EXCLUSIVE, conn.DeleteCatalog());
+    conn.Disconnect();
+    ASSERT_EQ(DB_OK, conn.Connect(catalogPath, DB_MODE_EXCLUSIVE));
+    EXPECT_EQ(DB_OK, conn.DeleteCatalog());
+    EXPECT_FALSE(conn.IsConnected());
+    EXPECT_FALSE(fs::exists(catalogPath + "/Asset.dbf"));
+    EXPECT_FALSE(fs::exists(catalogPath + "/ver.bin"));
+    EXPECT_EQ(DB_NO_CATALOG, conn.Connect(catalogPath, DB_MODE_SHARED));
+}
+
+TEST_F(CatalogTest, ChangesAreNotifiedAndMergedUntilDrained) {
+    CreateAndConnect();
+    std::int64_t top = AddRoot();
+    DrainUpdateNotifications();
+    AddAsset(top, "a.jpg");
+    AddAsset(top, "b.jpg");
+    auto n = DrainUpdateNotifications();
+    ASSERT_EQ(1u, n.size());
+    EXPECT_EQ(DB_CHANGE_ALL, n[0].flags);
+    EXPECT_EQ(conn.GetDBPath(), n[0].path);
+
+    // Inside an optimisation window the changes are held back and posted once.
+    ASSERT_EQ(DB_OK, conn.StartOptimization(1));
+    EXPECT_EQ(DB_OPTIMIZING, conn.StartOptimization(1));
+    AddAsset(top, "c.jpg");
+    EXPECT_TRUE(DrainUpdateNotifications().empty());
+    conn.EndOptimization();
+    EXPECT_EQ(1u, DrainUpdateNotifications().size());
+    EXPECT_EQ(DB_BAD_ARGUMENT, conn.StartOptimization(8));
+    // A window with no change posts nothing.
+    ASSERT_EQ(DB_OK, conn.StartOptimization(2));
+    conn.EndOptimization();
+    EXPECT_TRUE(DrainUpdateNotifications().empty());
+}
+
+// An optimisation window locks its tables whole: another connection cannot
+// write them until the window ends, and the window's own writes need no
+// record locks.
+TEST_F(CatalogTest, OptimizationWindowLocksItsTables) {
+    CreateAndConnect();
+    const std::int64_t top = AddRoot();
+    const std::int64_t id = AddAsset(top, "a.jpg");
+    CDBConnection other;
+    ASSERT_EQ(DB_OK, other.Connect(catalogPath, DB_MODE_SHARED));
+    other.Core()->Code4()->lockAttempts = 1;
+
+    ASSERT_EQ(DB_OK, conn.StartOptimization(1 | 2));
+    EXPECT_TRUE(conn.IsOptimizing());
+    for (int i = 0; i < 10; ++i) AddAsset(top, "w" + std::to_string(i) + ".jpg");
+    CDBAssetRec r;
+    std::uint64_t mask = AssetMask::DEFAULT_READ;
+    ASSERT_EQ(DB_OK, other.GetAssetInterface()->GetAssetInfo(id, mask, &r));
+    r.RATING = 2;
+    r.FieldMask = 1ull << 25;
+    EXPECT_EQ(DB_LOCKED, other.GetAssetInterface()->EditAsset(&r));
+    // A second window on another connection cannot take the locks either.
+    EXPECT_EQ(DB_LOCKED, other.StartOptimization(1));
+    EXPECT_FALSE(other.IsOptimizing());
+    conn.EndOptimization();
+    EXPECT_FALSE(conn.IsOptimizing());
+
+    ASSERT_EQ(DB_OK, other.GetAssetInterface()->GetAssetInfo(id, mask, &r));
+    r.RATING = 2;
+    r.FieldMask = 1ull << 25;
+    EXPECT_EQ(DB_OK, other.GetAssetInterface()->EditAsset(&r));
+    std::int64_t found = 0;
+    EXPECT_EQ(DB_OK, other.GetQueryInterface()->GetAssetID(top, "w9.jpg", &found));
+}
+
+}  // namespace
+}  // namespace cat::test
