@@ -1,0 +1,30 @@
+// Feeds arbitrary bytes to the layered-file reader and the page checks.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "common/pimage/bitmap/dib_factory.h"
+#include "common/pimage/layerfile/qelc_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const int once = (CreateDIBFactory(), 0);
+    (void)once;
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    std::vector<layerfile::QELCRawPage> pages;
+    if (layerfile::ReadQELCBytes(bytes, &pages)) {
+        layerfile::QELCLoadedDocument doc;
+        layerfile::LoadQELCPages(pages, &doc);
+        if (!pages.empty()) {
+            layerfile::CQELCFileFactory factory;
+            std::vector<std::int32_t> types;
+            factory.ListPageTypes(pages[0].text, &types);
+            factory.QuickVersionCheck(pages[0].text);
+        }
+    }
+    // The page checks also see the raw bytes as a page text.
+    layerfile::CQELCFileFactory factory;
+    std::vector<std::int32_t> types;
+    factory.ListPageTypes(bytes, &types);
+    factory.QuickVersionCheck(bytes);
+    return 0;
+}

@@ -1,0 +1,242 @@
+#include "common/pimage/layerfile/document_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+
+#include "common/pimage/bitmap/dib_factory.h"
+#include "core/constants/blend_mode_names.h"
+
+namespace {
+
+using namespace layerfile;
+namespace fs = std::filesystem;
+
+class DocumentFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CreateDIBFactory();
+        factory = GetDIBFactory();
+        const char* base = std::getenv("TOLVEX_TEST_TMP");
+        fs::path root = base ? fs::path(base) : fs::temp_directory_path();
+        fs::create_directories(root);
+        std::string tmpl = (root / "layerdoc-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+        factory.reset();
+        DestroyDIBFactory();
+    }
+    CDIBPtr Random(int w, int h, int bpp, unsigned seed) {
+        CDIBPtr dib = bpp == 8 ? factory->GetGrayDIB(w, h) : factory->GetDIB(w, h, bpp);
+        std::mt19937 rng(seed);
+        for (int r = 0; r < h; ++r)
+            for (std::int64_t i = 0; i < dib->GetStride(); ++i) dib->GetScanLine(r)[i] = static_cast<std::uint8_t>(rng());
+        return dib;
+    }
+    CDIBPtr Solid(int w, int h, int bpp, std::uint8_t v) {
+        CDIBPtr dib = bpp == 8 ? factory->GetGrayDIB(w, h) : factory->GetDIB(w, h, bpp);
+        for (int r = 0; r < h; ++r) std::memset(dib->GetScanLine(r), v, static_cast<std::size_t>(dib->GetStride()));
+        return dib;
+    }
+    static bool Same(const CDIBPtr& a, const CDIBPtr& b) {
+        if (!a || !b || a->GetWidth() != b->GetWidth() || a->GetHeight() != b->GetHeight() ||
+            a->GetPixelFormat() != b->GetPixelFormat())
+            return false;
+        const std::size_t bytes = static_cast<std::size_t>(a->GetWidth()) * a->GetBitCount() / 8;
+        for (int r = 0; r < a->GetHeight(); ++r)
+            if (std::memcmp(a->GetScanLine(r), b->GetScanLine(r), bytes) != 0) return false;
+        return true;
+    }
+
+    // Every layer kind: a background, a multiplied layer with mask and offset,
+    // a text layer with mask, an inverting adjustment through a mask and an
+    // exposure adjustment without one.
+    void BuildDocument(CEMMultiLayerManager& doc) {
+        doc.SetSize(24, 16);
+        doc.Guidelines() = {{0, 1, 5}, {0, 0, 9}};
+        auto bg = std::make_shared<CEMLayer>();
+        bg->SetName("Background");
+        bg->SetImage(Solid(24, 16, 24, 120));
+        auto cam = std::make_shared<LayerCameraSettings>();
+        cam->CameraModel = "Body";
+        cam->ISO = 400;
+        cam->Aperture = 5.6;
+        bg->SetCameraSettings(cam);
+        doc.InsertLayer(bg, 0);
+
+        auto mul = std::make_shared<CEMLayer>();
+        mul->SetName("Multiplied ü");
+        mul->SetImage(Random(10, 8, 32, 1));
+        mul->SetMask(Random(10, 8, 8, 2));
+        mul->SetMaskFeathering(3);
+        mul->SetBlendMode(BlendModeFromName("Multiply"));
+        mul->SetOpacity(70);
+        mul->SetTransform({1, 0, 0, 1, 5, 4});
+        mul->SetClipped(true);
+        mul->EffectValues().assign(31, 0);
+        mul->EffectValues()[2] = 1;
+        mul->EffectValues()[3] = 22.5;
+        doc.InsertLayer(mul, 1);
+
+        auto text = std::make_shared<CEMLayer>();
+        qel::CXMLParser ts;
+        ASSERT_TRUE(ts.Parse("<TextLayerSetting version=\"1\"><StringWithFormating version=\"1\">Hi</StringWithFormating>"
+                             "<Renamed>0</Renamed></TextLayerSetting>"));
+        text->SetTextSettings(std::make_shared<CTextLayerSettings>(ts.GetRoot()));
+        text->SetName("Hi");
+        text->SetImage(Random(24, 16, 32, 3));
+        text->SetMask(Solid(24, 16, 8, 128));
+        text->SetMaskSwitch(0);
+        text->SetBlendMode(BlendModeFromName("Screen"));
+        doc.InsertLayer(text, 2);
+
+        auto inv = std::make_shared<CEMLayer>();
+        inv->SetAdjustmentSettings(std::make_shared<CAdjustmentLayerInvertSettings>());
+        CDIBPtr half = Solid(24, 16, 8, 0);
+        for (int r = 0; r < 8; ++r) std::memset(half->GetScanLine(r), 255, 24);
+        inv->SetMask(half);
+        inv->SetName("Invert");
+        doc.InsertLayer(inv, 3);
+
+        auto exp = std::make_shared<CEMLayer>();
+        auto es = std::make_shared<CAdjustmentLayerExposureSettings>();
+        es->Params["Exposure"] = "0.5";
+        exp->SetAdjustmentSettings(es);
+        exp->SetOpacity(50);
+        exp->SetVisible(false);
+        doc.InsertLayer(exp, 4);
+    }
+
+    std::shared_ptr<CDIBFactory> factory;
+    fs::path dir;
+};
+
+TEST_F(DocumentFileTest, EveryLayerKindSavesAndReloadsIdentically) {
+    CEMMultiLayerManager doc;
+    BuildDocument(doc);
+    const fs::path file = dir / "doc.qelc";
+    ASSERT_TRUE(SaveLayeredDocument(file, doc, "Tolvex", "1.0"));
+    std::vector<QELCRawPage> raw;
+    ASSERT_TRUE(ReadQELCFile(file, &raw));
+    EXPECT_EQ(raw.size(), 1u + 1 + 2 + 2 + 1 + 1) << "composite, background, image+mask, text+mask, two adjustment pages";
+
+    CEMMultiLayerManager back;
+    ASSERT_EQ(LoadLayeredDocument(file, &back), 0);
+    EXPECT_EQ(back.GetWidth(), 24);
+    EXPECT_EQ(back.GetHeight(), 16);
+    EXPECT_EQ(back.Guidelines(), (std::vector<CEMMultiLayerManager::GuidelineRecord>{{0, 0, 9}, {0, 1, 5}}));
+    ASSERT_EQ(back.GetLayerCount(), doc.GetLayerCount());
+    for (int i = 0; i < doc.GetLayerCount(); ++i) {
+        const auto a = doc.GetLayer(i), b = back.GetLayer(i);
+        SCOPED_TRACE(a->GetName());
+        EXPECT_EQ(b->GetName(), a->GetName());
+        EXPECT_EQ(b->GetLayerTypeId(), a->GetLayerTypeId());
+        EXPECT_EQ(b->GetBlendMode(), a->GetBlendMode());
+        EXPECT_EQ(b->GetOpacity(), a->GetOpacity());
+        EXPECT_EQ(b->IsVisible(), a->IsVisible());
+        EXPECT_EQ(b->IsClipped(), a->IsClipped());
+        EXPECT_EQ(b->GetTransform(), a->GetTransform());
+        EXPECT_EQ(b->GetMaskFeathering(), a->GetMaskFeathering());
+        EXPECT_EQ(b->GetMaskSwitch(), a->GetMaskSwitch());
+        if (!a->IsAdjustmentLayer()) {
+            EXPECT_TRUE(Same(b->GetImage(), a->GetImage()));
+        }
+        if (a->GetMask()) {
+            EXPECT_TRUE(Same(b->GetMask(), a->GetMask()));
+        }
+        EXPECT_EQ(static_cast<bool>(b->GetCameraSettings()), static_cast<bool>(a->GetCameraSettings()));
+        if (a->GetCameraSettings() && b->GetCameraSettings()) {
+            EXPECT_EQ(*b->GetCameraSettings(), *a->GetCameraSettings());
+        }
+    }
+    EXPECT_EQ(back.GetLayer(1)->EffectValues()[3], 22.5);
+    EXPECT_EQ(back.GetLayer(4)->GetAdjustmentSettings()->Params.at("Exposure"), "0.5");
+    std::string text;
+    qel::CXMLParser::WriteNode(text, back.GetLayer(2)->GetTextSettings()->GetElement());
+    EXPECT_NE(text.find("StringWithFormating"), std::string::npos);
+
+    const CDIBPtr before = doc.RenderComposite();
+    EXPECT_TRUE(Same(back.RenderComposite(), before));
+    EXPECT_TRUE(Same(raw[0].bitmap, before)) << "page 0 holds the composite";
+}
+
+TEST_F(DocumentFileTest, CompositeAppliesMasksOpacityAndAdjustments) {
+    CEMMultiLayerManager doc;
+    doc.SetSize(4, 2);
+    auto bg = std::make_shared<CEMLayer>();
+    bg->SetImage(Solid(4, 2, 24, 100));
+    doc.InsertLayer(bg, 0);
+    auto top = std::make_shared<CEMLayer>();
+    top->SetImage(Solid(2, 2, 24, 200));
+    top->SetOpacity(50);
+    top->SetTransform({1, 0, 0, 1, 2, 0});
+    doc.InsertLayer(top, 1);
+    auto inv = std::make_shared<CEMLayer>();
+    inv->SetAdjustmentSettings(std::make_shared<CAdjustmentLayerInvertSettings>());
+    CDIBPtr mask = Solid(4, 2, 8, 0);
+    mask->GetScanLine(1)[0] = 255;  // top-left pixel only
+    inv->SetMask(mask);
+    doc.InsertLayer(inv, 2);
+    CDIBPtr out = doc.RenderComposite();
+    ASSERT_TRUE(out);
+    const auto px = [&](int x, int y) { return out->GetScanLine(1 - y) + x * 4; };
+    EXPECT_EQ(px(0, 0)[0], 255 - 100);               // inverted through the mask
+    EXPECT_EQ(px(1, 0)[0], 100);                     // outside the mask
+    EXPECT_NEAR(px(3, 1)[0], 150, 1);                // half of 200 over 100
+    EXPECT_EQ(px(3, 1)[3], 255);
+    inv->SetMaskSwitch(0);
+    EXPECT_EQ(doc.RenderComposite()->GetScanLine(0)[4], 255 - 100) << "mask switched off: everywhere";
+}
+
+TEST_F(DocumentFileTest, ClippedLayerShowsOnlyWhereItsBaseCovers) {
+    CEMMultiLayerManager doc;
+    doc.SetSize(4, 1);
+    auto bg = std::make_shared<CEMLayer>();
+    bg->SetImage(Solid(4, 1, 24, 10));
+    doc.InsertLayer(bg, 0);
+    auto base = std::make_shared<CEMLayer>();
+    CDIBPtr shape = Solid(2, 1, 32, 50);  // alpha 50 over columns 1..2
+    for (int x = 0; x < 2; ++x) shape->GetScanLine(0)[x * 4 + 3] = x == 0 ? 255 : 0;
+    base->SetImage(shape);
+    base->SetTransform({1, 0, 0, 1, 1, 0});
+    doc.InsertLayer(base, 1);
+    auto clipped = std::make_shared<CEMLayer>();
+    clipped->SetImage(Solid(4, 1, 24, 200));
+    clipped->SetClipped(true);
+    doc.InsertLayer(clipped, 2);
+    CDIBPtr out = doc.RenderComposite();
+    const std::uint8_t* row = out->GetScanLine(0);
+    EXPECT_EQ(row[0 * 4], 10) << "outside the base";
+    EXPECT_EQ(row[1 * 4], 200) << "where the base is opaque";
+    EXPECT_EQ(row[2 * 4], 10) << "where the base is transparent";
+    EXPECT_EQ(row[3 * 4], 10);
+    clipped->SetClipped(false);
+    EXPECT_EQ(doc.RenderComposite()->GetScanLine(0)[0], 200);
+}
+
+TEST_F(DocumentFileTest, UnreadableFilesLeaveAnEmptyDocument) {
+    CEMMultiLayerManager doc;
+    BuildDocument(doc);
+    EXPECT_EQ(LoadLayeredDocument(dir / "none.qelc", &doc), 6);
+    EXPECT_EQ(doc.GetLayerCount(), 0);
+    std::ofstream(dir / "junk.qelc", std::ios::binary) << "QELC\x01\x00\x00\x00garbage";
+    EXPECT_EQ(LoadLayeredDocument(dir / "junk.qelc", &doc), 6);
+    // A mask page with no layer before it does not make a document.
+    CQELCFileMaskPage mask;
+    std::vector<QELCRawPage> pages = {{Solid(4, 4, 32, 9), {}}, {Solid(4, 4, 8, 1), mask.GetXmlText()}};
+    CQELCFileFactory f;
+    auto root = f.CreateRootPage("a", "b", {});
+    pages[0].text = root->GetXmlText();
+    ASSERT_TRUE(WriteQELCFile(dir / "orphan.qelc", pages));
+    EXPECT_EQ(LoadLayeredDocument(dir / "orphan.qelc", &doc), 4);
+    EXPECT_EQ(doc.GetLayerCount(), 0);
+}
+
+}  // namespace

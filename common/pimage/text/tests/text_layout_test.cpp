@@ -1,0 +1,119 @@
+#include "common/pimage/text/text_layout.h"
+
+#include <gtest/gtest.h>
+
+#include "common/pimage/bitmap/dib_factory.h"
+
+namespace {
+
+class TextLayoutTest : public ::testing::Test {
+protected:
+    void SetUp() override { CreateDIBFactory(); }
+    void TearDown() override { DestroyDIBFactory(); }
+
+    struct Coverage {
+        long long sum = 0;
+        int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;  // top-down
+    };
+    static Coverage Cover(const CDIBPtr& dib) {
+        Coverage c;
+        const int h = dib->GetHeight();
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* row = dib->GetScanLine(h - 1 - y);
+            for (int x = 0; x < dib->GetWidth(); ++x) {
+                const int a = row[x * 4 + 3];
+                if (!a) continue;
+                c.sum += a;
+                c.left = std::min(c.left, x);
+                c.right = std::max(c.right, x);
+                c.top = std::min(c.top, y);
+                c.bottom = std::max(c.bottom, y);
+            }
+        }
+        return c;
+    }
+    static CDIBPtr Draw(const TextFormatProps& f, const std::string& text = "Hxg") {
+        CTextLayout layout;
+        layout.SetFormat(f);
+        layout.SetText(text);
+        return layout.Render(100, 50, 1.0f, RECT{0, 0, 200, 100});
+    }
+};
+
+TEST_F(TextLayoutTest, RequestedFontIsUsed) {
+    for (const char* family : {"Liberation Sans", "Liberation Serif", "Liberation Mono"}) {
+        CTextLayout layout;
+        TextFormatProps f;
+        f.family = family;
+        layout.SetFormat(f);
+        EXPECT_EQ(layout.GetResolvedFamily(), family);
+    }
+}
+
+TEST_F(TextLayoutTest, GlyphsLandCentredWithTheirSizeAndStyle) {
+    TextFormatProps f;
+    f.family = "Liberation Sans";
+    f.size = 30;
+    f.color = {1, 0, 0, 1};
+    const CDIBPtr regular = Draw(f);
+    ASSERT_TRUE(regular);
+    const Coverage c = Cover(regular);
+    ASSERT_GT(c.sum, 0);
+    // Centred on (100, 50), inside a box of about the font size.
+    EXPECT_NEAR((c.left + c.right) / 2.0, 100, 6);
+    EXPECT_NEAR((c.top + c.bottom) / 2.0, 50, 8);
+    EXPECT_LE(c.bottom - c.top, 40);
+    EXPECT_GE(c.bottom - c.top, 20);
+    // Colour with straight alpha: a fully covered pixel is pure red.
+    bool solid = false;
+    for (int y = 0; y < 100 && !solid; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const std::uint8_t* p = regular->GetScanLine(y) + x * 4;
+            if (p[3] == 255) {
+                EXPECT_EQ(p[2], 255);
+                EXPECT_EQ(p[1], 0);
+                solid = true;
+                break;
+            }
+        }
+    EXPECT_TRUE(solid);
+
+    TextFormatProps big = f;
+    big.size = 60;
+    const Coverage cb = Cover(Draw(big));
+    EXPECT_GT(cb.bottom - cb.top, (c.bottom - c.top) * 3 / 2);
+    TextFormatProps bold = f;
+    bold.weight = 700;
+    EXPECT_GT(Cover(Draw(bold)).sum, c.sum * 11 / 10);
+    TextFormatProps italic = f;
+    italic.italic = true;
+    const CDIBPtr it = Draw(italic);
+    EXPECT_NE(Cover(it).sum, c.sum);
+    TextFormatProps under = f;
+    under.underline = true;
+    EXPECT_GT(Cover(Draw(under)).sum, c.sum);
+}
+
+TEST_F(TextLayoutTest, EmptyTextScaleAndRectangle) {
+    TextFormatProps f;
+    f.family = "Liberation Sans";
+    f.size = 40;
+    const CDIBPtr empty = Draw(f, "");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(Cover(empty).sum, 0);
+    // Scale above 1 renders at 1.
+    CTextLayout layout;
+    layout.SetFormat(f);
+    layout.SetText("M");
+    const Coverage one = Cover(layout.Render(100, 50, 1.0f, RECT{0, 0, 200, 100}));
+    const Coverage two = Cover(layout.Render(100, 50, 2.0f, RECT{0, 0, 200, 100}));
+    EXPECT_EQ(one.sum, two.sum);
+    const Coverage half = Cover(layout.Render(200, 100, 0.5f, RECT{0, 0, 200, 100}));
+    EXPECT_LT(half.sum, one.sum / 2);
+    // A rectangle shifts the image: the same glyph 30 pixels further left.
+    const Coverage shifted = Cover(layout.Render(100, 50, 1.0f, RECT{30, 0, 230, 100}));
+    EXPECT_NEAR(shifted.left, one.left - 30, 1);
+    EXPECT_FALSE(layout.Render(0, 0, 1.0f, RECT{0, 0, 0, 10}));
+}
+
+}  // namespace
