@@ -25,6 +25,7 @@ inline constexpr Required kRequiredResources[] = {
     {Kind::Accelerators, IDR_MAINFRAME_MENU, "main frame accelerators"},
     {Kind::Dialog, IDD_TOOLBAR_CUSTOMIZE, "tool-bar customisation dialog"},
     {Kind::String, IDD_TOOLBAR_CUSTOMIZE, "customise command text"},
+    {Kind::String, 61442, "separator entry of the customisation dialog"},
     {Kind::ToolBar, IDR_STANDARD_TOOLBAR, "standard tool bar"},
     {Kind::String, IDR_STANDARD_TOOLBAR, "standard tool bar caption"},
     {Kind::String, 59393, "status bar caption"},

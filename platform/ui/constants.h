@@ -173,5 +173,30 @@ inline constexpr DWORD CBRS_ALIGN_TOP = 0x2000;
 inline constexpr DWORD CBRS_ALIGN_RIGHT = 0x4000;
 inline constexpr DWORD CBRS_ALIGN_BOTTOM = 0x8000;
 inline constexpr DWORD CBRS_ALIGN_ANY = 0xF000;
+inline constexpr DWORD CBRS_BORDER_LEFT = 0x0100;
+inline constexpr DWORD CBRS_BORDER_TOP = 0x0200;
+inline constexpr DWORD CBRS_BORDER_RIGHT = 0x0400;
+inline constexpr DWORD CBRS_BORDER_BOTTOM = 0x0800;
+inline constexpr DWORD CBRS_TOOLTIPS = 0x0010;
+inline constexpr DWORD CBRS_FLYBY = 0x0020;
+inline constexpr DWORD CBRS_FLOAT_MULTI = 0x0040;
+inline constexpr DWORD CBRS_GRIPPER = 0x00400000;
+
+// What a docking pane may do (its pane style): float, fold away, be resized,
+// be closed. 15 allows everything, 0 nothing.
+inline constexpr DWORD PANE_CAN_FLOAT = 0x1;
+inline constexpr DWORD PANE_CAN_AUTOHIDE = 0x2;
+inline constexpr DWORD PANE_CAN_RESIZE = 0x4;
+inline constexpr DWORD PANE_CAN_CLOSE = 0x8;
+inline constexpr DWORD PANE_STYLE_ALL = 0xF;
+// Tabbed style: a pane with regular tabs may join and host tab groups; 0
+// keeps it alone.
+inline constexpr DWORD PANE_TABS_REGULAR = 32;
+
+// Hit-test answers (pane hooks).
+inline constexpr int HTNOWHERE = 0;
+inline constexpr int HTCLIENT = 1;
+inline constexpr int HTCAPTION = 2;
+inline constexpr int HTCLOSE = 20;
 
 }  // namespace ui

@@ -8,9 +8,13 @@
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
+#include <wx/timer.h>
 #include <wx/toolbar.h>
 
 #include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 
@@ -18,6 +22,7 @@
 #include "platform/ui/dc.h"
 #include "platform/ui/dpi.h"
 #include "platform/ui/resources.h"
+#include "platform/ui/toolbar_customize.h"
 
 namespace ui {
 namespace {
@@ -75,24 +80,103 @@ std::unique_ptr<VisualManager>& CurrentVisualManager() {
 }
 
 
-// The docking art drawn through the visual manager.
+RECT ToRect(const wxRect& r) { return RECT{r.x, r.y, r.GetRight() + 1, r.GetBottom() + 1}; }
+
+std::atomic<int>& AnimationSwitch() {
+    // -1: not decided yet (the environment decides).
+    static std::atomic<int> on{-1};
+    return on;
+}
+
+// The docking art drawn through the visual manager and the panes' hooks.
 class VisualDockArt : public wxAuiDefaultDockArt {
 public:
+    explicit VisualDockArt(const DockManager* dock) : m_dock(dock) {}
     int GetMetric(int id) override {
-        if (id == wxAUI_DOCKART_CAPTION_SIZE) return GetVisualManager().GetCaptionHeight();
+        if (id == wxAUI_DOCKART_CAPTION_SIZE) return m_dock->GetCaptionHeight();
         return wxAuiDefaultDockArt::GetMetric(id);
     }
     void DrawCaption(wxDC& dc, wxWindow*, const wxString& text, const wxRect& r, wxAuiPaneInfo& pane) override {
         DC d(&dc);
         d.SelectFont(MakeFont(DefaultGuiFont()));
-        GetVisualManager().DrawPaneCaption(d, RECT{r.x, r.y, r.GetRight() + 1, r.GetBottom() + 1}, text.utf8_string(),
-                                           (pane.state & wxAuiPaneInfo::optionActive) != 0);
+        const bool active = (pane.state & wxAuiPaneInfo::optionActive) != 0;
+        if (PaneHooks* h = m_dock->GetHooks(m_dock->PaneIdFromName(pane.name.utf8_string())))
+            if (h->OnNcPaint(d, ToRect(r), active)) return;
+        GetVisualManager().DrawPaneCaption(d, ToRect(r), text.utf8_string(), active);
     }
     void DrawBackground(wxDC& dc, wxWindow*, int, const wxRect& r) override {
         DC d(&dc);
-        GetVisualManager().DrawPaneBackground(d, RECT{r.x, r.y, r.GetRight() + 1, r.GetBottom() + 1});
+        GetVisualManager().DrawPaneBackground(d, ToRect(r));
+    }
+    void DrawSash(wxDC& dc, wxWindow*, int, const wxRect& r) override {
+        DC d(&dc);
+        GetVisualManager().DrawSash(d, ToRect(r));
+    }
+    void DrawBorder(wxDC& dc, wxWindow* w, const wxRect& r, wxAuiPaneInfo& pane) override {
+        if (pane.IsToolbar()) return wxAuiDefaultDockArt::DrawBorder(dc, w, r, pane);
+        DC d(&dc);
+        GetVisualManager().DrawPaneBorder(d, ToRect(r));
+    }
+
+private:
+    const DockManager* m_dock;
+};
+
+// Tabs of our tab groups drawn through the visual manager.
+class VisualTabArt : public wxAuiGenericTabArt {
+public:
+    wxAuiTabArt* Clone() override { return new VisualTabArt(*this); }
+    void DrawBackground(wxDC& dc, wxWindow*, const wxRect& r) override {
+        DC d(&dc);
+        GetVisualManager().DrawTabAreaBackground(d, ToRect(r));
+    }
+    void DrawBorder(wxDC& dc, wxWindow*, const wxRect& r) override {
+        DC d(&dc);
+        d.FrameRect(ToRect(r), GetVisualManager().GetColor(VisualManager::Border));
+    }
+    void DrawTab(wxDC& dc, wxWindow* wnd, const wxAuiNotebookPage& page, const wxRect& in, int closeState, wxRect* outTab,
+                 wxRect* outButton, int* xExtent) override {
+        if (closeState != wxAUI_BUTTON_STATE_HIDDEN)  // tabs with close buttons: the toolkit's own drawing
+            return wxAuiGenericTabArt::DrawTab(dc, wnd, page, in, closeState, outTab, outButton, xExtent);
+        int extent = 0;
+        const wxSize size = GetTabSize(dc, wnd, page.caption, page.bitmap, page.active, closeState, &extent);
+        const wxRect tab(in.x, in.y, size.x, in.height);
+        DC d(&dc);
+        d.SelectFont(MakeFont(DefaultGuiFont()));
+        GetVisualManager().DrawTab(d, ToRect(tab), page.caption.utf8_string(), page.active);
+        if (outTab) *outTab = tab;
+        if (outButton) *outButton = wxRect();
+        if (xExtent) *xExtent = extent;
     }
 };
+
+// Tool-bar backgrounds and labels through the visual manager.
+class VisualToolBarArt : public wxAuiDefaultToolBarArt {
+public:
+    wxAuiToolBarArt* Clone() override { return new VisualToolBarArt(*this); }
+    void DrawBackground(wxDC& dc, wxWindow*, const wxRect& r) override {
+        DC d(&dc);
+        GetVisualManager().DrawToolBarBackground(d, ToRect(r));
+    }
+    void DrawPlainBackground(wxDC& dc, wxWindow* w, const wxRect& r) override { DrawBackground(dc, w, r); }
+    void DrawLabel(wxDC& dc, wxWindow*, const wxAuiToolBarItem& item, const wxRect& r) override {
+        DC d(&dc);
+        d.SelectFont(MakeFont(DefaultGuiFont()));
+        d.SetBkMode(TRANSPARENT);
+        d.SetTextColor(GetVisualManager().GetColor(VisualManager::ToolBarText));
+        RECT rc = ToRect(r);
+        d.DrawText(item.GetLabel().utf8_string(), &rc, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+    }
+};
+
+wxColour ToWx(COLORREF c) { return wxColour(sys::GetRValue(c), sys::GetGValue(c), sys::GetBValue(c)); }
+
+void ApplyToolBarArt(wxAuiToolBar* bar) {
+    auto* art = new VisualToolBarArt;
+    art->SetTextOrientation(wxAUI_TBTOOL_TEXT_RIGHT);
+    bar->SetArtProvider(art);
+    bar->SetForegroundColour(ToWx(GetVisualManager().GetColor(VisualManager::ToolBarText)));
+}
 
 std::string Escape(const std::string& s) {
     std::string o;
@@ -126,6 +210,8 @@ wxBitmapBundle ButtonImage(UINT cmd, int w, int h) {
     }
     return wxBitmapBundle(bmp);
 }
+
+wxAuiToolBar* AsToolBar(wxWindow* w) { return wxDynamicCast(w, wxAuiToolBar); }
 
 int AuiDir(DockSide s) {
     switch (s) {
@@ -310,13 +396,28 @@ std::string FrameWnd::GetPaneText(int index) const {
 
 // ---- ToolBar -------------------------------------------------------------------------
 
-bool ToolBar::Create(FrameWnd* frame, UINT id, UINT resId, UINT bitmapId) {
+bool ToolBar::Create(FrameWnd* frame, UINT id, UINT resId, UINT bitmapId, DWORD style) {
     if (!frame || !frame->GetWx() || m_bar) return false;
     auto def = res::LoadToolBar(resId);
     if (!def) return false;
     m_id = id;
-    m_bar = new wxAuiToolBar(frame->GetWx(), static_cast<int>(id), wxDefaultPosition, wxDefaultSize,
-                             wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_HORZ_LAYOUT);
+    m_style = style;
+    const DockSide side = GetDockSide();
+    long wxStyle = wxAUI_TB_HORZ_LAYOUT;
+    if (side == DockSide::Left || side == DockSide::Right) wxStyle |= wxAUI_TB_VERTICAL;
+    if (!(style & CBRS_TOOLTIPS)) wxStyle |= wxAUI_TB_NO_TOOLTIPS;
+    if (style & CBRS_GRIPPER) wxStyle |= wxAUI_TB_GRIPPER;
+    m_bar = new wxAuiToolBar(frame->GetWx(), static_cast<int>(id), wxDefaultPosition, wxDefaultSize, wxStyle);
+    ApplyToolBarArt(m_bar);
+    m_frame = frame->GetSafeHwnd();
+    // A right click anywhere on the bar: the frame builds the context menu.
+    auto contextMenu = [hwnd = m_frame, id, bar = m_bar](wxPoint screen) {
+        if (screen == wxDefaultPosition) screen = bar->ClientToScreen(wxPoint(0, 0));
+        ui::SendMessage(hwnd, RegisterWindowMessage(kToolBarContextMenuMessage), id,
+                        sys::MAKELPARAM(static_cast<WORD>(static_cast<short>(screen.x)), static_cast<WORD>(static_cast<short>(screen.y))));
+    };
+    m_bar->Bind(wxEVT_CONTEXT_MENU, [contextMenu](wxContextMenuEvent& e) { contextMenu(e.GetPosition()); });
+    m_bar->Bind(wxEVT_AUITOOLBAR_RIGHT_CLICK, [contextMenu](wxAuiToolBarEvent&) { contextMenu(wxGetMousePosition()); });
     int w = DpiScaleX(def->width), h = DpiScaleY(def->height);
     std::vector<UINT> commands;
     for (UINT cmd : def->buttons)
@@ -417,6 +518,26 @@ std::vector<UINT> ToolBar::GetButtons() const {
     return out;
 }
 
+DockSide ToolBar::GetDockSide() const {
+    // Tool bars never float at creation: no alignment docks them on top.
+    const DockSide s = DockSideFromStyle(m_style);
+    return s == DockSide::Float ? DockSide::Top : s;
+}
+
+bool ToolBar::SetButtons(const std::vector<UINT>& buttons) {
+    if (!m_bar) return false;
+    for (UINT cmd : buttons)
+        if (cmd && std::find(m_all.begin(), m_all.end(), cmd) == m_all.end()) return false;
+    AddButtons(buttons);
+    return true;
+}
+
+bool ToolBar::Customize(const std::string& title) {
+    if (!m_bar) return false;
+    ToolBarCustomizeDialog dlg(*this);
+    return dlg.DoModal(m_bar->GetParent(), title) == IDOK;
+}
+
 bool ToolBar::RemoveButton(UINT cmd) {
     if (!m_bar || !m_bar->DeleteTool(static_cast<int>(cmd))) return false;
     m_bar->Realize();
@@ -435,6 +556,8 @@ struct DockManager::Pane {
     int group = 0;
     bool visible = true;
     bool autoHide = false;
+    DWORD paneStyle = PANE_STYLE_ALL;
+    DWORD tabbedStyle = PANE_TABS_REGULAR;
     std::string savedInfo;  // pane info while folded away (auto-hide)
 };
 
@@ -445,13 +568,142 @@ struct DockManager::Group {
 };
 
 DockManager::DockManager(FrameWnd* frame) : m_frame(frame), m_aui(std::make_unique<wxAuiManager>(frame->GetWx())) {
-    m_aui->SetArtProvider(new VisualDockArt);
+    m_aui->SetArtProvider(new VisualDockArt(this));
+    m_slideTimer = std::make_unique<wxTimer>();
+    m_slideTimer->Bind(wxEVT_TIMER, &DockManager::OnSlideTimer, this);
+    // Ahead of the toolkit's own handling of caption clicks.
+    m_aui->Bind(wxEVT_LEFT_DOWN, &DockManager::OnManagerLeftDown, this);
     AllDockManagers().insert(this);
 }
 
 DockManager::~DockManager() {
     AllDockManagers().erase(this);
+    m_slideTimer->Stop();
     m_aui->UnInit();
+}
+
+DockSide DockSideFromStyle(DWORD style) {
+    if (style & CBRS_ALIGN_LEFT) return DockSide::Left;
+    if (style & CBRS_ALIGN_TOP) return DockSide::Top;
+    if (style & CBRS_ALIGN_RIGHT) return DockSide::Right;
+    if (style & CBRS_ALIGN_BOTTOM) return DockSide::Bottom;
+    return DockSide::Float;
+}
+
+void SetAnimationsEnabled(bool on) { AnimationSwitch() = on ? 1 : 0; }
+
+bool AnimationsEnabled() {
+    int v = AnimationSwitch();
+    if (v < 0) {
+        const char* env = std::getenv("TOLVEX_NO_ANIMATIONS");
+        v = (env && *env && std::string(env) != "0") ? 0 : 1;
+        AnimationSwitch() = v;
+    }
+    return v != 0;
+}
+
+bool DockManager::AddPane(UINT id, wxWindow* content, const std::string& caption, DWORD windowStyle, DWORD tabbedStyle,
+                          DWORD paneStyle, int width, int height, PaneHooks* hooks) {
+    if (!AddPane(id, content, caption, DockSideFromStyle(windowStyle), width, height, hooks)) return false;
+    Pane* p = Find(id);
+    p->paneStyle = paneStyle & PANE_STYLE_ALL;
+    p->tabbedStyle = tabbedStyle;
+    wxAuiPaneInfo& info = m_aui->GetPane(content);
+    info.Floatable((paneStyle & PANE_CAN_FLOAT) != 0).CloseButton((paneStyle & PANE_CAN_CLOSE) != 0);
+    if (!(paneStyle & PANE_CAN_RESIZE)) info.Fixed();
+    if (!(paneStyle & PANE_CAN_FLOAT) && DockSideFromStyle(windowStyle) == DockSide::Float) {
+        // Asked to float but may not: docked on the left instead.
+        info.Dock().Left();
+        p->side = DockSide::Left;
+    }
+    return true;
+}
+
+DWORD DockManager::GetPaneStyle(UINT id) const {
+    const Pane* p = Find(id);
+    return p ? p->paneStyle : 0;
+}
+
+bool DockManager::EnableDocking(UINT id, DWORD align) {
+    wxAuiPaneInfo* info = nullptr;
+    if (const Pane* p = Find(id)) {
+        info = &(p->group ? m_aui->GetPane(GroupName(p->group)) : m_aui->GetPane(p->content));
+    } else {
+        wxAuiPaneInfo& tb = m_aui->GetPane("toolbar:" + std::to_string(id));
+        if (tb.IsOk()) info = &tb;
+    }
+    if (!info || !info->IsOk()) return false;
+    info->LeftDockable((align & CBRS_ALIGN_LEFT) != 0).TopDockable((align & CBRS_ALIGN_TOP) != 0)
+        .RightDockable((align & CBRS_ALIGN_RIGHT) != 0).BottomDockable((align & CBRS_ALIGN_BOTTOM) != 0);
+    return true;
+}
+
+PaneHooks* DockManager::GetHooks(UINT id) const {
+    const Pane* p = Find(id);
+    return p ? p->hooks : nullptr;
+}
+
+UINT DockManager::PaneIdFromName(const std::string& name) const {
+    auto number = [&](size_t prefix) -> long long {
+        long long v = -1;
+        const char* end = name.data() + name.size();
+        auto [ptr, ec] = std::from_chars(name.data() + prefix, end, v);
+        return ec == std::errc() && ptr == end ? v : -1;
+    };
+    if (name.rfind("pane:", 0) == 0) {
+        const long long v = number(5);
+        return v > 0 && Find(static_cast<UINT>(v)) ? static_cast<UINT>(v) : 0;
+    }
+    if (name.rfind("group:", 0) == 0) {
+        const long long v = number(6);
+        auto it = m_groups.find(static_cast<int>(v));
+        if (it == m_groups.end() || it->second->order.empty()) return 0;
+        return GetActiveTab(it->second->order.front());
+    }
+    return 0;
+}
+
+int DockManager::GetCaptionHeight() const {
+    const int standard = GetVisualManager().GetCaptionHeight();
+    int h = -1;
+    for (auto& [id, p] : m_panes) {
+        if (!p->hooks) continue;
+        const int own = p->hooks->GetCaptionHeight();
+        if (own > 0) h = std::max(h, own);
+        else if (own < 0) h = std::max(h, standard);
+    }
+    return h < 0 ? standard : h;
+}
+
+int DockManager::HitTest(POINT pt, UINT* paneId) const {
+    if (paneId) *paneId = 0;
+    const wxAuiPaneInfoArray& all = m_aui->GetAllPanes();
+    for (size_t i = 0; i < all.GetCount(); ++i) {
+        const wxAuiPaneInfo& info = all[i];
+        if (!info.IsShown() || info.IsToolbar() || info.IsFloating() || !info.rect.Contains(pt.x, pt.y)) continue;
+        const UINT id = PaneIdFromName(info.name.utf8_string());
+        if (!id) continue;
+        if (paneId) *paneId = id;
+        if (const PaneHooks* h = GetHooks(id))
+            if (const int own = h->HitTest(pt); own != HTNOWHERE) return own;
+        const int top = info.rect.y + (info.HasBorder() ? m_aui->GetArtProvider()->GetMetric(wxAUI_DOCKART_PANE_BORDER_SIZE) : 0);
+        if (info.HasCaption() && pt.y < top + GetCaptionHeight()) return HTCAPTION;
+        return HTCLIENT;
+    }
+    return HTNOWHERE;
+}
+
+void DockManager::OnManagerLeftDown(wxMouseEvent& e) {
+    UINT id = 0;
+    const int hit = HitTest(POINT{e.GetX(), e.GetY()}, &id);
+    const PaneHooks* h = id ? GetHooks(id) : nullptr;
+    if (h && hit == HTCLOSE) {
+        ShowPane(id, false);
+        return;
+    }
+    // The hook's own HTCLIENT over the caption: no drag starts there.
+    if (h && hit == HTCLIENT && h->HitTest(POINT{e.GetX(), e.GetY()}) == HTCLIENT) return;
+    e.Skip();
 }
 
 DockManager::Pane* DockManager::Find(UINT id) {
@@ -490,6 +742,7 @@ bool DockManager::AddPane(UINT id, wxWindow* content, const std::string& caption
     wxAuiPaneInfo info;
     info.Name("pane:" + std::to_string(id)).Caption(wxString::FromUTF8(caption)).BestSize(width, height).MinSize(100, 100)
         .CloseButton(true).PinButton(false).FloatingSize(width, height);
+    if (hooks && hooks->GetCaptionHeight() == 0) info.CaptionVisible(false);
     if (side == DockSide::Float) info.Float();
     else info.Direction(AuiDir(side));
     m_aui->AddPane(content, info);
@@ -499,9 +752,14 @@ bool DockManager::AddPane(UINT id, wxWindow* content, const std::string& caption
 
 bool DockManager::AddToolBar(ToolBar* bar, int row) {
     if (!bar || !bar->GetWx()) return false;
+    const DockSide side = bar->GetDockSide();
+    const bool vertical = side == DockSide::Left || side == DockSide::Right;
     wxAuiPaneInfo info;
-    info.Name("toolbar:" + std::to_string(bar->GetId())).Caption(wxString::FromUTF8(bar->GetCaption())).ToolbarPane().Top().Row(row)
-        .LeftDockable(false).RightDockable(false);
+    info.Name("toolbar:" + std::to_string(bar->GetId())).Caption(wxString::FromUTF8(bar->GetCaption())).ToolbarPane()
+        .Direction(AuiDir(side)).Row(row).Gripper((bar->GetStyle() & CBRS_GRIPPER) != 0);
+    // A bar docks along the sides that keep its orientation.
+    if (vertical) info.TopDockable(false).BottomDockable(false);
+    else info.LeftDockable(false).RightDockable(false);
     return m_aui->AddPane(bar->GetWx(), info);
 }
 
@@ -528,6 +786,7 @@ int DockManager::NewGroup(Pane& first) {
     g->no = no;
     g->book = new wxAuiNotebook(m_frame->GetWx(), wxID_ANY, wxDefaultPosition, wxSize(first.width, first.height),
                                 wxAUI_NB_TOP | wxAUI_NB_TAB_SPLIT | wxAUI_NB_TAB_MOVE | wxAUI_NB_SCROLL_BUTTONS);
+    g->book->SetArtProvider(new VisualTabArt);
     wxAuiPaneInfo info = m_aui->GetPane(first.content);
     m_aui->DetachPane(first.content);
     info.Name(GroupName(no)).Window(g->book);
@@ -544,6 +803,7 @@ bool DockManager::AttachToTabGroup(UINT target, UINT id, bool activate) {
     Pane* t = Find(target);
     Pane* p = Find(id);
     if (!t || !p || t == p || t->autoHide) return false;
+    if (!(t->tabbedStyle & PANE_TABS_REGULAR) || !(p->tabbedStyle & PANE_TABS_REGULAR)) return false;
     if (p->autoHide) SetAutoHide(id, false);
     if (p->group) {
         if (p->group == t->group) return true;
@@ -670,7 +930,7 @@ bool DockManager::IsPaneVisible(UINT id) const {
 
 void DockManager::FloatPane(UINT id) {
     Pane* p = Find(id);
-    if (!p || p->autoHide) return;
+    if (!p || p->autoHide || !(p->paneStyle & PANE_CAN_FLOAT)) return;
     wxAuiPaneInfo& info = p->group ? m_aui->GetPane(GroupName(p->group)) : m_aui->GetPane(p->content);
     info.Float();
     m_aui->Update();
@@ -705,6 +965,7 @@ std::string DockManager::GetPaneCaption(UINT id) const {
 bool DockManager::SetAutoHide(UINT id, bool on) {
     Pane* p = Find(id);
     if (!p || p->autoHide == on) return p != nullptr;
+    if (on && !(p->paneStyle & PANE_CAN_AUTOHIDE)) return false;
     if (on) {
         if (p->group) DetachFromTabGroup(id);
         wxAuiPaneInfo& info = m_aui->GetPane(p->content);
@@ -747,6 +1008,7 @@ void DockManager::RebuildAutoHideBars() {
         const bool vertical = side == DockSide::Left || side == DockSide::Right;
         auto* bar = new wxAuiToolBar(m_frame->GetWx(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                      wxAUI_TB_TEXT | (vertical ? wxAUI_TB_VERTICAL : wxAUI_TB_HORIZONTAL));
+        ApplyToolBarArt(bar);
         for (Pane* p : panes) {
             bar->AddTool(static_cast<int>(p->id), wxString::FromUTF8(p->caption), wxNullBitmap, wxString::FromUTF8(p->caption));
         }
@@ -764,37 +1026,82 @@ void DockManager::RebuildAutoHideBars() {
     }
 }
 
-void DockManager::SlideOut(UINT id) {
-    Pane* p = Find(id);
-    if (!p || !p->autoHide) return;
-    if (m_slidOut) SlideIn();
+wxRect DockManager::SlideArea(const Pane& p) const {
     wxWindow* frame = m_frame->GetWx();
     const wxSize cs = frame->GetClientSize();
     wxRect area(0, 0, cs.x, cs.y);
-    if (auto it = m_autoHideBars.find(p->side); it != m_autoHideBars.end()) {
+    if (auto it = m_autoHideBars.find(p.side); it != m_autoHideBars.end()) {
         const wxRect b = it->second->GetRect();
-        switch (p->side) {
-            case DockSide::Left: area.x = b.GetRight() + 1; area.width = p->width; break;
-            case DockSide::Right: area.width = p->width; area.x = b.x - p->width; break;
-            case DockSide::Top: area.y = b.GetBottom() + 1; area.height = p->height; break;
-            default: area.height = p->height; area.y = b.y - p->height; break;
+        switch (p.side) {
+            case DockSide::Left: area.x = b.GetRight() + 1; area.width = p.width; break;
+            case DockSide::Right: area.width = p.width; area.x = b.x - p.width; break;
+            case DockSide::Top: area.y = b.GetBottom() + 1; area.height = p.height; break;
+            default: area.height = p.height; area.y = b.y - p.height; break;
         }
-        if (p->side == DockSide::Left || p->side == DockSide::Right) {
+        if (p.side == DockSide::Left || p.side == DockSide::Right) {
             area.y = 0;
             area.height = cs.y;
         }
     }
-    p->content->SetSize(area);
+    return area;
+}
+
+void DockManager::PlaceSlide(Pane& p) {
+    // The pane grows out of its bar: the edge by the bar stays put.
+    wxRect area = SlideArea(p);
+    const int e = std::clamp(m_slideExtent, 1, m_slideFull);
+    switch (p.side) {
+        case DockSide::Left: area.width = e; break;
+        case DockSide::Right: area.x += area.width - e; area.width = e; break;
+        case DockSide::Top: area.height = e; break;
+        default: area.y += area.height - e; area.height = e; break;
+    }
+    p.content->SetSize(area);
+}
+
+void DockManager::SlideOut(UINT id) {
+    Pane* p = Find(id);
+    if (!p || !p->autoHide) return;
+    if (m_slidOut) SlideIn();
+    const wxRect area = SlideArea(*p);
+    m_slideFull = std::max(1, (p->side == DockSide::Left || p->side == DockSide::Right) ? area.width : area.height);
+    int step = p->hooks ? p->hooks->GetSlideStep() : 0;
+    if (step == 0) step = GetVisualManager().GetSlideStep();
+    m_slideStep = AnimationsEnabled() && step > 0 && step < m_slideFull ? step : 0;
+    m_slideExtent = m_slideStep ? m_slideStep : m_slideFull;
+    m_slidOut = id;
+    PlaceSlide(*p);
     p->content->Show();
     p->content->Raise();
-    m_slidOut = id;
+    if (m_slideStep) m_slideTimer->Start(15);
     if (p->hooks) p->hooks->OnPaneShown(true);
 }
 
+bool DockManager::StepSlide() {
+    Pane* p = m_slidOut ? Find(m_slidOut) : nullptr;
+    if (!p || !m_slideStep || m_slideExtent >= m_slideFull) {
+        m_slideTimer->Stop();
+        return false;
+    }
+    m_slideExtent = std::min(m_slideFull, m_slideExtent + m_slideStep);
+    PlaceSlide(*p);
+    if (m_slideExtent >= m_slideFull) {
+        m_slideTimer->Stop();
+        return false;
+    }
+    return true;
+}
+
+bool DockManager::IsSliding() const { return m_slidOut && m_slideStep && m_slideExtent < m_slideFull; }
+
+void DockManager::OnSlideTimer(wxTimerEvent&) { StepSlide(); }
+
 void DockManager::SlideIn() {
+    m_slideTimer->Stop();
     if (!m_slidOut) return;
     Pane* p = Find(m_slidOut);
     m_slidOut = 0;
+    m_slideExtent = m_slideFull = m_slideStep = 0;
     if (!p) return;
     p->content->Hide();
     if (p->hooks) p->hooks->OnPaneShown(false);
@@ -940,11 +1247,40 @@ COLORREF VisualManager::GetColor(ColorId id) const {
         case TabBackground: return sys::RGB(0xE8, 0xE8, 0xE8);
         case TabSelected: return sys::RGB(0xFF, 0xFF, 0xFF);
         case ToolBarBackground: return sys::RGB(0xF0, 0xF0, 0xF0);
+        case TabText: return sys::RGB(0x1E, 0x1E, 0x1E);
+        case ToolBarText: return sys::RGB(0x1E, 0x1E, 0x1E);
+        case Highlight: return sys::RGB(0x99, 0xC2, 0xEB);
+    }
+    return 0;
+}
+
+COLORREF DarkVisualManager::GetColor(ColorId id) const {
+    switch (id) {
+        case Background: return sys::RGB(0x2B, 0x2B, 0x2B);
+        case Text: return sys::RGB(0xE6, 0xE6, 0xE6);
+        case Caption: return sys::RGB(0x3A, 0x3A, 0x3A);
+        case CaptionText: return sys::RGB(0xE6, 0xE6, 0xE6);
+        case ActiveCaption: return sys::RGB(0x26, 0x4F, 0x78);
+        case Border: return sys::RGB(0x50, 0x50, 0x50);
+        case TabBackground: return sys::RGB(0x33, 0x33, 0x33);
+        case TabSelected: return sys::RGB(0x45, 0x45, 0x45);
+        case ToolBarBackground: return sys::RGB(0x30, 0x30, 0x30);
+        case TabText: return sys::RGB(0xE6, 0xE6, 0xE6);
+        case ToolBarText: return sys::RGB(0xE6, 0xE6, 0xE6);
+        case Highlight: return sys::RGB(0x3D, 0x6A, 0x99);
     }
     return 0;
 }
 
 int VisualManager::GetCaptionHeight() const { return DpiScaleY(22); }
+
+int VisualManager::GetSlideStep() const { return DpiScaleX(40); }
+
+void VisualManager::DrawTabAreaBackground(DC& dc, const RECT& rc) { dc.FillSolidRect(rc, GetColor(Background)); }
+
+void VisualManager::DrawSash(DC& dc, const RECT& rc) { dc.FillSolidRect(rc, GetColor(Background)); }
+
+void VisualManager::DrawPaneBorder(DC& dc, const RECT& rc) { dc.FrameRect(rc, GetColor(Border)); }
 
 void VisualManager::DrawPaneCaption(DC& dc, const RECT& rc, const std::string& caption, bool active) {
     dc.FillSolidRect(rc, GetColor(active ? ActiveCaption : Caption));
@@ -960,7 +1296,7 @@ void VisualManager::DrawTab(DC& dc, const RECT& rc, const std::string& text, boo
     dc.FillSolidRect(rc, GetColor(selected ? TabSelected : TabBackground));
     dc.FrameRect(rc, GetColor(Border));
     dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(GetColor(Text));
+    dc.SetTextColor(GetColor(TabText));
     RECT tr = rc;
     dc.DrawText(text, &tr, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
 }
@@ -971,7 +1307,11 @@ VisualManager& GetVisualManager() { return *CurrentVisualManager(); }
 
 void SetVisualManager(std::unique_ptr<VisualManager> vm) {
     CurrentVisualManager() = vm ? std::move(vm) : std::make_unique<VisualManager>();
+    const wxColour barText = ToWx(GetVisualManager().GetColor(VisualManager::ToolBarText));
     for (DockManager* d : AllDockManagers()) {
+        wxAuiPaneInfoArray& panes = d->GetWx()->GetAllPanes();
+        for (size_t i = 0; i < panes.GetCount(); ++i)
+            if (wxAuiToolBar* bar = AsToolBar(panes[i].window)) bar->SetForegroundColour(barText);
         d->GetWx()->Update();
         if (wxWindow* w = d->GetWx()->GetManagedWindow()) w->Refresh();
     }

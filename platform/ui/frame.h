@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <wx/bmpbndl.h>
+#include <wx/gdicmn.h>
 
 #include "platform/ui/resources.h"
 #include "platform/ui/window.h"
@@ -21,6 +22,9 @@ class wxAuiToolBar;
 class wxAuiNotebook;
 class wxStatusBar;
 class wxUpdateUIEvent;
+class wxTimer;
+class wxTimerEvent;
+class wxMouseEvent;
 
 namespace ui {
 
@@ -33,6 +37,25 @@ inline constexpr UINT AFX_IDS_IDLEMESSAGE = 61440;
 
 
 class ToolBar;
+
+// Registered messages a frame receives from its tool bars: a right click on
+// a tool bar (lParam: the signed screen x and y in its low and high words,
+// wParam: the tool bar's id), and customisation starting (wParam non-zero)
+// or ending (wParam 0).
+inline constexpr const char* kToolBarContextMenuMessage = "BCGTOOLBAR_POPUPMENU";
+inline constexpr const char* kToolBarCustomizeMessage = "BCGTOOLBAR_CUSTOMIZE";
+
+enum class DockSide { Left, Right, Top, Bottom, Float };
+
+// The docking side a control-bar window style asks for: its alignment bit
+// (left, top, right, bottom, in that order of preference); none floats.
+DockSide DockSideFromStyle(DWORD style);
+
+// Slide animations of auto-hidden panes. Off, a pane slides out at once
+// (tests switch them off to stay deterministic); TOLVEX_NO_ANIMATIONS=1 in
+// the environment turns them off too.
+void SetAnimationsEnabled(bool on);
+bool AnimationsEnabled();
 
 class FrameWnd : public Window {
 public:
@@ -99,7 +122,10 @@ public:
     // Buttons from tool-bar resource `resId`. Images: the strip `bitmapId`
     // (the caller picks it by DPI; 0: the definition's own) cut at the
     // strip's height; else each command's own icon at the DPI-scaled size.
-    bool Create(FrameWnd* frame, UINT id, UINT resId, UINT bitmapId = 0);
+    // `style`: a left or right alignment makes a vertical bar docked on that
+    // side, CBRS_TOOLTIPS gives tool tips, CBRS_GRIPPER a gripper.
+    static constexpr DWORD kDefaultStyle = 0x50402834;
+    bool Create(FrameWnd* frame, UINT id, UINT resId, UINT bitmapId = 0, DWORD style = kDefaultStyle);
     // The button list (customisation), as text and in the registry under
     // HKEY_CURRENT_USER\<section>, value "ToolBar-<id>".
     std::string SaveState() const;
@@ -109,7 +135,17 @@ public:
     wxAuiToolBar* GetWx() const { return m_bar; }
     UINT GetId() const { return m_id; }
     std::vector<UINT> GetButtons() const;
+    // Every button the definition offers, in its order (0: separator).
+    const std::vector<UINT>& GetAvailableButtons() const { return m_all; }
+    // Shows exactly these buttons in this order; false (nothing changes)
+    // when one is not offered by the definition.
+    bool SetButtons(const std::vector<UINT>& buttons);
     bool RemoveButton(UINT cmd);
+    DWORD GetStyle() const { return m_style; }
+    HWND GetFrameHwnd() const { return m_frame; }
+    DockSide GetDockSide() const;
+    // Runs the customisation dialog; true when the user applied a change.
+    bool Customize(const std::string& title = {});
     void SetCaption(const std::string& caption) { m_caption = caption; }
     const std::string& GetCaption() const { return m_caption; }
 
@@ -117,20 +153,31 @@ private:
     void AddButtons(const std::vector<UINT>& buttons);
     wxAuiToolBar* m_bar = nullptr;
     UINT m_id = 0;
+    HWND m_frame = nullptr;
+    DWORD m_style = kDefaultStyle;
     std::string m_caption;
     std::vector<UINT> m_all;  // every button the definition offers
     std::map<UINT, wxBitmapBundle> m_images;
 };
 
-enum class DockSide { Left, Right, Top, Bottom, Float };
-
 // Hooks a themed pane implements.
 class PaneHooks {
 public:
     virtual ~PaneHooks() = default;
-    virtual int GetCaptionHeight() const { return -1; }  // -1: the visual manager's
-    virtual int HitTest(POINT) const { return 0; }
-    virtual int GetSlideStep() const { return 0; }      // 0: show at once
+    // -1: the visual manager's; 0: the pane has no caption. The toolkit draws
+    // one caption height for all panes: the tallest asked for.
+    virtual int GetCaptionHeight() const { return -1; }
+    // Non-client paint: draws the caption itself and answers true, or false
+    // to let the visual manager draw it.
+    virtual bool OnNcPaint(class DC&, const RECT& /*caption*/, bool /*active*/) { return false; }
+    // A point of the pane (frame client coordinates): HTNOWHERE for the
+    // default answer (HTCAPTION on the caption, HTCLIENT below), or an own
+    // answer. A click on HTCLOSE hides the pane; on HTCLIENT in the caption
+    // it starts no drag.
+    virtual int HitTest(POINT) const { return HTNOWHERE; }
+    // Pixels per animation step when sliding out; 0: the visual manager's,
+    // negative: at once.
+    virtual int GetSlideStep() const { return 0; }
     virtual void OnPaneShown(bool) {}
 };
 
@@ -149,6 +196,15 @@ public:
                  PaneHooks* hooks = nullptr);
     bool AddPane(UINT id, Window* content, const std::string& caption, DockSide side, int width, int height,
                  PaneHooks* hooks = nullptr);
+    // A pane described by its styles: the window style gives the side (its
+    // alignment bit; none floats), the pane style what it may do
+    // (PANE_CAN_*), the tabbed style whether it may take part in tab groups.
+    bool AddPane(UINT id, wxWindow* content, const std::string& caption, DWORD windowStyle, DWORD tabbedStyle,
+                 DWORD paneStyle, int width, int height, PaneHooks* hooks = nullptr);
+    // The sides a pane or tool bar may dock to (CBRS_ALIGN_* bits; 0: it
+    // only floats).
+    bool EnableDocking(UINT id, DWORD align);
+    DWORD GetPaneStyle(UINT id) const;
     bool AddToolBar(ToolBar* bar, int row = 0);
     // The window that fills what the panes leave.
     bool SetCenter(wxWindow* content);
@@ -178,6 +234,20 @@ public:
     void SlideIn();
     UINT GetSlidOutPane() const { return m_slidOut; }
 
+    // Slide animation: one step now (the timer calls it too); true while
+    // the pane is still growing.
+    bool StepSlide();
+    bool IsSliding() const;
+    int GetSlideExtent() const { return m_slideExtent; }
+
+    // The hooks at work: the caption height the toolkit draws, and what a
+    // point of the frame's client area hits (0 when no pane is there).
+    int GetCaptionHeight() const;
+    int HitTest(POINT clientPt, UINT* paneId = nullptr) const;
+    // The pane (for a tab group: its active tab) behind a toolkit pane name.
+    UINT PaneIdFromName(const std::string& name) const;
+    PaneHooks* GetHooks(UINT id) const;
+
     void Update();
 
     // Layouts: everything above plus sizes and positions, as text.
@@ -201,6 +271,10 @@ private:
     void RemoveFromGroup(Pane& p);
     void PlaceGroupPage(Pane& p, Group& g);
     void SyncGroupVisibility(int group);
+    wxRect SlideArea(const Pane& p) const;
+    void PlaceSlide(Pane& p);
+    void OnSlideTimer(wxTimerEvent& e);
+    void OnManagerLeftDown(wxMouseEvent& e);
 
     FrameWnd* m_frame;
     std::unique_ptr<wxAuiManager> m_aui;
@@ -208,6 +282,8 @@ private:
     std::map<int, std::unique_ptr<Group>> m_groups;
     int m_nextGroup = 1;
     UINT m_slidOut = 0;
+    int m_slideExtent = 0, m_slideFull = 0, m_slideStep = 0;
+    std::unique_ptr<wxTimer> m_slideTimer;
     std::map<DockSide, wxAuiToolBar*> m_autoHideBars;
 };
 
@@ -215,14 +291,28 @@ private:
 // dark manager, the neutral default draws plain system colours.
 class VisualManager {
 public:
-    enum ColorId { Background, Text, Caption, CaptionText, ActiveCaption, Border, TabBackground, TabSelected, ToolBarBackground };
+    enum ColorId { Background, Text, Caption, CaptionText, ActiveCaption, Border, TabBackground, TabSelected, ToolBarBackground,
+                   TabText, ToolBarText, Highlight };
     virtual ~VisualManager() = default;
     virtual COLORREF GetColor(ColorId id) const;
     virtual int GetCaptionHeight() const;
+    // Pixels per step of the auto-hide slide (0: at once).
+    virtual int GetSlideStep() const;
+    virtual bool IsDark() const { return false; }
     virtual void DrawPaneCaption(class DC& dc, const RECT& rc, const std::string& caption, bool active);
     virtual void DrawPaneBackground(class DC& dc, const RECT& rc);
     virtual void DrawTab(class DC& dc, const RECT& rc, const std::string& text, bool selected);
     virtual void DrawToolBarBackground(class DC& dc, const RECT& rc);
+    virtual void DrawTabAreaBackground(class DC& dc, const RECT& rc);
+    virtual void DrawSash(class DC& dc, const RECT& rc);
+    virtual void DrawPaneBorder(class DC& dc, const RECT& rc);
+};
+
+// The dark look: the same drawing over dark colours.
+class DarkVisualManager : public VisualManager {
+public:
+    COLORREF GetColor(ColorId id) const override;
+    bool IsDark() const override { return true; }
 };
 VisualManager& GetVisualManager();
 // Installs a manager (null: the neutral one) and refreshes the docking art

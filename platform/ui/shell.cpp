@@ -219,6 +219,18 @@ public:
     void OnLeave() override { m_owner->OnDragLeave(); }
     wxDragResult OnData(wxCoord x, wxCoord y, wxDragResult def) override {
         if (!GetData()) return wxDragNone;
+        return Deliver(x, y, def);
+    }
+
+    // Feeds the bytes of one format into our data object as the toolkit does
+    // on a drop.
+    bool Receive(const wxDataFormat& format, const void* bytes, size_t size) {
+        if (!m_all->IsSupported(format, wxDataObject::Set)) return false;
+        return m_all->SetData(format, size, bytes);
+    }
+    wxDataObjectComposite* Accepted() const { return m_all; }
+
+    wxDragResult Deliver(wxCoord x, wxCoord y, wxDragResult def) {
         TransferData d;
         const wxDataFormat got = m_all->GetReceivedFormat();
         if (got == m_files->GetFormat()) {
@@ -243,14 +255,41 @@ private:
 }  // namespace
 
 DropTarget::~DropTarget() {
-    if (m_window && m_window->GetWx()) m_window->GetWx()->SetDropTarget(nullptr);
+    // Only our own target: the window may have been given another since.
+    if (m_window && m_window->GetWx() && m_window->GetWx()->GetDropTarget() == m_drop)
+        m_window->GetWx()->SetDropTarget(nullptr);
 }
 
 bool DropTarget::Register(Window* w, const std::vector<UINT>& customFormats) {
     if (!w || !w->GetWx()) return false;
+    if (m_window && m_window->GetWx() && m_window != w) m_window->GetWx()->SetDropTarget(nullptr);
     m_window = w;
-    w->GetWx()->SetDropTarget(new WxDrop(this, customFormats));
+    m_drop = new WxDrop(this, customFormats);
+    w->GetWx()->SetDropTarget(m_drop);
     return true;
+}
+
+DWORD DropTarget::Simulate(const TransferData& data, POINT pt, DWORD effect) {
+    if (!m_drop || !m_window || !m_window->GetWx() || m_window->GetWx()->GetDropTarget() != m_drop) return DROPEFFECT_NONE;
+    auto* drop = static_cast<WxDrop*>(m_drop);
+    std::unique_ptr<wxDataObjectComposite> source(MakeDataObject(data));
+    const size_t count = source->GetFormatCount(wxDataObject::Get);
+    std::vector<wxDataFormat> formats(count);
+    if (count) source->GetAllFormats(formats.data(), wxDataObject::Get);
+    for (const wxDataFormat& f : formats) {
+        if (!drop->Accepted()->IsSupported(f, wxDataObject::Set)) continue;
+        const size_t size = source->GetDataSize(f);
+        std::vector<char> bytes(size + 1, 0);
+        if (!source->GetDataHere(f, bytes.data())) continue;
+        const wxDragResult over = drop->OnDragOver(pt.x, pt.y, ToWxDrag(effect));
+        if (over == wxDragNone || over == wxDragCancel || over == wxDragError) {
+            drop->OnLeave();
+            return DROPEFFECT_NONE;
+        }
+        if (!drop->Receive(f, bytes.data(), size)) return DROPEFFECT_NONE;
+        return FromWxDrag(drop->Deliver(pt.x, pt.y, over));
+    }
+    return DROPEFFECT_NONE;
 }
 
 // ---- tray ----------------------------------------------------------------------------

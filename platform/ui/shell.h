@@ -12,6 +12,7 @@
 
 #include "platform/ui/window.h"
 
+class wxDropTarget;
 class wxTaskBarIcon;
 class wxWebView;
 
@@ -60,8 +61,16 @@ public:
     virtual DWORD OnDrop(const TransferData& data, POINT pt, DWORD effect) = 0;
     virtual void OnDragLeave() {}
 
+    // Delivers `data` as a drop would, without a pointer drag: the data go
+    // through the same toolkit data objects (the first format the source
+    // offers that this target takes: files as text/uri-list, then text,
+    // then custom formats), OnDragOver decides, OnDrop receives. Answers the
+    // effect (DROPEFFECT_NONE when nothing matched or the target refused).
+    DWORD Simulate(const TransferData& data, POINT pt, DWORD effect);
+
 private:
     Window* m_window = nullptr;
+    wxDropTarget* m_drop = nullptr;  // owned by the window
 };
 
 // ---- tray icon ------------------------------------------------------------------

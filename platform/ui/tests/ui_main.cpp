@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/ui/app.h"
+#include "platform/ui/frame.h"
 
 namespace {
 class TestApp : public wxApp {
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     wxInitAllImageHandlers();
     delete wxLog::SetActiveTarget(new wxLogStderr);  // never a message box from logging
     ui::InstallToolkitPump();
+    ui::SetAnimationsEnabled(false);  // slides complete at once unless a test drives them
     const int rc = RUN_ALL_TESTS();
     ui::RemoveToolkitPump();
     wxEntryCleanup();
