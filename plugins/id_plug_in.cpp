@@ -96,7 +96,8 @@ std::int32_t ID_PlugIn::Guard(apl::ImageHandle image, std::int32_t fault, F&& ca
     std::int32_t result = 0;
     const bool ok = plugguard::MaybeGuarded(PlugInManager().handleExceptions != 0, [&] { result = call(); });
     if (!ok) {
-        ReportPlugInFault(this, image);
+        // A file cut short while mapped is nobody's fault: fail the call only.
+        if (!plugguard::LastFaultWasVanishedSource()) ReportPlugInFault(this, image);
         return fault;
     }
     return result;
@@ -321,7 +322,7 @@ std::int32_t ID_PlugIn::OpenImage(const apl::ImageSourceDesc* source, apl::Image
         return kIdMissingEntry;
     }
     if (!ok) {
-        ReportPlugInFaultForFile(this, path);
+        if (!plugguard::LastFaultWasVanishedSource()) ReportPlugInFaultForFile(this, path);
         return kIdOpenFault;
     }
     if (result == 0 && image) PlugInQuarantineList().RememberOpenImage(*image, path);

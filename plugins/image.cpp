@@ -64,6 +64,11 @@ Image::Image(const std::u16string& name, const std::uint8_t* data, std::int32_t 
     Init();
 }
 
+Image::Image(const std::u16string& name, const std::filesystem::path& module, std::uint16_t resourceId)
+    : m_source(std::make_shared<ResourceImageSource>(name, module, resourceId)) {
+    Init();
+}
+
 Image::Image() { Init(); }
 
 Image::~Image() {

@@ -84,6 +84,8 @@ class Image {
 public:
     explicit Image(std::shared_ptr<ImageSource> source);
     Image(const std::string& path, int tag);
+    // A raw-data resource of a module (see ResourceImageSource).
+    Image(const std::u16string& name, const std::filesystem::path& module, std::uint16_t resourceId);
     Image(const std::u16string& name, const std::uint8_t* data, std::int32_t size, bool ownsData,
           bool identifyByName);
     Image();

@@ -6,7 +6,15 @@
 #include <unistd.h>
 
 #include <climits>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
 
+#include "platform/system/text.h"
+
+#include "plugins/plugin_guard.h"
 #include "plugins/plugin_text.h"
 
 namespace {
@@ -82,6 +90,7 @@ int FileImageSource::Open() {
     }
     m_mapping = view;
     m_mappingLength = length + lead;
+    plugguard::RegisterMappedSource(m_mapping, m_mappingLength);
     m_data = static_cast<const std::uint8_t*>(view) + lead;
     if (length >= 2) {
         if (m_data[0] == 'I' && m_data[1] == 'I') m_littleEndian = 1;
@@ -94,7 +103,10 @@ int FileImageSource::Open() {
 
 void FileImageSource::Close() {
     if (m_file >= 0) {
-        if (m_mapping) ::munmap(m_mapping, m_mappingLength);
+        if (m_mapping) {
+            plugguard::UnregisterMappedSource(m_mapping);
+            ::munmap(m_mapping, m_mappingLength);
+        }
         m_mapping = nullptr;
         m_mappingLength = 0;
         ::close(m_file);
@@ -126,6 +138,68 @@ MemoryImageSource::~MemoryImageSource() {
 }
 
 const char16_t* MemoryImageSource::GetName(std::int32_t* notAFile) {
+    if (notAFile) *notAFile = 1;
+    return m_name.c_str();
+}
+
+// ---- resources ------------------------------------------------------------------------
+
+namespace {
+
+// The bytes of every resource read so far, by file path; never released.
+const std::vector<std::uint8_t>* LoadResourceBytes(const std::filesystem::path& file) {
+    static std::mutex lock;
+    static std::map<std::filesystem::path, std::unique_ptr<const std::vector<std::uint8_t>>> loaded;
+    std::lock_guard<std::mutex> lk(lock);
+    if (auto it = loaded.find(file); it != loaded.end()) return it->second.get();
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec || size > static_cast<std::uintmax_t>(INT_MAX)) return nullptr;
+    auto bytes = std::make_unique<std::vector<std::uint8_t>>(static_cast<std::size_t>(size));
+    std::ifstream in(file, std::ios::binary);
+    if (!in || !in.read(reinterpret_cast<char*>(bytes->data()), static_cast<std::streamsize>(size))) return nullptr;
+    return (loaded[file] = std::move(bytes)).get();
+}
+
+}  // namespace
+
+ResourceImageSource::ResourceImageSource(const std::u16string& name, const Module& module, std::uint16_t resourceId)
+    : ResourceImageSource(name, module, std::to_string(resourceId)) {}
+
+ResourceImageSource::ResourceImageSource(const std::u16string& name, const Module& module,
+                                         const std::string& resourceName)
+    : m_module(module), m_resourceName(resourceName), m_name(name.substr(0, 260)) {}
+
+ResourceImageSource::~ResourceImageSource() { Close(); }
+
+int ResourceImageSource::Open() {
+    if (m_resourceName.empty()) return 0;
+    const std::filesystem::path folder = m_module / "custom" / "RCDATA";
+    std::error_code ec;
+    std::filesystem::path found;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code fileError;
+        if (!it->is_regular_file(fileError)) continue;
+        if (!sys::EqualsNoCase(it->path().stem().string(), m_resourceName)) continue;
+        // Several files of one name: the first in name order, so the choice
+        // does not depend on the directory's order.
+        if (found.empty() || it->path() < found) found = it->path();
+    }
+    if (found.empty()) return 0;
+    const std::vector<std::uint8_t>* bytes = LoadResourceBytes(found);
+    if (!bytes) return 0;
+    m_data = bytes->data();
+    m_size = m_available = static_cast<std::int32_t>(bytes->size());
+    return 1;
+}
+
+void ResourceImageSource::Close() {
+    m_data = nullptr;
+    m_size = 0;
+    m_available = 0;
+}
+
+const char16_t* ResourceImageSource::GetName(std::int32_t* notAFile) {
     if (notAFile) *notAFile = 1;
     return m_name.c_str();
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 class ImageSource {
@@ -68,4 +69,26 @@ private:
     std::u16string m_name;
     int m_ownsData;
     int m_identifyByName;
+};
+
+// A raw-data resource of a module. A module's resources live in its resource
+// library folder: the raw-data resource with the integer id 101 is the file
+// "custom/RCDATA/101.<any extension>" below the module's folder, a named
+// resource the file whose name without extension equals the name (compared
+// without regard to case). The bytes are read once per file and kept for the
+// life of the process, as a loaded module keeps its resources.
+class ResourceImageSource : public ImageSource {
+public:
+    using Module = std::filesystem::path;
+    ResourceImageSource(const std::u16string& name, const Module& module, std::uint16_t resourceId);
+    ResourceImageSource(const std::u16string& name, const Module& module, const std::string& resourceName);
+    ~ResourceImageSource() override;
+    int Open() override;
+    void Close() override;
+    const char16_t* GetName(std::int32_t* notAFile) override;
+
+private:
+    Module m_module;
+    std::string m_resourceName;
+    std::u16string m_name;
 };

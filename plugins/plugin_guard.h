@@ -4,6 +4,7 @@
 // of the process. Faults outside a guarded call keep their default behaviour.
 #pragma once
 
+#include <cstddef>
 #include <utility>
 
 namespace plugguard {
@@ -11,6 +12,17 @@ namespace plugguard {
 // Runs fn(context); true when it returned normally, false when a fault or an
 // exception ended it.
 bool Call(void (*fn)(void*), void* context);
+
+// Files mapped into memory for the decoders. On Linux a mapped file can be
+// cut short by another program while a decoder reads it; reading the lost
+// pages then raises SIGBUS. Such a fault is the file's changing under us,
+// not a fault of the plug-in nor of the file's content: the callers do not
+// report it (no quarantine, no reaction), they only fail the call.
+void RegisterMappedSource(const void* begin, std::size_t length);
+void UnregisterMappedSource(const void* begin);
+// True when the last guarded call of this thread that failed was ended by a
+// bus error inside a registered mapping.
+bool LastFaultWasVanishedSource();
 
 template <class F>
 bool Guarded(F&& f) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/system/knownfolders.h"
 #include "platform/system/text.h"
 #include "plugins/host_info.h"
 #include "plugins/plugin_quarantine.h"
@@ -38,10 +39,22 @@ bool FileTimeAndSize(const std::string& path, sys::FILETIME* time, std::uint64_t
     return true;
 }
 
-std::string ProgramFolder() {
+std::string ProgramFolder() { return sys::GetKnownFolderPath(sys::KnownFolder::Program).string(); }
+
+// The "PlugIns" folders beside the program. File names on Linux keep their
+// case, so a folder whose name differs only in case ("plugins", as installed)
+// counts as well.
+std::vector<std::string> ProgramPlugInFolders() {
+    std::vector<std::string> folders;
+    const std::string program = ProgramFolder();
     std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : exe.parent_path().string();
+    for (fs::directory_iterator it(program, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code dirError;
+        if (sys::EqualsNoCase(it->path().filename().string(), "PlugIns") && it->is_directory(dirError))
+            folders.push_back(it->path().string());
+    }
+    std::sort(folders.begin(), folders.end());
+    return folders;
 }
 
 const char* StatusText(std::uint32_t flags) {
@@ -116,7 +129,7 @@ void CPlugInManager::InitPlugInManager(const PlugInManagerParams& params, std::i
         sys::Utf16Length(stored) + 1 <= 260)
         displayedFolder = stored;
     if (displayedFolder.empty() || displayedFolder.back() != '/') displayedFolder += '/';
-    AddPlugInFolder(ProgramFolder() + "/PlugIns");
+    for (const std::string& folder : ProgramPlugInFolders()) AddPlugInFolder(folder);
     PlugInQuarantineList().Start();
     m_setsOnce = new std::once_flag;
 }

@@ -2,6 +2,7 @@
 
 #include <elf.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -28,12 +29,14 @@ bool ReadPlugInVersion(const std::string& path, PlugInVersionRecord* record) {
     for (const Elf64_Shdr& s : sections) {
         if (s.sh_name >= strtab.sh_size) continue;
         if (std::strcmp(names.data() + s.sh_name, kPlugInVersionSection) != 0) continue;
-        if (s.sh_type == SHT_NOBITS || s.sh_size < sizeof(PlugInVersionRecord)) return false;
-        PlugInVersionRecord r;
+        if (s.sh_type == SHT_NOBITS || s.sh_size < apl::kVersionRecordMinSize) return false;
+        PlugInVersionRecord r{};
+        const std::size_t length = std::min<std::size_t>(s.sh_size, sizeof r);
         in.seekg(static_cast<std::streamoff>(s.sh_offset));
-        if (!in.read(reinterpret_cast<char*>(&r), sizeof r)) return false;
-        if (std::memcmp(r.magic, "QVER", 4) != 0) return false;
+        if (!in.read(reinterpret_cast<char*>(&r), static_cast<std::streamsize>(length))) return false;
+        if (std::memcmp(r.magic, apl::kVersionMagic, sizeof r.magic) != 0) return false;
         r.companyName[sizeof r.companyName - 1] = '\0';
+        r.fileDescription[sizeof r.fileDescription - 1] = '\0';
         if (record) *record = r;
         return true;
     }
@@ -51,4 +54,10 @@ std::string GetFileCompanyName(const std::string& path) {
     PlugInVersionRecord r;
     if (!ReadPlugInVersion(path, &r)) return {};
     return r.companyName;
+}
+
+std::string GetFileDescription(const std::string& path) {
+    PlugInVersionRecord r;
+    if (!ReadPlugInVersion(path, &r)) return {};
+    return r.fileDescription;
 }

@@ -9,9 +9,10 @@ bench="$build/bin/bench_decode"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$bench" --write-jpeg="$work/test.jpg"
-runs=5
+runs=7
 
-# Median wall time in milliseconds of a command run $runs times.
+# Median wall time in milliseconds of a command run $runs times (the fastest
+# run is printed after it: on a shared machine it is the steadier figure).
 median_ms() {
     local times=()
     for _ in $(seq "$runs"); do
@@ -21,11 +22,14 @@ median_ms() {
         t1=$(date +%s%N)
         times+=($(( (t1 - t0) / 1000000 )))
     done
-    printf '%s\n' "${times[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p"
+    local sorted
+    sorted=$(printf '%s\n' "${times[@]}" | sort -n)
+    echo "$(sed -n "$(( (runs + 1) / 2 ))p" <<<"$sorted") (fastest $(head -1 <<<"$sorted"))"
 }
 
 echo "== our plug-in and plain libjpeg-turbo (Google Benchmark)"
-"$bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true 2>/dev/null | grep -E "median|Benchmark"
+"$bench" --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true 2>/dev/null | grep -E "_median|_min|Benchmark"
 
 echo "== peers (median of $runs runs, process start included)"
 if command -v vipsthumbnail >/dev/null; then

@@ -1,16 +1,25 @@
-// Decoding a 24-megapixel JPEG through the standard decoder plug-in, at full
-// size and at 1/8, beside plain libjpeg-turbo doing the same work.
+// Decoding a 24-megapixel JPEG at full size and at 1/8: through Image (the
+// way the program decodes: plug-in scan, decoder choice, bitmap hand-over),
+// through the standard decoder plug-in called directly, and with plain
+// libjpeg-turbo doing the same work. The plain decode runs twice: into one
+// buffer reused by every iteration, and into a fresh buffer per picture, as a
+// decoder that hands its picture over must.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <jpeglib.h>
 
+#include "common/pimage/bitmap/dib_factory.h"
 #include "platform/plugins/abi/decoder_abi.h"
+#include "plugins/image.h"
+#include "plugins/plugin_manager.h"
 
 namespace {
 
@@ -104,10 +113,58 @@ void PluginDecode(benchmark::State& state, int reqW, int reqH) {
     }
 }
 
-void LibjpegDecode(benchmark::State& state, int denom) {
+// The test picture as a file, and the plug-in manager started over the
+// installed plug-ins with a registry of its own, both in a temporary folder.
+const std::string& HostSetUp() {
+    static const std::string file = []() -> std::string {
+        std::string pattern = (std::filesystem::temp_directory_path() / "bench-decode-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return {};
+        const std::string registry = pattern + "/registry";
+        std::filesystem::create_directories(registry);
+        setenv("TOLVEX_REGISTRY_DIR", registry.c_str(), 1);
+        const char* dir = std::getenv("TOLVEX_PLUGIN_DIR");
+        const std::filesystem::path plugins = dir && *dir ? dir : TOLVEX_PLUGIN_DIR;
+        setenv("TOLVEX_PROGRAM_DIR", plugins.parent_path().c_str(), 1);
+        CreateDIBFactory();
+        PlugInManager().InitPlugInManager(PlugInManagerParams{}, 1, 0);
+        PlugInManager().ScanPlugInFolders(kKindAll);
+        const std::string path = pattern + "/test.jpg";
+        FILE* f = std::fopen(path.c_str(), "wb");
+        const auto& bytes = TestJpeg();
+        const bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        if (f) std::fclose(f);
+        return ok ? path : std::string();
+    }();
+    return file;
+}
+
+void ImageDecode(benchmark::State& state, int boxW, int boxH) {
+    const std::string& path = HostSetUp();
+    if (path.empty()) {
+        state.SkipWithError("cannot write the test picture");
+        return;
+    }
+    for (auto _ : state) {
+        Image image(path, 0);
+        DecodeOptions options;
+        options.targetWidth = boxW;
+        options.targetHeight = boxH;
+        if (image.Decode(options) != 1) {
+            state.SkipWithError("decode through Image failed (is the standard decoder built?)");
+            return;
+        }
+        CDIBPtr dib = image.GetDecodedDIB();
+        benchmark::DoNotOptimize(dib->GetScanLine(0));
+    }
+}
+
+void LibjpegDecode(benchmark::State& state, int denom, bool freshBuffer) {
     const auto& bytes = TestJpeg();
     std::vector<std::uint8_t> image(static_cast<std::size_t>(kWidth) * kHeight * 3);
     for (auto _ : state) {
+        std::uint8_t* fresh = nullptr;
+        if (freshBuffer) fresh = static_cast<std::uint8_t*>(std::malloc(image.size()));
+        std::uint8_t* out = fresh ? fresh : image.data();
         jpeg_decompress_struct c;
         jpeg_error_mgr err;
         c.err = jpeg_std_error(&err);
@@ -121,26 +178,38 @@ void LibjpegDecode(benchmark::State& state, int denom) {
         jpeg_start_decompress(&c);
         const std::size_t stride = (c.output_width * 3 + 3) & ~3u;
         while (c.output_scanline < c.output_height) {
-            JSAMPROW row = image.data() + stride * c.output_scanline;
+            JSAMPROW row = out + stride * c.output_scanline;
             jpeg_read_scanlines(&c, &row, 1);
         }
         jpeg_finish_decompress(&c);
         jpeg_destroy_decompress(&c);
-        benchmark::DoNotOptimize(image.data());
+        benchmark::DoNotOptimize(out);
+        std::free(fresh);
     }
 }
 
 void BM_PluginFull(benchmark::State& s) { PluginDecode(s, 0, 0); }
 void BM_PluginEighth(benchmark::State& s) { PluginDecode(s, kWidth / 8, kHeight / 8); }
-void BM_LibjpegFull(benchmark::State& s) { LibjpegDecode(s, 1); }
-void BM_LibjpegEighth(benchmark::State& s) { LibjpegDecode(s, 8); }
+void BM_ImageFull(benchmark::State& s) { ImageDecode(s, 0, 0); }
+void BM_ImageEighth(benchmark::State& s) { ImageDecode(s, kWidth / 8, kHeight / 8); }
+void BM_LibjpegFull(benchmark::State& s) { LibjpegDecode(s, 1, false); }
+void BM_LibjpegFullFreshBuffer(benchmark::State& s) { LibjpegDecode(s, 1, true); }
+void BM_LibjpegEighth(benchmark::State& s) { LibjpegDecode(s, 8, false); }
 
 }  // namespace
 
-BENCHMARK(BM_PluginFull)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibjpegFull)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PluginEighth)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibjpegEighth)->Unit(benchmark::kMillisecond);
+// The machine is often shared: with repetitions, the fastest run is the
+// least disturbed measure of the work itself, so it is reported beside the
+// median.
+double Fastest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
+
+BENCHMARK(BM_ImageFull)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_PluginFull)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_LibjpegFull)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_LibjpegFullFreshBuffer)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_ImageEighth)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_PluginEighth)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_LibjpegEighth)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
 // `bench_decode --write-jpeg=PATH` writes the test picture for the peer script
 // (compare_peers.sh) and exits; anything else runs the benchmarks.
 int main(int argc, char** argv) {

@@ -8,6 +8,7 @@
 #include "platform/system/eventlog.h"
 #include "platform/system/registry.h"
 #include "plugins/host_info.h"
+#include "plugins/plugin_host.h"
 #include "plugins/plugin_registry.h"
 #include "plugins/tests/plugin_test_env.h"
 #include "plugins/plugin_text.h"
@@ -176,6 +177,67 @@ TEST_F(HostTest, LoadStatusesAndTheirTraces) {
     bogus.m_path = plugins + "/ID_Bogus.apl";
     EXPECT_EQ(bogus.Load(), kLoadStatusNoLibrary);
     EXPECT_EQ(bogus.Load(), kLoadStatusNoLibrary);  // usable again, tries again
+}
+
+TEST_F(HostTest, LoadStatusesWhenStartingOrDescribingFails) {
+    setenv("TOLVEX_TEST_REACTION", "0", 1);
+    struct Case {
+        const char* init;
+        const char* info;
+        std::int32_t status;
+        bool described;
+    };
+    const Case cases[] = {
+        {"5", "", kLoadStatusInitFailed, false},
+        {"crash", "", kLoadStatusInitFailed, false},
+        {"", "9", kLoadStatusNoInfo, true},
+        {"", "null", kLoadStatusNoInfo, true},
+        {"", "crash", kLoadStatusNoInfo, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.init) + "/" + c.info);
+        setenv("TOLVEX_TEST_INIT", c.init, 1);
+        setenv("TOLVEX_TEST_INFO", c.info, 1);
+        ID_PlugIn p;
+        p.m_path = PlugInPath("all", "ID_TestFaulty.apl");
+        EXPECT_EQ(p.Load(), c.status);
+        EXPECT_EQ(p.m_module, nullptr);
+        EXPECT_FALSE(p.IsLoaded());
+        EXPECT_EQ(p.GetInfo(), nullptr);
+        EXPECT_EQ((p.m_flags.load() & kPlugInDescribed) != 0, c.described);
+        Source src("a.flt", TstBytes(2, 2, 1));
+        apl::ImageHandle h = nullptr;
+        EXPECT_EQ(p.OpenImage(&src.desc, &h), kIdUnavailable);
+    }
+
+    // A failing start after a good load keeps the flag and the record.
+    setenv("TOLVEX_TEST_INIT", "", 1);
+    setenv("TOLVEX_TEST_INFO", "", 1);
+    ID_PlugIn p;
+    p.m_path = PlugInPath("all", "ID_TestFaulty.apl");
+    ASSERT_EQ(p.Load(), kLoadStatusOk);
+    p.Unload();
+    setenv("TOLVEX_TEST_INIT", "5", 1);
+    EXPECT_EQ(p.Load(), kLoadStatusInitFailed);
+    EXPECT_NE(p.m_flags.load() & kPlugInDescribed, 0);
+    EXPECT_NE(p.GetInfo(), nullptr);
+    setenv("TOLVEX_TEST_INIT", "", 1);
+}
+
+TEST_F(HostTest, ScanRegistersAStartedPlugInWithoutItsRecord) {
+    setenv("TOLVEX_TEST_REACTION", "0", 1);
+    setenv("TOLVEX_TEST_INFO", "9", 1);
+    Link("ID_TestFaulty.apl");
+    Link("ID_TestWide.apl");
+    EXPECT_EQ(Start(), 2);
+    setenv("TOLVEX_TEST_INFO", "", 1);
+    ID_PlugIn* d = Decoder("ID_TestFaulty.apl");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->GetInfo(), nullptr);
+    EXPECT_EQ(d->GetFormatCount(), 0);
+    // Lookups pass over it; the described plug-in still answers.
+    EXPECT_EQ(PlugInManager().FindDecoderForExtension("flt"), nullptr);
+    EXPECT_EQ(PlugInManager().FindDecoderForExtension("tst"), Decoder("ID_TestWide.apl"));
 }
 
 TEST_F(HostTest, DisabledAndMissingEntryCodes) {
@@ -580,6 +642,69 @@ TEST_F(HostTest, DecoderChoiceByExtensionAndContent) {
     // Content nobody recognises.
     Source junk("", {'j', 'u', 'n', 'k', 0, 0, 0, 0, 0, 0, 0, 0});
     EXPECT_EQ(m.FindDecoderForFile(&junk.desc, nullptr, nullptr, false), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Points the program folder at the test's own folder for one test.
+class ProgramFolderOverride {
+public:
+    explicit ProgramFolderOverride(const std::string& folder) {
+        const char* previous = std::getenv("TOLVEX_PROGRAM_DIR");
+        m_saved = previous ? previous : "";
+        setenv("TOLVEX_PROGRAM_DIR", folder.c_str(), 1);
+    }
+    ~ProgramFolderOverride() { setenv("TOLVEX_PROGRAM_DIR", m_saved.c_str(), 1); }
+
+private:
+    std::string m_saved;
+};
+
+TEST_F(HostTest, StartUpScansThePlugInFolderBesideTheProgram) {
+    // The folder is found whatever the case of its name; a look-alike is not.
+    struct Case {
+        const char* folder;
+        int registered;
+    };
+    for (const Case& c : {Case{"PlugIns", 1}, Case{"plugins", 1}, Case{"PlugIns.old", 0}}) {
+        SCOPED_TRACE(c.folder);
+        const std::string program = dir + "/program-" + c.folder;
+        std::filesystem::create_directories(program + "/" + c.folder);
+        std::filesystem::create_symlink(PlugInPath("all", "ID_TestWide.apl"),
+                                        program + "/" + c.folder + "/ID_TestWide.apl");
+        ProgramFolderOverride override(program);
+        EXPECT_EQ(StartPlugInHost(PlugInHostOptions{}), c.registered);
+        EXPECT_EQ(Decoder("ID_TestWide.apl") != nullptr, c.registered == 1);
+        StopPlugInHost();
+    }
+}
+
+TEST_F(HostTest, StartUpRefusesFilteredFilesAndAppliesItsOptions) {
+    for (const char* name : {"CX_HTML.APL", "cx_platora31.apl"})
+        std::filesystem::create_symlink(PlugInPath("all", "ID_TestWide.apl"), plugins + "/" + name);
+    Link("ID_TestNarrow.apl");
+    ProgramFolderOverride override(dir);
+    PlugInHostOptions options;
+    options.productName = "Tolvex";
+    options.useExceptionFilter = false;
+    options.layeredFormatSwitch = 1;
+    EXPECT_EQ(StartPlugInHost(options), 1);
+    ASSERT_NE(Decoder("ID_TestNarrow.apl"), nullptr);
+    EXPECT_EQ(PlugInManager().handleExceptions, 0);
+    EXPECT_EQ(PlugInManager().silentQuarantine, 1u);
+    EXPECT_EQ(PlugInManager().layeredFormatEnabled, 1u);
+    EXPECT_EQ(plugtext::FromFixed(PlugInManager().hostInfo.m_product, 40), u"Tolvex");
+    EXPECT_TRUE(PlugInHostFileFilter("cx_other.apl"));
+    EXPECT_FALSE(PlugInHostFileFilter("Cx_Html.apl"));
+}
+
+TEST_F(HostTest, StartUpWithoutAPlugInFolderLeavesEveryTableEmpty) {
+    ProgramFolderOverride override(dir + "/no-such-program-folder");
+    EXPECT_EQ(StartPlugInHost(PlugInHostOptions{}), 0);
+    EXPECT_TRUE(PlugInManager().GetDecoders().empty());
+    EXPECT_EQ(PlugInManager().LoadPlugInFile(apl::kStandardDecoderFile), -1);
 }
 
 }  // namespace

@@ -218,6 +218,44 @@ TEST_F(ImageTest, MemoryImageIdentifiedByName) {
     image.Close();
 }
 
+TEST_F(ImageTest, ResourceImagesComeFromTheModulesRawData) {
+    const std::string module = dir + "/module";
+    std::filesystem::create_directories(module + "/custom/RCDATA");
+    WriteFile(module + "/custom/RCDATA/101.tst", TstBytes(4, 2, 1));
+    WriteFile(module + "/custom/RCDATA/Splash.bin", TstBytes(2, 2, 1));
+
+    ResourceImageSource byId(u"logo", module, 101);
+    std::int32_t notAFile = 0;
+    EXPECT_EQ(std::u16string(byId.GetName(&notAFile)), u"logo");
+    EXPECT_EQ(notAFile, 1);
+    ASSERT_EQ(byId.Open(), 1);
+    EXPECT_EQ(byId.m_size, 10);
+    EXPECT_EQ(byId.EnsureBytes(10), 1);
+    EXPECT_EQ(byId.EnsureBytes(11), 0);
+    const std::uint8_t* first = byId.m_data;
+    byId.Close();
+    EXPECT_EQ(byId.m_data, nullptr);
+    EXPECT_EQ(byId.m_size, 0);
+    ASSERT_EQ(byId.Open(), 1);
+    EXPECT_EQ(byId.m_data, first);  // read once, kept like a module's resource
+
+    ResourceImageSource byName(u"splash", module, "SPLASH");
+    EXPECT_EQ(byName.Open(), 1);
+    for (auto missing : {ResourceImageSource(u"x", module, 102), ResourceImageSource(u"x", dir + "/none", 101)})
+        EXPECT_EQ(missing.Open(), 0);
+
+    Link("ID_TestWide.apl");
+    Start();
+    Image image(u"logo.tst", std::filesystem::path(module), 101);
+    DecodeOptions options;
+    ASSERT_EQ(image.Decode(options), 1) << image.GetLastError();
+    EXPECT_EQ(image.GetDecodedDIB()->GetWidth(), 4);
+    EXPECT_EQ(image.GetSourceDesc()->flags & apl::kSourceNotAFile, apl::kSourceNotAFile);
+    Image absent(u"logo.tst", std::filesystem::path(module), 555);
+    EXPECT_EQ(absent.Decode(options), 0);
+    EXPECT_EQ(absent.GetLastError(), -200);
+}
+
 TEST_F(ImageTest, ProgressiveDecodeDeliversRowsInSteps) {
     Link("ID_TestWide.apl");
     Start();

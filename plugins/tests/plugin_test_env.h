@@ -33,6 +33,10 @@ inline const std::string& ProcessRegistryDir() {
         std::string d = MakeTempDir() + "/registry";
         std::filesystem::create_directories(d);
         setenv("TOLVEX_REGISTRY_DIR", d.c_str(), 1);
+        // The program folder of the tests holds no plug-ins: each test links
+        // the ones it wants into its own folder.
+        std::string program = MakeTempDir();
+        setenv("TOLVEX_PROGRAM_DIR", program.c_str(), 1);
         return d;
     }();
     return dir;

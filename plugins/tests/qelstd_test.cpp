@@ -2,6 +2,8 @@
 // standard decoder plug-in and Image.
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include <jpeglib.h>
 #include <png.h>
@@ -9,7 +11,11 @@
 #include <filesystem>
 
 #include "common/pimage/bitmap/dib_factory.h"
+#include "platform/system/registry.h"
+#include "platform/system/text.h"
 #include "plugins/image.h"
+#include "plugins/plugin_registry.h"
+#include "plugins/plugin_version.h"
 #include "plugins/tests/plugin_test_env.h"
 
 using namespace plugtest;
@@ -161,6 +167,151 @@ TEST_F(StandardDecoderTest, CorruptFilesAreRefusedCleanly) {
     b.Decode(options);  // may show a partial picture; must not crash
     Image c(u"garbage.png", reinterpret_cast<const std::uint8_t*>("\x89PNG\r\n\x1a\n garbage"), 17, false, false);
     EXPECT_EQ(c.Decode(options), 0);
+}
+
+TEST_F(StandardDecoderTest, FileCutShortWhileMappedFailsWithoutBlamingAnyone) {
+    const std::string path = dir + "/shrinking.jpg";
+    WriteJpeg(path, 256, 256);
+    ID_PlugIn* decoder = Decoder("IDE_QELStd.apl");
+    ASSERT_NE(decoder, nullptr);
+    FileImageSource source(path);
+    ASSERT_EQ(source.Open(), 1);
+    const std::u16string name = sys::Utf8ToUtf16(path);
+    apl::ImageSourceDesc desc{};
+    desc.name = name.c_str();
+    desc.data = source.m_data;
+    desc.size = source.m_size;
+    desc.ensureBytes = EnsureSourceBytes;
+    desc.context = &source;
+    apl::ImageHandle handle = nullptr;
+    ASSERT_EQ(decoder->OpenImage(&desc, &handle), 0);
+    // Another program rewrites the file: the mapped pages are gone.
+    std::filesystem::resize_file(path, 0);
+    apl::DecodeRequest request{};
+    apl::DecodeResult result{};
+    EXPECT_EQ(decoder->PageDecode(handle, &request, &result), kIdFault);
+    EXPECT_EQ(result.dib, nullptr);
+    EXPECT_FALSE(PlugInQuarantineList().IsQuarantined(path));
+    EXPECT_TRUE(decoder->IsEnabled());
+    EXPECT_TRUE(decoder->IsLoaded());
+    // The abandoned call left the handle half-changed: it refuses every
+    // further call but closing, and closing neither hangs nor faults.
+    apl::ImageInfo info{};
+    EXPECT_EQ(decoder->GetImageInfo(handle, &info), apl::kIdErrAbandoned);
+    EXPECT_EQ(decoder->CloseImage(handle), 0);
+    EXPECT_EQ(decoder->GetImageInfo(handle, &info), apl::kIdErrBadArgument);
+    source.Close();
+}
+
+// The installed plug-ins, found the way the program finds them: in the
+// "plugins" folder beside the program, scanned at start-up.
+class InstalledPlugInsTest : public HostFixture {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(kStandard) || !std::filesystem::exists(kRaw))
+            GTEST_SKIP() << "the decoder plug-ins are not built";
+        HostFixture::SetUp();
+        const char* previous = std::getenv("TOLVEX_PROGRAM_DIR");
+        savedProgramDir = previous ? previous : "";
+        setenv("TOLVEX_PROGRAM_DIR", std::filesystem::path(STANDARD_PLUGIN_DIR).parent_path().c_str(), 1);
+        CreateDIBFactory();
+        PlugInManagerParams params;
+        PlugInManager().InitPlugInManager(params, 1, 0);
+        PlugInManager().EnableSilentQuarantine();
+        scanned = PlugInManager().ScanPlugInFolders(kKindAll);
+    }
+    void TearDown() override {
+        HostFixture::TearDown();
+        DestroyDIBFactory();
+        setenv("TOLVEX_PROGRAM_DIR", savedProgramDir.c_str(), 1);
+    }
+    static std::string StoredVersion(const std::string& name) {
+        std::string version;
+        PlugInRegKey key(std::string(kPlugInSettingsKey) + "\\" + name, false);
+        if (!key.IsOpen() || sys::RegGetString(key.Handle(), "version", &version) != sys::ERROR_SUCCESS) return {};
+        return version;
+    }
+    static GeneralInfoRecord StoredRecord(const std::string& path, std::size_t* size) {
+        std::vector<std::uint8_t> bytes;
+        GeneralInfoRecord r{};
+        PlugInRegKey(std::string(kPlugInSettingsKey) + "\\InfoCache\\General", false).Query(path, &bytes);
+        *size = bytes.size();
+        if (bytes.size() == sizeof r) std::memcpy(&r, bytes.data(), sizeof r);
+        return r;
+    }
+    const std::string kRaw = std::string(STANDARD_PLUGIN_DIR) + "/ID_DCRaw.apl";
+    std::string savedProgramDir;
+    int scanned = 0;
+};
+
+TEST_F(InstalledPlugInsTest, BothDecodersAreScannedAndCachedWithTheirVersions) {
+    EXPECT_GE(scanned, 2);
+    const std::string expectedVersion = sys::Format("%d.%d.%d.%.4d", TOLVEX_VERSION_MAJOR, TOLVEX_VERSION_MINOR,
+                                                    TOLVEX_VERSION_PATCH, 0);
+    struct Case {
+        const char* file;
+        const char* displayName;
+    };
+    for (const Case& c : {Case{"IDE_QELStd.apl", "QEL Standard Decoder"}, Case{"ID_DCRaw.apl", "QEL RAW Plug-in"}}) {
+        SCOPED_TRACE(c.file);
+        const std::string path = std::string(STANDARD_PLUGIN_DIR) + "/" + c.file;
+        ID_PlugIn* decoder = Decoder(c.file);
+        ASSERT_NE(decoder, nullptr);
+        ASSERT_NE(decoder->GetInfo(), nullptr);
+        EXPECT_EQ(sys::Utf16ToUtf8(decoder->GetInfo()->m_name), c.displayName);
+        EXPECT_EQ(decoder->m_publisher, "QEL Systems");
+
+        // The version record itself.
+        PlugInVersionRecord record;
+        ASSERT_TRUE(ReadPlugInVersion(path, &record));
+        EXPECT_EQ(record.major, TOLVEX_VERSION_MAJOR);
+        EXPECT_EQ(record.minor, TOLVEX_VERSION_MINOR);
+        EXPECT_EQ(record.build, TOLVEX_VERSION_PATCH);
+        EXPECT_STREQ(record.companyName, "QEL Systems");
+        EXPECT_EQ(GetFileDescription(path), c.displayName);
+
+        // What the scan cached: the version value and the general record.
+        std::string name = c.file;
+        name.resize(name.size() - 4);
+        EXPECT_EQ(StoredVersion(name), expectedVersion);
+        std::size_t size = 0;
+        const GeneralInfoRecord r = StoredRecord(path, &size);
+        ASSERT_EQ(size, sizeof(GeneralInfoRecord));
+        EXPECT_STREQ(r.publisher, "QEL Systems");
+        EXPECT_EQ(r.fileSize, std::filesystem::file_size(path));
+        EXPECT_EQ(r.kindMask, -1);
+    }
+}
+
+TEST_F(InstalledPlugInsTest, JpegAndPngDecodeThroughTheScannedStandardDecoder) {
+    struct Case {
+        const char* file;
+        const char* format;
+    };
+    for (const Case& c : {Case{"scanned.jpg", "JPG"}, Case{"scanned.png", "PNG"}}) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir + "/" + c.file;
+        if (std::string(c.format) == "JPG")
+            WriteJpeg(path, 120, 60);
+        else
+            WritePng(path, 120, 60, false);
+        Image image(path, 0);
+        EXPECT_EQ(image.GetFormatId(), apl::FourCC(c.format));
+        DecodeOptions options;
+        ASSERT_EQ(image.Decode(options), 1) << image.GetLastError();
+        ASSERT_NE(image.GetDecoder(), nullptr);
+        EXPECT_EQ(image.GetDecoder()->FileName(), "IDE_QELStd.apl");
+        EXPECT_EQ(image.GetDecoder()->m_path, kStandard);
+        CDIBPtr dib = image.GetDecodedDIB();
+        ASSERT_FALSE(dib.IsEmpty());
+        EXPECT_EQ(dib->GetWidth(), 120);
+        EXPECT_EQ(dib->GetHeight(), 60);
+        // Top row, x = 10: red 40, green 0, blue 100 (within JPEG's error).
+        const std::uint8_t* p = dib->GetScanLine(59) + 10 * dib->GetBytesPerPixel();
+        EXPECT_NEAR(p[2], 40, 6);
+        EXPECT_NEAR(p[1], 0, 6);
+        EXPECT_NEAR(p[0], 100, 6);
+    }
 }
 
 }  // namespace

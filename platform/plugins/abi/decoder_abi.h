@@ -17,7 +17,13 @@
 //    HEIF/AVIF readers) answers 0 to IsAutoRotated; the others answer 1 and
 //    leave the rows as stored.
 //  - Decoders keep no state between handles: several threads may decode
-//    through one plug-in at once, each on its own handle.
+//    through one plug-in at once, each on its own handle. Calls on one handle
+//    do not overlap (the host serialises them); an overlapping call is
+//    refused with kIdErrBusy rather than waited for.
+//  - A call that the host's fault guard ended never returns to the plug-in:
+//    the plug-in finds out at the next call on that handle, which it refuses
+//    with kIdErrAbandoned; CloseImage then drops the handle without touching
+//    its half-changed state.
 #pragma once
 
 #include <cstddef>
@@ -296,6 +302,9 @@ inline constexpr std::int32_t kIdErrBadArgument = -1009;     // null or inconsis
 inline constexpr std::int32_t kIdErrNoProfile = -1010;       // no embedded colour profile
 inline constexpr std::int32_t kIdErrWrite = -1011;           // an output file could not be written
 inline constexpr std::int32_t kIdErrNotStarted = -1012;      // a step without a running progressive decode
+inline constexpr std::int32_t kIdErrBusy = -1013;            // another call on this handle is running
+inline constexpr std::int32_t kIdErrAbandoned = -1014;       // a fault ended an earlier call on this handle:
+                                                              // only CloseImage is accepted
 
 // ---- entry points -------------------------------------------------------------------------
 

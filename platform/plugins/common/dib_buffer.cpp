@@ -176,9 +176,18 @@ void PutRow(DibBuffer& dib, int y, const void* srcv, SrcFormat format, int width
     }
 }
 
+namespace {
+thread_local int t_hostCallbacks = 0;
+}  // namespace
+
 bool ReportProgress(const apl::DecodeRequest* request, int done, int total) {
     if (!request || !request->progress) return true;
-    return request->progress(request->progressContext, done, total) != 0;
+    ++t_hostCallbacks;
+    const bool go_on = request->progress(request->progressContext, done, total) != 0;
+    --t_hostCallbacks;
+    return go_on;
 }
+
+bool InHostCallback() { return t_hostCallbacks > 0; }
 
 }  // namespace aplk

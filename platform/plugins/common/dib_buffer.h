@@ -72,5 +72,8 @@ void PutRow(DibBuffer& dib, int y, const void* src, SrcFormat format, int width)
 
 // Calls the request's progress call-back; false when it asks to stop.
 bool ReportProgress(const apl::DecodeRequest* request, int done, int total);
+// True while the calling thread is inside a call-back to the host made by
+// ReportProgress (a call into the plug-in from there is a nested one).
+bool InHostCallback();
 
 }  // namespace aplk

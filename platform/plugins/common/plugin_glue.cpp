@@ -1,11 +1,13 @@
 #include "platform/plugins/common/plugin_glue.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <unordered_set>
 
 namespace aplk {
@@ -13,9 +15,56 @@ namespace {
 
 // One open image behind a handle.
 struct OpenImage {
-    std::mutex lock;
+    // The thread inside a call on this handle (none when idle).
+    std::atomic<std::thread::id> owner{};
+    // Set when a call on this handle was abandoned by a fault.
+    bool broken = false;
     std::unique_ptr<Codec> codec;
     bool progressive = false;
+};
+
+// Calls on one handle come one at a time (the host serialises them). A call
+// that a fault ended never returns: the host's fault guard leaves our frames
+// without unwinding them, so its claim on the handle stays behind. A blocking
+// lock would then hang the next call for ever. A claim that finds the handle
+// held by the calling thread itself tells the two cases apart:
+//  - inside one of our call-backs to the host (progress): the host calls in
+//    from within the running call: refused as busy;
+//  - otherwise the holder's frames are gone, a fault abandoned them: the
+//    claim is taken over and the handle marked broken. Its codec may be
+//    half-changed, so from then on only CloseImage is accepted, and it drops
+//    the handle without touching what it holds (a leak instead of a second
+//    fault).
+// A claim held by another thread is refused as busy, never waited for.
+class HandleClaim {
+public:
+    explicit HandleClaim(OpenImage* img) : m_img(img) {
+        std::thread::id expected{};
+        const std::thread::id self = std::this_thread::get_id();
+        if (img->owner.compare_exchange_strong(expected, self)) {
+            m_claimed = true;
+        } else if (expected == self && !InHostCallback()) {
+            img->broken = true;
+            m_claimed = true;
+        }
+    }
+    ~HandleClaim() { Release(); }
+    HandleClaim(const HandleClaim&) = delete;
+    HandleClaim& operator=(const HandleClaim&) = delete;
+    bool Claimed() const { return m_claimed; }
+    // 0 when the call may go on, else the code to return.
+    std::int32_t Check() const {
+        if (!m_claimed) return apl::kIdErrBusy;
+        return m_img->broken ? apl::kIdErrAbandoned : 0;
+    }
+    void Release() {
+        if (m_claimed) m_img->owner.store(std::thread::id{});
+        m_claimed = false;
+    }
+
+private:
+    OpenImage* m_img;
+    bool m_claimed = false;
 };
 
 // Handles we gave out, so that a stale or foreign handle is refused instead
@@ -125,6 +174,8 @@ const char* ErrorText(std::int32_t code) {
         case apl::kIdErrNoProfile: return "The image has no embedded colour profile";
         case apl::kIdErrWrite: return "The output file could not be written";
         case apl::kIdErrNotStarted: return "No progressive decode is running";
+        case apl::kIdErrBusy: return "Another call on this image is running";
+        case apl::kIdErrAbandoned: return "An earlier call on this image failed; it can only be closed";
         default: return "Unknown error";
     }
 }
@@ -179,16 +230,17 @@ std::int32_t GlueOpenImage(const PluginDesc& desc, const apl::ImageSourceDesc* s
 }
 
 std::int32_t GlueCloseImage(apl::ImageHandle image) {
-    OpenImage* img;
+    OpenImage* img = Lookup(image);
+    if (!img) return apl::kIdErrBadArgument;
+    HandleClaim claim(img);
+    if (!claim.Claimed()) return apl::kIdErrBusy;  // the handle stays open
     {
         std::lock_guard<std::mutex> g(g_handlesLock);
-        img = static_cast<OpenImage*>(image);
-        if (!g_handles.erase(img)) return apl::kIdErrBadArgument;
+        g_handles.erase(img);
     }
-    {
-        std::lock_guard<std::mutex> g(img->lock);
-        if (img->progressive) img->codec->Stop();
-    }
+    if (img->broken) return 0;  // left alone on purpose, see HandleClaim
+    if (img->progressive) img->codec->Stop();
+    claim.Release();
     delete img;
     return 0;
 }
@@ -196,7 +248,8 @@ std::int32_t GlueCloseImage(apl::ImageHandle image) {
 std::int32_t GlueGetImageInfo(apl::ImageHandle image, apl::ImageInfo* info) {
     OpenImage* img = Lookup(image);
     if (!img || !info) return apl::kIdErrBadArgument;
-    std::lock_guard<std::mutex> g(img->lock);
+    HandleClaim claim(img);
+    if (const std::int32_t rc = claim.Check()) return rc;
     PageDesc first;
     int rc = img->codec->GetPage(0, first);
     if (rc != 0) return rc;
@@ -215,7 +268,8 @@ std::int32_t GlueGetImageInfo(apl::ImageHandle image, apl::ImageInfo* info) {
 std::int32_t GlueGetPageInfo(apl::ImageHandle image, std::int32_t page, apl::PageInfo* info) {
     OpenImage* img = Lookup(image);
     if (!img || !info) return apl::kIdErrBadArgument;
-    std::lock_guard<std::mutex> g(img->lock);
+    HandleClaim claim(img);
+    if (const std::int32_t rc = claim.Check()) return rc;
     if (page < 0 || page >= img->codec->PageCount()) return apl::kIdErrBadPage;
     PageDesc d;
     int rc = img->codec->GetPage(page, d);
@@ -233,7 +287,8 @@ std::int32_t GlueGetPageInfo(apl::ImageHandle image, std::int32_t page, apl::Pag
 std::int32_t GlueIsAutoRotated(apl::ImageHandle image) {
     OpenImage* img = Lookup(image);
     if (!img) return apl::kIdErrBadArgument;
-    std::lock_guard<std::mutex> g(img->lock);
+    HandleClaim claim(img);
+    if (const std::int32_t rc = claim.Check()) return rc;
     return img->codec->IsAutoRotated();
 }
 
@@ -241,7 +296,8 @@ std::int32_t GluePageDecode(apl::ImageHandle image, const apl::DecodeRequest* re
     OpenImage* img = Lookup(image);
     if (!img || !request || !result) return apl::kIdErrBadArgument;
     std::memset(result, 0, sizeof(*result));
-    std::lock_guard<std::mutex> g(img->lock);
+    HandleClaim claim(img);
+    if (const std::int32_t rc = claim.Check()) return rc;
     if (request->page < 0 || request->page >= img->codec->PageCount()) return apl::kIdErrBadPage;
     DibBuffer dib;
     std::uint32_t flags = 0;
@@ -263,7 +319,8 @@ std::int32_t GluePageDecode(apl::ImageHandle image, const apl::DecodeRequest* re
 std::int32_t GluePageDecodeStart(apl::ImageHandle image, const apl::DecodeRequest* request, apl::DecodeInfo* info) {
     OpenImage* img = Lookup(image);
     if (!img || !request || !info) return apl::kIdErrBadArgument;
-    std::lock_guard<std::mutex> g(img->lock);
+    HandleClaim claim(img);
+    if (const std::int32_t rc = claim.Check()) return rc;
     if (img->progressive) {
         img->codec->Stop();
         img->progressive = false;
@@ -289,7 +346,8 @@ std::int32_t GluePageDecodeStart(apl::ImageHandle image, const apl::DecodeReques
 std::int32_t GluePageDecodeStep(apl::ImageHandle image, apl::DecodeStep* step) {
     OpenImage* img = Lookup(image);
     if (!img || !step) return apl::kIdErrBadArgument;
-    std::lock_guard<std::mutex> g(img->lock);
+    HandleClaim claim(img);
+    if (const std::int32_t rc = claim.Check()) return rc;
     if (!img->progressive) return apl::kIdErrNotStarted;
     int rc;
     try {
@@ -305,7 +363,8 @@ std::int32_t GluePageDecodeStep(apl::ImageHandle image, apl::DecodeStep* step) {
 std::int32_t GluePageDecodeStop(apl::ImageHandle image) {
     OpenImage* img = Lookup(image);
     if (!img) return apl::kIdErrBadArgument;
-    std::lock_guard<std::mutex> g(img->lock);
+    HandleClaim claim(img);
+    if (const std::int32_t rc = claim.Check()) return rc;
     if (!img->progressive) return 0;
     img->codec->Stop();
     img->progressive = false;
@@ -317,7 +376,8 @@ std::int32_t GlueGetColorProfile(apl::ImageHandle image, const apl::ColorProfile
     if (!img || !request || !request->path || !request->path[0]) return apl::kIdErrBadArgument;
     std::vector<std::uint8_t> icc;
     {
-        std::lock_guard<std::mutex> g(img->lock);
+        HandleClaim claim(img);
+        if (const std::int32_t rc = claim.Check()) return rc;
         icc = img->codec->IccProfile();
     }
     if (icc.empty()) return apl::kIdErrNoProfile;

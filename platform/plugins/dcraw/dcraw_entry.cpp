@@ -1,5 +1,6 @@
 // ID_DCRaw.apl: the raw camera decoder.
 #include "platform/plugins/abi/decoder_abi.h"
+#include "platform/plugins/abi/version_abi.h"
 #include "platform/plugins/common/plugin_glue.h"
 #include "platform/plugins/dcraw/raw_codec.h"
 
@@ -27,6 +28,9 @@ const PluginDesc kPlugin = {"QEL RAW Plug-in", kFormats, static_cast<int>(std::s
 
 }  // namespace
 }  // namespace aplk
+
+APL_DEFINE_VERSION_RECORD(APL_VERSION_MAJOR, APL_VERSION_MINOR, APL_VERSION_BUILD, APL_VERSION_REVISION, "QEL Systems",
+                          "QEL RAW Plug-in");
 
 #define APL_EXPORT extern "C" __attribute__((visibility("default")))
 using aplk::kPlugin;

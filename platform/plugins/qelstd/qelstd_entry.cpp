@@ -1,5 +1,6 @@
 // IDE_QELStd.apl: the standard decoder (JPEG, PNG, TIFF, GIF, BMP, WebP, HEIF/AVIF).
 #include "platform/plugins/abi/decoder_abi.h"
+#include "platform/plugins/abi/version_abi.h"
 #include "platform/plugins/common/jpeg_codec.h"
 #include "platform/plugins/common/plugin_glue.h"
 #include "platform/plugins/qelstd/codecs.h"
@@ -27,6 +28,9 @@ const aplk::PluginDesc kPlugin = {"QEL Standard Decoder", kFormats, static_cast<
                                   static_cast<int>(std::size(kProbes))};
 
 }  // namespace
+
+APL_DEFINE_VERSION_RECORD(APL_VERSION_MAJOR, APL_VERSION_MINOR, APL_VERSION_BUILD, APL_VERSION_REVISION, "QEL Systems",
+                          "QEL Standard Decoder");
 
 #define APL_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -388,6 +388,38 @@ TEST_F(StdDecoder, CancelStopsTheDecode) {
     EXPECT_EQ(calls, 1);
 }
 
+TEST_F(StdDecoder, CallsFromInsideAProgressCallBackAreRefusedNotDeadlocked) {
+    // The host's progress call-back asks about the image being decoded: the
+    // nested call is refused as busy, the decode goes on, and the handle
+    // stays usable afterwards (a nested call is not mistaken for one that a
+    // fault abandoned).
+    const auto bytes = fixtures::Jpeg(256, 256, 80);
+    harness::MemorySource src(bytes);
+    apl::ImageHandle h = nullptr;
+    ASSERT_EQ(Std().open(&src.desc, &h), 0);
+    struct Probe {
+        apl::ImageHandle handle;
+        std::vector<std::int32_t> codes;
+    } probe{h, {}};
+    apl::DecodeRequest req = harness::Request();
+    req.progressContext = &probe;
+    req.progress = [](void* ctx, std::int32_t, std::int32_t) -> int {
+        auto* p = static_cast<Probe*>(ctx);
+        apl::ImageInfo info{};
+        p->codes.push_back(Std().imageInfo(p->handle, &info));
+        return 1;
+    };
+    apl::DecodeResult result{};
+    ASSERT_EQ(Std().decode(h, &req, &result), 0);
+    harness::ReadDib(result.dib);
+    ASSERT_FALSE(probe.codes.empty());
+    for (std::int32_t code : probe.codes) EXPECT_EQ(code, apl::kIdErrBusy);
+    apl::ImageInfo info{};
+    EXPECT_EQ(Std().imageInfo(h, &info), 0);
+    EXPECT_EQ(info.width, 256);
+    EXPECT_EQ(Std().close(h), 0);
+}
+
 TEST_F(StdDecoder, MultiPageSixteenBitTiff) {
     const auto bytes = fixtures::Tiff16({{12, 8}, {5, 9}, {30, 2}});
     harness::MemorySource src(bytes);

@@ -15,6 +15,9 @@
 // Fault selector (TEST_FAULTY builds): 1 faults in OpenImage, 2 in
 // GetImageInfo, 3 in PageDecode, 4 throws from PageDecode, 5 faults in
 // CloseImage. The ErrorHandler answers the number in $TOLVEX_TEST_REACTION.
+// Starting and describing (TEST_FAULTY builds): $TOLVEX_TEST_INIT makes Init
+// return that number ("crash": fault); $TOLVEX_TEST_INFO makes GetPlugInInfo
+// return that number ("null": succeed without a record, "crash": fault).
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +25,7 @@
 #include <stdexcept>
 
 #include "platform/plugins/abi/decoder_abi.h"
+#include "platform/plugins/abi/version_abi.h"
 
 #ifndef TEST_VERSION_MAJOR
 #define TEST_VERSION_MAJOR 1
@@ -32,7 +36,9 @@
 
 namespace {
 
-struct VersionRecord {
+// The older, shorter version record (no description), which readers still
+// accept.
+struct ShortVersionRecord {
     char magic[4];
     std::uint16_t major, minor, build, revision;
     char companyName[64];
@@ -150,8 +156,12 @@ std::int32_t FillPage(const Image* image, std::int32_t page, std::uint32_t* flag
 
 extern "C" {
 
-__attribute__((section(".qel_version"), used)) const VersionRecord kVersion = {
+#ifdef TEST_SHORT_VERSION_RECORD
+__attribute__((section(".qel_version"), used)) const ShortVersionRecord kVersion = {
     {'Q', 'V', 'E', 'R'}, TEST_VERSION_MAJOR, TEST_VERSION_MINOR, 0, 7, "Test Plug-ins Ltd"};
+#else
+APL_DEFINE_VERSION_RECORD(TEST_VERSION_MAJOR, TEST_VERSION_MINOR, 0, 7, "Test Plug-ins Ltd", TEST_NAME);
+#endif
 
 // The number of Init calls this copy of the library received (tests read it).
 __attribute__((visibility("default"))) int TestInitCalls() { return g_initCalls; }
@@ -167,9 +177,22 @@ __attribute__((visibility("default"))) int TestInitCalls() { return g_initCalls;
 #if defined(TEST_FORM_WIDE) || defined(TEST_FORM_UNPREFIXED)
 std::int32_t ENTRY_W(Init)(const apl::HostInfo* host) {
     ++g_initCalls;
+#ifdef TEST_FAULTY
+    if (const char* v = std::getenv("TOLVEX_TEST_INIT"); v && *v) {
+        if (std::strcmp(v, "crash") == 0) Crash();
+        return std::atoi(v);
+    }
+#endif
     return host ? 0 : 1;
 }
 std::int32_t ENTRY_W(GetPlugInInfo)(const apl::PlugInInfo** info) {
+#ifdef TEST_FAULTY
+    if (const char* v = std::getenv("TOLVEX_TEST_INFO"); v && *v) {
+        if (std::strcmp(v, "crash") == 0) Crash();
+        if (std::strcmp(v, "null") == 0) return 0;  // success without a record
+        return std::atoi(v);
+    }
+#endif
     *info = &g_info;
     return 0;
 }
