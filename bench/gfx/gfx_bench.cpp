@@ -53,7 +53,11 @@ void GfxBlur(benchmark::State& state) {
     auto e = gfx::CreateBuiltinEffect(gfx::CLSID_GaussianBlur);
     e->SetInput(0, Data().src);
     e->SetValue(gfx::GAUSSIANBLUR_PROP_STANDARD_DEVIATION, float(state.range(0)));
+    // Second argument: threads (0 = all), so per-core speed can be read on a
+    // busy machine.
+    par::SetMaxThreads(int(state.range(1)));
     for (auto _ : state) Draw(e);
+    par::SetMaxThreads(0);
     state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);
 }
 
@@ -124,7 +128,7 @@ void CvAffine(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(GfxBlur)->Arg(2)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(GfxBlur)->Args({2, 0})->Args({10, 0})->Args({50, 0})->Args({2, 1})->Args({50, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CvBlur)->Arg(2)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(GfxChain)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CvChain)->Unit(benchmark::kMillisecond)->UseRealTime();

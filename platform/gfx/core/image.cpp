@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace gfx {
 
@@ -33,12 +34,15 @@ void LoadRow(const ImageView& v, uint32_t y, uint32_t x, uint32_t count, float* 
     switch (v.format.format) {
         case DxgiFormat::B8G8R8A8_UNorm: {
             const uint8_t* p = row + size_t(x) * 4;
-            constexpr float k = 1.0f / 255.0f;
+            const __m128 k = _mm_set1_ps(1.0f / 255.0f);
+            const __m128i zero = _mm_setzero_si128();
             for (uint32_t i = 0; i < count; ++i, p += 4, out += 4) {
-                out[0] = p[2] * k;
-                out[1] = p[1] * k;
-                out[2] = p[0] * k;
-                out[3] = p[3] * k;
+                uint32_t bgra;
+                std::memcpy(&bgra, p, 4);
+                const __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(bgra)), zero), zero);
+                // B, G, R, A lanes to R, G, B, A.
+                const __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(v), k);
+                _mm_storeu_ps(out, _mm_shuffle_ps(f, f, _MM_SHUFFLE(3, 0, 1, 2)));
             }
             break;
         }
@@ -94,6 +98,20 @@ void StoreRow(const ImageView& v, uint32_t y, uint32_t x, uint32_t count, const 
     switch (v.format.format) {
         case DxgiFormat::B8G8R8A8_UNorm: {
             uint8_t* p = row + size_t(x) * 4;
+            if (!straight) {
+                // The same arithmetic as ToU8, four channels at a time.
+                const __m128 k = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps(),
+                             top = _mm_set1_ps(255.0f);
+                for (uint32_t i = 0; i < count; ++i, p += 4, in += 4) {
+                    __m128 f = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(in), k), half);
+                    f = _mm_min_ps(_mm_max_ps(f, zero), top);  // NaN becomes 0
+                    f = _mm_shuffle_ps(f, f, _MM_SHUFFLE(3, 0, 1, 2));
+                    const __m128i w = _mm_packs_epi32(_mm_cvttps_epi32(f), _mm_setzero_si128());
+                    const uint32_t bgra = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+                    std::memcpy(p, &bgra, 4);
+                }
+                break;
+            }
             for (uint32_t i = 0; i < count; ++i, p += 4, in += 4) {
                 const float* s = pixel(in);
                 p[0] = ToU8(s[2]);
@@ -212,6 +230,12 @@ void RenderImage(Image* img, Tile& out) {
         float* row = out.Row(y);
         for (int i = n - 1; i >= 0; --i) ops[i]->ApplyRow(row, w, out.rect.left, y);
     }
+}
+
+bool WritesWholeTile(Image* img) {
+    if (!img) return false;
+    while (Image* in = img->PerPixelInput()) img = in;
+    return dynamic_cast<Bitmap*>(img) != nullptr;
 }
 
 }  // namespace gfx

@@ -47,6 +47,11 @@ struct Tile {
         rect = r;
         px.assign(size_t(std::max(0, r.Width())) * size_t(std::max(0, r.Height())) * 4, 0.0f);
     }
+    // For a renderer that writes every pixel: the size without clearing.
+    void ResetForOverwrite(const RectL& r) {
+        rect = r;
+        px.resize(size_t(std::max(0, r.Width())) * size_t(std::max(0, r.Height())) * 4);
+    }
     int32_t Width() const { return rect.Width(); }
     int32_t Height() const { return rect.Height(); }
     float* Row(int32_t y) { return px.data() + size_t(y - rect.top) * size_t(rect.Width()) * 4; }
@@ -79,6 +84,12 @@ using ImagePtr = std::shared_ptr<Image>;
 
 // Renders img into out.rect, fusing the run of per-pixel images at its top.
 void RenderImage(Image* img, Tile& out);
+
+// True when img is a run of per-pixel images over a bitmap: it writes every
+// pixel of any tile it renders (the bitmap clears what lies outside it), so
+// the tile need not be cleared first, and any strip of it can be rendered
+// without a halo.
+bool WritesWholeTile(Image* img);
 
 // A bitmap that owns its pixels (top-down, stride rounded up to 16 bytes).
 class Bitmap : public Image {

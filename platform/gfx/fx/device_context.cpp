@@ -158,17 +158,6 @@ void DeviceContext::Clear(const ColorF* color) {
     for (uint32_t y = 0; y < v.height; ++y) StoreRow(v, y, 0, v.width, row.data());
 }
 
-namespace {
-
-// True when img is a run of per-pixel images over a bitmap: any strip of it
-// can be rendered without a halo, so the renderer works in short row bands
-// that stay in cache.
-bool Bandable(Image* img) {
-    while (Image* in = img->PerPixelInput()) img = in;
-    return dynamic_cast<Bitmap*>(img) != nullptr;
-}
-
-}  // namespace
 
 void DeviceContext::Compose(Image* img, const RectL& area, CompositeMode mode,
                             const std::function<float(float, float)>& coverage, float opacity) {
@@ -180,7 +169,8 @@ void DeviceContext::Compose(Image* img, const RectL& area, CompositeMode mode,
     img->Bounds();
     const int32_t tx = (r.Width() + kTile - 1) / kTile, ty = (r.Height() + kTile - 1) / kTile;
     const ImageView view = target_->View();
-    const int32_t band = Bandable(img) ? 8 : kTile;
+    const bool bandable = WritesWholeTile(img);
+    const int32_t band = bandable ? 8 : kTile;
     const bool copy = (mode == CompositeMode::SourceCopy || mode == CompositeMode::BoundedSourceCopy) && !coverage &&
                       opacity == 1.0f;
     par::For(
@@ -194,7 +184,10 @@ void DeviceContext::Compose(Image* img, const RectL& area, CompositeMode mode,
                                  std::min(r.bottom, r.top + (cy + 1) * kTile)};
                 for (int32_t top = tile.top; top < tile.bottom; top += band) {
                     const RectL tr{tile.left, top, tile.right, std::min(tile.bottom, top + band)};
-                    src.Reset(tr);
+                    // A per-pixel run over a bitmap writes every pixel of the
+                    // band (the bitmap clears what lies outside it).
+                    if (bandable) src.ResetForOverwrite(tr);
+                    else src.Reset(tr);
                     RenderImage(img, src);
                     if (copy) {
                         for (int32_t y = tr.top; y < tr.bottom; ++y)

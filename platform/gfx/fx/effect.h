@@ -124,7 +124,8 @@ protected:
     }
     // Renders input i over r into t.
     void RenderInput(uint32_t i, const RectL& r, Tile& t) const {
-        t.Reset(r);
+        if (i < inputs_.size() && inputs_[i] && WritesWholeTile(inputs_[i].get())) t.ResetForOverwrite(r);
+        else t.Reset(r);
         if (i < inputs_.size() && inputs_[i] && !r.Empty()) RenderImage(inputs_[i].get(), t);
     }
 

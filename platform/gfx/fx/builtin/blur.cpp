@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 
 namespace gfx {
 
@@ -33,46 +34,62 @@ std::vector<float> GaussKernel(float sigma) {
     return k;
 }
 
-// Horizontal passes: each row on its own.
-void BoxRow(float* row, int32_t n, int32_t r, std::vector<float>& tmp) {
-    tmp.assign(row, row + size_t(n) * 4);
-    const float inv = 1.0f / float(2 * r + 1);
-    float acc[4] = {0, 0, 0, 0};
-    for (int32_t i = 0; i < std::min(r, n); ++i)
-        for (int c = 0; c < 4; ++c) acc[c] += tmp[size_t(i) * 4 + c];
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t add = i + r, sub = i - r - 1;
-        if (add < n)
-            for (int c = 0; c < 4; ++c) acc[c] += tmp[size_t(add) * 4 + c];
-        if (sub >= 0)
-            for (int c = 0; c < 4; ++c) acc[c] -= tmp[size_t(sub) * 4 + c];
-        for (int c = 0; c < 4; ++c) row[size_t(i) * 4 + c] = acc[c] * inv;
+// Horizontal passes: each row on its own, one pixel (four floats) a step.
+// Sums are taken channel by channel in the same order as a scalar loop would.
+void BoxRow(const float* t, float* row, int32_t n, int32_t r) {
+    const __m128 inv = _mm_set1_ps(1.0f / float(2 * r + 1));
+    __m128 acc = _mm_setzero_ps();
+    for (int32_t i = 0; i < std::min(r, n); ++i) acc = _mm_add_ps(acc, _mm_loadu_ps(t + size_t(i) * 4));
+    // Three stretches: the window's right end inside and left end outside,
+    // both inside, right end outside.
+    const int32_t e1 = std::min(n, r + 1), e2 = std::max(e1, n - r);
+    int32_t i = 0;
+    for (; i < e1; ++i) {
+        if (i + r < n) acc = _mm_add_ps(acc, _mm_loadu_ps(t + size_t(i + r) * 4));
+        _mm_storeu_ps(row + size_t(i) * 4, _mm_mul_ps(acc, inv));
+    }
+    for (; i < e2; ++i) {
+        acc = _mm_add_ps(acc, _mm_loadu_ps(t + size_t(i + r) * 4));
+        acc = _mm_sub_ps(acc, _mm_loadu_ps(t + size_t(i - r - 1) * 4));
+        _mm_storeu_ps(row + size_t(i) * 4, _mm_mul_ps(acc, inv));
+    }
+    for (; i < n; ++i) {
+        if (i + r < n) acc = _mm_add_ps(acc, _mm_loadu_ps(t + size_t(i + r) * 4));
+        acc = _mm_sub_ps(acc, _mm_loadu_ps(t + size_t(i - r - 1) * 4));
+        _mm_storeu_ps(row + size_t(i) * 4, _mm_mul_ps(acc, inv));
     }
 }
 
-// Vertical pass (running sums per column) from src into dst, over the
-// floats [k0, k1) of each row, so a strip of columns stays in cache.
-void BoxColumns(const float* src, float* dst, size_t rowLen, int32_t h, int32_t r, size_t k0, size_t k1,
-                float* acc) {
-    const size_t n = k1 - k0;
-    std::fill(acc, acc + n, 0.0f);
-    const float inv = 1.0f / float(2 * r + 1);
+// Vertical pass (running sums per column) from src into dst, a whole row
+// at a time; acc holds one row of sums.
+void BoxColumns(const float* src, float* dst, size_t rowLen, int32_t h, int32_t r, float* acc) {
+    const __m128 inv = _mm_set1_ps(1.0f / float(2 * r + 1));
+    std::fill(acc, acc + rowLen, 0.0f);
     for (int32_t i = 0; i < std::min(r, h); ++i) {
-        const float* a = src + size_t(i) * rowLen + k0;
-        for (size_t k = 0; k < n; ++k) acc[k] += a[k];
+        const float* a = src + size_t(i) * rowLen;
+        for (size_t k = 0; k < rowLen; k += 4)
+            _mm_storeu_ps(acc + k, _mm_add_ps(_mm_loadu_ps(acc + k), _mm_loadu_ps(a + k)));
     }
     for (int32_t i = 0; i < h; ++i) {
         const int32_t add = i + r, sub = i - r - 1;
-        if (add < h) {
-            const float* a = src + size_t(add) * rowLen + k0;
-            for (size_t k = 0; k < n; ++k) acc[k] += a[k];
+        float* o = dst + size_t(i) * rowLen;
+        const float* a = add < h ? src + size_t(add) * rowLen : nullptr;
+        const float* s = sub >= 0 ? src + size_t(sub) * rowLen : nullptr;
+        if (a && s) {  // the common case, without tests in the loop
+            for (size_t k = 0; k < rowLen; k += 4) {
+                const __m128 v = _mm_sub_ps(_mm_add_ps(_mm_loadu_ps(acc + k), _mm_loadu_ps(a + k)), _mm_loadu_ps(s + k));
+                _mm_storeu_ps(acc + k, v);
+                _mm_storeu_ps(o + k, _mm_mul_ps(v, inv));
+            }
+            continue;
         }
-        if (sub >= 0) {
-            const float* s = src + size_t(sub) * rowLen + k0;
-            for (size_t k = 0; k < n; ++k) acc[k] -= s[k];
+        for (size_t k = 0; k < rowLen; k += 4) {
+            __m128 v = _mm_loadu_ps(acc + k);
+            if (a) v = _mm_add_ps(v, _mm_loadu_ps(a + k));
+            if (s) v = _mm_sub_ps(v, _mm_loadu_ps(s + k));
+            _mm_storeu_ps(acc + k, v);
+            _mm_storeu_ps(o + k, _mm_mul_ps(v, inv));
         }
-        float* o = dst + size_t(i) * rowLen + k0;
-        for (size_t k = 0; k < n; ++k) o[k] = acc[k] * inv;
     }
 }
 
@@ -122,12 +139,6 @@ void ClampOutside(Tile& t, const RectL& in) {
     }
 }
 
-void CropTo(const Tile& big, Tile& out) {
-    for (int32_t y = out.rect.top; y < out.rect.bottom; ++y)
-        std::copy(big.Row(y) + size_t(out.rect.left - big.rect.left) * 4,
-                  big.Row(y) + size_t(out.rect.right - big.rect.left) * 4, out.Row(y));
-}
-
 }  // namespace
 
 int32_t GaussianHalo(float sigma) {
@@ -148,24 +159,27 @@ void GaussianBlurTile(Tile& t, float sigma) {
     }
     int32_t r[3];
     BoxRadii(sigma, r);
-    std::vector<float> tmp;
-    for (int32_t y = t.rect.top; y < t.rect.bottom; ++y)
-        for (int i = 0; i < 3; ++i) BoxRow(t.Row(y), t.Width(), r[i], tmp);
-    // Three vertical passes per strip of 32 columns, ping-ponging between
-    // the tile and one scratch buffer (kept per thread: no page faults per
-    // tile).
+    // Six passes ping-ponging between the tile and one scratch buffer (kept
+    // per thread: no page faults per tile), so no pass copies its input:
+    // three horizontal ones row by row (tile, scratch, tile, scratch), then
+    // three vertical ones back into the tile.
     thread_local std::vector<float> other;
     other.resize(t.px.size());
     const size_t rowLen = size_t(t.Width()) * 4;
-    constexpr size_t kStrip = 128;
-    float acc[kStrip];
-    for (size_t k0 = 0; k0 < rowLen; k0 += kStrip) {
-        const size_t k1 = std::min(rowLen, k0 + kStrip);
-        BoxColumns(t.px.data(), other.data(), rowLen, t.Height(), r[0], k0, k1, acc);
-        BoxColumns(other.data(), t.px.data(), rowLen, t.Height(), r[1], k0, k1, acc);
-        BoxColumns(t.px.data(), other.data(), rowLen, t.Height(), r[2], k0, k1, acc);
+    for (int32_t y = 0; y < t.Height(); ++y) {
+        float* a = t.px.data() + size_t(y) * rowLen;
+        float* b = other.data() + size_t(y) * rowLen;
+        BoxRow(a, b, t.Width(), r[0]);
+        BoxRow(b, a, t.Width(), r[1]);
+        BoxRow(a, b, t.Width(), r[2]);
     }
-    t.px.swap(other);
+    // Vertical passes a whole row at a time: the running sums (one row) stay
+    // in the first-level cache and the rows stream through in order.
+    thread_local std::vector<float> acc;
+    acc.resize(rowLen);
+    BoxColumns(other.data(), t.px.data(), rowLen, t.Height(), r[0], acc.data());
+    BoxColumns(t.px.data(), other.data(), rowLen, t.Height(), r[1], acc.data());
+    BoxColumns(other.data(), t.px.data(), rowLen, t.Height(), r[2], acc.data());
 }
 
 namespace {
@@ -191,22 +205,42 @@ public:
             RenderInput(0, out.rect, out);
             return;
         }
+        // A small halo costs little per band: bands of rows keep the working
+        // tiles small enough to stay in cache.
+        const int32_t bandRows = halo <= 16 ? 64 : out.Height();
+        for (int32_t top = out.rect.top; top < out.rect.bottom; top += bandRows)
+            RenderPart({out.rect.left, top, out.rect.right, std::min(out.rect.bottom, top + bandRows)}, halo, out);
+    }
+
+private:
+    // Fills the rows `part` of out.
+    void RenderPart(const RectL& part, int32_t halo, Tile& out) {
         // Soft edges: the passes spread the input at most `halo` beyond its
         // bounds, so farther out the tile would only hold zeros.
-        RectL need = Inflate(out.rect, halo, halo);
-        if (!Hard()) need = Union(out.rect, Intersect(need, Inflate(InputBounds(0), halo, halo)));
+        RectL need = Inflate(part, halo, halo);
+        if (!Hard()) need = Union(part, Intersect(need, Inflate(InputBounds(0), halo, halo)));
+        // The input tile's memory is kept per thread from tile to tile (a
+        // stack, as the input may itself hold a blur).
+        thread_local std::vector<Tile> spare;
         Tile big;
+        if (!spare.empty()) {
+            big = std::move(spare.back());
+            spare.pop_back();
+        }
         RenderInput(0, need, big);
         if (Hard()) ClampOutside(big, InputBounds(0));
         GaussianBlurTile(big, Sigma());
-        CropTo(big, out);
+        for (int32_t y = part.top; y < part.bottom; ++y)
+            std::copy(big.Row(y) + size_t(part.left - big.rect.left) * 4,
+                      big.Row(y) + size_t(part.right - big.rect.left) * 4, out.Row(y));
         if (Hard()) {
             const RectL in = InputBounds(0);
-            for (int32_t y = out.rect.top; y < out.rect.bottom; ++y)
-                for (int32_t x = out.rect.left; x < out.rect.right; ++x)
+            for (int32_t y = part.top; y < part.bottom; ++y)
+                for (int32_t x = part.left; x < part.right; ++x)
                     if (x < in.left || x >= in.right || y < in.top || y >= in.bottom)
                         std::fill_n(out.Row(y) + size_t(x - out.rect.left) * 4, 4, 0.0f);
         }
+        spare.push_back(std::move(big));
     }
 };
 

@@ -5,12 +5,44 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 #include <limits>
 #include <type_traits>
 
 namespace gfx {
 
 namespace {
+
+// SSE helpers: a pixel is one register (R, G, B, A). The min and max forms
+// below return what std::min / std::max return, not-a-number included.
+template <int C>
+inline __m128 Lane(__m128 v) {
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(C, C, C, C));
+}
+// std::max(x, lo) and std::min(x, hi)
+inline __m128 MaxOf(__m128 x, __m128 lo) { return _mm_max_ps(lo, x); }
+inline __m128 MinOf(__m128 x, __m128 hi) { return _mm_min_ps(hi, x); }
+// Colour lanes from c, alpha lane from a.
+inline __m128 WithAlpha(__m128 c, __m128 a) {
+    const __m128 mask = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+    return _mm_or_ps(_mm_andnot_ps(mask, c), _mm_and_ps(mask, a));
+}
+
+// Four pixels as planes (R, G, B, A registers) and back.
+inline void LoadQuad(const float* p, __m128& r, __m128& g, __m128& b, __m128& a) {
+    r = _mm_loadu_ps(p);
+    g = _mm_loadu_ps(p + 4);
+    b = _mm_loadu_ps(p + 8);
+    a = _mm_loadu_ps(p + 12);
+    _MM_TRANSPOSE4_PS(r, g, b, a);
+}
+inline void StoreQuad(float* p, __m128 r, __m128 g, __m128 b, __m128 a) {
+    _MM_TRANSPOSE4_PS(r, g, b, a);
+    _mm_storeu_ps(p, r);
+    _mm_storeu_ps(p + 4, g);
+    _mm_storeu_ps(p + 8, b);
+    _mm_storeu_ps(p + 12, a);
+}
 
 // One input, each output pixel from the same input pixel: the renderer runs
 // a chain of these row by row on one input tile.
@@ -29,10 +61,10 @@ public:
 class PremultiplyEffect final : public PerPixelEffect {
 public:
     void ApplyRow(float* p, int32_t n, int32_t, int32_t) const override {
+        const __m128 one = _mm_set1_ps(1.0f);
         for (int32_t i = 0; i < n; ++i, p += 4) {
-            p[0] *= p[3];
-            p[1] *= p[3];
-            p[2] *= p[3];
+            const __m128 v = _mm_loadu_ps(p);
+            _mm_storeu_ps(p, _mm_mul_ps(v, WithAlpha(Lane<3>(v), one)));
         }
     }
 };
@@ -42,11 +74,24 @@ public:
     void ApplyRow(float* p, int32_t n, int32_t, int32_t) const override {
         // Colour is 0 wherever alpha is 0, so the tiny floor gives 0 there
         // without a branch.
-        for (int32_t i = 0; i < n; ++i, p += 4) {
-            const float inv = 1.0f / std::max(p[3], 1e-30f);
-            p[0] *= inv;
-            p[1] *= inv;
-            p[2] *= inv;
+        const __m128 one = _mm_set1_ps(1.0f), tiny = _mm_set1_ps(1e-30f);
+        int32_t i = 0;
+        // One division for the alphas of four pixels.
+        for (; i + 4 <= n; i += 4, p += 16) {
+            const __m128 v0 = _mm_loadu_ps(p), v1 = _mm_loadu_ps(p + 4), v2 = _mm_loadu_ps(p + 8),
+                         v3 = _mm_loadu_ps(p + 12);
+            const __m128 a01 = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 3, 3, 3));
+            const __m128 a23 = _mm_shuffle_ps(v2, v3, _MM_SHUFFLE(3, 3, 3, 3));
+            const __m128 inv = _mm_div_ps(one, MaxOf(_mm_shuffle_ps(a01, a23, _MM_SHUFFLE(2, 0, 2, 0)), tiny));
+            _mm_storeu_ps(p, _mm_mul_ps(v0, WithAlpha(Lane<0>(inv), one)));
+            _mm_storeu_ps(p + 4, _mm_mul_ps(v1, WithAlpha(Lane<1>(inv), one)));
+            _mm_storeu_ps(p + 8, _mm_mul_ps(v2, WithAlpha(Lane<2>(inv), one)));
+            _mm_storeu_ps(p + 12, _mm_mul_ps(v3, WithAlpha(Lane<3>(inv), one)));
+        }
+        for (; i < n; ++i, p += 4) {
+            const __m128 v = _mm_loadu_ps(p);
+            const __m128 inv = _mm_div_ps(one, MaxOf(Lane<3>(v), tiny));
+            _mm_storeu_ps(p, _mm_mul_ps(v, WithAlpha(inv, one)));
         }
     }
 };
@@ -73,18 +118,54 @@ public:
         const bool clampOut = Prop<uint32_t>(COLORMATRIX_PROP_CLAMP_OUTPUT) != 0;
         const float lo = clampOut ? 0.0f : -std::numeric_limits<float>::max();
         const float hi = clampOut ? 1.0f : std::numeric_limits<float>::max();
+        const __m128 m0 = _mm_loadu_ps(m[0]), m1 = _mm_loadu_ps(m[1]), m2 = _mm_loadu_ps(m[2]),
+                     m3 = _mm_loadu_ps(m[3]), m4 = _mm_loadu_ps(m[4]);
+        const __m128 vlo = _mm_set1_ps(lo), vhi = _mm_set1_ps(hi), zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f),
+                     tiny = _mm_set1_ps(1e-30f);
         auto run = [&](auto premulTag) {
             constexpr bool kPremul = decltype(premulTag)::value;
-            for (int32_t i = 0; i < n; ++i, p += 4) {
-                const float a = p[3];
-                const float inv = kPremul ? 1.0f / std::max(a, 1e-30f) : 1.0f;
-                const float r = p[0] * inv, g = p[1] * inv, b = p[2] * inv;
-                float o[4];
-                for (int c = 0; c < 4; ++c) o[c] = r * m[0][c] + g * m[1][c] + b * m[2][c] + a * m[3][c] + m[4][c];
-                const float oa = std::min(std::max(o[3], 0.0f), 1.0f);
-                const float k = kPremul ? oa : 1.0f;
-                for (int c = 0; c < 3; ++c) p[c] = std::min(std::max(o[c], lo), hi) * k;
-                p[3] = oa;
+            int32_t i = 0;
+            // Four pixels at a time as planes; each lane sums in the same order.
+            __m128 mm[5][4];
+            for (int k = 0; k < 5; ++k)
+                for (int c = 0; c < 4; ++c) mm[k][c] = _mm_set1_ps(m[k][c]);
+            for (; i + 4 <= n; i += 4, p += 16) {
+                __m128 r, g, b, a;
+                LoadQuad(p, r, g, b, a);
+                if constexpr (kPremul) {
+                    const __m128 inv = _mm_div_ps(one, MaxOf(a, tiny));
+                    r = _mm_mul_ps(r, inv);
+                    g = _mm_mul_ps(g, inv);
+                    b = _mm_mul_ps(b, inv);
+                }
+                __m128 o[4];
+                for (int c = 0; c < 4; ++c) {
+                    __m128 t = _mm_add_ps(_mm_mul_ps(r, mm[0][c]), _mm_mul_ps(g, mm[1][c]));
+                    t = _mm_add_ps(t, _mm_mul_ps(b, mm[2][c]));
+                    t = _mm_add_ps(t, _mm_mul_ps(a, mm[3][c]));
+                    o[c] = _mm_add_ps(t, mm[4][c]);
+                }
+                const __m128 oa = MinOf(MaxOf(o[3], zero), one);
+                for (int c = 0; c < 3; ++c) {
+                    o[c] = MinOf(MaxOf(o[c], vlo), vhi);
+                    if constexpr (kPremul) o[c] = _mm_mul_ps(o[c], oa);
+                }
+                StoreQuad(p, o[0], o[1], o[2], oa);
+            }
+            for (; i < n; ++i, p += 4) {
+                const __m128 v = _mm_loadu_ps(p);
+                const __m128 a = Lane<3>(v);
+                __m128 c = v;
+                if constexpr (kPremul) c = _mm_mul_ps(v, _mm_div_ps(one, MaxOf(a, tiny)));
+                // ((((r m0 + g m1) + b m2) + a m3) + m4), as the scalar sum.
+                __m128 o = _mm_add_ps(_mm_mul_ps(Lane<0>(c), m0), _mm_mul_ps(Lane<1>(c), m1));
+                o = _mm_add_ps(o, _mm_mul_ps(Lane<2>(c), m2));
+                o = _mm_add_ps(o, _mm_mul_ps(a, m3));
+                o = _mm_add_ps(o, m4);
+                const __m128 oa = Lane<3>(MinOf(MaxOf(o, zero), one));
+                __m128 col = MinOf(MaxOf(o, vlo), vhi);
+                if constexpr (kPremul) col = _mm_mul_ps(col, oa);
+                _mm_storeu_ps(p, WithAlpha(col, oa));
             }
         };
         if (premul) run(std::true_type{});
@@ -102,9 +183,28 @@ public:
         const float m[3][3] = {{0.213f + 0.787f * s, 0.715f - 0.715f * s, 0.072f - 0.072f * s},
                                {0.213f - 0.213f * s, 0.715f + 0.285f * s, 0.072f - 0.072f * s},
                                {0.213f - 0.213f * s, 0.715f - 0.715f * s, 0.072f + 0.928f * s}};
-        for (int32_t i = 0; i < n; ++i, p += 4) {
-            const float r = p[0], g = p[1], b = p[2], a = p[3];
-            for (int c = 0; c < 3; ++c) p[c] = std::min(std::max(m[c][0] * r + m[c][1] * g + m[c][2] * b, 0.0f), a);
+        const __m128 c0 = _mm_setr_ps(m[0][0], m[1][0], m[2][0], 0), c1 = _mm_setr_ps(m[0][1], m[1][1], m[2][1], 0),
+                     c2 = _mm_setr_ps(m[0][2], m[1][2], m[2][2], 0), zero = _mm_setzero_ps();
+        __m128 mm[3][3];
+        for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < 3; ++k) mm[c][k] = _mm_set1_ps(m[c][k]);
+        int32_t i = 0;
+        for (; i + 4 <= n; i += 4, p += 16) {
+            __m128 r, g, b, a;
+            LoadQuad(p, r, g, b, a);
+            __m128 o[3];
+            for (int c = 0; c < 3; ++c) {
+                const __m128 t = _mm_add_ps(_mm_mul_ps(mm[c][0], r), _mm_mul_ps(mm[c][1], g));
+                o[c] = MinOf(MaxOf(_mm_add_ps(t, _mm_mul_ps(mm[c][2], b)), zero), a);
+            }
+            StoreQuad(p, o[0], o[1], o[2], a);
+        }
+        for (; i < n; ++i, p += 4) {
+            const __m128 v = _mm_loadu_ps(p);
+            const __m128 a = Lane<3>(v);
+            __m128 o = _mm_add_ps(_mm_mul_ps(c0, Lane<0>(v)), _mm_mul_ps(c1, Lane<1>(v)));
+            o = _mm_add_ps(o, _mm_mul_ps(c2, Lane<2>(v)));
+            _mm_storeu_ps(p, WithAlpha(MinOf(MaxOf(o, zero), a), v));
         }
     }
 };

@@ -3,6 +3,7 @@
 // conversions.
 #pragma once
 
+#include "common/pimage/bitmap/dib.h"
 #include "platform/gfx/fx/device_context.h"
 
 #include <filesystem>
@@ -54,6 +55,13 @@ HRESULT CreateOrUpdateResourceTextureLUT2D4(EffectContext* context, int width, i
                                             ResourceTexture** texture);
 HRESULT CreateOrUpdateResourceTextureLUT2D4(EffectContext* context, int width, int height, const float* data,
                                             ResourceTexture** texture);
+
+// Uploads a DIB to a plain render target: premultiplied when its alpha is not
+// all at the maximum, made contiguous, 16-bit grey reduced to 8-bit grey (the
+// high byte), other non-uploadable formats converted to 64-bit or 32-bit RGBA,
+// whichever costs less. Null for a null target, an empty DIB or any failure
+// (a failing creation is logged and fatal-checked).
+BitmapPtr GetD2DBitmapFromDIB(DeviceContext* target, const CDIBPtr& dib);
 
 // ---- adapters ----
 struct AdapterDesc {

@@ -1,4 +1,4 @@
-#include "platform/gfx/d2d/swap_chain.h"
+#include "common/pimage/gpu/window_target.h"
 
 #include <gtest/gtest.h>
 

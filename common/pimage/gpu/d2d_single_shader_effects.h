@@ -4,7 +4,7 @@
 // limits are fixed; the arithmetic is in fx/kernels.
 #pragma once
 
-#include "platform/gfx/d2d/d2d_effect_base.h"
+#include "common/pimage/gpu/d2d_effect_base.h"
 
 #include <array>
 

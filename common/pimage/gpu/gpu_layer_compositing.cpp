@@ -1,5 +1,6 @@
-#include "platform/gfx/d2d/gpu_layer_compositing.h"
+#include "common/pimage/gpu/gpu_layer_compositing.h"
 
+#include "common/pimage/gpu/dib_alpha.h"
 #include "platform/gfx/fx/builtin/builtin.h"
 
 namespace gfx {
@@ -268,6 +269,22 @@ BitmapPtr RenderImageToBitmap(const Direct2DContextPtr& wrapper, const ImagePtr&
     TargetScope target(*dc, out);
     dc->DrawImage(image);
     return out;
+}
+
+void ConvertBitmapToAlphaMask(const Direct2DContextPtr& wrapper, BitmapPtr source, BitmapPtr& mask) {
+    if (!wrapper) {
+        mask.reset();
+        return;
+    }
+    wrapper->Flush();
+    CDIBPtr dib = wrapper->GetDIBFromD2DBitmap(source, true);
+    source.reset();
+    if (!dib.IsEmpty()) dib = ToGrey8DIB(dib);
+    if (dib.IsEmpty()) {
+        mask.reset();
+        return;
+    }
+    mask = wrapper->GetD2DBitmapFromDIB(dib, false, true, true);
 }
 
 }  // namespace gfx

@@ -5,7 +5,7 @@
 // context and puts the context's target back; none begins or ends drawing.
 #pragma once
 
-#include "platform/gfx/d2d/direct2d_context_wrapper.h"
+#include "common/pimage/gpu/direct2d_context_wrapper.h"
 
 #include <functional>
 #include <memory>
@@ -60,6 +60,11 @@ BitmapPtr RenderMaskedImageD2D(const BitmapPtr& image, const Direct2DContextPtr&
 BitmapPtr TransformD2DBitmap(const BitmapPtr& source, const Direct2DContextPtr& wrapper, const Matrix3x2F* matrix,
                              DxgiFormat format);
 BitmapPtr CreateBlurredMaskBitmap(const BitmapPtr& source, const Direct2DContextPtr& wrapper, unsigned blur, bool flip);
+// Flushes the wrapper, reads the source back un-premultiplied, turns it into
+// 8-bit grey and uploads that as an alpha-only bitmap into the mask slot
+// (emptied when the read-back or conversion fails). The source reference
+// passed in is dropped.
+void ConvertBitmapToAlphaMask(const Direct2DContextPtr& wrapper, BitmapPtr source, BitmapPtr& mask);
 BitmapPtr RenderImageToBitmap(const Direct2DContextPtr& wrapper, const ImagePtr& image, SizeU size);
 
 }  // namespace gfx

@@ -1,6 +1,11 @@
-#include "platform/gfx/d2d/direct2d_context_wrapper.h"
+#include "common/pimage/gpu/direct2d_context_wrapper.h"
 
+#include "common/pimage/bitmap/dib_convert.h"
+#include "common/pimage/bitmap/dib_factory.h"
+#include "common/pimage/gpu/dib_alpha.h"
 #include "platform/system/eventlog.h"
+
+#include <algorithm>
 
 #include <atomic>
 #include <cstring>
@@ -134,6 +139,79 @@ BitmapPtr CDirect2DContextWrapper::GetD2DBitmapFromDIB(const DIBPixels& dib, boo
     return bmp;
 }
 
+namespace {
+
+// Switches the DIB factory's striping off for its lifetime, so conversions
+// give contiguous bitmaps, and puts the earlier setting back.
+class StripingOff {
+public:
+    StripingOff() : m_factory(GetDIBFactory()) {
+        if (m_factory) {
+            m_saved = m_factory->m_stripsAllowed;
+            m_factory->m_stripsAllowed = 0;
+        }
+    }
+    ~StripingOff() {
+        if (m_factory) m_factory->m_stripsAllowed = m_saved;
+    }
+    StripingOff(const StripingOff&) = delete;
+    StripingOff& operator=(const StripingOff&) = delete;
+
+private:
+    std::shared_ptr<CDIBFactory> m_factory;
+    std::int32_t m_saved = 0;
+};
+
+}  // namespace
+
+BitmapPtr CDirect2DContextWrapper::GetD2DBitmapFromDIB(const CDIBPtr& source, bool reusable, bool grey16AsMask,
+                                                       bool premultiply) {
+    if (source.IsEmpty() || !m_context) return nullptr;
+    CDIBPtr dib = source;
+    if (premultiply && dib->HasAlpha() && !AllAlphaAtMax(dib)) {
+        dib = PremultipliedDIB(dib);
+        if (dib.IsEmpty()) return nullptr;
+    }
+    StripingOff noStrips;
+    const DIBPixelFormat from = dib->GetPixelFormat();
+    DIBPixelFormat target;
+    if (m_context->IsBufferPrecisionSupported(BufferPrecision::U16)) {
+        static const DIBPixelFormat kWith16[] = {kDIB_BGRA32, kDIB_Gray8, kDIB_RGBA64};
+        target = grey16AsMask && from == kDIB_Gray16 ? kDIB_Gray8 : FindBestPixelFormat(from, kWith16, 3);
+    } else {
+        static const DIBPixelFormat kWithout16[] = {kDIB_BGRA32, kDIB_Gray8};
+        target = FindBestPixelFormat(from, kWithout16, 2);
+    }
+    dib = ConvertDIBToFormat(dib, target);
+    if (dib.IsEmpty() || !IsD2DUploadableFormat(dib->GetPixelFormat())) return nullptr;
+    if (dib->IsStriped()) {
+        dib = MakeContiguousDIB(dib);
+        if (dib.IsEmpty() || dib->IsStriped()) return nullptr;
+    }
+    if (!dib->GetBits() || dib->GetStride() <= 0) return nullptr;
+    const DIBPixels pixels{dib->GetPixelFormat(), uint32_t(dib->GetWidth()), uint32_t(dib->GetHeight()),
+                           dib->GetStride(), dib->GetBits()};
+    return GetD2DBitmapFromDIB(pixels, reusable);
+}
+
+CDIBPtr CDirect2DContextWrapper::GetDIBFromD2DBitmap(const BitmapPtr& bitmap, bool unpremultiply) {
+    ReadBackDIB raw;
+    if (!GetDIBFromD2DBitmap(bitmap, false, &raw)) return {};
+    auto factory = GetDIBFactory();
+    if (!factory) return {};
+    CDIBPtr dib = raw.bitCount == 8 ? factory->GetGrayDIB(int(raw.width), int(raw.height))
+                                    : factory->GetDIB(int(raw.width), int(raw.height), int(raw.bitCount));
+    if (dib.IsEmpty()) return {};
+    const size_t rowBytes = size_t(raw.width) * raw.bitCount / 8;
+    for (uint32_t y = 0; y < raw.height; ++y) {
+        uint8_t* d = dib->GetScanLine(int(y));
+        if (!d) return {};
+        std::memcpy(d, raw.bits.data() + size_t(y) * size_t(raw.stride), rowBytes);
+    }
+    if (unpremultiply && dib->HasAlpha()) dib = UnpremultipliedDIB(dib);
+    return dib;
+}
+
 void CDirect2DContextWrapper::ReturnD2DBitmap(BitmapPtr& bitmap) {
     {
         std::lock_guard lock(m_mutex);
@@ -194,7 +272,8 @@ bool CDirect2DContextWrapper::GetDIBFromD2DBitmap(const BitmapPtr& bitmap, bool 
                 } else {
                     uint16_t* p = reinterpret_cast<uint16_t*>(row) + x * 4;
                     const uint64_t a = p[3];
-                    for (int c = 0; c < 3; ++c) p[c] = a ? uint16_t(uint64_t(p[c]) * 65535u / a) : 0;
+                    for (int c = 0; c < 3; ++c)
+                        p[c] = a ? uint16_t(std::min<uint64_t>(uint64_t(p[c]) * 65535u / a, 65535u)) : 0;
                 }
             }
         }

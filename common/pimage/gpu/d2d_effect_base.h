@@ -5,7 +5,7 @@
 // rectangle mappings.
 #pragma once
 
-#include "platform/gfx/d2d/direct2d_utils.h"
+#include "common/pimage/gpu/direct2d_utils.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/gfx/d2d/d2d_single_shader_effects.h"
+#include "common/pimage/gpu/d2d_single_shader_effects.h"
 
 #include "platform/gfx/fx/builtin/builtin.h"
 

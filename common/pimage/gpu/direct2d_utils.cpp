@@ -1,5 +1,8 @@
-#include "platform/gfx/d2d/direct2d_utils.h"
+#include "common/pimage/gpu/direct2d_utils.h"
 
+#include "common/pimage/bitmap/dib_convert.h"
+#include "common/pimage/bitmap/dib_factory.h"
+#include "common/pimage/gpu/dib_alpha.h"
 #include "platform/system/dynlib.h"
 #include "platform/system/eventlog.h"
 
@@ -279,6 +282,41 @@ void CreateD2DPatternBrush(DeviceContext* context, std::shared_ptr<ImageBrush>& 
     brush = context->CreateImageBrush(bmp, {0, 0, 32, 32});
     brush->SetExtendModeX(ExtendMode::Wrap);
     brush->SetExtendModeY(ExtendMode::Wrap);
+}
+
+BitmapPtr GetD2DBitmapFromDIB(DeviceContext* target, const CDIBPtr& source) {
+    if (!target || source.IsEmpty()) return nullptr;
+    CDIBPtr dib = source;
+    if (dib->HasAlpha() && !AllAlphaAtMax(dib)) {
+        dib = PremultipliedDIB(dib);
+        if (dib.IsEmpty()) return nullptr;
+    }
+    if (dib->GetPixelFormat() == kDIB_Gray16) dib = ConvertGray16ToGray8(dib);
+    if (dib.IsEmpty()) return nullptr;
+    const DIBPixelFormat from = dib->GetPixelFormat();
+    if (from != kDIB_RGBA64 && from != kDIB_Gray8 && from != kDIB_BGRA32) {
+        const int to64 = GetConversionCost(from, kDIB_RGBA64), to32 = GetConversionCost(from, kDIB_BGRA32);
+        const DIBPixelFormat to = to64 >= 0 && (to32 < 0 || to64 < to32) ? kDIB_RGBA64 : kDIB_BGRA32;
+        dib = ConvertDIBToFormat(dib, to);
+        if (dib.IsEmpty()) return nullptr;
+    }
+    // Contiguous last, so that a conversion's striped result is joined too.
+    if (dib->IsStriped()) dib = MakeContiguousDIB(dib);
+    if (dib.IsEmpty() || dib->IsStriped() || !dib->GetBits() || dib->GetStride() <= 0) return nullptr;
+    DxgiFormat format = DxgiFormat::Unknown;
+    switch (dib->GetPixelFormat()) {
+        case kDIB_BGRA32: format = DxgiFormat::B8G8R8A8_UNorm; break;
+        case kDIB_Gray8: format = DxgiFormat::A8_UNorm; break;
+        case kDIB_RGBA64: format = DxgiFormat::R16G16B16A16_UNorm; break;
+        default: return nullptr;
+    }
+    BitmapProperties props;
+    props.pixelFormat = {format, AlphaMode::Premultiplied};
+    HRESULT hr = S_OK;
+    BitmapPtr bmp = target->CreateBitmap({uint32_t(dib->GetWidth()), uint32_t(dib->GetHeight())}, dib->GetBits(),
+                                         uint32_t(dib->GetStride()), props, &hr);
+    if (!bmp) CheckD2DResult(FAILED(hr) ? hr : E_FAIL, __FILE__, __LINE__, "GetD2DBitmapFromDIB");
+    return bmp;
 }
 
 }  // namespace gfx

@@ -1,4 +1,4 @@
-#include "platform/gfx/d2d/d2d_single_shader_effects.h"
+#include "common/pimage/gpu/d2d_single_shader_effects.h"
 #include "platform/gfx/fx/custom_effect.h"
 #include "platform/gfx/tests/test_util.h"
 #include "platform/system/eventlog.h"

@@ -2,12 +2,13 @@
 // pixel size, so a view that redraws the same size reuses its memory. Pooled
 // bitmaps handed back are free again only after the next EndDraw or Flush.
 //
-// The pixel-buffer class lives above this layer: uploads take the pixels of a
-// DIB already converted to an uploadable format (DIBPixels), and read-back
-// fills a ReadBackDIB the caller turns into its own bitmap.
+// Uploads take a CDIB (premultiplied, converted to an uploadable format and
+// made contiguous on the way) or raw pixels already in such a format
+// (DIBPixels); read-back gives a CDIB, or the raw rows (ReadBackDIB).
 #pragma once
 
-#include "platform/gfx/d2d/direct2d_utils.h"
+#include "common/pimage/bitmap/dib.h"
+#include "common/pimage/gpu/direct2d_utils.h"
 
 #include <mutex>
 #include <set>
@@ -71,6 +72,16 @@ public:
     HRESULT Flush(uint64_t* tag1 = nullptr, uint64_t* tag2 = nullptr);
 
     BitmapPtr GetBlankD2DBitmap(SizeU size, DxgiFormat format, uint32_t options, bool reusable);
+    // Uploads a DIB: premultiplied first when asked and its alpha is not all
+    // at the maximum, converted to the nearest uploadable format (a 16-bit
+    // grey DIB to 8-bit grey, an alpha-only bitmap, with grey16AsMask; 16-bit
+    // RGBA only where the context has 16-bit buffers) and made contiguous.
+    // Memory row 0 becomes bitmap row 0. Null on failure.
+    BitmapPtr GetD2DBitmapFromDIB(const CDIBPtr& dib, bool reusable, bool grey16AsMask, bool premultiply);
+    // Reads a bitmap back into a new DIB (32 bpp for 8-bit BGRA and float
+    // bitmaps, 64 for 16-bit RGBA, 8-bit grey for alpha-only); empty on failure.
+    CDIBPtr GetDIBFromD2DBitmap(const BitmapPtr& bitmap, bool unpremultiply);
+
     // Uploads DIB pixels of an uploadable format (0x128, 0x48, 0x30); the
     // caller has premultiplied and converted them. Null on failure.
     BitmapPtr GetD2DBitmapFromDIB(const DIBPixels& dib, bool reusable);

@@ -1,4 +1,4 @@
-#include "platform/gfx/d2d/gpu_layer_compositing.h"
+#include "common/pimage/gpu/gpu_layer_compositing.h"
 #include "platform/gfx/tests/test_util.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/gfx/d2d/direct2d_context_wrapper.h"
+#include "common/pimage/gpu/direct2d_context_wrapper.h"
 #include "platform/gfx/tests/test_util.h"
 #include "platform/system/eventlog.h"
 
