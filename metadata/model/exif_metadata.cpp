@@ -428,6 +428,15 @@ std::vector<std::uint8_t> ExifMetadata::Serialize() const {
             data.add(Exiv2::ExifKey(parts.tag, parts.group), value.get());
         }
         if (data.empty()) return out;
+        // The makers' note goes along as exiv2 decoded it from the block the
+        // table was read from, so that exiv2 lays it out again with offsets
+        // that fit its new place (its bare bytes would point astray).
+        if (FindItem(kExifMakerNoteTag) && !m_raw.empty()) {
+            Exiv2::ExifData rawData;
+            Exiv2::ExifParser::decode(rawData, m_raw.data(), static_cast<std::uint32_t>(m_raw.size()));
+            for (const auto& d : rawData)
+                if (d.key() == "Exif.Photo.MakerNote" || Exiv2::ExifTags::isMakerGroup(d.groupName())) data.add(d);
+        }
         Exiv2::Blob blob;
         Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, data);
         out.assign(blob.begin(), blob.end());

@@ -79,7 +79,6 @@ struct Range {
 // The id ranges exiv2's tables cover.
 const Range kCanonRanges[] = {{0, 1279}, {4096, 4351}, {36864, 37119}, {61182, 61599}, {65535, 65535}};
 const Range kPentaxRanges[] = {{0x0000, 0x1FFF}};
-const Range kSamsungRanges[] = {{0, 255}};
 const Range kSonyRanges[] = {{0, 511}, {25500, 26799}, {45600, 45999}, {65280, 65535}};
 
 bool Unknown(const std::string& s, std::uint32_t id) {

@@ -5,6 +5,9 @@
 #pragma once
 
 #include "metadata/model/exif_metadata.h"
+#include "platform/system/wintypes.h"
+
+#include <cstdint>
 
 #include <string>
 #include <string_view>
@@ -29,8 +32,51 @@ enum MakerKind : int {
 // The maker kind of a camera make ("Canon", "NIKON CORPORATION" ...).
 int MakerKindForMake(std::string_view make);
 
-// Decodes the makers' note of a table read from a file (its raw block).
-// False when there is no makers' note or exiv2 cannot decode it; the
-// tables then hold whatever was decoded before the fault.
-bool DecodeMakerNote(const ExifMetadata& exif, std::vector<std::string>* labels, std::vector<std::string>* values,
-                     int* makerKind);
+// The label shown for one decoded makers'-note field. Every row label goes
+// through here: today it is the field's label as exiv2 gives it (or the key's
+// own text when exiv2 has none); once the resource library carries string ids
+// for these labels, this is the one place that loads them from the resource
+// module. tagKey is the field's key ("Exif.CanonCs.LensType").
+std::string MakerNoteLabelText(std::string_view tagKey, std::string_view decoderLabel, sys::HMODULE resourceModule);
+
+// Decodes the makers' note of an EXIF table into parallel label and value
+// texts and the maker kind (13 to 23, -1 for a make without a kind).
+//
+// The note is item 37500 of the table. A table read from a file carries its
+// EXIF block (GetRawBlock) and is decoded from it; a table built in memory is
+// decoded from the item's bytes placed at position, the offset the note had
+// from the start of its TIFF header (see EncodeMakerNote). imageWord is the
+// byte-order word of that case (1 little-endian, 0 big-endian); jpg tells
+// that the table came from a JPEG file (recorded only: positions are already
+// TIFF-relative here). flag is accepted for the callers and has no effect.
+//
+// On success outBlock (when given) receives a self-contained re-encoding of
+// the note (a small TIFF stream of make, model, ISO speed and the note, which
+// EncodeMakerNote decodes at position 0) when the note cannot be decoded
+// again from its own bytes and position: when it was decoded from the
+// table's block and the note's offset there is not the position given.
+// Otherwise (also for a table built in memory, whose bytes and position are
+// what the caller keeps) it is left empty. outLength mirrors its size.
+//
+// False when there is no table, no note, no make, or nothing decodable; the
+// tables then hold whatever was decoded before a fault.
+bool DecodeMakerNote(const ExifMetadata* exif, long position, std::vector<std::string>* labels,
+                     std::vector<std::string>* values, sys::HMODULE resourceModule, int* makerKind,
+                     std::uint32_t imageWord, bool jpg, int flag, std::vector<std::uint8_t>* outBlock,
+                     std::uint32_t* outLength);
+
+// Decodes a makers' note given as bytes: the note of a camera of the make
+// and model, which sat at position (from the start of its TIFF header) in a
+// stream of the byte order byteOrderWord (1 "II", 0 "MM"). Bytes that are
+// themselves a TIFF stream at position 0 (the re-encoded form above) are
+// decoded as they stand. Fills labels, values and the maker kind as
+// DecodeMakerNote does; when exif is given, the note is written into it as
+// item 37500 (with make and model when it has none) and the table keeps the
+// re-encoded stream as its block so that it decodes again. When flag is
+// non-zero and outBuffer is given, outBuffer receives the re-encoded stream.
+// The EXIF table's ISO speed (34855) is handed to the decoder (Canon notes
+// need it). Returns non-zero on success.
+int EncodeMakerNote(ExifMetadata* exif, const std::uint8_t* note, std::uint32_t length, std::string_view make,
+                    std::string_view model, long position, std::uint32_t byteOrderWord, sys::HMODULE resourceModule,
+                    std::vector<std::string>* labels, std::vector<std::string>* values, int* makerKind, int flag,
+                    std::vector<std::uint8_t>* outBuffer, std::uint32_t* outLength);

@@ -78,7 +78,7 @@ void AddTableItems(CMetadataList* list, Exiv2::Image& image) {
     }
 }
 
-void ReadImage(Exiv2::Image::AutoPtr image, CMetadataList* list, const char* what) {
+void ReadImage(std::unique_ptr<Exiv2::Image> image, CMetadataList* list, const char* what) {
     if (!image.get()) {
         sys::DebugOut("metadata: %s: not an image exiv2 knows\n", what);
         return;
@@ -412,7 +412,6 @@ CMetadataList* MergeMetadataForRewrite(const CMetadataList* list, const ExifMeta
     if (exif && exif->GetCount()) {
         auto table = std::make_shared<ExifMetadata>();
         if (auto t = GetExifItemList(list)) *table = *t;
-        table->SetRawBlock({});
         for (int i = 0; i < exif->GetCount(); ++i) {
             const ExifMetadataItem* item = exif->GetItem(i);
             if (item->HasValues()) {
@@ -425,6 +424,8 @@ CMetadataList* MergeMetadataForRewrite(const CMetadataList* list, const ExifMeta
                 ownChanged = true;
             }
         }
+        // A block made afresh from the merged items (keeping the makers' note).
+        table->SetRawBlock(table->Serialize());
         out->RemoveItems(MDK_EXIF);
         MetadataItemPtr item(new CExifMetadataItem(table));
         out->AddItem(item.get());

@@ -178,13 +178,17 @@ bool MetadataValue::IdsOf(int tag, const AssignedItemId** ids, std::size_t* coun
     return true;
 }
 
-bool MetadataValue::GetKeywordIds(const AssignedItemId** ids, std::size_t* count) const {
+bool MetadataValue::GetKeywordIDs(const AssignedItemId** ids, std::size_t* count) const {
     return IdsOf(MDSF_DB_KEYWORDS, ids, count);
 }
-bool MetadataValue::GetCategoryIds(const AssignedItemId** ids, std::size_t* count) const {
+bool MetadataValue::GetKeywordList(const AssignedItemId** ids, std::size_t* count, const CDataManager*) const {
+    if (!m_desc || !m_set) return false;  // an empty value: outputs as they were
+    return IdsOf(MDSF_DB_KEYWORDS, ids, count);
+}
+bool MetadataValue::GetCategoryIDs(const AssignedItemId** ids, std::size_t* count) const {
     return IdsOf(MDSF_DB_CATEGORIES, ids, count);
 }
-bool MetadataValue::GetCollectionIds(const AssignedItemId** ids, std::size_t* count) const {
+bool MetadataValue::GetCollectionIDs(const AssignedItemId** ids, std::size_t* count) const {
     return IdsOf(MDSF_DB_COLLECTIONS, ids, count);
 }
 
@@ -357,7 +361,7 @@ bool MetadataValue::SetRational(const MetadataFieldDesc* desc, std::int64_t nume
     return true;
 }
 
-bool MetadataValue::SetLookupItem(const MetadataFieldDesc* desc, std::uint64_t id) {
+bool MetadataValue::SetLookupItemId(const MetadataFieldDesc* desc, std::uint64_t id) {
     if (!desc || !IsListType(desc->GetFieldType())) return false;
     const CDBLookupListItemRec* item = id ? desc->FindLookupItemById(id) : nullptr;
     CDBLookupListItemRec rec;

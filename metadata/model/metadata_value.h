@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+class CDataManager;  // the catalog's data manager, known here by name only
+
 enum MetadataFieldType : int {
     MFT_INT = 0, MFT_BINARY = 1, MFT_REAL = 2, MFT_INT2 = 3, MFT_DATE = 4, MFT_TEXT = 5, MFT_LONGTEXT = 6,
     MFT_OTHER = 7, MFT_LOOKUP = 8, MFT_LOOKUP_MULTI = 9, MFT_RATIONAL = 10, MFT_TEXT_LIST = 11,
@@ -108,9 +110,17 @@ public:
     bool GetBinary(const std::uint8_t** data, std::size_t* length) const;
     bool GetStringList(LookupItemList* out) const;
     const std::vector<std::string>* GetTextList() const;
-    bool GetKeywordIds(const AssignedItemId** ids, std::size_t* count) const;
-    bool GetCategoryIds(const AssignedItemId** ids, std::size_t* count) const;
-    bool GetCollectionIds(const AssignedItemId** ids, std::size_t* count) const;
+    bool GetKeywordIDs(const AssignedItemId** ids, std::size_t* count) const;
+    bool GetCategoryIDs(const AssignedItemId** ids, std::size_t* count) const;
+    bool GetCollectionIDs(const AssignedItemId** ids, std::size_t* count) const;
+    // The keyword entries of a keyword value (tag 22) as GetKeywordIDs gives
+    // them: null and 0 for another tag, the outputs left as they were for an
+    // empty value. The data manager is the catalog's; the ids need none.
+    bool GetKeywordList(const AssignedItemId** ids, std::size_t* count, const CDataManager* dataManager) const;
+    // The same getters under the spelling other callers use.
+    bool GetKeywordIds(const AssignedItemId** ids, std::size_t* count) const { return GetKeywordIDs(ids, count); }
+    bool GetCategoryIds(const AssignedItemId** ids, std::size_t* count) const { return GetCategoryIDs(ids, count); }
+    bool GetCollectionIds(const AssignedItemId** ids, std::size_t* count) const { return GetCollectionIDs(ids, count); }
     // Display text by field type; false when there is nothing to show.
     bool ToDisplayString(std::string* out) const;
 
@@ -129,7 +139,8 @@ public:
     bool SetRational(const MetadataFieldDesc* desc, std::int64_t numerator, std::int64_t denominator);
     // A single lookup item by id; id 0 or an unknown id gives an item with
     // that id and an empty text.
-    bool SetLookupItem(const MetadataFieldDesc* desc, std::uint64_t id);
+    bool SetLookupItemId(const MetadataFieldDesc* desc, std::uint64_t id);
+    bool SetLookupItem(const MetadataFieldDesc* desc, std::uint64_t id) { return SetLookupItemId(desc, id); }
     bool SetKeywordIds(const MetadataFieldDesc* desc, std::vector<AssignedItemId> ids);
     bool SetCategoryIds(const MetadataFieldDesc* desc, std::vector<AssignedItemId> ids);
     bool SetCollectionIds(const MetadataFieldDesc* desc, std::vector<AssignedItemId> ids);

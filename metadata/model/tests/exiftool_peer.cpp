@@ -208,7 +208,7 @@ TEST_F(ExiftoolPeer, MakersNotesAgreeWithExiftool) {
         std::vector<std::string> labels, values;
         int kind;
         auto exif = GetExifItemList(list.get());
-        EXPECT_TRUE(exif && DecodeMakerNote(*exif, &labels, &values, &kind));
+        EXPECT_TRUE(exif && DecodeMakerNote(exif.get(), 0, &labels, &values, nullptr, &kind, 1, true, 1, nullptr, nullptr));
         std::map<std::string, std::string> out;
         for (std::size_t i = 0; i < labels.size(); ++i) out.emplace(labels[i], values[i]);
         return out;

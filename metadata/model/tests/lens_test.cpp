@@ -89,7 +89,7 @@ std::vector<std::pair<std::string, std::string>> Rows(const std::filesystem::pat
     std::vector<std::pair<std::string, std::string>> rows;
     if (!exif) return rows;
     std::vector<std::string> labels, values;
-    if (!DecodeMakerNote(*exif, &labels, &values, kind)) return rows;
+    if (!DecodeMakerNote(exif.get(), 0, &labels, &values, nullptr, kind, 1, true, 1, nullptr, nullptr)) return rows;
     for (std::size_t i = 0; i < labels.size(); ++i) rows.emplace_back(labels[i], values[i]);
     return rows;
 }

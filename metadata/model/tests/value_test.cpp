@@ -97,7 +97,7 @@ TEST(MetadataValueTest, FromStringLookupsIdsAndEquality) {
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].id, 11u);
     EXPECT_FALSE(v.SetFromString(&look, "Gamma"));
-    ASSERT_TRUE(v.SetLookupItem(&look, 99));  // unknown id: that id, empty text
+    ASSERT_TRUE(v.SetLookupItemId(&look, 99));  // unknown id: that id, empty text
     ASSERT_TRUE(v.GetStringList(&items));
     EXPECT_EQ(items[0].id, 99u);
     EXPECT_EQ(items[0].value, "");
@@ -126,12 +126,21 @@ TEST(MetadataValueTest, FromStringLookupsIdsAndEquality) {
     EXPECT_FALSE(k1.Equals(k2));
     const AssignedItemId* ids = reinterpret_cast<const AssignedItemId*>(1);
     std::size_t count = 9;
-    EXPECT_FALSE(k1.GetCategoryIds(&ids, &count));  // another tag: null and 0
+    EXPECT_FALSE(k1.GetCategoryIDs(&ids, &count));  // another tag: null and 0
     EXPECT_EQ(ids, nullptr);
     EXPECT_EQ(count, 0u);
-    ASSERT_TRUE(k1.GetKeywordIds(&ids, &count));
+    ASSERT_TRUE(k1.GetKeywordIDs(&ids, &count));
     EXPECT_EQ(count, 2u);
     EXPECT_EQ(ids[1].id, 5u);
+    ASSERT_TRUE(k1.GetKeywordList(&ids, &count, nullptr));
+    EXPECT_EQ(count, 2u);
+    MetadataValue emptyKeywords;
+    EXPECT_FALSE(emptyKeywords.GetKeywordList(&ids, &count, nullptr));  // empty: outputs as they were
+    EXPECT_EQ(count, 2u);
+    MetadataValue categories;
+    ASSERT_TRUE(categories.SetCategoryIds(&cat, {{3, 1}}));
+    EXPECT_FALSE(categories.GetKeywordList(&ids, &count, nullptr));  // another tag: null and 0
+    EXPECT_EQ(count, 0u);
     MetadataValue unset;
     unset = MetadataValue();
     EXPECT_FALSE(unset.Equals(unset));
