@@ -1,6 +1,7 @@
 #include "metadata/model/exif_metadata.h"
 
 #include "metadata/model/exiv2_bridge.h"
+#include "metadata/model/maker_note.h"
 #include "platform/system/eventlog.h"
 #include "platform/system/text.h"
 
@@ -431,11 +432,37 @@ std::vector<std::uint8_t> ExifMetadata::Serialize() const {
         // The makers' note goes along as exiv2 decoded it from the block the
         // table was read from, so that exiv2 lays it out again with offsets
         // that fit its new place (its bare bytes would point astray).
-        if (FindItem(kExifMakerNoteTag) && !m_raw.empty()) {
-            Exiv2::ExifData rawData;
-            Exiv2::ExifParser::decode(rawData, m_raw.data(), static_cast<std::uint32_t>(m_raw.size()));
-            for (const auto& d : rawData)
-                if (d.key() == "Exif.Photo.MakerNote" || Exiv2::ExifTags::isMakerGroup(d.groupName())) data.add(d);
+        auto addNoteFrom = [&data](const std::vector<std::uint8_t>& block) {
+            Exiv2::ExifData decoded;
+            Exiv2::ExifParser::decode(decoded, block.data(), static_cast<std::uint32_t>(block.size()));
+            bool added = false;
+            for (const auto& d : decoded)
+                if (d.key() == "Exif.Photo.MakerNote" || Exiv2::ExifTags::isMakerGroup(d.groupName())) {
+                    data.add(d);
+                    added = true;
+                }
+            return added;
+        };
+        if (const ExifMetadataItem* note = FindItem(kExifMakerNoteTag); note && note->GetLength() > 0) {
+            if (!m_raw.empty()) {
+                addNoteFrom(m_raw);
+            } else {
+                // A table built in memory has only the note's bytes: decoded
+                // at the position they came from, exiv2 lays them out anew;
+                // a note it cannot decode goes along byte for byte.
+                std::vector<std::string> labels, values;
+                std::vector<std::uint8_t> stream;
+                int kind = MAKER_NONE;
+                bool placed = EncodeMakerNote(nullptr, note->GetData(), static_cast<std::uint32_t>(note->GetLength()),
+                                              GetMake(), GetModel(), std::max(0L, m_makerNoteOffset), 1, nullptr,
+                                              &labels, &values, &kind, 1, &stream, nullptr) != 0 &&
+                              !stream.empty() && addNoteFrom(stream);
+                if (!placed) {
+                    Exiv2::DataValue bytes(note->GetData(), static_cast<long>(note->GetLength()), Exiv2::invalidByteOrder,
+                                           Exiv2::undefined);
+                    data.add(Exiv2::ExifKey("Exif.Photo.MakerNote"), &bytes);
+                }
+            }
         }
         Exiv2::Blob blob;
         Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, data);

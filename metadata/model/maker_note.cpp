@@ -4,7 +4,10 @@
 #include "metadata/model/lens_tables.h"
 #include "platform/system/text.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 namespace {
 
@@ -53,14 +56,37 @@ bool NikonLensKey(const Exiv2::ExifData& data, const std::string& ld, std::uint6
     return true;
 }
 
+struct CameraInfoOffsets {
+    std::mutex mutex;
+    std::map<std::string, std::size_t> byModel;  // trimmed, lower case
+};
+CameraInfoOffsets& GetCameraInfoOffsets() {
+    static CameraInfoOffsets offsets;
+    return offsets;
+}
+std::string ModelKey(std::string_view model) {
+    std::string m = sys::LowerCase(model);
+    m.erase(0, m.find_first_not_of(' '));
+    m.erase(m.find_last_not_of(' ') + 1);
+    return m;
+}
+
+// The bytes of the camera-info block as the camera wrote them.
+std::vector<std::uint8_t> RawBytes(const Exiv2::Exifdatum& d, Exiv2::ByteOrder order) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max(0L, d.size())));
+    if (!bytes.empty()) d.copy(bytes.data(), order == Exiv2::invalidByteOrder ? Exiv2::littleEndian : order);
+    return bytes;
+}
 
 // The rows of every makers'-note field exiv2 decoded. Lens fields become lens
 // tokens when the lens is in the maker's table, and stay without a value
 // otherwise.
-bool AppendRows(const Exiv2::ExifData& data, std::vector<std::string>* labels, std::vector<std::string>* values,
-                sys::HMODULE resourceModule) {
+bool AppendRows(const Exiv2::ExifData& data, Exiv2::ByteOrder order, std::vector<std::string>* labels,
+                std::vector<std::string>* values, sys::HMODULE resourceModule) {
     bool any = false;
     bool nikonLensDone = false;
+    long canonLensRow = -1;
+    std::vector<std::uint8_t> canonCameraInfo;
     for (const auto& d : data) {
         // "MakerNote" holds exiv2's own record of where the note was.
         if (!Exiv2::ExifTags::isMakerGroup(d.groupName()) || d.groupName() == "MakerNote") continue;
@@ -70,6 +96,10 @@ bool AppendRows(const Exiv2::ExifData& data, std::vector<std::string>* labels, s
         if (key == "Exif.CanonCs.LensType") {
             long id = d.toLong();
             value = FindLensIndex("CANON", static_cast<std::uint16_t>(id)) >= 0 ? MakeLensToken("CANON", static_cast<std::uint16_t>(id)) : "";
+            canonLensRow = static_cast<long>(values->size());
+        } else if (key == "Exif.Canon.CameraInfo") {
+            canonCameraInfo = RawBytes(d, order);
+            value = d.print(&data);
         } else if (Group(d, {"Pentax", "PentaxDng"}) && d.tag() == 0x003F) {
             long a = d.count() > 0 ? d.toLong(0) : 0, b = d.count() > 1 ? d.toLong(1) : 0;
             if (a == 0 && b == 0 && d.count() >= 4) a = d.toLong(2), b = d.toLong(3);
@@ -101,6 +131,22 @@ bool AppendRows(const Exiv2::ExifData& data, std::vector<std::string>* labels, s
         labels->push_back(MakerNoteLabelText(key, label.empty() ? d.tagName() : label, resourceModule));
         values->push_back(std::move(value));
         any = true;
+    }
+    // The camera-info block names the lens when the camera settings do not
+    // (no lens type there, or one the table does not know).
+    std::uint16_t infoId = 0;
+    if (!canonCameraInfo.empty() && (canonLensRow < 0 || (*values)[canonLensRow].empty())) {
+        auto model = data.findKey(Exiv2::ExifKey("Exif.Image.Model"));
+        if (model != data.end() &&
+            CanonCameraInfoLensType(model->toString(), canonCameraInfo.data(), canonCameraInfo.size(), &infoId) &&
+            FindLensIndex("CANON", infoId) >= 0) {
+            if (canonLensRow >= 0) {
+                (*values)[canonLensRow] = MakeLensToken("CANON", infoId);
+            } else {
+                labels->push_back(MakerNoteLabelText("Exif.CanonCs.LensType", "Lens Type", resourceModule));
+                values->push_back(MakeLensToken("CANON", infoId));
+            }
+        }
     }
     return any;
 }
@@ -205,6 +251,30 @@ int MakerKindForMake(std::string_view make) {
     return MAKER_NONE;
 }
 
+void SetCanonCameraInfoLensOffset(std::string_view model, long offset) {
+    auto& offsets = GetCameraInfoOffsets();
+    std::lock_guard lock(offsets.mutex);
+    if (offset < 0) offsets.byModel.erase(ModelKey(model));
+    else offsets.byModel[ModelKey(model)] = static_cast<std::size_t>(offset);
+}
+
+bool CanonCameraInfoLensType(std::string_view model, const std::uint8_t* block, std::size_t size, std::uint16_t* id) {
+    if (!block || !id) return false;
+    std::size_t at;
+    {
+        auto& offsets = GetCameraInfoOffsets();
+        std::lock_guard lock(offsets.mutex);
+        auto it = offsets.byModel.find(ModelKey(model));
+        if (it == offsets.byModel.end()) return false;
+        at = it->second;
+    }
+    if (at >= size || size - at < 2) return false;
+    std::uint16_t v = static_cast<std::uint16_t>((block[at] << 8) | block[at + 1]);
+    if (v == 0) return false;
+    *id = v;
+    return true;
+}
+
 std::string MakerNoteLabelText(std::string_view tagKey, std::string_view decoderLabel, sys::HMODULE resourceModule) {
     (void)resourceModule;  // no string ids for these labels yet
     if (!decoderLabel.empty()) return std::string(decoderLabel);
@@ -261,7 +331,7 @@ int EncodeMakerNote(ExifMetadata* exif, const std::uint8_t* note, std::uint32_t 
         }
         int kind = MakerKindForMake(makeText);
         if (makerKind) *makerKind = kind;
-        if (!AppendRows(data, labels, values, resourceModule)) return 0;
+        if (!AppendRows(data, order, labels, values, resourceModule)) return 0;
         std::vector<std::uint8_t> reencoded = selfContained ? std::move(stream) : ReencodeNote(data, order);
         if (exif) {
             if (!exif->FindItem(271) && !makeText.empty()) {
@@ -319,7 +389,7 @@ bool DecodeMakerNote(const ExifMetadata* exif, long position, std::vector<std::s
         mdmodel::InitExiv2();
         Exiv2::ExifData data;
         Exiv2::ByteOrder order = Exiv2::ExifParser::decode(data, raw.data(), static_cast<std::uint32_t>(raw.size()));
-        if (!AppendRows(data, labels, values, resourceModule)) return false;
+        if (!AppendRows(data, order, labels, values, resourceModule)) return false;
         if (exif->GetMakerNoteOffset() < 0 || exif->GetMakerNoteOffset() != position)
             SetBlock(outBlock, outLength, ReencodeNote(data, order));
         return true;

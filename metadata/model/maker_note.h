@@ -32,6 +32,16 @@ enum MakerKind : int {
 // The maker kind of a camera make ("Canon", "NIKON CORPORATION" ...).
 int MakerKindForMake(std::string_view make);
 
+// Canon cameras also store the lens type number in their camera-info block
+// (makers'-note tag 0x000D), big-endian 16 bits at an offset that depends on
+// the model. exiv2 decodes no camera-info fields, so the offsets are known
+// by registration: model names compare without regard to case and outer
+// blanks; an offset of -1 removes a model. None are registered by default.
+void SetCanonCameraInfoLensOffset(std::string_view model, long offset);
+// The lens type number of a camera-info block of the model; false for an
+// unregistered model, a block too short for the offset, or the value 0.
+bool CanonCameraInfoLensType(std::string_view model, const std::uint8_t* block, std::size_t size, std::uint16_t* id);
+
 // The label shown for one decoded makers'-note field. Every row label goes
 // through here: today it is the field's label as exiv2 gives it (or the key's
 // own text when exiv2 has none); once the resource library carries string ids

@@ -1,5 +1,6 @@
 #include "metadata/model/metadata_value.h"
 
+#include "metadata/model/display_strings.h"
 #include "metadata/model/exif_metadata.h"
 #include "metadata/model/xmp_sync.h"
 #include "platform/system/text.h"
@@ -207,7 +208,8 @@ bool MetadataValue::ToDisplayString(std::string* out) const {
     std::uint16_t exifTag = m_desc->GetExifTag();
     switch (GetFieldType()) {
         case MFT_INT: case MFT_INT2:
-            if (exifTag && m_int >= 0 && m_int <= 0xFFFF) {
+            if (unsigned int id = ExifValueStringId(exifTag, m_int)) *out = LoadMetadataString(id);
+            if (out->empty() && exifTag && m_int >= 0 && m_int <= 0xFFFF) {
                 std::uint16_t v = static_cast<std::uint16_t>(m_int);
                 *out = ExifShown(exifTag, TIFF_SHORT, &v, 1);
             }
@@ -376,6 +378,13 @@ bool MetadataValue::SetKeywordIds(const MetadataFieldDesc* desc, std::vector<Ass
     m_ids = std::move(ids);
     Bind(desc);
     return true;
+}
+
+bool MetadataValue::SetKeywordIds(const MetadataFieldDesc* desc, const AssignedItemId* ids, std::size_t count,
+                                  const CDataManager* dataManager) {
+    (void)dataManager;
+    if (!ids && count) return false;
+    return SetKeywordIds(desc, ids ? std::vector<AssignedItemId>(ids, ids + count) : std::vector<AssignedItemId>());
 }
 
 bool MetadataValue::SetCategoryIds(const MetadataFieldDesc* desc, std::vector<AssignedItemId> ids) {

@@ -141,7 +141,13 @@ public:
     // that id and an empty text.
     bool SetLookupItemId(const MetadataFieldDesc* desc, std::uint64_t id);
     bool SetLookupItem(const MetadataFieldDesc* desc, std::uint64_t id) { return SetLookupItemId(desc, id); }
+    // Keyword ids with their assignment states (tag 22 only). The vector
+    // form takes the caller's array over without copying it; the pointer
+    // form copies the pairs, so the caller's array (often a local one) may go
+    // away afterwards. dataManager is accepted for the callers.
     bool SetKeywordIds(const MetadataFieldDesc* desc, std::vector<AssignedItemId> ids);
+    bool SetKeywordIds(const MetadataFieldDesc* desc, const AssignedItemId* ids, std::size_t count,
+                       const CDataManager* dataManager);
     bool SetCategoryIds(const MetadataFieldDesc* desc, std::vector<AssignedItemId> ids);
     bool SetCollectionIds(const MetadataFieldDesc* desc, std::vector<AssignedItemId> ids);
 

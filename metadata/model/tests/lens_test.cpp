@@ -154,4 +154,108 @@ TEST(MakerNotes, DecodedIntoLabelledRowsPerMaker) {
     EXPECT_EQ(MakerKindForMake("Leica"), MAKER_NONE);
 }
 
+// The Canon lens type from the camera-info block, read at the offset
+// registered for the model (big-endian), used when the camera settings give
+// no known lens.
+TEST(MakerNotes, CanonLensFromCameraInfoBlock) {
+    SetCanonCameraInfoLensOffset("  canon test body ", 5);
+    struct Case {
+        const char* name;
+        const char* model;
+        const char* info;      // bytes of the camera-info block
+        long settingsLens;     // -1: no lens type in the camera settings
+        const char* expected;  // value of the "Lens Type" row
+    };
+    const Case cases[] = {
+        {"id at the offset", "Canon Test Body", "1 2 3 4 5 0 4 9", -1, "CANON_4"},
+        {"big-endian, not the host order", "Canon Test Body", "0 0 0 0 0 4 0 9", -1, "<absent>"},
+        {"zero is not looked up", "Canon Test Body", "1 2 3 4 5 0 0 9", -1, "<absent>"},
+        {"id not in the table", "Canon Test Body", "1 2 3 4 5 127 255 9", -1, "<absent>"},
+        {"block ends inside the id", "Canon Test Body", "1 2 3 4 5 0", -1, "<absent>"},
+        {"model without an offset", "Canon Other Body", "1 2 3 4 5 0 4 9", -1, "<absent>"},
+        {"settings lens known wins", "Canon Test Body", "1 2 3 4 5 0 4 9", 1, "CANON_1"},
+        {"settings lens unknown", "Canon Test Body", "1 2 3 4 5 0 4 9", 32767, "CANON_4"},
+    };
+    mdtest::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exiv2::ExifData exif;
+        exif["Exif.Image.Make"] = "Canon";
+        exif["Exif.Image.Model"] = c.model;
+        exif["Exif.Canon.OwnerName"] = "Ada";
+        if (c.settingsLens >= 0) exif["Exif.CanonCs.LensType"] = static_cast<uint16_t>(c.settingsLens);
+        auto v = Exiv2::Value::create(Exiv2::undefined);
+        v->read(c.info);
+        exif.add(Exiv2::ExifKey("Exif.Canon.CameraInfo"), v.get());
+        auto file = dir / "info.jpg";
+        mdtest::MakeJpeg(file, exif);
+        int kind = 0;
+        auto rows = Rows(file, &kind);
+        ASSERT_EQ(kind, MAKER_CANON);
+        int lensRows = 0;
+        for (const auto& r : rows) lensRows += r.first == "Lens Type";
+        EXPECT_LE(lensRows, 1);
+        std::string lens = ValueOf(rows, "Lens Type");
+        EXPECT_EQ(lens, c.expected);
+    }
+    SetCanonCameraInfoLensOffset("Canon Test Body", -1);
+    std::uint8_t block[] = {0, 0, 0, 0, 0, 0, 4};
+    std::uint16_t id = 0;
+    EXPECT_FALSE(CanonCameraInfoLensType("Canon Test Body", block, sizeof block, &id));
+}
+
+// A table built in memory has no EXIF block of its own; its makers' note
+// still goes into what it writes: laid out anew when exiv2 decodes it, byte
+// for byte when it cannot.
+TEST(MakerNotes, InMemoryTableWritesItsNote) {
+    mdtest::TempDir dir;
+    Exiv2::ExifData exif;
+    exif["Exif.Image.Make"] = "Canon";
+    exif["Exif.Image.Model"] = "Canon EOS 5D";
+    exif["Exif.Canon.OwnerName"] = "Ada Lovelace";
+    exif["Exif.CanonCs.LensType"] = uint16_t(4);
+    mdtest::MakeJpeg(dir / "canon.jpg", exif);
+    MetadataListPtr list(ReadMetadataFromFile(dir / "canon.jpg"));
+    auto fromFile = GetExifItemList(list.get());
+    ASSERT_NE(fromFile, nullptr);
+    const ExifMetadataItem* note = fromFile->FindItem(kExifMakerNoteTag);
+    ASSERT_NE(note, nullptr);
+    ASSERT_GE(fromFile->GetMakerNoteOffset(), 0);
+
+    auto rowsOf = [](const ExifMetadata& table) {
+        std::vector<std::string> labels, values;
+        std::vector<std::pair<std::string, std::string>> rows;
+        if (DecodeMakerNote(&table, 0, &labels, &values, nullptr, nullptr, 1, true, 1, nullptr, nullptr))
+            for (std::size_t i = 0; i < labels.size(); ++i) rows.emplace_back(labels[i], values[i]);
+        return rows;
+    };
+    auto build = [](const char* make, const std::uint8_t* bytes, std::uint32_t length, long offset) {
+        ExifMetadata table;
+        auto* m = new ExifMetadataItem(271, TIFF_ASCII);
+        m->SetAscii(make);
+        table.Add(m);
+        table.Add(new ExifMetadataItem(kExifMakerNoteTag, TIFF_UNDEFINED, bytes, static_cast<long>(length)));
+        table.SetMakerNoteOffset(offset);
+        EXPECT_TRUE(table.GetRawBlock().empty());
+        return table;
+    };
+
+    ExifMetadata canon = build("Canon", note->GetData(), note->GetLength(), fromFile->GetMakerNoteOffset());
+    auto bytes = canon.Serialize();
+    ExifMetadata back;
+    ASSERT_TRUE(back.Parse(bytes.data(), bytes.size()));
+    auto rows = rowsOf(back);
+    EXPECT_EQ(ValueOf(rows, "Owner Name"), "Ada Lovelace");
+    EXPECT_EQ(ValueOf(rows, "Lens Type"), "CANON_4");
+
+    const std::string opaque = "ACME private note";
+    ExifMetadata acme = build("Acme", reinterpret_cast<const std::uint8_t*>(opaque.data()),
+                              static_cast<std::uint32_t>(opaque.size()), -1);
+    bytes = acme.Serialize();
+    ASSERT_TRUE(back.Parse(bytes.data(), bytes.size()));
+    const ExifMetadataItem* kept = back.FindItem(kExifMakerNoteTag);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(kept->GetData()), kept->GetLength()), opaque);
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 // Typed metadata values, their display texts and the coordinate helpers.
+#include "metadata/model/display_strings.h"
 #include "metadata/model/metadata_value.h"
 #include "platform/system/time.h"
 
@@ -6,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <map>
 
 namespace {
 
@@ -217,6 +220,104 @@ TEST(MediaProperties, KeysConversionsAndDecimalText) {
     EXPECT_FALSE(m.GetText(61700, &s));
     EXPECT_EQ(m.GetDecimalText(61440), "3");
     EXPECT_EQ(m.GetDecimalText(61441), "");
+}
+
+// Exposure program and metering mode show the program's own texts, through
+// the installed string lookup when there is one, else in English.
+TEST(MetadataValueTest, ExposureProgramAndMeteringTextsFromStringIds) {
+    const MetadataFieldDesc program(77, MFT_INT, 0x8822), metering(78, MFT_INT, 0x9207), plain(21, MFT_INT);
+    struct Case {
+        const MetadataFieldDesc* desc;
+        int value;
+        const char* english;
+        const char* translated;  // with the test lookup installed
+    };
+    const Case cases[] = {
+        {&program, 0, "Not defined", "Not defined"},  // the lookup knows no 35185: English
+        {&program, 1, "Manual", "[35186]"},
+        {&program, 8, "Landscape mode", "[35193]"},
+        {&metering, 0, "Unknown", "[35174]"},
+        {&metering, 2, "Center-weighted average", "[35176]"},
+        {&metering, 6, "Partial", "[35180]"},
+        {&metering, 255, "Other", "[35181]"},
+        {&plain, 3, "3", "3"},  // no EXIF tag: the number
+    };
+    auto show = [](const Case& c) {
+        std::string out;
+        EXPECT_TRUE(MetadataValue(c.desc, c.value).ToDisplayString(&out));
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.english);
+        EXPECT_EQ(show(c), c.english);
+    }
+    SetMetadataStringLoader([](unsigned int id, std::string* out) {
+        if (id == 35185) return false;
+        *out = "[" + std::to_string(id) + "]";
+        return true;
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.translated);
+        EXPECT_EQ(show(c), c.translated);
+    }
+    SetMetadataStringLoader(nullptr);
+    // Values without a text of their own fall back to the EXIF printing.
+    EXPECT_EQ(ExifValueStringId(0x8822, 9), 0u);
+    EXPECT_EQ(ExifValueStringId(0x9207, 7), 0u);
+    EXPECT_EQ(ExifValueStringId(0x9207, -1), 0u);
+    EXPECT_EQ(ExifValueStringId(0x829A, 1), 0u);
+}
+
+// The built-in English texts are the ones the resource library holds.
+TEST(MetadataValueTest, BuiltInTextsMatchTheEnglishStringTable) {
+    std::ifstream tsv(std::string(TOLVEX_SOURCE_DIR) + "/resources/strings/1033.tsv");
+    ASSERT_TRUE(tsv.good());
+    std::map<unsigned int, std::string> table;
+    for (std::string line; std::getline(tsv, line);) {
+        auto tab = line.find('\t');
+        if (line.empty() || line[0] == '#' || tab == std::string::npos) continue;
+        table[static_cast<unsigned int>(std::stoul(line.substr(0, tab)))] = line.substr(tab + 1);
+    }
+    for (std::uint16_t tag : {std::uint16_t(0x8822), std::uint16_t(0x9207)})
+        for (long long v = 0; v <= 255; ++v)
+            if (unsigned int id = ExifValueStringId(tag, v)) {
+                SCOPED_TRACE(id);
+                ASSERT_TRUE(table.count(id));
+                EXPECT_EQ(LoadMetadataString(id), table[id]);
+            }
+}
+
+// Keyword ids: the vector is taken over as it stands, the caller's plain
+// array is copied (it may be a local that goes away right after).
+TEST(MetadataValueTest, KeywordIdsOwnTheirArray) {
+    const MetadataFieldDesc kw(MDSF_DB_KEYWORDS, MFT_TEXT), cat(MDSF_DB_CATEGORIES, MFT_TEXT);
+    const AssignedItemId* ids = nullptr;
+    std::size_t count = 0;
+
+    std::vector<AssignedItemId> moved{{7, 2}, {8, 2}};
+    const AssignedItemId* buffer = moved.data();
+    MetadataValue v;
+    ASSERT_TRUE(v.SetKeywordIds(&kw, std::move(moved)));
+    ASSERT_TRUE(v.GetKeywordIds(&ids, &count));
+    EXPECT_EQ(ids, buffer);  // no copy made
+    EXPECT_EQ(count, 2u);
+
+    MetadataValue w;
+    {
+        AssignedItemId local[] = {{41, 2}, {42, 2}, {43, 2}};
+        ASSERT_TRUE(w.SetKeywordIds(&kw, local, 3, nullptr));
+        for (auto& p : local) p = {0, 0};  // the caller reuses its array
+    }
+    ASSERT_TRUE(w.GetKeywordIds(&ids, &count));
+    ASSERT_EQ(count, 3u);
+    EXPECT_EQ(ids[0], (AssignedItemId{41, 2}));
+    EXPECT_EQ(ids[2], (AssignedItemId{43, 2}));
+
+    AssignedItemId one[] = {{1, 2}};
+    EXPECT_FALSE(w.SetKeywordIds(&cat, one, 1, nullptr));  // keywords only
+    EXPECT_FALSE(w.SetKeywordIds(&kw, nullptr, 2, nullptr));
+    ASSERT_TRUE(w.SetKeywordIds(&kw, nullptr, 0, nullptr));  // an empty keyword list
+    EXPECT_TRUE(w.IsSet());
 }
 
 }  // namespace
