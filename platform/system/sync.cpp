@@ -247,7 +247,7 @@ T* As(KernelObject* o, KernelObject::Kind kind) {
 
 using Clock = std::chrono::steady_clock;
 
-DWORD WaitCore(std::vector<KernelObject*>& objs, bool waitAll, DWORD milliseconds, size_t fdCount, pollfd* fds) {
+DWORD WaitCoreOnce(std::vector<KernelObject*>& objs, bool waitAll, DWORD milliseconds, size_t fdCount, pollfd* fds) {
     if (!detail::ThreadWaitCheckpoint()) {
         SetLastError(ERROR_OPERATION_ABORTED);
         return WAIT_FAILED;
@@ -335,6 +335,17 @@ DWORD WaitCore(std::vector<KernelObject*>& objs, bool waitAll, DWORD millisecond
             return WAIT_FAILED;
         }
     }
+}
+
+// A thread suspended while it was already blocked in a wait still gets the
+// object it waited for (as on Windows), but does not run on until resumed.
+DWORD WaitCore(std::vector<KernelObject*>& objs, bool waitAll, DWORD milliseconds, size_t fdCount, pollfd* fds) {
+    const DWORD result = WaitCoreOnce(objs, waitAll, milliseconds, fdCount, fds);
+    if (result != WAIT_FAILED && !detail::ThreadWaitCheckpoint()) {
+        SetLastError(ERROR_OPERATION_ABORTED);
+        return WAIT_FAILED;
+    }
+    return result;
 }
 
 }  // namespace
