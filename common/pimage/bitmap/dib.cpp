@@ -240,13 +240,72 @@ CDIB::CDIB(FromHGlobalTag, HGLOBAL block, bool freeAfterCopy, bool copy) {
     m_bits = base + pixelOffset;
 }
 
+CDIB::CDIB(FromHBitmapTag, gdi::HBITMAP bitmap, bool deleteAfterCopy) {
+    if (!bitmap) return;
+    gdi::DIBSECTION ds{};
+    if (gdi::GetObject(bitmap, sizeof(ds), &ds) != static_cast<int>(sizeof(ds)) || !ds.dsBm.bmBits)
+        return;
+    const BITMAPINFOHEADER& sh = ds.dsBmih;
+    const int width = Abs32(sh.biWidth);
+    const int height = Abs32(sh.biHeight);
+    const int bpp = sh.biBitCount;
+    if (width <= 0 || height <= 0 || width > kDIBMaxDimension || height > kDIBMaxDimension ||
+        !ValidDepth(bpp))
+        return;
+    // Room for the full colour table of the depth whatever biClrUsed says.
+    const std::size_t entries = bpp <= 8 ? (std::size_t{1} << bpp) : 0;
+    const std::size_t headerBytes = sizeof(BITMAPINFO) + 4 * entries;
+    std::uint8_t* array = new (std::nothrow) std::uint8_t[headerBytes];
+    if (!array) throw std::bad_alloc();
+    std::memset(array, 0, headerBytes);
+    std::memcpy(array, &sh, sizeof(BITMAPINFOHEADER));
+    m_info = reinterpret_cast<BITMAPINFO*>(array);
+    if (entries) {
+        auto* table = reinterpret_cast<RGBQUAD*>(array + sizeof(BITMAPINFOHEADER));
+        const auto count = static_cast<sys::UINT>(entries);
+        gdi::HDC dc = gdi::CreateCompatibleDC(nullptr);
+        gdi::HGDIOBJ old = dc ? gdi::SelectObject(dc, bitmap) : nullptr;
+        if (old) {
+            gdi::GetDIBColorTable(dc, 0, count, table);
+            gdi::SelectObject(dc, old);
+        } else {
+            // Another device context holds the section: read its table directly.
+            gdi::GetBitmapColorTable(bitmap, 0, count, table);
+        }
+        if (dc) gdi::DeleteDC(dc);
+    }
+    if (bpp == 32) {
+        m_info->bmiHeader.biCompression = kDIBCompressionAligned32;
+        const std::int64_t stride = DIBContiguousStride(width, 32);
+        m_bits = DIBAllocAligned(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
+        if (!m_bits) {
+            DIBFreeArray(m_info);
+            m_info = nullptr;
+            throw std::bad_alloc();
+        }
+        m_rowsPadded = stride != static_cast<std::int64_t>(width) * 4 ? 1 : 0;
+        const auto* src = static_cast<const std::uint8_t*>(ds.dsBm.bmBits);
+        const std::size_t srcStride = static_cast<std::size_t>(ds.dsBm.bmWidthBytes);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(m_bits + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride),
+                        src + static_cast<std::size_t>(y) * srcStride, static_cast<std::size_t>(width) * 4);
+        if (deleteAfterCopy) gdi::DeleteObject(bitmap);
+        return;
+    }
+    m_bits = static_cast<std::uint8_t*>(ds.dsBm.bmBits);
+    m_hBitmap = bitmap;
+}
+
 CDIB::~CDIB() {
     if (!m_parent.IsEmpty()) {
         DIBFreeArray(m_info);
     } else if (m_hGlobal) {
         if (m_ownsMemory) std::free(m_hGlobal);
     } else {
-        if (m_bits) {
+        if (m_hBitmap) {
+            // The section owns the pixels.
+            if (m_ownsMemory) gdi::DeleteObject(m_hBitmap);
+        } else if (m_bits) {
             if (m_ownsMemory) {
                 if (m_info && m_info->bmiHeader.biBitCount == 32)
                     DIBFreeAligned(m_bits);

@@ -2,8 +2,9 @@
 // bitmap (BITMAPINFO header with its colour table, plus rows of pixels, stored
 // bottom-up) extended with private pixel formats (16-bit grey, 32-bit with
 // alpha and 16-byte aligned rows, 64-bit with 16 bits per channel), a striped
-// layout for very large deep images, and the ability to live inside a packed
-// global-memory block or inside another bitmap's pixels.
+// layout for very large deep images, and the ability to live inside a DIB
+// section (gdi::HBITMAP), inside a packed global-memory block or inside
+// another bitmap's pixels.
 //
 // Bitmaps are made only by CDIBFactory (dib_factory.h), which catches the
 // constructors' failures and registers the results.
@@ -15,6 +16,7 @@
 
 #include "common/pimage/bitmap/dib_ptr.h"
 #include "platform/system/wintypes.h"
+#include "platform/ui/gdi/gdi.h"
 
 using sys::BITMAPINFO;
 using sys::BITMAPINFOHEADER;
@@ -80,6 +82,7 @@ public:
     struct OverParentTag {};
     struct AdoptTag {};
     struct FromHGlobalTag {};
+    struct FromHBitmapTag {};
 
     // 1. From parameters. `adoptBits` (or null) becomes the pixel memory.
     CDIB(int width, int height, int bpp, int paletteEntries, const RGBQUAD* palette,
@@ -91,6 +94,12 @@ public:
     CDIB(OverParentTag, BITMAPINFO* header, const CDIBPtr& parent);
     // 4. Takes over a header array and pixel memory.
     CDIB(AdoptTag, BITMAPINFO* header, std::uint8_t* bits);
+    // 5. From a DIB section. A null or unreadable handle leaves the bitmap
+    // empty (no header). 32 bpp: the pixels are copied into 16-byte aligned
+    // rows and the section is deleted when `deleteAfterCopy` is set; other
+    // depths use the section's memory in place and keep the handle, which the
+    // destructor deletes while the bitmap owns its memory.
+    CDIB(FromHBitmapTag, gdi::HBITMAP bitmap, bool deleteAfterCopy);
     // 6. From a packed bitmap in a global-memory block.
     CDIB(FromHGlobalTag, HGLOBAL block, bool freeAfterCopy, bool copy);
 
@@ -125,10 +134,37 @@ public:
     bool OwnsMemory() const { return m_ownsMemory != 0; }
     std::uint8_t* GetScanLine(int row) const;
 
+    // ---- single pixels; y counts from the top image row ----
+    // B, G, R of pixel (x, y) into out[0..2]; (0, 0, 0) outside the bitmap.
+    // The raw 64-bit / 32-bit pixel goes to the optional outputs for those depths.
+    std::uint8_t* GetPixel(std::uint8_t* out, int x, int y, std::uint64_t* raw64 = nullptr,
+                           std::uint32_t* raw32 = nullptr) const;
+    // B, G, R, A of pixel (x, y) into out[0..3].
+    std::uint8_t* GetPixelColor(std::uint8_t* out, int x, int y) const;
+    // Writes B, G, R at (x, y) of a contiguous 24-bpp bitmap; the caller keeps
+    // (x, y) inside it.
+    void SetPixel24(int x, int y, const std::uint8_t* bgr);
+
+    // ---- Windows forms ----
+    // A new DIB section holding a copy of the pixels, or null.
+    gdi::HBITMAP CreateHBITMAP() const;
+    // A new packed bitmap (header, colour table, DWORD-aligned rows) in a
+    // fixed global block the caller owns, or null.
+    HGLOBAL CreateHGLOBAL() const;
+    // A logical palette of the colour table (1, 4, 8 bpp), each channel
+    // mapped through a gamma table when gamma is not 1; null otherwise.
+    gdi::HPALETTE CreatePalette(double gamma) const;
+    // The pixels with DWORD-aligned rows in a new DIBAllocArray block the
+    // caller owns (DIBFreeArray); null for a striped bitmap.
+    std::uint8_t* CopyPackedBits() const;
+    // The same packed copy into `dest` (GetPackedImageSize bytes); 0 for null.
+    int CopyBitsTo(std::uint8_t* dest) const;
+
     bool IsStriped() const { return !m_strips.empty(); }
     const std::vector<DIBStrip*>& GetStrips() const { return m_strips; }
     bool RowsPadded() const { return m_rowsPadded != 0; }
     HGLOBAL GetHGlobal() const { return m_hGlobal; }
+    gdi::HBITMAP GetHBitmap() const { return m_hBitmap; }
     const CDIBPtr& GetParent() const { return m_parent; }
     // The registry key of the bitmap's pixel buffer: m_bits, or the first strip.
     const void* GetBufferKey() const;
@@ -141,7 +177,7 @@ private:
 
     HGLOBAL m_hGlobal = nullptr;
     BITMAPINFO* m_info = nullptr;
-    void* m_hBitmap = nullptr;
+    gdi::HBITMAP m_hBitmap = nullptr;
     std::uint8_t* m_bits = nullptr;
     CDIBPtr m_parent;
     std::int32_t m_ownsMemory = 1;
@@ -149,3 +185,8 @@ private:
     std::vector<DIBStrip*> m_strips;
     std::int32_t m_rowsPadded = 0;
 };
+
+// A packed bitmap (40-byte header with BI_RGB, colour table, pixels) copied
+// from a DIB section into a new fixed global block the caller owns; the
+// section is left unchanged. Null for an unreadable handle or no memory.
+HGLOBAL PackedDIBFromHBITMAP(gdi::HBITMAP bitmap);

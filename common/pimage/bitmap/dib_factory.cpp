@@ -335,6 +335,25 @@ CDIBPtr CDIBFactory::GetDIBFromHGLOBAL(HGLOBAL block, bool copy) {
     return RegisterDIB(dib);
 }
 
+CDIBPtr CDIBFactory::GetDIBFromHBITMAP(gdi::HBITMAP bitmap) {
+    bool deleteAfterCopy = false;
+    gdi::DIBSECTION ds{};
+    if (bitmap && gdi::GetObject(bitmap, sizeof(ds), &ds) == static_cast<int>(sizeof(ds)) &&
+        ds.dsBmih.biBitCount == 32) {
+        std::lock_guard<std::recursive_mutex> lk(m_lock);
+        deleteAfterCopy = m_registry.find(ds.dsBm.bmBits) == m_registry.end();
+    }
+    CDIBPtr dib;
+    try {
+        dib.Reset(new CDIB(CDIB::FromHBitmapTag{}, bitmap, deleteAfterCopy));
+    } catch (...) {
+        std::lock_guard<std::recursive_mutex> lk(m_lock);
+        m_allocationFailed = 1;
+        return {};
+    }
+    return RegisterDIB(dib);
+}
+
 CDIBPtr CDIBFactory::RegisterDIB(const CDIBPtr& dib) {
     if (dib.IsEmpty() || dib->GetBits() == nullptr) return {};
     std::lock_guard<std::recursive_mutex> lk(m_lock);

@@ -38,6 +38,11 @@ public:
     // Takes over `header` (DIBAllocArray) and, when not registered, `pixels`.
     CDIBPtr GetDIBFromHeader(BITMAPINFO* header, std::uint8_t* pixels);
     CDIBPtr GetDIBFromHGLOBAL(HGLOBAL block, bool copy);
+    // A bitmap over a DIB section (see CDIB's section constructor). A 32-bpp
+    // section whose memory no registered bitmap uses is deleted after its
+    // pixels were copied; other sections then belong to the bitmap. Empty for
+    // a null or unreadable handle.
+    CDIBPtr GetDIBFromHBITMAP(gdi::HBITMAP bitmap);
     CDIBPtr CloneDIB(const CDIBPtr& source);
     CDIBPtr RegisterDIB(const CDIBPtr& dib);
     void UnregisterDIB(const void* key, std::size_t imageSize);
