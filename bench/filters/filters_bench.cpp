@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <random>
 
 #include <opencv2/core.hpp>
@@ -13,10 +14,18 @@
 #include "common/pimage/filters/blur/variable_blur.h"
 #include "common/pimage/filters/sharpen/unsharp_mask.h"
 #include "common/pimage/filters/transform/transform.h"
+#include "platform/par/par.h"
 
 namespace {
 
 constexpr int kW = 6000, kH = 4000;
+
+// TOLVEX_BENCH_THREADS=n limits our loops to n threads (1 compares the work
+// per pixel with single-threaded peers on a busy machine).
+const bool kThreadsSet = [] {
+    if (const char* t = std::getenv("TOLVEX_BENCH_THREADS")) par::SetMaxThreads(std::atoi(t));
+    return true;
+}();
 
 // A smooth picture with noise, so that no filter meets a flat image.
 CDIBPtr MakePicture(int bpp) {

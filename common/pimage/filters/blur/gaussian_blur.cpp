@@ -9,6 +9,8 @@
 
 #include "common/pimage/bitmap/dib_convert.h"
 #include "common/pimage/filters/framework/d2d_effect.h"
+#include "common/pimage/gpu/direct2d_context_wrapper.h"
+#include "platform/gfx/fx/builtin/builtin.h"
 #include "platform/par/par.h"
 
 namespace {
@@ -236,6 +238,7 @@ void BlurLineInteger(const Access& acc, int len, int d, bool stop, LineScratch& 
 // row pass.
 constexpr int kColumnGroup = 32;
 constexpr int kRowGroup = 8;
+constexpr int kGroupsPerBlock = 2;
 
 template <class T, int C, int P>
 int BlurPasses(const CDIB& result, const CDIB& source, const CGaussianBlurParams& params, bool integer,
@@ -270,8 +273,23 @@ int BlurPasses(const CDIB& result, const CDIB& source, const CGaussianBlurParams
         else
             BlurLineFractional<T>(acc, len, f, a, N, stop, roundHalf, s);
     };
+    // A fresh result is first touched here. The column pass would fault its
+    // pages in from every thread at once, all in the same regions, and the
+    // threads then queue on the page-table locks; touch it in row bands first.
+    if (&result != &source && w > 0) {
+        const std::size_t rowBytes = static_cast<std::size_t>(w) * pixelBytes;
+        par::For(h, 0, [&](par::BlockContext& block) {
+            for (long long y = block.begin(); y < block.end(); ++y) {
+                volatile std::uint8_t* row = dstRows[y];
+                for (std::size_t x = 0; x < rowBytes; x += 4096) row[x] = 0;
+                row[rowBytes - 1] = 0;
+            }
+        });
+    }
     const int columnGroups = (w + kColumnGroup - 1) / kColumnGroup;
-    par::For(columnGroups, 0, [&](par::BlockContext& block) {
+    // Small fixed blocks: lines are independent, so the result does not
+    // depend on the split, and a busy core does not hold up the others.
+    par::For(columnGroups, kGroupsPerBlock, [&](par::BlockContext& block) {
         LineScratch s;
         for (long long g = block.begin(); g < block.end(); ++g) {
             if (!state.keepGoing.load(std::memory_order_relaxed)) return;
@@ -284,7 +302,7 @@ int BlurPasses(const CDIB& result, const CDIB& source, const CGaussianBlurParams
     });
     if (!state.keepGoing) return 0;
     const int rowGroups = (h + kRowGroup - 1) / kRowGroup;
-    par::For(rowGroups, 0, [&](par::BlockContext& block) {
+    par::For(rowGroups, kGroupsPerBlock, [&](par::BlockContext& block) {
         LineScratch s;
         for (long long g = block.begin(); g < block.end(); ++g) {
             if (!state.keepGoing.load(std::memory_order_relaxed)) return;
@@ -324,10 +342,17 @@ int Dispatch(const CDIBPtr& result, const CDIBPtr& source, const CGaussianBlurPa
 
 }  // namespace
 
-std::shared_ptr<gfx::Image> CGaussianBlur::CreateBlurEffect(const std::shared_ptr<CDirect2DContextWrapper>&,
-                                                            const std::shared_ptr<gfx::Image>&, float) const {
-    // The graphics layer's effect factory is not available to this module yet.
-    return nullptr;
+std::shared_ptr<gfx::Image> CGaussianBlur::CreateBlurEffect(const std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                            const std::shared_ptr<gfx::Image>& input,
+                                                            float radius) const {
+    gfx::DeviceContextPtr dc = context ? context->GetDeviceContext() : nullptr;
+    if (!dc) return nullptr;
+    gfx::EffectPtr effect = dc->CreateEffect(gfx::CLSID_GaussianBlur);
+    if (!effect) return nullptr;
+    effect->SetValue(gfx::GAUSSIANBLUR_PROP_STANDARD_DEVIATION, radius * 0.33333334f);
+    effect->SetValue(gfx::GAUSSIANBLUR_PROP_BORDER_MODE, static_cast<uint32_t>(gfx::BorderMode::Hard));
+    effect->SetInput(0, input, true);
+    return effect;
 }
 
 int CGaussianBlur::BlurFractionalRadius(const CDIBPtr& result, const CDIBPtr& source,
