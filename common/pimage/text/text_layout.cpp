@@ -31,7 +31,51 @@ CTextLayout::~CTextLayout() = default;
 void CTextLayout::SetText(const std::string& utf8) {
     m_text = utf8;
     pango_layout_set_text(m_impl->layout, m_text.c_str(), static_cast<int>(m_text.size()));
+    Apply();
 }
+
+void CTextLayout::SetRuns(const std::vector<TextRun>& runs) {
+    m_runs = runs;
+    Apply();
+}
+
+void CTextLayout::SetParagraph(const TextParagraphProps& props) {
+    m_paragraph = props;
+    Apply();
+}
+
+namespace {
+
+// Byte offsets of the UTF-8 text at every UTF-16 position (one more entry
+// for the end).
+std::vector<int> Utf16ToByteOffsets(const std::string& s) {
+    std::vector<int> out;
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        const int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        out.push_back(static_cast<int>(i));
+        if (len == 4) out.push_back(static_cast<int>(i));  // surrogate pair: two units
+        i += static_cast<std::size_t>(len);
+    }
+    out.push_back(static_cast<int>(s.size()));
+    return out;
+}
+
+PangoStretch ToPangoStretch(int stretch) {
+    return static_cast<PangoStretch>(std::clamp(stretch, 1, 9) - 1);
+}
+
+PangoStyle ToPangoStyle(int style) {
+    return style == 2 ? PANGO_STYLE_ITALIC : style == 1 ? PANGO_STYLE_OBLIQUE : PANGO_STYLE_NORMAL;
+}
+
+void Insert(PangoAttrList* list, PangoAttribute* a, int begin, int end) {
+    a->start_index = static_cast<guint>(begin);
+    a->end_index = static_cast<guint>(end);
+    pango_attr_list_insert(list, a);
+}
+
+}  // namespace
 
 void CTextLayout::SetFormat(const TextFormatProps& format) {
     m_format = format;
@@ -47,7 +91,47 @@ void CTextLayout::Apply() {
     pango_layout_set_font_description(m_impl->layout, desc);
     pango_font_description_free(desc);
     PangoAttrList* attrs = pango_attr_list_new();
-    if (m_format.underline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    if (m_runs.empty() && m_format.underline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    if (!m_runs.empty()) {
+        const std::vector<int> offsets = Utf16ToByteOffsets(m_text);
+        const auto units = static_cast<std::uint32_t>(offsets.size() - 1);
+        for (const TextRun& r : m_runs) {
+            if (r.start >= units || r.length == 0) continue;
+            const std::uint32_t end = r.length > units - r.start ? units : r.start + r.length;
+            const int b = offsets[r.start], e = offsets[end];
+            if (!r.family.empty()) Insert(attrs, pango_attr_family_new(r.family.c_str()), b, e);
+            if (r.size > 0) Insert(attrs, pango_attr_size_new_absolute(static_cast<int>(r.size * PANGO_SCALE)), b, e);
+            int weight = std::clamp(r.weight, 100, 1000);
+            if (r.fakeBold && weight < 600) weight = 700;
+            Insert(attrs, pango_attr_weight_new(static_cast<PangoWeight>(weight)), b, e);
+            Insert(attrs, pango_attr_stretch_new(ToPangoStretch(r.stretch)), b, e);
+            const int style = r.fakeItalic && r.style == 0 ? 1 : r.style;
+            Insert(attrs, pango_attr_style_new(ToPangoStyle(style)), b, e);
+            if (r.underline) Insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), b, e);
+            if (r.strikethrough) Insert(attrs, pango_attr_strikethrough_new(TRUE), b, e);
+            const auto& c = r.hasColor ? r.color : m_format.color;
+            auto chan = [](float v) { return static_cast<guint16>(std::clamp(v, 0.0f, 1.0f) * 65535.0f + 0.5f); };
+            Insert(attrs, pango_attr_foreground_new(chan(c[0]), chan(c[1]), chan(c[2])), b, e);
+            Insert(attrs, pango_attr_foreground_alpha_new(std::max<guint16>(1, chan(c[3]))), b, e);
+        }
+    }
+    if (m_paragraph.lineSpacingMethod == 1 && m_paragraph.lineSpacing > 0)
+        pango_attr_list_insert(attrs, pango_attr_line_height_new_absolute(static_cast<int>(m_paragraph.lineSpacing * PANGO_SCALE)));
+    switch (m_paragraph.textAlignment) {
+    case 1: pango_layout_set_alignment(m_impl->layout, PANGO_ALIGN_RIGHT); break;
+    case 2: pango_layout_set_alignment(m_impl->layout, PANGO_ALIGN_CENTER); break;
+    default: pango_layout_set_alignment(m_impl->layout, PANGO_ALIGN_LEFT); break;
+    }
+    pango_layout_set_justify(m_impl->layout, m_paragraph.textAlignment == 3);
+    pango_layout_set_auto_dir(m_impl->layout, FALSE);
+    if (m_paragraph.wordWrapping != 1 && m_paragraph.maxWidth > 0) {
+        pango_layout_set_width(m_impl->layout, static_cast<int>(m_paragraph.maxWidth * PANGO_SCALE));
+        pango_layout_set_wrap(m_impl->layout, m_paragraph.wordWrapping == 4   ? PANGO_WRAP_CHAR
+                                              : m_paragraph.wordWrapping == 2 ? PANGO_WRAP_WORD_CHAR
+                                                                              : PANGO_WRAP_WORD);
+    } else {
+        pango_layout_set_width(m_impl->layout, -1);
+    }
     pango_layout_set_attributes(m_impl->layout, attrs);
     pango_attr_list_unref(attrs);
 }
@@ -71,7 +155,24 @@ TextMetrics CTextLayout::Measure() const {
                        static_cast<float>(logical.width), static_cast<float>(logical.height)};
 }
 
+bool CTextLayout::HitTest(float x, float y, std::uint32_t& position, bool& trailing) const {
+    const TextMetrics m = Measure();
+    int index = 0, trail = 0;
+    const gboolean inside = pango_layout_xy_to_index(m_impl->layout, static_cast<int>((x + m.left) * PANGO_SCALE),
+                                                     static_cast<int>((y + m.top) * PANGO_SCALE), &index, &trail);
+    if (!inside || m_text.empty()) return false;
+    const std::vector<int> offsets = Utf16ToByteOffsets(m_text);
+    const auto it = std::lower_bound(offsets.begin(), offsets.end(), index);
+    position = static_cast<std::uint32_t>(it - offsets.begin());
+    trailing = trail != 0;
+    return true;
+}
+
 CDIBPtr CTextLayout::Render(float dx, float dy, float scale, const RECT& rect) const {
+    return Render(std::array<float, 6>{1, 0, 0, 1, dx, dy}, scale, rect);
+}
+
+CDIBPtr CTextLayout::Render(const std::array<float, 6>& t, float scale, const RECT& rect) const {
     const int w = rect.right - rect.left, h = rect.bottom - rect.top;
     auto factory = GetDIBFactory();
     if (!factory || w <= 0 || h <= 0) return {};
@@ -88,8 +189,9 @@ CDIBPtr CTextLayout::Render(float dx, float dy, float scale, const RECT& rect) c
     cairo_t* cr = cairo_create(surface);
     const float k = std::min(scale, 1.0f);
     const TextMetrics m = Measure();
-    cairo_translate(cr, k * dx - rect.left, k * dy - rect.top);
-    cairo_scale(cr, k, k);
+    cairo_matrix_t matrix;
+    cairo_matrix_init(&matrix, k * t[0], k * t[1], k * t[2], k * t[3], k * t[4] - rect.left, k * t[5] - rect.top);
+    cairo_set_matrix(cr, &matrix);
     cairo_move_to(cr, -m.width / 2 - m.left, -m.height / 2 - m.top);
     const auto& c = m_format.color;
     cairo_set_source_rgba(cr, c[0], c[1], c[2], c[3]);
