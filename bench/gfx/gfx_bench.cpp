@@ -1,6 +1,8 @@
 // Effect graph against OpenCV, same operations, same 6000 x 4000 BGRA image:
 // Gaussian blur at three deviations, a chain of five per-pixel effects, a
-// bicubic affine transform. Figures are pixels per second of output.
+// bicubic affine transform. Figures are pixels per second of output. The
+// last argument is the thread count (0 = all) on both sides, so per-core
+// speed can be read on a busy machine.
 #include "platform/gfx/fx/builtin/builtin.h"
 #include "platform/gfx/fx/device_context.h"
 #include "platform/par/par.h"
@@ -53,17 +55,20 @@ void GfxBlur(benchmark::State& state) {
     auto e = gfx::CreateBuiltinEffect(gfx::CLSID_GaussianBlur);
     e->SetInput(0, Data().src);
     e->SetValue(gfx::GAUSSIANBLUR_PROP_STANDARD_DEVIATION, float(state.range(0)));
-    // Second argument: threads (0 = all), so per-core speed can be read on a
-    // busy machine.
     par::SetMaxThreads(int(state.range(1)));
     for (auto _ : state) Draw(e);
     par::SetMaxThreads(0);
     state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);
 }
 
+// OpenCV's thread count: 0 = its default (all), else that many.
+void CvThreads(int64_t n) { cv::setNumThreads(n == 0 ? -1 : int(n)); }
+
 void CvBlur(benchmark::State& state) {
     const double s = double(state.range(0));
+    CvThreads(state.range(1));
     for (auto _ : state) cv::GaussianBlur(Data().cvSrc, Data().cvDst, cv::Size(0, 0), s, s, cv::BORDER_CONSTANT);
+    CvThreads(0);
     state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);
 }
 
@@ -116,22 +121,26 @@ void GfxAffine(benchmark::State& state) {
     e->SetInput(0, Data().src);
     e->SetValue(gfx::AFFINE_PROP_TRANSFORM_MATRIX, kAffine);
     e->SetValue(gfx::AFFINE_PROP_INTERPOLATION_MODE, uint32_t(gfx::InterpolationMode::Cubic));
+    par::SetMaxThreads(int(state.range(0)));
     for (auto _ : state) Draw(e);
+    par::SetMaxThreads(0);
     state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);
 }
 
 void CvAffine(benchmark::State& state) {
     const cv::Matx23f m(kAffine._11, kAffine._21, kAffine._31, kAffine._12, kAffine._22, kAffine._32);
+    CvThreads(state.range(0));
     for (auto _ : state) cv::warpAffine(Data().cvSrc, Data().cvDst, m, Data().cvDst.size(), cv::INTER_CUBIC);
+    CvThreads(0);
     state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);
 }
 
 }  // namespace
 
-BENCHMARK(GfxBlur)->Args({2, 0})->Args({10, 0})->Args({50, 0})->Args({2, 1})->Args({50, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(CvBlur)->Arg(2)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(GfxBlur)->Args({2, 0})->Args({10, 0})->Args({50, 0})->Args({2, 1})->Args({10, 1})->Args({50, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CvBlur)->Args({2, 0})->Args({10, 0})->Args({50, 0})->Args({2, 1})->Args({10, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(GfxChain)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CvChain)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(GfxAffine)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(CvAffine)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(GfxAffine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CvAffine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

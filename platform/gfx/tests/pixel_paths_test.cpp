@@ -1,11 +1,12 @@
 // The vectorised pixel paths: per-pixel effects over rows of every length
-// (groups of four plus a tail), the box-blur passes in both directions, and
+// (groups of four plus a tail), the blur passes in both directions, and
 // the 8-bit row conversions with their rounding and limits.
 #include "platform/gfx/tests/test_util.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -144,6 +145,42 @@ TEST(PixelPaths, BoxBlurPassesAgreeUnderTransposition) {
     }
 }
 
+// The blur of a tile (transparent outside it) against a plain double
+// precision Gaussian, weights exp(-i^2 / 2 sigma^2) out to 3 sigma: small
+// deviations are that Gaussian to float precision, whatever the tile's shape
+// (narrower or shorter than the kernel, a single pixel, odd widths).
+TEST(PixelPaths, BlurFollowsTheSampledGaussian) {
+    const struct {
+        int32_t w, h;
+        float sigma;
+    } cases[] = {{23, 17, 0.5f}, {31, 12, 1.0f}, {3, 19, 1.9f}, {26, 2, 1.5f}, {1, 1, 0.8f}, {9, 40, 1.2f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " sigma " + std::to_string(c.sigma));
+        Tile t;
+        t.Reset({5, -3, 5 + c.w, -3 + c.h});
+        std::mt19937 rng(11);
+        for (auto& v : t.px) v = float(rng() % 1000) / 999.0f;
+        const std::vector<float> src = t.px;
+        const int32_t R = int32_t(std::ceil(3 * c.sigma));
+        std::vector<double> k(size_t(2 * R + 1));
+        double sum = 0;
+        for (int32_t i = -R; i <= R; ++i) sum += k[size_t(i + R)] = std::exp(-double(i) * i / (2.0 * c.sigma * c.sigma));
+        for (auto& v : k) v /= sum;
+        GaussianBlurTile(t, c.sigma);
+        double worst = 0;
+        for (int32_t y = 0; y < c.h; ++y)
+            for (int32_t x = 0; x < c.w; ++x)
+                for (int ch = 0; ch < 4; ++ch) {
+                    double want = 0;
+                    for (int32_t j = std::max(0, y - R); j <= std::min(c.h - 1, y + R); ++j)
+                        for (int32_t i = std::max(0, x - R); i <= std::min(c.w - 1, x + R); ++i)
+                            want += k[size_t(j - y + R)] * k[size_t(i - x + R)] * src[(size_t(j) * size_t(c.w) + size_t(i)) * 4 + size_t(ch)];
+                    worst = std::max(worst, std::fabs(want - t.px[(size_t(y) * size_t(c.w) + size_t(x)) * 4 + size_t(ch)]));
+                }
+        EXPECT_LE(worst, 1e-6);
+    }
+}
+
 // A small blur renders a tile in bands of rows, each with its own halo; the
 // result must be the blur of the whole image, at band seams too.
 TEST(PixelPaths, BlurInRowBandsMatchesTheWholeImage) {
@@ -161,6 +198,126 @@ TEST(PixelPaths, BlurInRowBandsMatchesTheWholeImage) {
         for (int32_t x = area.left; x < area.right; ++x)
             for (int k = 0; k < 4; ++k)
                 ASSERT_NEAR(got.At(x, y)[k], whole.At(x, y)[k], 1e-5f) << x << "," << y;
+}
+
+// Keys' cubic (a = -0.5), in double precision.
+double CubicRef(double t) {
+    t = std::fabs(t);
+    if (t < 1) return (1.5 * t - 2.5) * t * t + 1;
+    if (t < 2) return ((-0.5 * t + 2.5) * t - 4) * t + 2;
+    return 0;
+}
+
+// What a cubic transform gives at output pixel (x, y), computed plainly: the
+// pixel centre mapped back through the inverse matrix, 4 x 4 taps with
+// transparency outside the input, the result held in the premultiplied range.
+std::array<double, 4> CubicTransformRef(const Tile& src, const RectL& in, const Matrix3x2F& m, bool hard, int32_t x,
+                                        int32_t y) {
+    const double det = double(m._11) * m._22 - double(m._12) * m._21;
+    const double cx = x + 0.5 - m._31, cy = y + 0.5 - m._32;
+    double px = (cx * m._22 - cy * m._21) / det, py = (cy * m._11 - cx * m._12) / det;
+    std::array<double, 4> o{0, 0, 0, 0};
+    if (hard) {
+        if (px < in.left || py < in.top || px >= in.right || py >= in.bottom) return o;
+        px = std::clamp(px, in.left + 0.5, in.right - 0.5);
+        py = std::clamp(py, in.top + 0.5, in.bottom - 0.5);
+    }
+    const int32_t x0 = int32_t(std::floor(px - 0.5)), y0 = int32_t(std::floor(py - 0.5));
+    for (int32_t j = y0 - 1; j <= y0 + 2; ++j)
+        for (int32_t i = x0 - 1; i <= x0 + 2; ++i)
+            if (const float* p = src.At(i, j))
+                for (int c = 0; c < 4; ++c) o[size_t(c)] += p[c] * CubicRef(px - 0.5 - i) * CubicRef(py - 0.5 - j);
+    o[3] = std::clamp(o[3], 0.0, 1.0);
+    for (int c = 0; c < 3; ++c) o[size_t(c)] = std::clamp(o[size_t(c)], 0.0, o[3]);
+    return o;
+}
+
+// Cubic transforms, rendered over their whole bounds and a margin (points
+// inside, at and beyond the input's edges), against the plain formula. The
+// weights are tabulated over 1/1024-pixel steps: within a fraction of an
+// 8-bit level.
+TEST(PixelPaths, CubicTransformFollowsThePlainFormula) {
+    const struct {
+        const char* name;
+        Matrix3x2F m;
+        BorderMode border;
+        InterpolationMode mode;
+    } cases[] = {
+        {"rotate and enlarge", Matrix3x2F::Rotation(7, {22, 15}) * Matrix3x2F::Scale(1.05f, 1.05f), BorderMode::Soft,
+         InterpolationMode::Cubic},
+        {"same, hard edges", Matrix3x2F::Rotation(7, {22, 15}) * Matrix3x2F::Scale(1.05f, 1.05f), BorderMode::Hard,
+         InterpolationMode::HighQualityCubic},
+        {"reduce and move", Matrix3x2F::Scale(0.6f, 0.8f) * Matrix3x2F::Translation(-3.3f, 4.7f), BorderMode::Soft,
+         InterpolationMode::Cubic},
+        {"shear, negative scale", Matrix3x2F{-1.3f, 0.2f, 0.45f, 0.9f, 70.25f, -5.5f}, BorderMode::Hard,
+         InterpolationMode::Cubic},
+    };
+    auto img = test::Random8(45, 31, 5);
+    const RectL in{0, 0, 45, 31};
+    const Tile src = test::RenderRect(img, in);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto e = Make(CLSID_2DAffineTransform, img);
+        e->SetValue(AFFINE_PROP_TRANSFORM_MATRIX, c.m);
+        e->SetValue(AFFINE_PROP_BORDER_MODE, uint32_t(c.border));
+        e->SetValue(AFFINE_PROP_INTERPOLATION_MODE, uint32_t(c.mode));
+        const RectL area = Inflate(e->Bounds(), 2, 2);
+        const Tile got = test::RenderRect(e, area);
+        double worst = 0;
+        for (int32_t y = area.top; y < area.bottom; ++y)
+            for (int32_t x = area.left; x < area.right; ++x) {
+                const auto want = CubicTransformRef(src, in, c.m, c.border == BorderMode::Hard, x, y);
+                for (int k = 0; k < 4; ++k) worst = std::max(worst, std::fabs(got.At(x, y)[k] - want[size_t(k)]));
+            }
+        EXPECT_LE(worst, 1.5e-3);
+    }
+}
+
+// Drawn in tiles through a device context, a large cubic rotation shows no
+// seams: every pixel is the plain formula's.
+TEST(PixelPaths, CubicTransformAcrossTiles) {
+    auto img = test::Random8(600, 530, 9);
+    const RectL in{0, 0, 600, 530};
+    const Tile src = test::RenderRect(img, in);
+    const Matrix3x2F m = Matrix3x2F::Rotation(-4, {300, 265}) * Matrix3x2F::Scale(0.97f, 0.97f);
+    auto e = Make(CLSID_2DAffineTransform, img);
+    e->SetValue(AFFINE_PROP_TRANSFORM_MATRIX, m);
+    e->SetValue(AFFINE_PROP_INTERPOLATION_MODE, uint32_t(InterpolationMode::Cubic));
+    DeviceContext dc(Factory::Create());
+    auto target = Bitmap::Create({600, 530}, {DxgiFormat::R32G32B32A32_Float, AlphaMode::Premultiplied});
+    dc.SetTarget(target);
+    dc.BeginDraw();
+    dc.DrawImage(e, nullptr, nullptr, InterpolationMode::Linear, CompositeMode::SourceCopy);
+    ASSERT_EQ(dc.EndDraw(), S_OK);
+    double worst = 0;
+    for (int32_t y = 0; y < 530; ++y)
+        for (int32_t x = 0; x < 600; ++x) {
+            const auto want = CubicTransformRef(src, in, m, false, x, y);
+            const float* p = reinterpret_cast<const float*>(target->Data() + size_t(y) * target->Stride() + size_t(x) * 16);
+            for (int k = 0; k < 4; ++k) worst = std::max(worst, std::fabs(p[k] - want[size_t(k)]));
+        }
+    EXPECT_LE(worst, 1.5e-3);
+}
+
+// Keys' cubic reproduces a straight ramp: moved a quarter pixel, each row
+// is the same ramp a quarter pixel later, wherever all four taps fall
+// inside the image (and the rows, sampled at whole pixels, do not mix).
+TEST(PixelPaths, CubicQuarterPixelShiftKeepsARamp) {
+    auto img = test::Solid(12, 6, {0, 0, 0, 1});
+    for (uint32_t y = 0; y < 6; ++y)
+        for (uint32_t x = 0; x < 12; ++x) test::SetPixel(img, x, y, {0.1f + 0.05f * float(x), 0.5f, 0.02f * float(y), 1});
+    auto e = Make(CLSID_2DAffineTransform, img);
+    e->SetValue(AFFINE_PROP_TRANSFORM_MATRIX, Matrix3x2F::Translation(0.25f, 0));
+    e->SetValue(AFFINE_PROP_INTERPOLATION_MODE, uint32_t(InterpolationMode::Cubic));
+    const Tile t = test::RenderRect(e, {0, 0, 13, 6});
+    for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 2; x <= 10; ++x) {
+            SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+            EXPECT_NEAR(t.At(x, y)[0], 0.1f + 0.05f * (float(x) - 0.25f), 1e-6f);
+            EXPECT_NEAR(t.At(x, y)[1], 0.5f, 1e-6f);
+            EXPECT_NEAR(t.At(x, y)[2], 0.02f * float(y), 1e-6f);
+            EXPECT_NEAR(t.At(x, y)[3], 1.0f, 1e-6f);
+        }
 }
 
 TEST(PixelPaths, EightBitRowsRoundLimitAndKeepChannelOrder) {

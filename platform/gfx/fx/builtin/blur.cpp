@@ -10,9 +10,13 @@ namespace gfx {
 
 namespace {
 
-// Below this deviation the blur is an exact sampled Gaussian; above it three
-// box passes (running sums) approximate it, whatever the radius costs.
+// Below this deviation the blur is an exact sampled Gaussian, convolved
+// directly; from this deviation up three box passes (running sums)
+// approximate it, whatever the radius costs. From here up the box passes are
+// also the faster of the two, even at small radii.
 constexpr float kExactSigmaLimit = 2.0f;
+
+bool Exact(float sigma) { return sigma < kExactSigmaLimit; }
 
 void BoxRadii(float sigma, int32_t r[3]) {
     const double n = 3;
@@ -34,30 +38,38 @@ std::vector<float> GaussKernel(float sigma) {
     return k;
 }
 
-// Horizontal passes: each row on its own, one pixel (four floats) a step.
-// Sums are taken channel by channel in the same order as a scalar loop would.
-void BoxRow(const float* t, float* row, int32_t n, int32_t r) {
+// Horizontal passes: K rows side by side (src[k] into dst[k], n pixels
+// each), one pixel (four floats) of each row a step. A running sum is one
+// long chain of dependent additions; K independent ones keep the adder busy.
+// Each row's sums are the same, in the same order, whatever K is.
+template <int K>
+void BoxRows(const float* const* src, float* const* dst, int32_t n, int32_t r) {
     const __m128 inv = _mm_set1_ps(1.0f / float(2 * r + 1));
-    __m128 acc = _mm_setzero_ps();
-    for (int32_t i = 0; i < std::min(r, n); ++i) acc = _mm_add_ps(acc, _mm_loadu_ps(t + size_t(i) * 4));
+    __m128 acc[K];
+    for (int k = 0; k < K; ++k) acc[k] = _mm_setzero_ps();
+    for (int32_t i = 0; i < std::min(r, n); ++i)
+        for (int k = 0; k < K; ++k) acc[k] = _mm_add_ps(acc[k], _mm_loadu_ps(src[k] + size_t(i) * 4));
     // Three stretches: the window's right end inside and left end outside,
     // both inside, right end outside.
     const int32_t e1 = std::min(n, r + 1), e2 = std::max(e1, n - r);
     int32_t i = 0;
-    for (; i < e1; ++i) {
-        if (i + r < n) acc = _mm_add_ps(acc, _mm_loadu_ps(t + size_t(i + r) * 4));
-        _mm_storeu_ps(row + size_t(i) * 4, _mm_mul_ps(acc, inv));
-    }
-    for (; i < e2; ++i) {
-        acc = _mm_add_ps(acc, _mm_loadu_ps(t + size_t(i + r) * 4));
-        acc = _mm_sub_ps(acc, _mm_loadu_ps(t + size_t(i - r - 1) * 4));
-        _mm_storeu_ps(row + size_t(i) * 4, _mm_mul_ps(acc, inv));
-    }
-    for (; i < n; ++i) {
-        if (i + r < n) acc = _mm_add_ps(acc, _mm_loadu_ps(t + size_t(i + r) * 4));
-        acc = _mm_sub_ps(acc, _mm_loadu_ps(t + size_t(i - r - 1) * 4));
-        _mm_storeu_ps(row + size_t(i) * 4, _mm_mul_ps(acc, inv));
-    }
+    for (; i < e1; ++i)
+        for (int k = 0; k < K; ++k) {
+            if (i + r < n) acc[k] = _mm_add_ps(acc[k], _mm_loadu_ps(src[k] + size_t(i + r) * 4));
+            _mm_storeu_ps(dst[k] + size_t(i) * 4, _mm_mul_ps(acc[k], inv));
+        }
+    for (; i < e2; ++i)
+        for (int k = 0; k < K; ++k) {
+            acc[k] = _mm_add_ps(acc[k], _mm_loadu_ps(src[k] + size_t(i + r) * 4));
+            acc[k] = _mm_sub_ps(acc[k], _mm_loadu_ps(src[k] + size_t(i - r - 1) * 4));
+            _mm_storeu_ps(dst[k] + size_t(i) * 4, _mm_mul_ps(acc[k], inv));
+        }
+    for (; i < n; ++i)
+        for (int k = 0; k < K; ++k) {
+            if (i + r < n) acc[k] = _mm_add_ps(acc[k], _mm_loadu_ps(src[k] + size_t(i + r) * 4));
+            acc[k] = _mm_sub_ps(acc[k], _mm_loadu_ps(src[k] + size_t(i - r - 1) * 4));
+            _mm_storeu_ps(dst[k] + size_t(i) * 4, _mm_mul_ps(acc[k], inv));
+        }
 }
 
 // Vertical pass (running sums per column) from src into dst, a whole row
@@ -93,33 +105,88 @@ void BoxColumns(const float* src, float* dst, size_t rowLen, int32_t h, int32_t 
     }
 }
 
-void ConvolveRows(Tile& t, const std::vector<float>& k) {
-    const int32_t R = int32_t(k.size() / 2), w = t.Width();
-    std::vector<float> tmp;
-    for (int32_t y = t.rect.top; y < t.rect.bottom; ++y) {
-        float* row = t.Row(y);
-        tmp.assign(row, row + size_t(w) * 4);
-        for (int32_t x = 0; x < w; ++x) {
-            float acc[4] = {0, 0, 0, 0};
-            for (int32_t j = std::max(0, x - R); j <= std::min(w - 1, x + R); ++j)
-                for (int c = 0; c < 4; ++c) acc[c] += tmp[size_t(j) * 4 + c] * k[size_t(j - x + R)];
-            std::copy(acc, acc + 4, row + size_t(x) * 4);
+// One row of the horizontal pass: `pad` holds the row with R transparent
+// pixels each side, `out` receives w pixels. Each output is the centre tap
+// plus the symmetric pairs, nearest first; the vertical pass adds in the same
+// order, so the two directions give the same sums.
+void ConvolveRow(const float* pad, float* out, int32_t w, const float* k, int32_t R) {
+    const __m128 k0 = _mm_set1_ps(k[0]);
+    int32_t x = 0;
+    for (; x + 2 <= w; x += 2) {
+        const float* c = pad + size_t(x + R) * 4;
+        __m128 a = _mm_mul_ps(_mm_loadu_ps(c), k0);
+        __m128 b = _mm_mul_ps(_mm_loadu_ps(c + 4), k0);
+        for (int32_t i = 1; i <= R; ++i) {
+            const __m128 ki = _mm_set1_ps(k[i]);
+            const float* l = c - size_t(i) * 4;
+            const float* r = c + size_t(i) * 4;
+            a = _mm_add_ps(a, _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(l), _mm_loadu_ps(r)), ki));
+            b = _mm_add_ps(b, _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(l + 4), _mm_loadu_ps(r + 4)), ki));
         }
+        _mm_storeu_ps(out + size_t(x) * 4, a);
+        _mm_storeu_ps(out + size_t(x) * 4 + 4, b);
+    }
+    for (; x < w; ++x) {
+        const float* c = pad + size_t(x + R) * 4;
+        __m128 a = _mm_mul_ps(_mm_loadu_ps(c), k0);
+        for (int32_t i = 1; i <= R; ++i)
+            a = _mm_add_ps(a, _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(c - size_t(i) * 4), _mm_loadu_ps(c + size_t(i) * 4)),
+                                         _mm_set1_ps(k[i])));
+        _mm_storeu_ps(out + size_t(x) * 4, a);
     }
 }
 
-void ConvolveColumns(Tile& t, const std::vector<float>& k) {
-    const int32_t R = int32_t(k.size() / 2), w = t.Width(), h = t.Height();
-    const size_t rowLen = size_t(w) * 4;
-    std::vector<float> src(t.px);
-    for (int32_t y = 0; y < h; ++y) {
-        float* o = &t.px[size_t(y) * rowLen];
-        std::fill(o, o + rowLen, 0.0f);
-        for (int32_t j = std::max(0, y - R); j <= std::min(h - 1, y + R); ++j) {
-            const float wgt = k[size_t(j - y + R)];
-            const float* s = &src[size_t(j) * rowLen];
-            for (size_t q = 0; q < rowLen; ++q) o[q] += s[q] * wgt;
+// One output row of the vertical pass from the 2R + 1 rows centred on it
+// (rows[R] the centre; rows beyond the tile point at zeros).
+void ConvolveColumn(const float* const* rows, float* out, size_t rowLen, const float* k, int32_t R) {
+    const __m128 k0 = _mm_set1_ps(k[0]);
+    size_t q = 0;
+    for (; q + 8 <= rowLen; q += 8) {
+        __m128 a = _mm_mul_ps(_mm_loadu_ps(rows[R] + q), k0);
+        __m128 b = _mm_mul_ps(_mm_loadu_ps(rows[R] + q + 4), k0);
+        for (int32_t i = 1; i <= R; ++i) {
+            const __m128 ki = _mm_set1_ps(k[i]);
+            const float* u = rows[R - i] + q;
+            const float* d = rows[R + i] + q;
+            a = _mm_add_ps(a, _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(u), _mm_loadu_ps(d)), ki));
+            b = _mm_add_ps(b, _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(u + 4), _mm_loadu_ps(d + 4)), ki));
         }
+        _mm_storeu_ps(out + q, a);
+        _mm_storeu_ps(out + q + 4, b);
+    }
+    for (; q < rowLen; q += 4) {
+        __m128 a = _mm_mul_ps(_mm_loadu_ps(rows[R] + q), k0);
+        for (int32_t i = 1; i <= R; ++i)
+            a = _mm_add_ps(a, _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(rows[R - i] + q), _mm_loadu_ps(rows[R + i] + q)),
+                                         _mm_set1_ps(k[i])));
+        _mm_storeu_ps(out + q, a);
+    }
+}
+
+// The exact sampled Gaussian, separable, in place. Rows are blurred
+// horizontally into a ring of 2R + 1 rows; each output row is written as
+// soon as the ring holds its whole window, over a tile row already read.
+void ConvolveTile(Tile& t, const std::vector<float>& kernel) {
+    const int32_t R = int32_t(kernel.size() / 2), w = t.Width(), h = t.Height();
+    const float* k = kernel.data() + R;  // k[i] for i in [0, R]
+    const size_t rowLen = size_t(w) * 4;
+    const int32_t ringRows = 2 * R + 1;
+    thread_local std::vector<float> pad, ring, zeros;
+    pad.assign(size_t(w + 2 * R) * 4, 0.0f);
+    ring.resize(size_t(ringRows) * rowLen);
+    zeros.assign(rowLen, 0.0f);
+    auto ringRow = [&](int32_t y) { return ring.data() + size_t(y % ringRows) * rowLen; };
+    std::vector<const float*> rows(static_cast<size_t>(ringRows));
+    int32_t done = 0;  // rows blurred horizontally so far
+    for (int32_t y = 0; y < h; ++y) {
+        for (; done < std::min(h, y + R + 1); ++done) {
+            const float* src = t.px.data() + size_t(done) * rowLen;
+            std::copy(src, src + rowLen, pad.begin() + size_t(R) * 4);
+            ConvolveRow(pad.data(), ringRow(done), w, k, R);
+        }
+        for (int32_t j = -R; j <= R; ++j)
+            rows[size_t(j + R)] = (y + j < 0 || y + j >= h) ? zeros.data() : ringRow(y + j);
+        ConvolveColumn(rows.data(), t.px.data() + size_t(y) * rowLen, rowLen, k, R);
     }
 }
 
@@ -143,7 +210,7 @@ void ClampOutside(Tile& t, const RectL& in) {
 
 int32_t GaussianHalo(float sigma) {
     if (!(sigma > 0)) return 0;
-    if (sigma < kExactSigmaLimit) return int32_t(std::ceil(3 * sigma));
+    if (Exact(sigma)) return int32_t(std::ceil(3 * sigma));
     int32_t r[3];
     BoxRadii(sigma, r);
     return r[0] + r[1] + r[2];
@@ -151,27 +218,37 @@ int32_t GaussianHalo(float sigma) {
 
 void GaussianBlurTile(Tile& t, float sigma) {
     if (!(sigma > 0) || t.rect.Empty()) return;
-    if (sigma < kExactSigmaLimit) {
-        const auto k = GaussKernel(sigma);
-        ConvolveRows(t, k);
-        ConvolveColumns(t, k);
+    if (Exact(sigma)) {
+        ConvolveTile(t, GaussKernel(sigma));
         return;
     }
     int32_t r[3];
     BoxRadii(sigma, r);
     // Six passes ping-ponging between the tile and one scratch buffer (kept
     // per thread: no page faults per tile), so no pass copies its input:
-    // three horizontal ones row by row (tile, scratch, tile, scratch), then
-    // three vertical ones back into the tile.
+    // three horizontal ones, four rows at a time (tile, scratch, tile,
+    // scratch), then three vertical ones back into the tile.
     thread_local std::vector<float> other;
     other.resize(t.px.size());
     const size_t rowLen = size_t(t.Width()) * 4;
-    for (int32_t y = 0; y < t.Height(); ++y) {
+    constexpr int kRows = 4;
+    int32_t y = 0;
+    for (; y + kRows <= t.Height(); y += kRows) {
+        float *a[kRows], *b[kRows];
+        for (int k = 0; k < kRows; ++k) {
+            a[k] = t.px.data() + size_t(y + k) * rowLen;
+            b[k] = other.data() + size_t(y + k) * rowLen;
+        }
+        BoxRows<kRows>(a, b, t.Width(), r[0]);
+        BoxRows<kRows>(b, a, t.Width(), r[1]);
+        BoxRows<kRows>(a, b, t.Width(), r[2]);
+    }
+    for (; y < t.Height(); ++y) {
         float* a = t.px.data() + size_t(y) * rowLen;
         float* b = other.data() + size_t(y) * rowLen;
-        BoxRow(a, b, t.Width(), r[0]);
-        BoxRow(b, a, t.Width(), r[1]);
-        BoxRow(a, b, t.Width(), r[2]);
+        BoxRows<1>(&a, &b, t.Width(), r[0]);
+        BoxRows<1>(&b, &a, t.Width(), r[1]);
+        BoxRows<1>(&a, &b, t.Width(), r[2]);
     }
     // Vertical passes a whole row at a time: the running sums (one row) stay
     // in the first-level cache and the rows stream through in order.

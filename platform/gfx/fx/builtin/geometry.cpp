@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 
 namespace gfx {
 
@@ -20,6 +21,85 @@ inline float CubicWeight(float t) {
     if (t < 1) return (1.5f * t - 2.5f) * t * t + 1;
     if (t < 2) return ((-0.5f * t + 2.5f) * t - 4) * t + 2;
     return 0;
+}
+
+// The four tap weights of a cubic sample, tabulated over 1/1024-pixel steps
+// of the fractional position (the last entry is the next whole pixel).
+constexpr int32_t kCubicSteps = 1024;
+
+struct CubicTable {
+    alignas(16) float w[kCubicSteps + 1][4];
+    CubicTable() {
+        for (int32_t s = 0; s <= kCubicSteps; ++s)
+            for (int i = 0; i < 4; ++i) w[s][i] = CubicWeight(float(s) / float(kCubicSteps) - float(i - 1));
+    }
+};
+
+const CubicTable& Cubic() {
+    static const CubicTable table;
+    return table;
+}
+
+// Ringing must not leave the premultiplied range: alpha within [0, 1], each
+// colour within [0, alpha].
+inline __m128 ClampPremultiplied(__m128 v) {
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 a = _mm_min_ps(_mm_max_ps(_mm_shuffle_ps(v, v, 0xFF), zero), _mm_set1_ps(1.0f));
+    return _mm_min_ps(_mm_max_ps(v, zero), a);
+}
+
+// One output row of cubic samples. Output pixel i samples the input at
+// (sx + i * dx, sy + i * dy) (pixel-centre coordinates). With `hard`, points
+// outside `in` stay transparent and the others are held half a pixel inside
+// it. Every pixel of the row is written. Samples whose 4 x 4 taps all lie in the tile read the rows directly;
+// the others read tap by tap, with transparency outside the tile.
+void CubicRow(const Tile& src, double sx, double sy, double dx, double dy, int32_t n, float* o, bool hard,
+              const RectL& in) {
+    const CubicTable& tab = Cubic();
+    const RectL& r = src.rect;
+    const size_t stride = size_t(src.Width()) * 4;
+    // Beyond this the point is far outside any tile (and would not fit an int).
+    constexpr double kFar = 1 << 30;
+    for (int32_t i = 0; i < n; ++i, o += 4) {
+        _mm_storeu_ps(o, _mm_setzero_ps());  // what a point outside the input gets
+        double px = sx + double(i) * dx, py = sy + double(i) * dy;
+        if (hard) {
+            if (!(px >= in.left && py >= in.top && px < in.right && py < in.bottom)) continue;
+            px = std::clamp(px, double(in.left) + 0.5, double(in.right) - 0.5);
+            py = std::clamp(py, double(in.top) + 0.5, double(in.bottom) - 0.5);
+        }
+        const double fx = px - 0.5, fy = py - 0.5;
+        if (!(fx > -kFar && fx < kFar && fy > -kFar && fy < kFar)) continue;
+        int32_t x0 = int32_t(fx), y0 = int32_t(fy);  // towards zero, then down
+        x0 -= fx < double(x0);
+        y0 -= fy < double(y0);
+        if (x0 + 2 < r.left || x0 - 1 >= r.right || y0 + 2 < r.top || y0 - 1 >= r.bottom) continue;
+        const float* wx = tab.w[int32_t((fx - double(x0)) * kCubicSteps + 0.5)];
+        const float* wy = tab.w[int32_t((fy - double(y0)) * kCubicSteps + 0.5)];
+        __m128 acc = _mm_setzero_ps();
+        if (x0 - 1 >= r.left && x0 + 2 < r.right && y0 - 1 >= r.top && y0 + 2 < r.bottom) {
+            const __m128 w = _mm_load_ps(wx);
+            const __m128 w0 = _mm_shuffle_ps(w, w, 0x00), w1 = _mm_shuffle_ps(w, w, 0x55);
+            const __m128 w2 = _mm_shuffle_ps(w, w, 0xAA), w3 = _mm_shuffle_ps(w, w, 0xFF);
+            const float* row = src.px.data() + size_t(y0 - 1 - r.top) * stride + size_t(x0 - 1 - r.left) * 4;
+            for (int j = 0; j < 4; ++j, row += stride) {
+                __m128 h = _mm_mul_ps(_mm_loadu_ps(row), w0);
+                h = _mm_add_ps(h, _mm_mul_ps(_mm_loadu_ps(row + 4), w1));
+                h = _mm_add_ps(h, _mm_mul_ps(_mm_loadu_ps(row + 8), w2));
+                h = _mm_add_ps(h, _mm_mul_ps(_mm_loadu_ps(row + 12), w3));
+                acc = _mm_add_ps(acc, _mm_mul_ps(h, _mm_set1_ps(wy[j])));
+            }
+        } else {
+            for (int j = 0; j < 4; ++j) {
+                __m128 h = _mm_setzero_ps();
+                for (int k = 0; k < 4; ++k)
+                    if (const float* p = src.At(x0 - 1 + k, y0 - 1 + j))
+                        h = _mm_add_ps(h, _mm_mul_ps(_mm_loadu_ps(p), _mm_set1_ps(wx[k])));
+                acc = _mm_add_ps(acc, _mm_mul_ps(h, _mm_set1_ps(wy[j])));
+            }
+        }
+        _mm_storeu_ps(o, ClampPremultiplied(acc));
+    }
 }
 
 }  // namespace
@@ -70,6 +150,10 @@ namespace {
 // Shared by the affine and scale effects: the matrix maps input pixels to
 // output pixels; each output pixel centre is mapped back and sampled.
 class TransformingEffect : public Effect {
+    static void Clear(Tile& out, bool needed) {
+        if (needed) std::fill(out.px.begin(), out.px.end(), 0.0f);
+    }
+
 public:
     TransformingEffect() : Effect(1) {}
     virtual Matrix3x2F Matrix() const = 0;
@@ -84,20 +168,41 @@ public:
         return OuterPixels(m.TransformBounds({float(in.left), float(in.top), float(in.right), float(in.bottom)}));
     }
     void Render(Tile& out) override {
-        std::fill(out.px.begin(), out.px.end(), 0.0f);
+        const InterpolationMode mode = Interpolation();
+        const bool cubic = mode == InterpolationMode::Cubic || mode == InterpolationMode::HighQualityCubic;
+        // The cubic rows write every pixel themselves.
+        if (!cubic) std::fill(out.px.begin(), out.px.end(), 0.0f);
         Matrix3x2F inv = Matrix();
-        if (!inv.Invert()) return;
+        if (!inv.Invert()) return Clear(out, cubic);
         const RectL in = InputBounds(0);
         const RectL need = Intersect(
             Inflate(OuterPixels(inv.TransformBounds({float(out.rect.left), float(out.rect.top),
                                                      float(out.rect.right), float(out.rect.bottom)})),
                     3, 3),
             in);
-        if (need.Empty()) return;
+        if (need.Empty()) return Clear(out, cubic);
+        const bool hard = Border() == BorderMode::Hard;
+        if (cubic) {
+            // The input tile's memory is kept per thread from tile to tile (a
+            // stack, as the input may itself hold a transform).
+            thread_local std::vector<Tile> spare;
+            Tile src;
+            if (!spare.empty()) {
+                src = std::move(spare.back());
+                spare.pop_back();
+            }
+            RenderInput(0, need, src);
+            // Along a row the sample point moves by the matrix's first row.
+            for (int32_t y = out.rect.top; y < out.rect.bottom; ++y) {
+                const double cx = double(out.rect.left) + 0.5, cy = double(y) + 0.5;
+                CubicRow(src, cx * inv._11 + cy * inv._21 + inv._31, cx * inv._12 + cy * inv._22 + inv._32, inv._11,
+                         inv._12, out.Width(), out.Row(y), hard, in);
+            }
+            spare.push_back(std::move(src));
+            return;
+        }
         Tile src;
         RenderInput(0, need, src);
-        const InterpolationMode mode = Interpolation();
-        const bool hard = Border() == BorderMode::Hard;
         for (int32_t y = out.rect.top; y < out.rect.bottom; ++y) {
             float* o = out.Row(y);
             for (int32_t x = out.rect.left; x < out.rect.right; ++x, o += 4) {
