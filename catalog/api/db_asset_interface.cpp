@@ -5,6 +5,7 @@
 #include "catalog/tables/db_asset_table.h"
 #include "catalog/tables/db_file_type_table.h"
 #include "catalog/tables/db_folder_table.h"
+#include "catalog/tables/db_thumb_table.h"
 
 namespace cat {
 
@@ -57,6 +58,12 @@ int CDBAssetInterface::DeleteAssetNoFolderCheck(std::int64_t assetId, int, int n
     CDBAssetRec rec;
     int status = assets->GetAssetInfo(assetId, AssetMask::EXISTENCE, rec);
     if (status == DB_OK) status = assets->DeleteRecord(assetId);
+    // Its thumbnails go with it; an asset without any is no failure.
+    for (CDBThumbTable* t : Tables()->ThumbTables()) {
+        if (status != DB_OK || !t->IsOpen()) continue;
+        const int rc = t->DeleteThumbnailsByAssetID(assetId);
+        if (rc != DB_NOT_FOUND) status = rc;
+    }
     if (status == DB_OK) Tables()->NotifyChange(DB_CHANGE_ALL, notify);
     return status;
 }
@@ -90,6 +97,8 @@ int CDBAssetInterface::RecallAsset(std::int64_t assetId) {
     if (status == DB_OK) return DB_ALREADY_EXISTS;
     if (status != DB_NOT_FOUND) return status;
     status = assets->RecallRecordByID(assetId);
+    // The deletion dropped the asset's words: a recalled asset is found by them again.
+    if (status == DB_OK) status = assets->IndexTexts(assetId);
     if (status == DB_OK) Tables()->NotifyChange(DB_CHANGE_ALL, 1);
     return status;
 }

@@ -2,6 +2,7 @@
 
 #include "catalog/tables/db_asset_table.h"
 #include "catalog/tables/db_folder_table.h"
+#include "catalog/tables/db_fts_word_table.h"
 
 namespace cat {
 
@@ -30,6 +31,15 @@ int CDBQueryInterface::GetAssetListByFolder(std::int64_t folderId, int includeFo
 int CDBQueryInterface::FindAssetsByNamePrefix(const std::string& text, CDBIDVector* ids) {
     if (!ids || text.empty()) return DB_BAD_ARGUMENT;
     return Tables()->AssetTable()->FindAssetsByNamePrefix(text, *ids);
+}
+
+int CDBQueryInterface::FindAssetsByWord(const std::string& word, CDBIDVector* ids) {
+    if (!ids) return DB_BAD_ARGUMENT;
+    ids->clear();
+    // The whole trimmed text is one word: only its ends lose their punctuation.
+    const std::string trimmed = FTSTrimWord(word);
+    if (trimmed.empty()) return DB_OK;
+    return Tables()->FTSJoinTable()->FindAssetsByWord(trimmed, *ids, *Tables()->FTSWordTable());
 }
 
 }  // namespace cat

@@ -22,6 +22,9 @@ public:
     int GetAssetListByFolder(std::int64_t folderId, int includeFolderEntries, CDBAssetList* out);
     // Ids of live, local assets whose name begins with the text (any case), in name order.
     int FindAssetsByNamePrefix(const std::string& text, CDBIDVector* ids);
+    // Ids of the assets whose caption, author, notes or label hold the word
+    // (any case); punctuation around the word is ignored.
+    int FindAssetsByWord(const std::string& word, CDBIDVector* ids);
 };
 
 }  // namespace cat

@@ -27,13 +27,17 @@ inline constexpr int DB_NO_INTERFACE = 1038;
 inline constexpr int DB_NO_TAG = 1039;
 inline constexpr int DB_NOT_IMPLEMENTED = 1042;
 inline constexpr int DB_OPTIMIZING = 1044;
+inline constexpr int DB_FIELD_TOO_LONG = 1045;
+inline constexpr int DB_NO_BACKUP_TABLE = 1046;
 inline constexpr int DB_BAD_DATETIME = 1053;
 inline constexpr int DB_TABLE_CORRUPT = 1054;
 inline constexpr int DB_TABLE_MISSING = 1055;
 inline constexpr int DB_TABLE_HELD = 1056;
 inline constexpr int DB_NO_REFERENCED_ID = 1057;
+inline constexpr int DB_CANCELLED = 1059;
 inline constexpr int DB_READ_ONLY = 1060;
 inline constexpr int DB_CONNECT_IN_USE = 1061;
+inline constexpr int DB_IMPORT_REFUSED = 1062;
 
 // The request layer's answer for success.
 inline constexpr int REQUEST_OK = 513;

@@ -7,8 +7,10 @@
 #include <mutex>
 
 #include "catalog/api/db_asset_interface.h"
+#include "catalog/api/db_field_set_interface.h"
 #include "catalog/api/db_folder_interface.h"
 #include "catalog/api/db_query_interface.h"
+#include "catalog/api/db_thumbnail_interface.h"
 #include "catalog/engine/db_table_manager.h"
 #include "catalog/tables/db_config_table.h"
 #include "platform/system/knownfolders.h"
@@ -259,6 +261,8 @@ int CDBConnectionCore::Disconnect(bool releaseInterfaces) {
         asset_.reset();
         folder_.reset();
         query_.reset();
+        thumbnail_.reset();
+        fieldSet_.reset();
     }
     tables_.reset();
     code4_->optSuspend();
@@ -310,6 +314,8 @@ int CDBConnectionCore::CreateInterfaces() {
     folder_ = std::make_unique<CDBFolderInterface>(this);
     asset_ = std::make_unique<CDBAssetInterface>(this);
     query_ = std::make_unique<CDBQueryInterface>(this);
+    thumbnail_ = std::make_unique<CDBThumbnailInterface>(this);
+    fieldSet_ = std::make_unique<CDBFieldSetInterface>(this);
     return DB_OK;
 }
 

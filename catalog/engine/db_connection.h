@@ -18,6 +18,8 @@ class CDBTableManager;
 class CDBAssetInterface;
 class CDBFolderInterface;
 class CDBQueryInterface;
+class CDBThumbnailInterface;
+class CDBFieldSetInterface;
 
 class CDBConnectionCore {
 public:
@@ -63,6 +65,8 @@ public:
     CDBAssetInterface* AssetInterface() const { return asset_.get(); }
     CDBFolderInterface* FolderInterface() const { return folder_.get(); }
     CDBQueryInterface* QueryInterface() const { return query_.get(); }
+    CDBThumbnailInterface* ThumbnailInterface() const { return thumbnail_.get(); }
+    CDBFieldSetInterface* FieldSetInterface() const { return fieldSet_.get(); }
 
 private:
     int createKitAndManager();
@@ -82,6 +86,8 @@ private:
     std::unique_ptr<CDBAssetInterface> asset_;
     std::unique_ptr<CDBFolderInterface> folder_;
     std::unique_ptr<CDBQueryInterface> query_;
+    std::unique_ptr<CDBThumbnailInterface> thumbnail_;
+    std::unique_ptr<CDBFieldSetInterface> fieldSet_;
 };
 
 class CDBConnection {
@@ -104,6 +110,8 @@ public:
     CDBAssetInterface* GetAssetInterface() const { return core_->AssetInterface(); }
     CDBFolderInterface* GetFolderInterface() const { return core_->FolderInterface(); }
     CDBQueryInterface* GetQueryInterface() const { return core_->QueryInterface(); }
+    CDBThumbnailInterface* GetThumbnailInterface() const { return core_->ThumbnailInterface(); }
+    CDBFieldSetInterface* GetFieldSetInterface() const { return core_->FieldSetInterface(); }
     CDBConnectionCore* Core() const { return core_.get(); }
 
 private:

@@ -113,4 +113,96 @@ using CDBAssetList = CollectionClass<CDBAssetRec>;
 using CDBFolderList = CollectionClass<CDBFolderRec>;
 using CDBFolderRootList = CollectionClass<CDBFolderRootRec>;
 
+// One lookup list. The two flags hold 1 for yes and -1 for no.
+struct CDBLookupListRec {
+    std::int64_t LUL_ID = 0;
+    std::string NAME, KEY_NAME, VALUE_NAME;
+    signed char IS_KEY_HD = -1;
+    signed char IS_KEY_AT = -1;
+    CDBTimestamp TS = 0;
+};
+
+// One item of a lookup list: the key that is matched and stored, and the
+// value that is shown.
+struct CDBLookupListItemRec {
+    std::int64_t LLITEM_ID = 0;
+    std::int64_t LUL_ID = 0;
+    std::string KEY;
+    std::string VALUE;
+    CDBTimestamp TS = 0;
+};
+
+// One word of the full-text index and one join of a word to an asset.
+struct CDBFTSSearchWordRec {
+    std::int64_t FTSWORD_ID = 0;
+    std::string FTSWORD;
+    CDBTimestamp TS = 0;
+};
+
+struct CDBJoinAssetFTSSearchWordRec {
+    std::int64_t JAFTS_ID = 0;
+    std::int64_t FTSWORD_ID = 0;
+    std::int64_t ASSET_ID = 0;
+    std::int64_t FLD_SET_ID = 0;
+    CDBTimestamp TS = 0;
+};
+
+using CDBLookupListList = CollectionClass<CDBLookupListRec>;
+using CDBLookupListItemList = CollectionClass<CDBLookupListItemRec>;
+
+// One thumbnail definition: the size and quality of one thumbnail table.
+struct CDBThumbDefnRec {
+    std::int64_t THM_DEF_ID = 0;
+    CDBTimestamp TS = 0;
+    int WIDTH = 0, HEIGHT = 0, QUALITY = 0, DIB_TYPE = 0;
+};
+
+// One stored thumbnail: the encoded image bytes of one asset in the table of
+// one definition.
+struct CDBThumbnailRec {
+    std::int64_t THUMB_ID = 0;
+    std::int64_t THM_DEF_ID = 0;
+    std::int64_t ASSET_ID = 0;
+    CDBTimestamp TS = 0;
+    int WIDTH = 0, HEIGHT = 0, QUALITY = 0, CRC = 0, CLR_TRFM = 0;
+    signed char IS_EMBED = 0;
+    std::string Image;  // encoded image bytes; its length is the "SIZE"
+};
+
+using CDBThumbDefnList = CollectionClass<CDBThumbDefnRec>;
+
+// A table that carries field-set columns.
+struct CDBFieldSetTableRec {
+    std::int64_t FS_TABL_ID = 0;
+    std::string NAME;
+    CDBTimestamp TS = 0;
+};
+
+// One metadata column: where it lives, its kind and its client number. The
+// two flags hold 1 for yes and 255 for no.
+struct CDBFieldSetFieldRec {
+    std::int64_t FLD_SET_ID = 0;
+    std::int64_t LUL_ID = 0;
+    std::int64_t REL_ID = 0;
+    std::int64_t FS_TABL_ID = 0;  // 0 the Asset table, -1 no column
+    std::string COL_NAME;
+    std::string DISP_NAME;
+    CDBTimestamp TS = 0;
+    int DATA_TYPE = 0, CLIENT_ID = 0, SIZE = 0, DECIMALS = 0, ATTRS = 0;
+    unsigned char IS_INDEXED = 255;
+    unsigned char IS_FULLTXT = 255;
+};
+
+using CDBFieldSetTableList = CollectionClass<CDBFieldSetTableRec>;
+using CDBFieldSetFieldList = CollectionClass<CDBFieldSetFieldRec>;
+
+// One item that an asset holds in a multi-valued lookup field.
+struct CDBLookupValueItemRec {
+    std::int64_t LV_ITEM_ID = 0;
+    std::int64_t FLD_SET_ID = 0;
+    std::int64_t ASSET_ID = 0;
+    std::int64_t LLITEM_ID = 0;
+    CDBTimestamp TS = 0;
+};
+
 }  // namespace cat

@@ -18,6 +18,18 @@
 namespace cat {
 
 class CDBConnectionCore;
+class CQueryResultQueue;
+
+// Progress of a long operation: shows the text, advances by count steps and
+// answers non-zero to go on, 0 when the user cancelled.
+class IProgress {
+public:
+    virtual ~IProgress() = default;
+    virtual int Step(const std::string& text, int count) = 0;
+};
+
+// Import mode bit: records that already have a match are left as they are.
+inline constexpr unsigned DB_IMPORT_KEEP_MATCHES = 0x1;
 
 // Create flags.
 inline constexpr unsigned DB_CREATE_NO_ID = 0x01;
@@ -120,6 +132,44 @@ public:
     // An xBase string literal of the text: double quotes inside are closed,
     // added as a one-character string and reopened.
     static std::string QuoteString(const std::string& text);
+    static std::string QuoteExpressionText(const std::string& text) { return QuoteString(text); }
+
+    // ---- whole-table operations ----
+    // Appends a copy of the current record to the target (fields by name).
+    int CopyRecordTo(CDBTableBase& target);
+    // Appended records keep the ids and stamps written into them until reopened.
+    int DisableAutoIncrement();
+    // An empty table of the same fields and tags (plain id and "TS") at the path.
+    int CopyStructure(const std::string& path, bool closeAfter);
+    // Copies the live records into the folder under the name (the table's own
+    // when empty); with empty set, or no records, only the structure.
+    int CopyTo(const std::string& folder, const char* fileName, IProgress* progress, bool empty);
+    // Empties this table and refills it from the source, ids and stamps kept.
+    int CopyRecordsFrom(CDBTableBase& source, int step, CQueryResultQueue* queue);
+    // Merges the same table of another catalog through the import hooks.
+    int ImportFrom(CDBTableBase& source, unsigned short mode, IProgress* progress);
+    int ReportImportProgress(IProgress* progress);
+    int Pack(int step, IProgress* progress);
+    int CompressMemo(int step, IProgress* progress);
+    int Reindex(int step, IProgress* progress);
+    int PoundTable(const char* tagName);
+    int DeleteAll();
+
+    // Import hooks of the table classes. The base matches nothing (1042).
+    virtual int FindImportMatch(CDBTableBase& source, int& found, std::int64_t& sourceId, std::int64_t& targetId);
+    virtual int UpdateFromImport(CDBTableBase& source, std::int64_t targetId, unsigned mode);
+    virtual int AddFromImport(CDBTableBase& source, std::int64_t& targetId, unsigned mode);
+    virtual int CanImport(CDBTableBase& source, int& ok);
+    // Appends a copy of the source's current record; the base copies nothing.
+    virtual int AppendCopyOf(CDBTableBase& source, std::int64_t& newId);
+    // The usual AppendCopyOf: a copy of the source's current record, the new
+    // record's id read back.
+    int AppendCopyOfCurrent(CDBTableBase& source, std::int64_t& newId);
+
+    // Source id to own id of the last import; -1 for a refused record.
+    std::map<std::int64_t, std::int64_t> ImportIDMap;
+    // The import map entry of a source id, 0 when there is none.
+    std::int64_t MappedID(std::int64_t sourceId) const;
 
 protected:
     int BindFields();

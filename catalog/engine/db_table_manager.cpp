@@ -4,15 +4,22 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <mutex>
 
 #include "catalog/engine/db_connection.h"
 #include "catalog/engine/db_records.h"
 #include "catalog/tables/db_asset_table.h"
+#include "catalog/tables/db_field_set_tables.h"
 #include "catalog/tables/db_config_table.h"
 #include "catalog/tables/db_file_type_table.h"
 #include "catalog/tables/db_folder_root_table.h"
 #include "catalog/tables/db_folder_table.h"
+#include "catalog/tables/db_fts_word_table.h"
+#include "catalog/tables/db_lookup_list_table.h"
+#include "catalog/tables/db_lookup_value_item_table.h"
+#include "catalog/tables/db_thumb_defn_table.h"
+#include "catalog/tables/db_thumb_table.h"
 #include "platform/system/fs.h"
 
 namespace cat {
@@ -41,12 +48,33 @@ CDBTableManager::CDBTableManager(CDBConnectionCore* core)
       folderRoot_(std::make_unique<CDBFolderRootTable>(core)),
       folder_(std::make_unique<CDBFolderTable>(core)),
       fileType_(std::make_unique<CDBFileTypeTable>(core)),
-      asset_(std::make_unique<CDBAssetTable>(core)) {}
+      asset_(std::make_unique<CDBAssetTable>(core)),
+      thumbDefn_(std::make_unique<CDBThumbDefnTable>(core)),
+      lookupValueItem_(std::make_unique<CDBLookupValueItemTable>(core)),
+      fieldSetField_(std::make_unique<CDBFieldSetFieldTable>(core)),
+      lookupList_(std::make_unique<CDBLookupListTable>(core)),
+      lookupListItem_(std::make_unique<CDBLookupListItemTable>(core)),
+      fieldSetTable_(std::make_unique<CDBFieldSetTableTable>(core)),
+      ftsWord_(std::make_unique<CDBFTSSearchWordTable>(core)),
+      ftsJoin_(std::make_unique<CDBJoinAssetFTSSearchWordTable>(core)) {}
 
 CDBTableManager::~CDBTableManager() = default;
 
 std::vector<CDBTableBase*> CDBTableManager::Tables() const {
-    return {folder_.get(), folderRoot_.get(), fileType_.get(), config_.get(), asset_.get()};
+    return {folder_.get(),     folderRoot_.get(),     thumbDefn_.get(), fileType_.get(), lookupValueItem_.get(),
+            fieldSetField_.get(), lookupList_.get(), lookupListItem_.get(), fieldSetTable_.get(),
+            config_.get(),     asset_.get(),          ftsWord_.get(),   ftsJoin_.get()};
+}
+
+std::vector<CDBThumbTable*> CDBTableManager::ThumbTables() const {
+    std::vector<CDBThumbTable*> out;
+    for (const auto& [id, t] : thumbs_) out.push_back(t.get());
+    return out;
+}
+
+CDBThumbTable* CDBTableManager::ThumbTable(std::int64_t defnId) const {
+    auto it = thumbs_.find(defnId);
+    return it == thumbs_.end() ? nullptr : it->second.get();
 }
 
 int CDBTableManager::ConfigExists(int& exists) {
@@ -67,11 +95,49 @@ int CDBTableManager::CreateTables() {
 }
 
 int CDBTableManager::OpenTables(int rebuild) {
-    // Configuration first, then the folder tables, the file types and the assets.
-    for (CDBTableBase* t : {static_cast<CDBTableBase*>(config_.get()), static_cast<CDBTableBase*>(folder_.get()),
-                            static_cast<CDBTableBase*>(folderRoot_.get()), static_cast<CDBTableBase*>(fileType_.get()),
-                            static_cast<CDBTableBase*>(asset_.get())}) {
+    // Configuration first, then the folder tables, the file types, the lookup
+    // lists, the assets and the word index. A missing table fails the open.
+    for (CDBTableBase* t : std::initializer_list<CDBTableBase*>{config_.get(), folder_.get(), folderRoot_.get()}) {
         const int rc = t->Open(rebuild);
+        if (rc != DB_OK) return rc;
+    }
+    if (int rc = OpenThumbnailTables(rebuild); rc != DB_OK) return rc;
+    for (CDBTableBase* t : std::initializer_list<CDBTableBase*>{fileType_.get(), lookupValueItem_.get(), fieldSetField_.get(), lookupList_.get(),
+                                                               lookupListItem_.get(), fieldSetTable_.get(), asset_.get(),
+                                                               ftsJoin_.get(), ftsWord_.get()}) {
+        const int rc = t->Open(rebuild);
+        if (rc != DB_OK) return rc;
+    }
+    return DB_OK;
+}
+
+int CDBTableManager::OpenThumbnailTables(int rebuild) {
+    // The definitions' own table: its answer is not looked at, the read says it all.
+    thumbDefn_->Open(rebuild);
+    CDBThumbDefnList defs;
+    int rc = thumbDefn_->GetRecordList(defs);
+    if (rc == DB_OK && defs.Empty() && core_->OpenMode() != DB_MODE_READONLY) {
+        rc = thumbDefn_->Initialize();
+        if (rc == DB_OK) rc = thumbDefn_->GetRecordList(defs);
+    }
+    if (rc != DB_OK) return rc;
+    for (std::int64_t id : defs.Ids()) {
+        auto& slot = thumbs_[id];
+        if (!slot) slot = std::make_unique<CDBThumbTable>(core_);
+        slot->Close();
+        rc = slot->Open(id, rebuild);
+        if (rc == DB_TABLE_MISSING || rc == DB_TABLE_CORRUPT) {
+            const bool missing = rc == DB_TABLE_MISSING;
+            if (core_->OpenMode() == DB_MODE_READONLY) return rc;
+            rc = slot->Create(id);
+            if (rc == DB_OK) rc = slot->Open(id, 0);
+            if (rc != DB_OK) return rc;
+            if (initializing_) continue;
+            const std::string file = CDBThumbTable::TableNameFor(id) + ".dbf";
+            core_->LogError(DB_TABLE_MISSING, "Warning",
+                            "Thumbnail Table " + file + (missing ? " is missing" : " is corrupted") +
+                                "; it has been recreated as an empty table. All thumbnails in this table have been lost.");
+        }
         if (rc != DB_OK) return rc;
     }
     return DB_OK;
@@ -80,8 +146,16 @@ int CDBTableManager::OpenTables(int rebuild) {
 int CDBTableManager::InitializeCatalog() {
     if (!core_->Code4()) return DB_NOT_CONNECTED;
     int rc = CreateTables();
+    initializing_ = true;
     if (rc == DB_OK) rc = OpenTables(0);
+    initializing_ = false;
     if (rc == DB_OK) rc = config_->Initialize();
+    // The built-in lookup lists; "ImageType" comes first and so has id 1.
+    std::int64_t listId = 0;
+    if (rc == DB_OK) rc = lookupList_->AddImageTypeList(listId);
+    if (rc == DB_OK) rc = lookupList_->AddKeywordList(listId);
+    if (rc == DB_OK) rc = lookupList_->AddRatingList(listId, *lookupListItem_);
+    if (rc == DB_OK) rc = lookupList_->AddMediaTypeList(listId);
     if (rc == DB_OK) {
         // The folder-entry file type (id 1) and the general file type (id 2).
         CDBFileTypeRec folderType;
@@ -113,13 +187,14 @@ int CDBTableManager::WriteVersionFile(const std::string* folder) {
 int CDBTableManager::CloseTables() {
     if (!core_->Code4()) return DB_NOT_CONNECTED;
     for (CDBTableBase* t : Tables()) t->Close();
+    for (auto& [id, t] : thumbs_) t->Close();
     return DB_OK;
 }
 
 // The tables of each optimisation group (bit 1 assets, bit 2 folders); the
 // category and collection groups have no tables in this catalog yet.
 static std::vector<CDBTableBase*> groupTables(const CDBTableManager& m, unsigned bit) {
-    if (bit == 1) return {m.AssetTable()};
+    if (bit == 1) return {m.AssetTable(), m.LookupValueItemTable(), m.FTSWordTable(), m.FTSJoinTable()};
     if (bit == 2) return {m.FolderTable()};
     return {};
 }

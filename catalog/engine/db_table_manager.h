@@ -3,6 +3,8 @@
 // change notifications.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,15 @@ class CDBFolderRootTable;
 class CDBFolderTable;
 class CDBFileTypeTable;
 class CDBAssetTable;
+class CDBLookupListTable;
+class CDBThumbDefnTable;
+class CDBFieldSetTableTable;
+class CDBFieldSetFieldTable;
+class CDBLookupValueItemTable;
+class CDBThumbTable;
+class CDBLookupListItemTable;
+class CDBFTSSearchWordTable;
+class CDBJoinAssetFTSSearchWordTable;
 
 // Change flags of catalog update notifications.
 inline constexpr unsigned DB_CHANGE_ALL = 4095;
@@ -44,6 +55,10 @@ public:
     int ConfigExists(int& exists);
     int CreateTables();
     int OpenTables(int rebuild);
+    // Reads the thumbnail definitions (writing the defaults into an empty
+    // table) and opens one thumbnail table per definition, re-creating a
+    // missing or corrupted one empty with a warning.
+    int OpenThumbnailTables(int rebuild);
     int InitializeCatalog();
     int WriteVersionFile(const std::string* folder);
     int CloseTables();
@@ -56,6 +71,17 @@ public:
     CDBFolderTable* FolderTable() const { return folder_.get(); }
     CDBFileTypeTable* FileTypeTable() const { return fileType_.get(); }
     CDBAssetTable* AssetTable() const { return asset_.get(); }
+    CDBThumbDefnTable* ThumbDefnTable() const { return thumbDefn_.get(); }
+    // The thumbnail table of a definition, null when the catalog has none.
+    CDBThumbTable* ThumbTable(std::int64_t defnId) const;
+    std::vector<CDBThumbTable*> ThumbTables() const;
+    CDBFieldSetTableTable* FieldSetTableTable() const { return fieldSetTable_.get(); }
+    CDBFieldSetFieldTable* FieldSetFieldTable() const { return fieldSetField_.get(); }
+    CDBLookupValueItemTable* LookupValueItemTable() const { return lookupValueItem_.get(); }
+    CDBLookupListTable* LookupListTable() const { return lookupList_.get(); }
+    CDBLookupListItemTable* LookupListItemTable() const { return lookupListItem_.get(); }
+    CDBFTSSearchWordTable* FTSWordTable() const { return ftsWord_.get(); }
+    CDBJoinAssetFTSSearchWordTable* FTSJoinTable() const { return ftsJoin_.get(); }
     // The tables in creation order.
     std::vector<CDBTableBase*> Tables() const;
 
@@ -66,7 +92,17 @@ private:
     std::unique_ptr<CDBFolderTable> folder_;
     std::unique_ptr<CDBFileTypeTable> fileType_;
     std::unique_ptr<CDBAssetTable> asset_;
+    std::unique_ptr<CDBThumbDefnTable> thumbDefn_;
+    std::map<std::int64_t, std::unique_ptr<CDBThumbTable>> thumbs_;
+    std::unique_ptr<CDBLookupValueItemTable> lookupValueItem_;
+    std::unique_ptr<CDBFieldSetFieldTable> fieldSetField_;
+    std::unique_ptr<CDBLookupListTable> lookupList_;
+    std::unique_ptr<CDBLookupListItemTable> lookupListItem_;
+    std::unique_ptr<CDBFieldSetTableTable> fieldSetTable_;
+    std::unique_ptr<CDBFTSSearchWordTable> ftsWord_;
+    std::unique_ptr<CDBJoinAssetFTSSearchWordTable> ftsJoin_;
     std::unique_ptr<CDBUpdateNotif> pending_;
+    bool initializing_ = false;  // a new catalog: its thumbnail tables are made without a warning
 };
 
 }  // namespace cat

@@ -8,10 +8,20 @@
 #include "catalog/engine/db_table_manager.h"
 #include "catalog/tables/db_file_type_table.h"
 #include "catalog/tables/db_folder_table.h"
+#include "catalog/tables/db_fts_word_table.h"
+#include "catalog/tables/db_lookup_value_item_table.h"
 #include "platform/xbase/expr4.h"
+#include "platform/xbase/xbase_codes.h"
 
 namespace cat {
 namespace {
+
+// Mask bits of the four texts of the word index.
+constexpr std::uint64_t kCaptionBit = 1ull << 22;
+constexpr std::uint64_t kAuthorBit = 1ull << 23;
+constexpr std::uint64_t kNotesBit = 1ull << 24;
+constexpr std::uint64_t kLabelBit = 1ull << 44;
+constexpr std::uint64_t kTextBits = kCaptionBit | kAuthorBit | kNotesBit | kLabelBit;
 
 using IntMember = int CDBAssetRec::*;
 using IdMember = std::int64_t CDBAssetRec::*;
@@ -229,7 +239,10 @@ int CDBAssetTable::AddRecord(CDBAssetRec& rec) {
         rec.TS = GetTimeStampField("TS");
         rec.FieldMask = 0;
     }
-    return UnlockRecord(rc);
+    rc = UnlockRecord(rc);
+    // The texts are indexed whether or not their bits were asked for.
+    if (rc == DB_OK) rc = indexTexts(rec, kTextBits, false);
+    return rc;
 }
 
 int CDBAssetTable::EditRecord(CDBAssetRec& rec) {
@@ -272,7 +285,57 @@ int CDBAssetTable::EditRecord(CDBAssetRec& rec) {
         rec.QELDBLMT = now;
         rec.FieldMask = 0;
     }
-    return UnlockRecord(rc);
+    rc = UnlockRecord(rc);
+    if (rc == DB_OK && (mask & kTextBits)) rc = indexTexts(rec, mask & kTextBits, true);
+    return rc;
+}
+
+int CDBAssetTable::indexTexts(const CDBAssetRec& rec, std::uint64_t mask, bool replace) {
+    CDBTableManager* tm = core_->TableManager();
+    CDBJoinAssetFTSSearchWordTable* joins = tm->FTSJoinTable();
+    CDBFTSSearchWordTable* words = tm->FTSWordTable();
+    if (!joins || !words || !joins->IsOpen() || !words->IsOpen()) return DB_OK;
+    const struct { std::uint64_t bit; std::int64_t field; const std::string* text; } texts[] = {
+        {kCaptionBit, FTS_FIELD_CAPTION, &rec.CAPTION},
+        {kAuthorBit, FTS_FIELD_AUTHOR, &rec.AUTHOR},
+        {kNotesBit, FTS_FIELD_NOTES, &rec.NOTES},
+        {kLabelBit, FTS_FIELD_LABEL, &rec.LABEL},
+    };
+    if (replace) {
+        CDBIDVector fields;
+        for (const auto& t : texts)
+            if (mask & t.bit) fields.push_back(t.field);
+        // A stale join only over-reports a word; the new words still go in.
+        joins->RemoveJoinRecsByAssetID(rec.ASSET_ID, fields);
+    }
+    for (const auto& t : texts) {
+        if (!(mask & t.bit) || t.text->empty()) continue;
+        std::vector<std::string> list;
+        CreateFTSWordList(*t.text, list);
+        if (int rc = joins->AddJoinRecsByAssetID(rec.ASSET_ID, list, t.field, *words); rc != DB_OK) return rc;
+    }
+    return DB_OK;
+}
+
+int CDBAssetTable::IndexTexts(std::int64_t assetId) {
+    CDBAssetRec rec;
+    const int rc = GetAssetInfo(assetId, kTextBits, rec);
+    if (rc != DB_OK) return rc;
+    return indexTexts(rec, kTextBits, true);
+}
+
+void CDBAssetTable::CreateFTSWordList(const std::string& text, std::vector<std::string>& words) {
+    cat::CreateFTSWordList(text, words);
+}
+
+int CDBAssetTable::DeleteRecord(std::int64_t id) {
+    int rc = DeleteRecordByID(id);
+    if (rc != DB_OK) return rc;
+    CDBJoinAssetFTSSearchWordTable* joins = core_->TableManager()->FTSJoinTable();
+    if (joins && joins->IsOpen()) rc = joins->RemoveJoinRecsByAssetID(id, {});
+    CDBLookupValueItemTable* values = core_->TableManager()->LookupValueItemTable();
+    if (rc == DB_OK && values && values->IsOpen()) rc = values->DeleteRowsOfAsset(id);
+    return rc;
 }
 
 int CDBAssetTable::SetAssetFolder(std::int64_t assetId, std::int64_t folderId) {
@@ -353,6 +416,80 @@ int CDBAssetTable::CountFolderAssets(std::int64_t folderId, long& count) {
     for (int kit = SeekID(folderId); kit == 0; kit = SeekNextID(folderId))
         if (!data_->deleted()) ++count;
     return DB_OK;
+}
+
+int CDBAssetTable::AddFieldColumns(const std::vector<CDBFieldSetFieldRec>& fields) {
+    if (!IsOpen()) return DB_TABLE_NOT_OPEN;
+    xbase::Field4info add;
+    for (const CDBFieldSetFieldRec& f : fields) {
+        if (f.FS_TABL_ID != 0) continue;  // a sub-table's column, or none
+        const char* col = f.COL_NAME.c_str();
+        switch (f.DATA_TYPE) {
+            case 0: add.add(col, 'I', f.SIZE > 0 ? f.SIZE : 10); break;
+            case 1: case 8: add.add(col, 'B', 8); break;
+            case 2: add.add(col, 'B', 8, f.DECIMALS); break;
+            case 3: add.add(col, 'I', 4); break;
+            case 4: add.add(col, '7', 8); break;
+            case 5: add.add(col, 'C', 2 * (f.SIZE > 0 ? f.SIZE : 1)); break;
+            case 6: add.add(col, 'M', 4); break;
+            case 7: add.add(col, 'X', 4); break;
+            case 10:
+                add.add(col, 'B', 8, 6);
+                add.add((f.COL_NAME + "-N").c_str(), 'I', 10);
+                add.add((f.COL_NAME + "-D").c_str(), 'I', 10);
+                break;
+            default: break;  // list kinds keep their items elsewhere
+        }
+    }
+    if (add.numFields() == 0) return DB_OK;
+    Unbind();
+    int rc = MapKitResult(data_->fieldsAdd(add));
+    const int bound = BindFields();
+    return rc != DB_OK ? rc : bound;
+}
+
+int CDBAssetTable::CheckAssetExists(std::int64_t id) {
+    int found = 0;
+    const int rc = FindID(id, found, true);
+    if (rc != DB_OK) return rc;
+    return found ? DB_OK : DB_NOT_FOUND;
+}
+
+int CDBAssetTable::FindAssetsInFoldersNamed(const std::string& text, CDBIDVector& ids) {
+    ids.clear();
+    CDBIDVector folders;
+    int rc = core_->TableManager()->FolderTable()->FindFolderIDsByName(text, folders);
+    if (rc != DB_OK) return rc;
+    if ((rc = Select("F_ID_TAG")) != DB_OK) return rc;
+    for (std::int64_t folder : folders) {
+        int kit = SeekID(folder);
+        for (; kit == 0; kit = SeekNextID(folder)) {
+            if (data_->deleted() || GetIntField("QELONLINE") == 1 || GetIntField("ISREMOTE") == 1) continue;
+            ids.push_back(GetIDField("ASSET_ID"));
+        }
+        if (kit != xbase::r4after && kit != xbase::r4eof) return MapKitResult(kit);
+    }
+    return DB_OK;
+}
+
+int CDBAssetTable::GetAssetListByFileType(std::int64_t fileTypeId, CDBAssetList& list) {
+    int rc = Select("FTYPID_TAG");
+    if (rc != DB_OK) return rc;
+    int kit = SeekID(fileTypeId);
+    for (; kit == 0; kit = SeekNextID(fileTypeId)) {
+        if (data_->deleted()) continue;
+        auto rec = std::make_unique<CDBAssetRec>();
+        ReadAssetSummary(*rec);
+        const std::int64_t id = rec->ASSET_ID;
+        if ((rc = list.Add(id, std::move(rec))) != DB_OK) return rc;
+    }
+    return kit == xbase::r4after || kit == xbase::r4eof ? DB_OK : MapKitResult(kit);
+}
+
+bool CDBAssetTable::TestFlagField(const std::string& field, int on) {
+    if (field.empty()) return false;
+    const bool set = (GetIntField(field.c_str()) & 0xFF) == 1;
+    return on ? set : !set;
 }
 
 }  // namespace cat

@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "catalog/engine/db_records.h"
 #include "catalog/engine/db_table_base.h"
@@ -36,7 +37,23 @@ public:
     int FindAssetsByNamePrefix(const std::string& text, CDBIDVector& ids);
     int GetAssetListByFolder(std::int64_t folderId, bool includeFolderEntries, CDBAssetList& list);
     int CountFolderAssets(std::int64_t folderId, long& count);
-    int DeleteRecord(std::int64_t id) { return DeleteRecordByID(id); }
+    // 1013 with the row made current, or 1017.
+    int CheckAssetExists(std::int64_t id);
+    // Live, local assets in the folders of that name, folder by folder.
+    int FindAssetsInFoldersNamed(const std::string& text, CDBIDVector& ids);
+    int GetAssetListByFileType(std::int64_t fileTypeId, CDBAssetList& list);
+    // True when the name is given and the current row's one-byte flag in it is
+    // 1 while the switch is set, or is not 1 while the switch is clear.
+    bool TestFlagField(const std::string& field, int on);
+    // Deletes the row, the asset's full-text joins and its lookup values.
+    int DeleteRecord(std::int64_t id);
+    // Adds the columns of field-set fields that live in this table (kinds
+    // 9 and 11 have none; a rational has three). Needs the table exclusively.
+    int AddFieldColumns(const std::vector<CDBFieldSetFieldRec>& fields);
+    // Indexes the words of the asset's caption, author, notes and label anew.
+    int IndexTexts(std::int64_t assetId);
+    // Splits a text into full-text words (see the word index).
+    static void CreateFTSWordList(const std::string& text, std::vector<std::string>& words);
 
     // Taken by every append of any Asset table of the process.
     static std::mutex& AppendLock();
@@ -44,6 +61,9 @@ public:
 private:
     int checkReferences(const CDBAssetRec& rec);
     int writeMasked(const CDBAssetRec& rec, std::uint64_t mask);
+    // Indexes the asset's texts whose bits are in the mask; with replace the
+    // joins of those texts are removed first.
+    int indexTexts(const CDBAssetRec& rec, std::uint64_t mask, bool replace);
 };
 
 }  // namespace cat

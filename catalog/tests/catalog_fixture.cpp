@@ -5,12 +5,24 @@
 
 namespace cat::test {
 
+namespace {
+// The base folder as the process started: the tests point TMPDIR into their
+// own folders, and a later test must not nest inside an earlier one's.
+const std::string& baseFolder() {
+    static const std::string base = [] {
+        const char* b = std::getenv("TOLVEX_TEST_TMP");
+        if (!b || !*b) b = std::getenv("TMPDIR");
+        if (!b || !*b) b = "/tmp";
+        return std::string(b);
+    }();
+    return base;
+}
+}  // namespace
+
 TempDir::TempDir() {
-    const char* base = std::getenv("TOLVEX_TEST_TMP");
-    if (!base || !*base) base = std::getenv("TMPDIR");
-    if (!base || !*base) base = "/tmp";
+    const std::string& base = baseFolder();
     std::filesystem::create_directories(base);
-    std::string tmpl = std::string(base) + "/catalog-XXXXXX";
+    std::string tmpl = base + "/catalog-XXXXXX";
     if (!::mkdtemp(tmpl.data())) std::abort();
     path_ = tmpl;
 }

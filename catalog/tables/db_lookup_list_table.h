@@ -1,0 +1,74 @@
+// "LookupList" and "LookupListItem": the lists of choices that metadata fields
+// take their values from, and the items of each list (a key that is matched
+// and stored, and a display value).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "catalog/engine/db_records.h"
+#include "catalog/engine/db_table_base.h"
+
+namespace cat {
+
+class CDBLookupListItemTable;
+
+class CDBLookupListTable : public CDBTableBase {
+public:
+    using CDBTableBase::CDBTableBase;
+    const char* TableName() const override { return "LookupList"; }
+    const char* IDFieldName() const override { return "LUL_ID"; }
+    void DescribeFields(xbase::Field4info& fields) const override;
+    int AppendCopyOf(CDBTableBase& source, std::int64_t& newId) override { return AppendCopyOfCurrent(source, newId); }
+
+    int AddRecord(CDBLookupListRec& rec);
+    int EditRecord(CDBLookupListRec& rec);
+    int GetLookupListByID(std::int64_t id, CDBLookupListRec& rec);
+    // The first non-deleted list of that exact name.
+    int GetLookupListByName(const std::string& name, CDBLookupListRec& rec);
+    int GetLookupListList(CDBLookupListList& lists);
+
+    // Built-in lists; each opens the table when it is closed.
+    int AddImageTypeList(std::int64_t& id);
+    int AddKeywordList(std::int64_t& id);
+    int AddMediaTypeList(std::int64_t& id);
+    // The "Rating" list with its six items "0" to "5" in the item table.
+    int AddRatingList(std::int64_t& id, CDBLookupListItemTable& items);
+    int AddFieldLookupList(const std::string& name, std::int64_t& id, bool autoKey);
+
+private:
+    int addBuiltIn(const std::string& name, signed char keyHidden, signed char autoKey, std::int64_t& id);
+    void readRecord(CDBLookupListRec& rec);
+};
+
+class CDBLookupListItemTable : public CDBTableBase {
+public:
+    using CDBTableBase::CDBTableBase;
+    const char* TableName() const override { return "LookupListItem"; }
+    const char* IDFieldName() const override { return "LLITEM_ID"; }
+    void DescribeFields(xbase::Field4info& fields) const override;
+    int AppendCopyOf(CDBTableBase& source, std::int64_t& newId) override { return AppendCopyOfCurrent(source, newId); }
+    void DescribeIndexTags(xbase::Tag4info& tags) const override;
+
+    // With autoKey the item's key becomes the decimal text of its own id;
+    // otherwise the key is trimmed and must be new within its list (1016).
+    // The list must exist (1057).
+    int AddRecord(bool autoKey, CDBLookupListItemRec& rec, CDBLookupListTable& lists);
+    int EditRecord(CDBLookupListItemRec& rec);
+    int GetItemInfo(std::int64_t id, CDBLookupListItemRec& rec);
+    int GetItemIDByKey(std::int64_t listId, const std::string& key, std::int64_t& id);
+    // Case-blind match on the display value.
+    int GetItemIDByValue(std::int64_t listId, const std::string& value, std::int64_t& id);
+    int GetItemList(std::int64_t listId, CDBLookupListItemList& items);
+    // 1018 while a non-deleted item names the list, else 1013.
+    int CheckListUnused(std::int64_t listId);
+
+private:
+    void readRecord(CDBLookupListItemRec& rec);
+    // Walks the non-deleted items of one list through the list-id tag; the
+    // visitor answers true to stop. The table stays on the item it stopped at.
+    template <class Visit>
+    int walkList(std::int64_t listId, Visit visit);
+};
+
+}  // namespace cat
