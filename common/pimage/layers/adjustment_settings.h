@@ -3,6 +3,7 @@
 // factory makes a settings object by id or by name.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -57,6 +58,43 @@ public:
 class CAdjustmentLayerExposureSettings : public CAdjustmentLayerSettings {
 public:
     CAdjustmentLayerExposureSettings() : CAdjustmentLayerSettings(1, "AdjustmentLayerExposure") {}
+    bool Apply(const CDIBPtr& image) const override;
+    std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+};
+
+// Posterize ("Levels", default 4): each colour channel through a 100-step
+// table of Levels output values.
+class CAdjustmentLayerPosterizeSettings : public CAdjustmentLayerSettings {
+public:
+    CAdjustmentLayerPosterizeSettings() : CAdjustmentLayerSettings(4, "AdjustmentLayerPosterize") {}
+    bool Apply(const CDIBPtr& image) const override;
+    std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    // The 100-entry table for a level count (2 or more).
+    static std::array<float, 100> Table(int levels);
+};
+
+// Mixes a solid colour ("Red" 200, "Green" 200, "Blue" 0) in at "Density"
+// percent (30).
+class CAdjustmentLayerAddSolidColorSettings : public CAdjustmentLayerSettings {
+public:
+    CAdjustmentLayerAddSolidColorSettings() : CAdjustmentLayerSettings(8, "AdjustmentLayerAddSolidColor") {}
+    bool Apply(const CDIBPtr& image) const override;
+    std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+};
+
+// Grey from percent channel weights ("Red" 30, "Green" 59, "Blue" 11) plus
+// "Brightness" percent (0).
+class CAdjustmentLayerBlackAndWhiteSettings : public CAdjustmentLayerSettings {
+public:
+    CAdjustmentLayerBlackAndWhiteSettings() : CAdjustmentLayerSettings(9, "AdjustmentLayerBlackAndWhite") {}
+    bool Apply(const CDIBPtr& image) const override;
+    std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+};
+
+// White where the luminance reaches "Threshold" percent (50), else black.
+class CAdjustmentLayerThresholdSettings : public CAdjustmentLayerSettings {
+public:
+    CAdjustmentLayerThresholdSettings() : CAdjustmentLayerSettings(10, "AdjustmentLayerThreshold") {}
     bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
 };

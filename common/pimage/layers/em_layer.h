@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,6 +14,7 @@
 #include "common/pimage/bitmap/dib.h"
 #include "common/pimage/layers/adjustment_settings.h"
 #include "common/pimage/layers/layer_archive.h"
+#include "common/pimage/layers/layer_blending_cache.h"
 #include "core/xml/xml_parser.h"
 
 // Layer-type ids: 0 pixel layer, 31 text layer, else the adjustment type id.
@@ -40,20 +42,80 @@ struct LayerCameraSettings {
     bool operator==(const LayerCameraSettings&) const = default;
 };
 
+// A layer matrix works top-down in continuous coordinates (pixel edges at
+// whole numbers). This gives the same placement for pictures whose rows are
+// counted from the bottom: a source of sourceHeight rows placed on a target
+// of targetHeight rows.
+LayerMatrix ToBottomUpMatrix(const LayerMatrix& m, float sourceHeight, float targetHeight);
+
+// A DIB with the versions derived from it: an 8-bit display conversion of a
+// 64-bit or 16-bit grey main, a processed version the editor stores, a
+// thumbnail and the two most recently requested scaled copies. Every derived
+// version is dropped when the main changes. Not locked: the layer guards it.
+class CDIBAndCachedVersions {
+public:
+    explicit CDIBAndCachedVersions(int imageFlag = 1) : m_imageFlag(imageFlag) {}
+
+    const CDIBPtr& GetMain() const { return m_main; }
+    // Level 0: the main; level 1: the display version (made once).
+    CDIBPtr GetVersion(int level);
+    // Empty for a zero size; the version itself when the size matches.
+    CDIBPtr GetScaled(int width, int height, int level);
+    // A top-down rectangle of the scaled version (itself when the rectangle
+    // is its whole area); empty for an empty rectangle or a failed crop.
+    CDIBPtr GetScaledRegion(int width, int height, const RECT& rect, int level);
+    CDIBPtr GetThumbnail(int bound);
+    CDIBPtr GetProcessed() const { return m_processed; }
+    void SetProcessed(const CDIBPtr& dib) { m_processed = dib; }
+    void SetDIB(const CDIBPtr& dib, bool dropCache);
+    void SetHighBitDepthDisplay(int flag) { m_highBitDepthDisplay = flag; }
+
+private:
+    struct Scaled {
+        int width = 0, height = 0, level = 0;
+        CDIBPtr dib;
+    };
+    CDIBPtr m_main, m_display, m_processed, m_thumbnail;
+    std::vector<Scaled> m_scaled;  // most recent first, at most two
+    int m_imageFlag = 1;
+    int m_highBitDepthDisplay = 1;
+};
+
 class CEMLayer {
 public:
-    CEMLayer() = default;
-    virtual ~CEMLayer() = default;
+    CEMLayer() : CEMLayer(std::filesystem::path(), nullptr) {}
+    CEMLayer(std::filesystem::path archiveFolder, std::shared_ptr<LayerCameraSettings> camera);
+    virtual ~CEMLayer();
     CEMLayer(const CEMLayer&) = delete;
     CEMLayer& operator=(const CEMLayer&) = delete;
 
     std::shared_ptr<CEMLayer> Duplicate() const;
+    // A copy for a document of the given size: image and mask resampled.
+    std::shared_ptr<CEMLayer> CloneResized(int width, int height) const;
     void CopyPropertiesTo(CEMLayer& target) const;
 
-    CDIBPtr GetImage() const;
-    void SetImage(const CDIBPtr& dib);
+    // Pixels. Reads return the archive's copies while the archive is loaded.
+    CDIBPtr GetImage(int level = 0) const;
+    CDIBPtr GetScaledImage(int width, int height, int level = 0) const;
+    CDIBPtr GetScaledImageRegion(int width, int height, const RECT& rect, int level = 0) const;
+    CDIBPtr GetResidentImage(int level = 0) const;
+    CDIBPtr GetImageThumbnail(int bound) const;
+    CDIBPtr GetProcessedImage() const;
+    void SetProcessedImage(const CDIBPtr& dib);
+    void SetImage(const CDIBPtr& dib, bool dropCache = false);
+
     CDIBPtr GetMask() const;
-    void SetMask(const CDIBPtr& dib);
+    CDIBPtr GetScaledMask(int width, int height) const;
+    // Empty while the mask is switched off.
+    CDIBPtr GetScaledMaskRegion(int width, int height, const RECT& rect) const;
+    CDIBPtr GetResidentMask() const;
+    CDIBPtr GetMaskThumbnail(int bound) const;
+    CDIBPtr GetProcessedMask() const;
+    void SetProcessedMask(const CDIBPtr& dib);
+    // A first mask switches the mask on; an empty one clears the mask's
+    // feathering, second value, switch and the edit target.
+    void SetMask(const CDIBPtr& dib, bool dropCache = false);
+    void InvertMask();
 
     const std::string& GetName() const { return m_name; }
     void SetName(std::string name) { m_name = std::move(name); }
@@ -63,20 +125,37 @@ public:
     void SetOpacity(std::int32_t opacity) { m_opacity = opacity; }
     std::int32_t GetMaskFeathering() const { return m_maskFeathering; }
     void SetMaskFeathering(std::int32_t v) { m_maskFeathering = v; }
+    std::int32_t GetMaskValueB() const { return m_maskValueB; }
+    void SetMaskValueB(std::int32_t v) { m_maskValueB = v; }
     std::int32_t GetMaskSwitch() const { return m_maskSwitch; }
     void SetMaskSwitch(std::int32_t v) { m_maskSwitch = v; }
     bool IsVisible() const { return m_visible != 0; }
     void SetVisible(bool v) { m_visible = v ? 1 : 0; }
     bool IsClipped() const { return m_clipped != 0; }
     void SetClipped(bool v) { m_clipped = v ? 1 : 0; }
-    const LayerMatrix& GetTransform() const { return m_transform; }
-    void SetTransform(const LayerMatrix& m) { m_transform = m; }
+    bool IsSelected() const { return m_selected != 0; }
+    void SetSelected(bool v) { m_selected = v ? 1 : 0; }
+    bool IsOversize() const;
+    void SetOversize(bool v) { m_oversize = v ? 1 : 0; }
+    // Adjustment layers are always edited through their mask (1).
+    std::int32_t GetEditTarget() const;
+    void SetEditTarget(std::int32_t target) { m_editTarget = target; }
+    std::int32_t GetHighBitDepthDisplay() const;
+    void SetHighBitDepthDisplay(std::int32_t flag);
+
+    LayerMatrix GetTransform() const;
+    void SetTransform(const LayerMatrix& m);
+    // Bakes a pending transform (or cuts an oversize image) into pixels of
+    // the document's size, keeping the previous state in the archive file.
+    void FitToDocument(int width, int height);
 
     bool IsTextLayer() const { return m_text != nullptr; }
     bool IsAdjustmentLayer() const { return m_adjustment != nullptr; }
     std::int32_t GetLayerTypeId() const;
-    void SetTextSettings(std::shared_ptr<CTextLayerSettings> s) { m_text = std::move(s); }
-    void SetAdjustmentSettings(std::shared_ptr<CAdjustmentLayerSettings> s) { m_adjustment = std::move(s); }
+    // Non-empty settings replace the pixels by a 1-bit placeholder of the
+    // same size.
+    void SetTextSettings(std::shared_ptr<CTextLayerSettings> s);
+    void SetAdjustmentSettings(std::shared_ptr<CAdjustmentLayerSettings> s);
     const std::shared_ptr<CTextLayerSettings>& GetTextSettings() const { return m_text; }
     const std::shared_ptr<CAdjustmentLayerSettings>& GetAdjustmentSettings() const { return m_adjustment; }
 
@@ -85,54 +164,243 @@ public:
     const std::vector<double>& EffectValues() const { return m_effects; }
     std::shared_ptr<LayerCameraSettings> GetCameraSettings() const { return m_camera; }
     void SetCameraSettings(std::shared_ptr<LayerCameraSettings> c) { m_camera = std::move(c); }
+    const std::filesystem::path& GetArchiveFolder() const { return m_archiveFolder; }
+
+    // Linked layer.
+    std::shared_ptr<CEMLayer> GetLinkedLayer() const;
+    void SetLinkedLayer(const std::shared_ptr<CEMLayer>& layer);
+    void ClearLinkedLayer();
+    bool HasLinkedLayer() const;
+    LayerMatrix GetLinkedLayerTransform() const;
+    void SetLinkedLayerTransform(const LayerMatrix& m);
+
+    // Archive of the untransformed state: 1 done, 0 not.
+    bool HasArchive() const { return m_archive != nullptr; }
+    int WriteArchive(bool releaseMemory);
+    int LoadArchive();
+    int ReleaseArchiveMemory();
+    void SetArchivedImage(const CDIBPtr& dib, bool loaded);
+    void SetArchivedMask(const CDIBPtr& dib);
+    void SetArchivedTransform(const LayerMatrix& m);
+    void ReplaceArchive(std::unique_ptr<CEMLayerArchive> archive);
+    std::unique_ptr<CEMLayerArchive> DetachArchive();
+    std::unique_ptr<CEMLayerArchive> CopyArchive() const;
+    std::filesystem::path GetArchiveFileName() const;
+    LayerMatrix GetArchivedTransform() const;
 
 private:
-    mutable std::mutex m_imageLock;
-    mutable std::mutex m_maskLock;
-    CDIBPtr m_image;
-    CDIBPtr m_mask;
+    CEMLayerArchive* LoadedArchive() const { return m_archive && m_archive->IsLoaded() ? m_archive.get() : nullptr; }
+
+    mutable std::recursive_mutex m_imageLock;
+    mutable std::recursive_mutex m_maskLock;
+    mutable std::recursive_mutex m_linkLock;
+    mutable CDIBAndCachedVersions m_maskHolder{0};
+    mutable CDIBAndCachedVersions m_imageHolder{1};
+    std::shared_ptr<CEMLayer> m_linked;
     std::string m_name;
     std::int32_t m_blendMode = 0;
     std::int32_t m_opacity = 100;
     std::int32_t m_maskFeathering = 0;
+    std::int32_t m_maskValueB = 0;
     std::int32_t m_maskSwitch = 1;
     std::int32_t m_visible = 1;
     std::int32_t m_clipped = 0;
+    std::int32_t m_selected = 0;
+    std::int32_t m_oversize = 0;
+    std::int32_t m_editTarget = 0;
     LayerMatrix m_transform = kIdentityMatrix;
     std::shared_ptr<CTextLayerSettings> m_text;
     std::shared_ptr<CAdjustmentLayerSettings> m_adjustment;
+    std::unique_ptr<CEMLayerArchive> m_archive;
     std::vector<double> m_effects;
     std::shared_ptr<LayerCameraSettings> m_camera;
+    std::filesystem::path m_archiveFolder;
+    std::int32_t m_highBitDepthDisplay = 1;
 };
 
 using CEMLayerPtr = std::shared_ptr<CEMLayer>;
 
 // The layered document: layers from index 0 (bottom) upward, its size and
-// its guideline list, and the CPU composite of its visible layers.
+// its guideline list, selection and edit target, and the CPU composite of
+// its visible layers. Every operation takes the document's lock; invalid
+// indices are ignored and give the operation's empty value.
 class CEMMultiLayerManager {
 public:
     struct GuidelineRecord {
         std::int32_t Unused = 0, H = 0, P = 0;
         bool operator==(const GuidelineRecord&) const = default;
     };
+    // The words default layer names are made of.
+    static constexpr const char* kDefaultLayerWord = "Layer";
+    static constexpr const char* kCopyWord = "copy";
 
-    CEMMultiLayerManager() = default;
-    void SetSize(int width, int height) {
-        m_width = width;
-        m_height = height;
-    }
-    int GetWidth() const { return m_width; }
-    int GetHeight() const { return m_height; }
+    explicit CEMMultiLayerManager(std::filesystem::path baseFolder = {});
+    virtual ~CEMMultiLayerManager();
+    CEMMultiLayerManager(const CEMMultiLayerManager&) = delete;
+    CEMMultiLayerManager& operator=(const CEMMultiLayerManager&) = delete;
 
-    int GetLayerCount() const { return static_cast<int>(m_layers.size()); }
+    // Size: the stored size when both dimensions are set, else computed.
+    void SetSize(int width, int height) { SetDocumentSize(width, height); }
+    int GetWidth() const { return GetDocumentSize().cx; }
+    int GetHeight() const { return GetDocumentSize().cy; }
+    void SetDocumentSize(int width, int height);
+    sys::SIZE GetDocumentSize() const;
+    // The smallest layer extent (size mode 0) or the lowest image's size.
+    sys::SIZE ComputeDocumentSize() const;
+    void SetSizeMode(int mode) { m_sizeMode = mode; }
+    void SetSourcePixelFormat(DIBPixelFormat f) { m_sourcePixelFormat = f; }
+    bool IsGreyscaleDocument() const { return m_sourcePixelFormat == kDIB_Gray8 || m_sourcePixelFormat == kDIB_Gray16; }
+    std::shared_ptr<LayerCameraSettings> GetCameraSettings() const { return m_camera; }
+    void SetCameraSettings(std::shared_ptr<LayerCameraSettings> c) { m_camera = std::move(c); }
+
+    // The folder this document's layer archives are made in:
+    // <base>/LayerArchive/QELxxxx/, chosen and created on first use; empty
+    // without a base folder.
+    std::filesystem::path GetArchiveFolder();
+    // Deletes the layers' archive files and the archive folder (when empty).
+    void DeleteArchiveFiles();
+
+    int GetLayerCount() const;
     CEMLayerPtr GetLayer(int index) const;
-    // Inserts at index (clamped to the list); returns the index used.
+    int IndexOfLayer(const CEMLayerPtr& layer) const;
+    std::vector<std::int32_t> GetLayerTypes() const;
+    // An independent copy scaled to fit maxWidth x maxHeight (enlarged when
+    // smaller); its layers are resized copies.
+    virtual std::shared_ptr<CEMMultiLayerManager> Clone(int maxWidth, int maxHeight);
+    // Inserts an existing layer at index (clamped to the list); returns the
+    // index used. Names and sizes are left as they are.
     int InsertLayer(const CEMLayerPtr& layer, int index);
-    bool DeleteLayer(int index);
-    void Clear() { m_layers.clear(); }
+    void Clear() { RemoveAllLayers(); }
+    void RemoveAllLayers();
+
+    // Selection: the active layer is the topmost selected one.
+    int GetActiveLayerIndex() const;
+    CEMLayerPtr GetActiveLayer() const;
+    void SelectLayer(const CEMLayerPtr& layer, std::int32_t target);
+    bool SelectLayerAt(int index, std::int32_t target);
+    void SelectTopLayer();
+    void SelectAllLayers(std::int32_t target);
+    void SelectLayersByIndex(const std::vector<int>& indices, std::int32_t target);
+    void DeselectAllLayers();
+    std::vector<int> GetSelectedLayerIndices() const;
+    int CountSelectedLayers() const;
+    std::int32_t GetEditTarget() const { return m_editTarget; }
+
+    // List editing.
+    // Inserts an image as a new layer at position (-1: above the active
+    // layer). Unless keepSize, an image that differs from the lowest
+    // document-sized layer is put at the bottom-left of a canvas covering
+    // both. -1 for an empty image.
+    int InsertLayer(const CDIBPtr& image, int position, bool keepSize = false, float sx = 1, float sy = 1,
+                    std::shared_ptr<LayerCameraSettings> camera = nullptr);
+    int InsertBlankLayer(int index);
+    int DuplicateLayer(int index);
+    int DuplicateActiveLayer() { return DuplicateLayer(GetActiveLayerIndex()); }
+    // The new active index, -1 for an invalid index.
+    int DeleteLayer(int index);
+    void MoveLayer(int from, int to);
+    // The layer at index merged into the one below: index - 1, or index
+    // when nothing was done.
+    int MergeDown(int index, const CDIBPtr& mergedImage, const CDIBPtr& mergedMask);
+    std::string MakeUniqueLayerName(const std::string& base, bool copy) const;
+    void RenameAdjustmentLayerToDefault(int index);
+    // Replaces the text layer at index by a pixel layer holding its rendered
+    // image, keeping its name, drawing properties and mask (and its effects
+    // unless dropEffects).
+    void RasterizeTextLayer(int index, const CDIBPtr& rendered, bool dropEffects);
+
+    // Properties by index.
+    std::string GetLayerName(int index) const;
+    void SetLayerName(const std::string& name, int index);
+    std::int32_t GetLayerOpacity(int index) const;
+    void SetLayerOpacity(int index, std::int32_t opacity);
+    std::int32_t GetLayerBlendMode(int index) const;
+    void SetLayerBlendMode(int index, std::int32_t mode);
+    bool IsLayerVisible(int index) const;
+    void SetLayerVisible(int index, bool visible);
+    int CountVisibleLayers() const;
+    void SetAllLayersVisible(bool visible);
+    bool IsAnyOtherLayerVisible(int index) const;
+    bool AreOtherLayersNonPixel(int index) const;
+    std::vector<std::int32_t> GetVisibilityList() const;
+    void SetVisibilityList(const std::vector<std::int32_t>& list);
+    void SoloActiveLayer();
+    void EndSoloView();
+    bool IsSoloView() const { return m_solo != 0; }
+    bool IsLayerClipped(int index) const;
+    void SetLayerClipped(int index, bool clipped);
+    bool IsClippingBase(int index) const;
+    int CountClippedLayersAbove(int index) const;
+    bool ClipGroupReachesTop(int index) const;
+    LayerMatrix GetLayerTransform(int index) const;
+    void SetLayerTransform(int index, const LayerMatrix& m);
+    void ResetAllTransforms();
+    bool IsLayerOversize(int index) const;
+    bool HasPendingTransform(int index, bool ignoreOversize) const;
+    bool HasPendingTransforms(bool ignoreOversize) const;
+    bool IsAdjustmentLayerAt(int index) const;
+    bool IsTextLayerAt(int index) const;
+    // Topmost visible pixel layer with a non-transparent pixel at (x, y)
+    // (top-down coordinates); -1 when none.
+    int HitTestLayers(int x, int y) const;
+    bool IsSimpleDocument() const;
+
+    // Pixels and masks by index; target 0 is the image, 1 the mask.
+    CDIBPtr GetLayerTarget(int index, int target, int level = 0) const;
+    CDIBPtr GetActiveLayerTarget(int level = 0) const { return GetLayerTarget(GetActiveLayerIndex(), m_editTarget, level); }
+    CDIBPtr GetLayerTargetResident(int index, int target, int level = 0) const;
+    CDIBPtr GetLayerTargetScaled(int index, int target, int width, int height, int level = 0) const;
+    // Null for an empty rectangle and for a switched-off mask.
+    CDIBPtr GetLayerTargetRect(int index, int target, int width, int height, const RECT& rect, int level = 0) const;
+    CDIBPtr GetLayerTargetThumbnail(int index, int target, int bound) const;
+    sys::SIZE GetLayerSize(int index) const;
+    bool HasHighBitDepthLayer() const;
+    // Replaces the image or the mask; the layer is marked oversize when the
+    // bitmap's size differs from the stored document size.
+    void SetLayerTarget(const CDIBPtr& bitmap, int index, int target, bool updateSize, bool dropCache = false);
+    void SetLayerProcessedTarget(const CDIBPtr& bitmap, int index, int target);
+    // The processed version, cut to rect when one is given.
+    CDIBPtr GetLayerTargetRegion(int index, int target, const RECT* rect = nullptr) const;
+    void ApplyProcessedVersions();
+    void ClearProcessedVersions();
+    bool HasLayerMask(int index) const;
+    void AddLayerMask(int index, bool white, bool select);
+    void AddLayerMaskFromDIB(int index, const CDIBPtr& bitmap, bool select);
+    void DeleteLayerMask(int index);
+    std::int32_t GetLayerMaskFeathering(int index) const;
+    void SetLayerMaskFeathering(int index, std::int32_t value);
+    bool IsLayerMaskEnabled(int index) const;
+    void SetLayerMaskEnabled(int index, bool enabled);
+    // Cuts every oversize layer to its bottom-left document-sized block.
+    void CropOversizeLayers();
+
+    // Linked layers: a floating layer attached to the active layer.
+    void AttachLinkedLayer(const CDIBPtr& image, const CDIBPtr& mask, std::int32_t opacity, std::int32_t blendMode);
+    bool HasLinkedLayer(int index) const;
+    int FindFirstLayerWithLinkedLayer() const;
+    CDIBPtr GetLinkedLayerTarget(int index, int target, int level = 0) const;
+    CDIBPtr GetLinkedLayerTargetRegion(int index, int target, int width, int height, const RECT& rect) const;
+    LayerMatrix GetLinkedLayerTransform(int index) const;
+    void SetLinkedLayerTransform(int index, const LayerMatrix& m);
+    bool RemoveLinkedLayer(int index);
+    bool RemoveFirstLinkedLayer();
 
     std::vector<GuidelineRecord>& Guidelines() { return m_guidelines; }
     const std::vector<GuidelineRecord>& Guidelines() const { return m_guidelines; }
+
+    // The layer cache (composite of the layers below the active one) and the
+    // composite cache (the whole document). Changing operations invalidate
+    // them; callers that change layers directly clear them themselves.
+    std::shared_ptr<CEMLayerBlendingCache> GetLayerBlendingCache() const { return m_layerCache; }
+    std::shared_ptr<CEMLayerBlendingCache> GetCompositeBlendingCache() const { return m_compositeCache; }
+    // For a clipped layer: invalidates the layer cache from its clipping base.
+    void InvalidateBlendingCacheFrom(int index, int kind);
+    // The lowest visible layer that is not an adjustment layer; with
+    // bottomTest, layer 0 counts only when its image is not 64-bit or its
+    // high-bit-depth display flag is set. -1 when none.
+    int FindLowestVisibleLayer(bool bottomTest) const;
+    // Whether an adjustment layer above index needs the full-depth pixels.
+    bool HasAdjustmentAboveNeedingBase(int index) const;
 
     // A 32-bit composite of the visible layers over a transparent canvas:
     // pixel and text layers through their masks, blend mode and opacity at
@@ -141,8 +409,30 @@ public:
     CDIBPtr RenderComposite() const;
 
 private:
-    int m_width = 0;
-    int m_height = 0;
+    bool Valid(int index) const { return index >= 0 && index < static_cast<int>(m_layers.size()); }
+    // The layer cache from index with kind, and the composite cache cleared.
+    void Changed(int index, int kind) {
+        m_layerCache->InvalidateFrom(kind, index);
+        m_compositeCache->Clear();
+    }
+    void ClearCaches() {
+        m_layerCache->Clear();
+        m_compositeCache->Clear();
+    }
+
+    mutable std::recursive_mutex m_lock;
     std::vector<CEMLayerPtr> m_layers;
+    std::vector<std::int32_t> m_savedVisibility;
+    std::int32_t m_solo = 0;
+    std::int32_t m_editTarget = 0;
+    DIBPixelFormat m_sourcePixelFormat = 0;
+    int m_storedWidth = 0;
+    int m_storedHeight = 0;
+    std::filesystem::path m_baseFolder;
+    std::filesystem::path m_archiveFolder;
+    int m_sizeMode = 0;
     std::vector<GuidelineRecord> m_guidelines;
+    std::shared_ptr<LayerCameraSettings> m_camera;
+    std::shared_ptr<CEMLayerBlendingCache> m_layerCache = std::make_shared<CEMLayerBlendingCache>();
+    std::shared_ptr<CEMLayerBlendingCache> m_compositeCache = std::make_shared<CEMLayerBlendingCache>();
 };

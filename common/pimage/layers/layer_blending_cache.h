@@ -1,0 +1,41 @@
+// CEMLayerBlendingCache: one kept composite of the document with what it
+// takes to reuse it (the drawing context it was made on, the rectangle and
+// size it covers, the topmost layer it contains) and, optionally, a preview
+// bitmap whose smaller side is 300 pixels.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+#include "common/pimage/bitmap/dib.h"
+#include "common/pimage/gpu/direct2d_context_wrapper.h"
+
+class CEMLayerBlendingCache {
+public:
+    CEMLayerBlendingCache() { Clear(); }
+    CEMLayerBlendingCache(const CEMLayerBlendingCache&) = delete;
+    CEMLayerBlendingCache& operator=(const CEMLayerBlendingCache&) = delete;
+
+    void Clear();
+    // The composite when context (the same object), rectangle and size all
+    // match the stored ones; empty otherwise.
+    gfx::BitmapPtr Get(const gfx::Direct2DContextPtr& context, const RECT& rect, gfx::SizeU size) const;
+    std::int32_t GetLayerIndex() const { return m_layerIndex; }
+    CDIBPtr GetPreview() const;
+    // Kinds 0 (pixels, masks, list) and 1 (properties) clear the cache when
+    // it contains the layer at index; other kinds leave it.
+    void InvalidateFrom(int kind, int index);
+    // Replaces the contents; with withPreview, the preview is drawn on the
+    // context (which must be drawing) and read back.
+    void Store(gfx::BitmapPtr composite, const gfx::Direct2DContextPtr& context, int layerIndex, const RECT& rect,
+               gfx::SizeU size, bool withPreview);
+
+private:
+    mutable std::mutex m_lock;
+    gfx::BitmapPtr m_composite;
+    gfx::Direct2DContextPtr m_context;
+    CDIBPtr m_preview;
+    std::int32_t m_layerIndex = -1;
+    gfx::SizeU m_size{0, 0};
+    RECT m_rect{0, 0, 0, 0};
+};
