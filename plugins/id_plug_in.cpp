@@ -49,6 +49,35 @@ void CopyFormatA(const apl::FormatInfoA& src, apl::IDP_FormatInfoS* dst) {
     f.m_text = plugtext::DupStringFromNarrow(src.m_text);
 }
 
+
+// The fixed name text of a wide or a narrow description record, as wide text.
+std::u16string FixedName(const char16_t* text, std::size_t capacity) { return plugtext::FromFixed(text, capacity); }
+std::u16string FixedName(const char* text, std::size_t capacity) {
+    return plugtext::ToWide(plugtext::FromFixed(text, capacity));
+}
+
+// Checks the description a plug-in handed out (wide or narrow records, each
+// format record of type FormatT converted by copyFormat) and copies it into
+// the host's `info`; kIdMissingEntry when there is none or it is unusable.
+template <class FormatT, class InfoT, class CopyFormatFn>
+std::int32_t CopyPlugInInfo(const InfoT* src, apl::PlugInInfo* info, CopyFormatFn copyFormat) {
+    if (!src) return kIdMissingEntry;
+    if (src->m_formatCount > kMaxFormats || (src->m_formatCount > 0 && !src->m_formats)) return kIdMissingEntry;
+    info->m_value0 = src->m_value0;
+    info->m_value1 = src->m_value1;
+    plugtext::CopyFixed(info->m_name, 40, FixedName(src->m_name, 40));
+    info->m_iconIndex = src->m_iconIndex;
+    const int n = src->m_formatCount > 0 ? src->m_formatCount : 0;
+    info->m_formatCount = n;
+    if (n > 0) {
+        auto* formats = new apl::IDP_FormatInfoS[n]{};
+        const auto* from = static_cast<const FormatT*>(src->m_formats);
+        for (int i = 0; i < n; ++i) copyFormat(from[i], &formats[i]);
+        info->m_formats = formats;
+    }
+    return 0;
+}
+
 }  // namespace
 
 ID_PlugIn::ID_PlugIn() = default;
@@ -103,6 +132,14 @@ std::int32_t ID_PlugIn::Guard(apl::ImageHandle image, std::int32_t fault, F&& ca
     return result;
 }
 
+template <class Fn, class... Args>
+std::int32_t ID_PlugIn::CallWide(Entry entry, apl::ImageHandle faultImage, Args... args) {
+    if (const std::int32_t r = Ready(); r != 0) return r;
+    auto fn = As<Fn>(m_wideSlot[Index(entry)]);
+    if (!fn) return kIdMissingEntry;
+    return Guard(faultImage, kIdFault, [&] { return fn(args...); });
+}
+
 std::int32_t ID_PlugIn::Ready() {
     if (!IsEnabled()) return kIdUnavailable;
     if (!IsLoaded() && Load() != kLoadStatusOk) return kIdUnavailable;
@@ -152,43 +189,11 @@ std::int32_t ID_PlugIn::Describe() {
     if (auto wide = As<apl::PfnGetPlugInInfoW>(m_wideSlot[Index(Entry::GetPlugInInfo)])) {
         const apl::PlugInInfo* src = nullptr;
         r = Guard(nullptr, kIdFault, [&] { return wide(&src); });
-        if (r == 0 && !src) r = kIdMissingEntry;
-        if (r == 0 && (src->m_formatCount > kMaxFormats || (src->m_formatCount > 0 && !src->m_formats)))
-            r = kIdMissingEntry;
-        if (r == 0) {
-            info->m_value0 = src->m_value0;
-            info->m_value1 = src->m_value1;
-            plugtext::CopyFixed(info->m_name, 40, plugtext::FromFixed(src->m_name, 40));
-            info->m_iconIndex = src->m_iconIndex;
-            const int n = src->m_formatCount > 0 ? src->m_formatCount : 0;
-            info->m_formatCount = n;
-            if (n > 0) {
-                auto* formats = new apl::IDP_FormatInfoS[n]{};
-                const auto* from = static_cast<const apl::FormatInfo*>(src->m_formats);
-                for (int i = 0; i < n; ++i) CopyFormat(from[i], &formats[i]);
-                info->m_formats = formats;
-            }
-        }
+        if (r == 0) r = CopyPlugInInfo<apl::FormatInfo>(src, info, CopyFormat);
     } else if (auto narrow = As<apl::PfnGetPlugInInfoA>(m_narrow[Index(Entry::GetPlugInInfo)])) {
         const apl::PlugInInfoA* src = nullptr;
         r = Guard(nullptr, kIdFault, [&] { return narrow(&src); });
-        if (r == 0 && !src) r = kIdMissingEntry;
-        if (r == 0 && (src->m_formatCount > kMaxFormats || (src->m_formatCount > 0 && !src->m_formats)))
-            r = kIdMissingEntry;
-        if (r == 0) {
-            info->m_value0 = src->m_value0;
-            info->m_value1 = src->m_value1;
-            plugtext::CopyFixed(info->m_name, 40, plugtext::ToWide(plugtext::FromFixed(src->m_name, 40)));
-            info->m_iconIndex = src->m_iconIndex;
-            const int n = src->m_formatCount > 0 ? src->m_formatCount : 0;
-            info->m_formatCount = n;
-            if (n > 0) {
-                auto* formats = new apl::IDP_FormatInfoS[n]{};
-                const auto* from = static_cast<const apl::FormatInfoA*>(src->m_formats);
-                for (int i = 0; i < n; ++i) CopyFormatA(from[i], &formats[i]);
-                info->m_formats = formats;
-            }
-        }
+        if (r == 0) r = CopyPlugInInfo<apl::FormatInfoA>(src, info, CopyFormatA);
     } else {
         r = kIdMissingEntry;
     }
@@ -280,18 +285,12 @@ std::int32_t ID_PlugIn::CallErrorHandler(std::int32_t quiet) {
 
 std::int32_t ID_PlugIn::ShowPlugInDialog(apl::PlugInWindow owner) {
     if (!m_wideSlot[Index(Entry::ShowPlugInDialog)] && IsEnabled()) Load();
-    if (const std::int32_t r = Ready(); r != 0) return r;
-    auto fn = As<apl::PfnShowPlugInDialog>(m_wideSlot[Index(Entry::ShowPlugInDialog)]);
-    if (!fn) return kIdMissingEntry;
-    return Guard(nullptr, kIdFault, [&] { return fn(owner); });
+    return CallWide<apl::PfnShowPlugInDialog>(Entry::ShowPlugInDialog, nullptr, owner);
 }
 
 std::int32_t ID_PlugIn::Help(apl::PlugInWindow owner, std::int32_t a, std::int32_t b) {
     if (!m_wideSlot[Index(Entry::Help)] && IsEnabled()) Load();
-    if (const std::int32_t r = Ready(); r != 0) return r;
-    auto fn = As<apl::PfnHelp>(m_wideSlot[Index(Entry::Help)]);
-    if (!fn) return kIdMissingEntry;
-    return Guard(nullptr, kIdFault, [&] { return fn(owner, a, b); });
+    return CallWide<apl::PfnHelp>(Entry::Help, nullptr, owner, a, b);
 }
 
 std::int32_t ID_PlugIn::OpenImage(const apl::ImageSourceDesc* source, apl::ImageHandle* image) {
@@ -340,10 +339,7 @@ std::int32_t ID_PlugIn::CloseImage(apl::ImageHandle image) {
 }
 
 std::int32_t ID_PlugIn::GetImageInfo(apl::ImageHandle image, apl::ImageInfo* info) {
-    if (const std::int32_t r = Ready(); r != 0) return r;
-    auto fn = As<apl::PfnGetImageInfo>(m_wideSlot[Index(Entry::GetImageInfo)]);
-    if (!fn) return kIdMissingEntry;
-    return Guard(image, kIdFault, [&] { return fn(image, info); });
+    return CallWide<apl::PfnGetImageInfo>(Entry::GetImageInfo, image, image, info);
 }
 
 std::int32_t ID_PlugIn::GetPageInfo(apl::ImageHandle image, std::int32_t page, apl::PageInfo* info) {
@@ -396,32 +392,20 @@ std::int32_t ID_PlugIn::GetRAWRotateInfo(apl::ImageHandle image, void* a, void* 
 
 std::int32_t ID_PlugIn::PageDecode(apl::ImageHandle image, const apl::DecodeRequest* request,
                                    apl::DecodeResult* result) {
-    if (const std::int32_t r = Ready(); r != 0) return r;
-    auto fn = As<apl::PfnPageDecode>(m_wideSlot[Index(Entry::PageDecode)]);
-    if (!fn) return kIdMissingEntry;
-    return Guard(image, kIdFault, [&] { return fn(image, request, result); });
+    return CallWide<apl::PfnPageDecode>(Entry::PageDecode, image, image, request, result);
 }
 
 std::int32_t ID_PlugIn::PageDecodeStart(apl::ImageHandle image, const apl::DecodeRequest* request,
                                         apl::DecodeInfo* info) {
-    if (const std::int32_t r = Ready(); r != 0) return r;
-    auto fn = As<apl::PfnPageDecodeStart>(m_wideSlot[Index(Entry::PageDecodeStart)]);
-    if (!fn) return kIdMissingEntry;
-    return Guard(image, kIdFault, [&] { return fn(image, request, info); });
+    return CallWide<apl::PfnPageDecodeStart>(Entry::PageDecodeStart, image, image, request, info);
 }
 
 std::int32_t ID_PlugIn::PageDecodeStep(apl::ImageHandle image, apl::DecodeStep* step) {
-    if (const std::int32_t r = Ready(); r != 0) return r;
-    auto fn = As<apl::PfnPageDecodeStep>(m_wideSlot[Index(Entry::PageDecodeStep)]);
-    if (!fn) return kIdMissingEntry;
-    return Guard(image, kIdFault, [&] { return fn(image, step); });
+    return CallWide<apl::PfnPageDecodeStep>(Entry::PageDecodeStep, image, image, step);
 }
 
 std::int32_t ID_PlugIn::PageDecodeStop(apl::ImageHandle image) {
-    if (const std::int32_t r = Ready(); r != 0) return r;
-    auto fn = As<apl::PfnPageDecodeStop>(m_wideSlot[Index(Entry::PageDecodeStop)]);
-    if (!fn) return kIdMissingEntry;
-    return Guard(image, kIdFault, [&] { return fn(image); });
+    return CallWide<apl::PfnPageDecodeStop>(Entry::PageDecodeStop, image, image);
 }
 
 std::int32_t ID_PlugIn::GetColorProfile(apl::ImageHandle image, const apl::ColorProfileRequest* request) {
@@ -442,10 +426,7 @@ std::int32_t ID_PlugIn::GetColorProfile(apl::ImageHandle image, const apl::Color
 
 std::int32_t ID_PlugIn::GetMetadataList(apl::ImageHandle image, std::int32_t page, std::int32_t value,
                                         std::int64_t value64, void* list) {
-    if (const std::int32_t r = Ready(); r != 0) return r;
-    auto fn = As<apl::PfnGetMetadataList>(m_wideSlot[Index(Entry::GetMetadataList)]);
-    if (!fn) return kIdMissingEntry;
-    return Guard(nullptr, kIdFault, [&] { return fn(image, page, value, value64, list); });
+    return CallWide<apl::PfnGetMetadataList>(Entry::GetMetadataList, nullptr, image, page, value, value64, list);
 }
 
 std::int32_t ID_PlugIn::GetErrorText(std::int32_t code, char16_t* buffer, std::int32_t capacity) {
@@ -469,17 +450,11 @@ void ID_PlugIn::FreePageInfo(apl::PageInfo* info) {
 }
 
 std::int32_t ID_PlugIn::CreateView(void* arg) {
-    if (const std::int32_t r = Ready(); r != 0) return r;
-    auto fn = As<apl::PfnCreateView>(m_wideSlot[Index(Entry::CreateView)]);
-    if (!fn) return kIdMissingEntry;
-    return Guard(nullptr, kIdFault, [&] { return fn(arg); });
+    return CallWide<apl::PfnCreateView>(Entry::CreateView, nullptr, arg);
 }
 
 std::int32_t ID_PlugIn::PreTranslateMessage(std::intptr_t view, void* message) {
-    if (const std::int32_t r = Ready(); r != 0) return r;
-    auto fn = As<apl::PfnPreTranslateMessage>(m_wideSlot[Index(Entry::PreTranslateMessage)]);
-    if (!fn) return kIdMissingEntry;
-    return Guard(nullptr, kIdFault, [&] { return fn(view, message); });
+    return CallWide<apl::PfnPreTranslateMessage>(Entry::PreTranslateMessage, nullptr, view, message);
 }
 
 std::int32_t ID_PlugIn::GetPluginSettings(std::int32_t* token, void** settings) {
@@ -491,8 +466,5 @@ std::int32_t ID_PlugIn::GetPluginSettings(std::int32_t* token, void** settings) 
 }
 
 std::int32_t ID_PlugIn::ReturnPluginSettings(std::int32_t token, void* settings) {
-    if (const std::int32_t r = Ready(); r != 0) return r;
-    auto fn = As<apl::PfnReturnPluginSettings>(m_wideSlot[Index(Entry::ReturnPluginSettings)]);
-    if (!fn) return kIdMissingEntry;
-    return Guard(nullptr, kIdFault, [&] { return fn(token, settings); });
+    return CallWide<apl::PfnReturnPluginSettings>(Entry::ReturnPluginSettings, nullptr, token, settings);
 }

@@ -79,6 +79,11 @@ private:
     // fault reports it (with the image handle when given) and answers `fault`.
     template <class F>
     std::int32_t Guard(apl::ImageHandle image, std::int32_t fault, F&& call);
+    // Calls the wide-slot entry `entry` (of type Fn) with `args` once the
+    // plug-in is ready, under the guard (a fault is reported against
+    // `faultImage` and answers kIdFault); kIdMissingEntry when it has none.
+    template <class Fn, class... Args>
+    std::int32_t CallWide(Entry entry, apl::ImageHandle faultImage, Args... args);
     std::int32_t Describe();
 
     void* m_narrow[static_cast<int>(apl::DecoderEntry::Count)] = {};

@@ -277,6 +277,11 @@ void* Image::TakePageMetafile(int page) {
     return p->metafile;
 }
 
+bool Image::PageHasFlag(int page, std::uint32_t flag) {
+    IImage::Page* p = PageAt(page);
+    return p && (p->flags & flag);
+}
+
 int Image::GetWidth(int page) {
     EnsureInfo();
     IImage::Page* p = PageAt(page);
@@ -321,23 +326,19 @@ bool Image::IsHighBitDepth(int page) {
 
 bool Image::IsGreyScalePage(int page) {
     EnsureInfo();
-    IImage::Page* p = PageAt(page);
-    return p && (p->flags & kPageGreyScale);
+    return PageHasFlag(page, kPageGreyScale);
 }
 
 bool Image::GetPageResultBitA(int page) {
-    IImage::Page* p = PageAt(page);
-    return p && (p->flags & kPageResultA);
+    return PageHasFlag(page, kPageResultA);
 }
 
 bool Image::GetPageResultBitB(int page) {
-    IImage::Page* p = PageAt(page);
-    return p && (p->flags & kPageResultB);
+    return PageHasFlag(page, kPageResultB);
 }
 
 bool Image::GetPageResultBitC(int page) {
-    IImage::Page* p = PageAt(page);
-    return p && (p->flags & kPageResultC);
+    return PageHasFlag(page, kPageResultC);
 }
 
 bool Image::IsPageAutoRotated(int page) {
@@ -658,15 +659,13 @@ bool Image::IsDecodeComplete() {
         if (m_progressiveOptions->allPages) complete = complete && m_currentPage == static_cast<int>(m_pages.size()) - 1;
         return complete;
     }
-    IImage::Page* p = PageAt(m_currentPage);
-    return p && (p->flags & kPageDecoded);
+    return PageHasFlag(m_currentPage, kPageDecoded);
 }
 
 int Image::GetDecodeProgress() {
     std::lock_guard<std::recursive_mutex> lk(m_lock);
     if (m_job) return m_job->GetProgress(true);
-    IImage::Page* p = PageAt(m_currentPage);
-    return p && (p->flags & kPageDecoded) ? 10000 : 0;
+    return PageHasFlag(m_currentPage, kPageDecoded) ? 10000 : 0;
 }
 
 sys::RECT Image::GetDecodedRect() {

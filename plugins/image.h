@@ -161,6 +161,8 @@ private:
     void Init();
     int PageIndex(int page) const { return page < 0 ? m_currentPage : page; }
     IImage::Page* PageAt(int page);
+    // Whether the page exists and has `flag` among its flags.
+    bool PageHasFlag(int page, std::uint32_t flag);
     void EnsureInfo();
     void FillRequest(PageDecodeRequest& request, const DecodeOptions& options, int page, bool progressive);
     int StartPageDecode();

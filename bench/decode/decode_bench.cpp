@@ -18,6 +18,7 @@
 
 #include "common/pimage/bitmap/dib_factory.h"
 #include "platform/plugins/abi/decoder_abi.h"
+#include "platform/plugins/testing/jpeg_writer.h"
 #include "plugins/image.h"
 #include "plugins/plugin_manager.h"
 
@@ -26,38 +27,14 @@ namespace {
 constexpr int kWidth = 6000, kHeight = 4000;
 
 const std::vector<std::uint8_t>& TestJpeg() {
-    static const std::vector<std::uint8_t> bytes = [] {
-        jpeg_compress_struct c;
-        jpeg_error_mgr err;
-        c.err = jpeg_std_error(&err);
-        jpeg_create_compress(&c);
-        unsigned char* mem = nullptr;
-        unsigned long len = 0;
-        jpeg_mem_dest(&c, &mem, &len);
-        c.image_width = kWidth;
-        c.image_height = kHeight;
-        c.input_components = 3;
-        c.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&c);
-        jpeg_set_quality(&c, 90, TRUE);
-        jpeg_start_compress(&c, TRUE);
-        std::vector<std::uint8_t> row(kWidth * 3);
-        while (c.next_scanline < c.image_height) {
-            const unsigned y = c.next_scanline;
+    static const std::vector<std::uint8_t> bytes =
+        aplk::test_support::EncodeJpeg({kWidth, kHeight, 3, JCS_RGB, 90, false}, [](int y, std::uint8_t* row) {
             for (int x = 0; x < kWidth; ++x) {
                 row[3 * x] = static_cast<std::uint8_t>(x * 255 / kWidth);
                 row[3 * x + 1] = static_cast<std::uint8_t>(y * 255 / kHeight);
                 row[3 * x + 2] = static_cast<std::uint8_t>(((x / 37) ^ (y / 29)) * 13);
             }
-            JSAMPROW r = row.data();
-            jpeg_write_scanlines(&c, &r, 1);
-        }
-        jpeg_finish_compress(&c);
-        jpeg_destroy_compress(&c);
-        std::vector<std::uint8_t> out(mem, mem + len);
-        std::free(mem);
-        return out;
-    }();
+        });
     return bytes;
 }
 

@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/tests/child_process.h"
 #include "core/threads/thread_lib.h"
+#include "platform/system/testing/temp_dir.h"
 
 namespace {
 
@@ -26,24 +28,13 @@ int main(int argc, char** argv) {
         if (std::strncmp(argv[i], "--core-child=", 13) == 0) return RunCoreChild(argv[i] + 13);
     }
     // A registry of our own for this process (child processes inherit it).
-    std::string registryDir;
+    std::optional<sys::testing::TempDir> registryDir;
     if (!std::getenv("TOLVEX_REGISTRY_DIR")) {
-        const char* base = std::getenv("TOLVEX_TEST_TMP");
-        std::filesystem::path root = base && *base ? base : std::filesystem::temp_directory_path().string();
-        std::filesystem::create_directories(root);
-        std::string pattern = (root / "core-registry-XXXXXX").string();
-        if (mkdtemp(pattern.data())) {
-            registryDir = pattern;
-            setenv("TOLVEX_REGISTRY_DIR", registryDir.c_str(), 1);
-        }
+        registryDir.emplace("core-registry");
+        setenv("TOLVEX_REGISTRY_DIR", registryDir->path().c_str(), 1);
     }
     SetCoreTestProgram(argv[0]);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new ThreadLibEnvironment);
-    const int result = RUN_ALL_TESTS();
-    if (!registryDir.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(registryDir, ignored);
-    }
-    return result;
+    return RUN_ALL_TESTS();
 }

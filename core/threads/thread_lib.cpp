@@ -316,6 +316,22 @@ ThreadRecord* NewRecord(std::uint32_t id, std::shared_ptr<ThreadControl> control
     return r;
 }
 
+// Takes one suspension off a thread and wakes it if it waits to run on.
+void Unsuspend(ThreadControl& c) {
+    {
+        std::lock_guard<std::mutex> lock(c.mutex);
+        if (c.suspendCount > 0) --c.suspendCount;
+    }
+    c.cv.notify_all();
+}
+
+// The content of a message: sender, code and data (not its token).
+void CopyContent(ThreadMessage& to, const ThreadMessage& from) {
+    to.threadId = from.threadId;
+    to.code = from.code;
+    to.data = from.data;
+}
+
 // Nice values for the five priority levels.
 constexpr int kNiceOfLevel[5] = {10, 5, 0, -5, -10};
 
@@ -473,11 +489,7 @@ sys::BOOL ThreadLib_ResumeThread(std::uint32_t id) {
     sys::BOOL ok = 0;
     ThreadRecord* r = Find(L, id);
     if (r && r->state == kThreadSuspended && r->handle) {
-        {
-            std::lock_guard<std::mutex> lock(r->handle->mutex);
-            if (r->handle->suspendCount > 0) --r->handle->suspendCount;
-        }
-        r->handle->cv.notify_all();
+        Unsuspend(*r->handle);
         r->state = kThreadRunning;
         ok = 1;
     }
@@ -490,11 +502,7 @@ sys::BOOL ThreadLib_ResumeThreadUnchecked(std::uint32_t id) {
     LockLibrary();
     sys::BOOL ok = 0;
     if (ThreadRecord* r = Find(L, id); r && r->handle) {
-        {
-            std::lock_guard<std::mutex> lock(r->handle->mutex);
-            if (r->handle->suspendCount > 0) --r->handle->suspendCount;
-        }
-        r->handle->cv.notify_all();
+        Unsuspend(*r->handle);
         ok = 1;
     }
     UnlockLibrary();
@@ -621,13 +629,9 @@ ThreadRecord* ThreadLib_FindThread(std::uint32_t id) {
 }
 
 std::uint32_t ThreadLib_Send(std::uint32_t targetId, ThreadMessage* message) {
-    if (!StillAlive()) return 0;
+    if (!StillAlive() || !message) return 0;
     LibState& L = Lib();
     LockLibrary();
-    if (!message) {
-        UnlockLibrary();
-        return 0;
-    }
     const std::uint32_t self = CurrentId();
     message->threadId = self;
     ThreadRecord* s = Find(L, self);
@@ -648,9 +652,7 @@ std::uint32_t ThreadLib_Send(std::uint32_t targetId, ThreadMessage* message) {
         }
         s->message = message;
         s->target = t;
-        t->message->threadId = message->threadId;
-        t->message->code = message->code;
-        t->message->data = message->data;
+        CopyContent(*t->message, *message);
         // The receiver counts as running from here, so a second sender queues
         // for its next Receive instead of writing into the same block.
         t->state = kThreadRunning;
@@ -683,13 +685,9 @@ std::uint32_t ThreadLib_Send(std::uint32_t targetId, ThreadMessage* message) {
 }
 
 std::uint32_t ThreadLib_Receive(ThreadMessage* message) {
-    if (!StillAlive()) return 0;
+    if (!StillAlive() || !message) return 0;
     LibState& L = Lib();
     LockLibrary();
-    if (!message) {
-        UnlockLibrary();
-        return 0;
-    }
     message->threadId = 0;
     message->code = 0;
     message->data = nullptr;
@@ -704,9 +702,7 @@ std::uint32_t ThreadLib_Receive(ThreadMessage* message) {
         auto* s = static_cast<ThreadRecord*>(r->sendQueue.RemoveHead());
         std::uint32_t result = 0;
         if (s && s->state == kThreadSendQueued && s->target == r && s->message && r->replyQueue.Append(s)) {
-            message->threadId = s->message->threadId;
-            message->code = s->message->code;
-            message->data = s->message->data;
+            CopyContent(*message, *s->message);
             s->state = kThreadAwaitingReply;
             r->state = kThreadRunning;
             result = s->id;
@@ -734,21 +730,15 @@ std::uint32_t ThreadLib_Receive(ThreadMessage* message) {
 }
 
 sys::BOOL ThreadLib_Reply(std::uint32_t senderId, std::uint32_t replierId, ThreadMessage* message) {
-    if (!StillAlive()) return 0;
+    if (!StillAlive() || !message) return 0;
     LibState& L = Lib();
     LockLibrary();
-    if (!message) {
-        UnlockLibrary();
-        return 0;
-    }
     message->threadId = CurrentId();
     sys::BOOL ok = 0;
     ThreadRecord* s = Find(L, senderId);
     ThreadRecord* p = Find(L, replierId);
     if (s && p && s->target == p && p->replyQueue.Remove(s) && s->state == kThreadAwaitingReply && s->message) {
-        s->message->threadId = message->threadId;
-        s->message->code = message->code;
-        s->message->data = message->data;
+        CopyContent(*s->message, *message);
         s->wake.Release();
         ok = 1;
     }

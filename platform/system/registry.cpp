@@ -756,6 +756,30 @@ LSTATUS DeleteBelow(Hive* h, const std::string& upath, bool withKey) {
     return ERROR_SUCCESS;
 }
 
+// Commits the write transaction |t| on |h| and wakes the watchers of |h|.
+LSTATUS CommitWrite(State& st, WriteTxn& t, Hive* h) {
+    if (LSTATUS e = t.Commit()) return e;
+    AfterWrite(st, h);
+    return ERROR_SUCCESS;
+}
+
+// Deletes the key of |row| with everything below it and records the change
+// on its parent.
+LSTATUS RemoveKey(Hive* h, const KeyRow& row) {
+    Stmt parent(h->db, "SELECT parent FROM keys WHERE id = ?");
+    const long long parentId = parent.Bind(1, row.id).Step() == SQLITE_ROW ? parent.Int(0) : 0;
+    if (LSTATUS e = DeleteBelow(h, row.upath, true)) return e;
+    if (LSTATUS e = Log(h, ParentPath(row.upath), kKindName)) return e;
+    return Touch(h, parentId);
+}
+
+// Records a change of kind |kind| to the key at |upath| and stamps its last
+// write time.
+LSTATUS MarkChanged(Hive* h, const std::string& upath, long long id, int kind) {
+    if (LSTATUS e = Log(h, upath, kind)) return e;
+    return Touch(h, id);
+}
+
 LSTATUS SetValueIn(Hive* h, long long id, const std::string& name, DWORD type, const BYTE* data, size_t size) {
     Stmt s(h->db,
            "INSERT INTO vals(key, name, uname, type, data) VALUES(?,?,?,?,?) "
@@ -894,14 +918,8 @@ LSTATUS RegDeleteKey(HKEY key, const char* subKey) {
         if (rc == SQLITE_ROW) return ERROR_ACCESS_DENIED;  // has subkeys
         if (rc != SQLITE_DONE) return FromSqlite(rc);
     }
-    Stmt parent(r.hive->db, "SELECT parent FROM keys WHERE id = ?");
-    const long long parentId = parent.Bind(1, row.id).Step() == SQLITE_ROW ? parent.Int(0) : 0;
-    if (LSTATUS e = DeleteBelow(r.hive, row.upath, true)) return e;
-    if (LSTATUS e = Log(r.hive, ParentPath(row.upath), kKindName)) return e;
-    if (LSTATUS e = Touch(r.hive, parentId)) return e;
-    if (LSTATUS e = t.Commit()) return e;
-    AfterWrite(st, r.hive);
-    return ERROR_SUCCESS;
+    if (LSTATUS e = RemoveKey(r.hive, row)) return e;
+    return CommitWrite(st, t, r.hive);
 }
 
 LSTATUS RegDeleteTree(HKEY key, const char* subKey) {
@@ -927,18 +945,11 @@ LSTATUS RegDeleteTree(HKEY key, const char* subKey) {
         if (LSTATUS e = DeleteBelow(r.hive, row.upath, false)) return e;
         Stmt dv(r.hive->db, "DELETE FROM vals WHERE key = ?");
         if (LSTATUS e = FromSqlite(dv.Bind(1, row.id).Step())) return e;
-        if (LSTATUS e = Log(r.hive, row.upath, kKindName | kKindLastSet)) return e;
-        if (LSTATUS e = Touch(r.hive, row.id)) return e;
+        if (LSTATUS e = MarkChanged(r.hive, row.upath, row.id, kKindName | kKindLastSet)) return e;
     } else {
-        Stmt parent(r.hive->db, "SELECT parent FROM keys WHERE id = ?");
-        const long long parentId = parent.Bind(1, row.id).Step() == SQLITE_ROW ? parent.Int(0) : 0;
-        if (LSTATUS e = DeleteBelow(r.hive, row.upath, true)) return e;
-        if (LSTATUS e = Log(r.hive, ParentPath(row.upath), kKindName)) return e;
-        if (LSTATUS e = Touch(r.hive, parentId)) return e;
+        if (LSTATUS e = RemoveKey(r.hive, row)) return e;
     }
-    if (LSTATUS e = t.Commit()) return e;
-    AfterWrite(st, r.hive);
-    return ERROR_SUCCESS;
+    return CommitWrite(st, t, r.hive);
 }
 
 LSTATUS RegCopyTree(HKEY src, const char* subKey, HKEY dest) {
@@ -976,13 +987,10 @@ LSTATUS RegCopyTree(HKEY src, const char* subKey, HKEY dest) {
             if (LSTATUS e = SetValueIn(d.hive, target.id, v.name, v.type, v.data.data(), v.data.size())) return e;
         }
         if (!k.values.empty()) {
-            if (LSTATUS e = Log(d.hive, target.upath, kKindLastSet)) return e;
-            if (LSTATUS e = Touch(d.hive, target.id)) return e;
+            if (LSTATUS e = MarkChanged(d.hive, target.upath, target.id, kKindLastSet)) return e;
         }
     }
-    if (LSTATUS e = t.Commit()) return e;
-    AfterWrite(st, d.hive);
-    return ERROR_SUCCESS;
+    return CommitWrite(st, t, d.hive);
 }
 
 // ---- values -------------------------------------------------------------------
@@ -1028,11 +1036,8 @@ LSTATUS RegSetValueEx(HKEY key, const char* valueName, DWORD reserved, DWORD typ
     if (LSTATUS e = t.Begun()) return e;
     if (LSTATUS e = ReadKey(r.hive, r.row.id, &r.row)) return e;
     if (LSTATUS e = SetValueIn(r.hive, r.row.id, name, type, data, cbData)) return e;
-    if (LSTATUS e = Log(r.hive, r.row.upath, kKindLastSet)) return e;
-    if (LSTATUS e = Touch(r.hive, r.row.id)) return e;
-    if (LSTATUS e = t.Commit()) return e;
-    AfterWrite(st, r.hive);
-    return ERROR_SUCCESS;
+    if (LSTATUS e = MarkChanged(r.hive, r.row.upath, r.row.id, kKindLastSet)) return e;
+    return CommitWrite(st, t, r.hive);
 }
 
 LSTATUS RegDeleteValue(HKEY key, const char* valueName) {
@@ -1048,11 +1053,8 @@ LSTATUS RegDeleteValue(HKEY key, const char* valueName) {
     Stmt d(r.hive->db, "DELETE FROM vals WHERE key = ? AND uname = ?");
     if (LSTATUS e = FromSqlite(d.Bind(1, r.row.id).Bind(2, UpperCase(name)).Step())) return e;
     if (sqlite3_changes(r.hive->db) == 0) return ERROR_FILE_NOT_FOUND;
-    if (LSTATUS e = Log(r.hive, r.row.upath, kKindLastSet)) return e;
-    if (LSTATUS e = Touch(r.hive, r.row.id)) return e;
-    if (LSTATUS e = t.Commit()) return e;
-    AfterWrite(st, r.hive);
-    return ERROR_SUCCESS;
+    if (LSTATUS e = MarkChanged(r.hive, r.row.upath, r.row.id, kKindLastSet)) return e;
+    return CommitWrite(st, t, r.hive);
 }
 
 // ---- enumeration --------------------------------------------------------------

@@ -234,6 +234,10 @@ public:
         objs_.push_back(o);
         return true;
     }
+    // Adds |h| when it is an open object of |kind|; null (ERROR_INVALID_HANDLE)
+    // otherwise.
+    template <class T>
+    T* AddAs(HANDLE h, KernelObject::Kind kind);
     std::vector<KernelObject*>& objects() { return objs_; }
 
 private:
@@ -241,8 +245,11 @@ private:
 };
 
 template <class T>
-T* As(KernelObject* o, KernelObject::Kind kind) {
-    return o && o->kind == kind ? static_cast<T*>(o) : nullptr;
+T* ObjectRefs::AddAs(HANDLE h, KernelObject::Kind kind) {
+    if (!Add(h)) return nullptr;
+    if (objs_.back()->kind == kind) return static_cast<T*>(objs_.back());
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -375,12 +382,8 @@ HANDLE CreateEvent(bool manualReset, bool initialState) {
 
 bool SetEvent(HANDLE h) {
     ObjectRefs refs;
-    if (!refs.Add(h)) return false;
-    auto* ev = As<EventObject>(refs.objects()[0], KernelObject::Kind::Event);
-    if (!ev) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return false;
-    }
+    auto* ev = refs.AddAs<EventObject>(h, KernelObject::Kind::Event);
+    if (!ev) return false;
     std::lock_guard lock(KernelLock());
     ev->Set();
     return true;
@@ -388,12 +391,8 @@ bool SetEvent(HANDLE h) {
 
 bool ResetEvent(HANDLE h) {
     ObjectRefs refs;
-    if (!refs.Add(h)) return false;
-    auto* ev = As<EventObject>(refs.objects()[0], KernelObject::Kind::Event);
-    if (!ev) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return false;
-    }
+    auto* ev = refs.AddAs<EventObject>(h, KernelObject::Kind::Event);
+    if (!ev) return false;
     std::lock_guard lock(KernelLock());
     ev->Reset();
     return true;
@@ -409,12 +408,8 @@ HANDLE CreateSemaphore(LONG initialCount, LONG maximumCount) {
 
 bool ReleaseSemaphore(HANDLE h, LONG releaseCount, LONG* previousCount) {
     ObjectRefs refs;
-    if (!refs.Add(h)) return false;
-    auto* sem = As<SemaphoreObject>(refs.objects()[0], KernelObject::Kind::Semaphore);
-    if (!sem) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return false;
-    }
+    auto* sem = refs.AddAs<SemaphoreObject>(h, KernelObject::Kind::Semaphore);
+    if (!sem) return false;
     std::lock_guard lock(KernelLock());
     return sem->Release(releaseCount, previousCount);
 }
@@ -425,12 +420,8 @@ HANDLE CreateMutex(bool initialOwner) {
 
 bool ReleaseMutex(HANDLE h) {
     ObjectRefs refs;
-    if (!refs.Add(h)) return false;
-    auto* mutex = As<MutexObject>(refs.objects()[0], KernelObject::Kind::Mutex);
-    if (!mutex) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return false;
-    }
+    auto* mutex = refs.AddAs<MutexObject>(h, KernelObject::Kind::Mutex);
+    if (!mutex) return false;
     std::lock_guard lock(KernelLock());
     return mutex->Release(GetCurrentThreadId());
 }

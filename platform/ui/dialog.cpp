@@ -89,16 +89,29 @@ void DDX_Text(DataExchange* dx, UINT id, std::string& value) {
     else dx->access()->SetText(id, value);
 }
 
-void DDX_Text(DataExchange* dx, UINT id, int& value) {
-    if (dx->failed()) return;
+namespace {
+
+// The common part of exchanging a number with an edit control: shows the
+// text `shown` gives when loading the dialog; when saving, gives the
+// control's trimmed text in `typed` and answers true, for the caller to parse.
+template <class Shown>
+bool ExchangeNumberText(DataExchange* dx, UINT id, Shown shown, std::string* typed) {
+    if (dx->failed()) return false;
     dx->lastId = id;
     if (!dx->m_bSaveAndValidate) {
-        dx->access()->SetText(id, std::to_string(value));
-        return;
+        dx->access()->SetText(id, shown());
+        return false;
     }
+    dx->access()->GetText(id, typed);
+    *typed = Trim(*typed);
+    return true;
+}
+
+}  // namespace
+
+void DDX_Text(DataExchange* dx, UINT id, int& value) {
     std::string s;
-    dx->access()->GetText(id, &s);
-    s = Trim(s);
+    if (!ExchangeNumberText(dx, id, [&] { return std::to_string(value); }, &s)) return;
     char* end = nullptr;
     errno = 0;
     const long v = std::strtol(s.c_str(), &end, 10);
@@ -110,15 +123,8 @@ void DDX_Text(DataExchange* dx, UINT id, int& value) {
 }
 
 void DDX_Text(DataExchange* dx, UINT id, unsigned& value) {
-    if (dx->failed()) return;
-    dx->lastId = id;
-    if (!dx->m_bSaveAndValidate) {
-        dx->access()->SetText(id, std::to_string(value));
-        return;
-    }
     std::string s;
-    dx->access()->GetText(id, &s);
-    s = Trim(s);
+    if (!ExchangeNumberText(dx, id, [&] { return std::to_string(value); }, &s)) return;
     char* end = nullptr;
     errno = 0;
     const unsigned long v = std::strtoul(s.c_str(), &end, 10);
@@ -130,17 +136,13 @@ void DDX_Text(DataExchange* dx, UINT id, unsigned& value) {
 }
 
 void DDX_Text(DataExchange* dx, UINT id, double& value) {
-    if (dx->failed()) return;
-    dx->lastId = id;
-    if (!dx->m_bSaveAndValidate) {
+    const auto shown = [&] {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%.*g", 15, value);
-        dx->access()->SetText(id, buf);
-        return;
-    }
+        return std::string(buf);
+    };
     std::string s;
-    dx->access()->GetText(id, &s);
-    s = Trim(s);
+    if (!ExchangeNumberText(dx, id, shown, &s)) return;
     char* end = nullptr;
     const double v = std::strtod(s.c_str(), &end);
     if (s.empty() || *end != '\0' || !std::isfinite(v)) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/ui/dpi.h"
+#include "platform/ui/row_scroll_bar.h"
 
 namespace ui {
 
@@ -27,22 +28,8 @@ bool ListView::Create(DWORD style, const RECT& rc, Window* parent, UINT id) {
     if (parent && parent->GetWx()) {
         ok = CreateChild(parent, id, rc, WS_CHILD | WS_VISIBLE | WS_VSCROLL);
         if (ok) {
-            auto scroll = [this](wxScrollWinEvent& e) {
-                const wxEventType t = e.GetEventType();
-                int top = m_top;
-                if (t == wxEVT_SCROLLWIN_LINEUP) --top;
-                else if (t == wxEVT_SCROLLWIN_LINEDOWN) ++top;
-                else if (t == wxEVT_SCROLLWIN_PAGEUP) top -= GetCountPerPage();
-                else if (t == wxEVT_SCROLLWIN_PAGEDOWN) top += GetCountPerPage();
-                else if (t == wxEVT_SCROLLWIN_TOP) top = 0;
-                else if (t == wxEVT_SCROLLWIN_BOTTOM) top = m_count;
-                else top = e.GetPosition();
-                ScrollTo(top);
-            };
-            for (auto t : {wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP,
-                           wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM,
-                           wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
-                m_wx->Bind(t, scroll);
+            BindRowScrollBar(
+                m_wx, [this] { return m_top; }, [this] { return GetCountPerPage(); }, [this](int top) { ScrollTo(top); });
             wxSize cs = m_wx->GetClientSize();
             m_clientW = cs.x;
             m_clientH = cs.y;

@@ -24,6 +24,21 @@ namespace ui::res {
 namespace fs = std::filesystem;
 namespace {
 
+// Calls each(key, value) for every "key<TAB>value" line of a resource table:
+// a trailing CR is dropped; empty lines, comments ("#...") and lines without
+// a tab are skipped. `value` runs to the end of the line (and is terminated).
+template <class Each>
+void ForEachTabbedLine(std::istream& in, Each each) {
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        const auto tab = line.find('\t');
+        if (tab == std::string::npos) continue;
+        each(std::string_view(line).substr(0, tab), std::string_view(line).substr(tab + 1));
+    }
+}
+
 struct State {
     std::mutex mu;
     fs::path dir;
@@ -67,17 +82,12 @@ std::unordered_map<UINT, std::string>& Table(State& s, LANGID lang) {
     if (it != s.tables.end()) return it->second;
     auto& t = s.tables[lang];
     std::ifstream in(Dir(s) / "strings" / (std::to_string(lang) + ".tsv"));
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
-        const auto tab = line.find('\t');
-        if (tab == std::string::npos) continue;
+    ForEachTabbedLine(in, [&](std::string_view key, std::string_view value) {
         char* end = nullptr;
-        const unsigned long id = std::strtoul(line.c_str(), &end, 10);
-        if (end != line.c_str() + tab || id > 0xFFFFFFFFul) continue;
-        t[static_cast<UINT>(id)] = UnescapeTsv(std::string_view(line).substr(tab + 1));
-    }
+        const unsigned long id = std::strtoul(key.data(), &end, 10);
+        if (end != key.data() + key.size() || id > 0xFFFFFFFFul) return;
+        t[static_cast<UINT>(id)] = UnescapeTsv(value);
+    });
     return t;
 }
 
@@ -261,18 +271,12 @@ std::optional<std::vector<Accel>> LoadAccelerators(UINT id) {
     std::ifstream in(ResourceDir() / "accelerators" / (std::to_string(id) + ".tsv"));
     if (!in) return std::nullopt;
     std::vector<Accel> out;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
-        const auto tab = line.find('\t');
-        if (tab == std::string::npos) continue;
+    ForEachTabbedLine(in, [&](std::string_view key, std::string_view value) {
         char* end = nullptr;
-        const unsigned long cmd = std::strtoul(line.c_str() + tab + 1, &end, 10);
-        if (*end != '\0') continue;
-        if (auto a = ParseAccelerator(std::string_view(line).substr(0, tab), static_cast<UINT>(std::min(cmd, 0x10000ul))))
-            out.push_back(*a);
-    }
+        const unsigned long cmd = std::strtoul(value.data(), &end, 10);
+        if (*end != '\0') return;
+        if (auto a = ParseAccelerator(key, static_cast<UINT>(std::min(cmd, 0x10000ul)))) out.push_back(*a);
+    });
     return out;
 }
 

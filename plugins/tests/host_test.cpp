@@ -648,20 +648,6 @@ TEST_F(HostTest, DecoderChoiceByExtensionAndContent) {
 
 namespace {
 
-// Points the program folder at the test's own folder for one test.
-class ProgramFolderOverride {
-public:
-    explicit ProgramFolderOverride(const std::string& folder) {
-        const char* previous = std::getenv("TOLVEX_PROGRAM_DIR");
-        m_saved = previous ? previous : "";
-        setenv("TOLVEX_PROGRAM_DIR", folder.c_str(), 1);
-    }
-    ~ProgramFolderOverride() { setenv("TOLVEX_PROGRAM_DIR", m_saved.c_str(), 1); }
-
-private:
-    std::string m_saved;
-};
-
 TEST_F(HostTest, StartUpScansThePlugInFolderBesideTheProgram) {
     // The folder is found whatever the case of its name; a look-alike is not.
     struct Case {
@@ -674,7 +660,7 @@ TEST_F(HostTest, StartUpScansThePlugInFolderBesideTheProgram) {
         std::filesystem::create_directories(program + "/" + c.folder);
         std::filesystem::create_symlink(PlugInPath("all", "ID_TestWide.apl"),
                                         program + "/" + c.folder + "/ID_TestWide.apl");
-        ProgramFolderOverride override(program);
+        const sys::testing::ScopedEnv programDir{{"TOLVEX_PROGRAM_DIR", program.c_str()}};
         EXPECT_EQ(StartPlugInHost(PlugInHostOptions{}), c.registered);
         EXPECT_EQ(Decoder("ID_TestWide.apl") != nullptr, c.registered == 1);
         StopPlugInHost();
@@ -685,7 +671,7 @@ TEST_F(HostTest, StartUpRefusesFilteredFilesAndAppliesItsOptions) {
     for (const char* name : {"CX_HTML.APL", "cx_platora31.apl"})
         std::filesystem::create_symlink(PlugInPath("all", "ID_TestWide.apl"), plugins + "/" + name);
     Link("ID_TestNarrow.apl");
-    ProgramFolderOverride override(dir);
+    const sys::testing::ScopedEnv programDir{{"TOLVEX_PROGRAM_DIR", dir.c_str()}};
     PlugInHostOptions options;
     options.productName = "Tolvex";
     options.useExceptionFilter = false;
@@ -701,7 +687,7 @@ TEST_F(HostTest, StartUpRefusesFilteredFilesAndAppliesItsOptions) {
 }
 
 TEST_F(HostTest, StartUpWithoutAPlugInFolderLeavesEveryTableEmpty) {
-    ProgramFolderOverride override(dir + "/no-such-program-folder");
+    const sys::testing::ScopedEnv programDir{{"TOLVEX_PROGRAM_DIR", (dir + "/no-such-program-folder").c_str()}};
     EXPECT_EQ(StartPlugInHost(PlugInHostOptions{}), 0);
     EXPECT_TRUE(PlugInManager().GetDecoders().empty());
     EXPECT_EQ(PlugInManager().LoadPlugInFile(apl::kStandardDecoderFile), -1);

@@ -13,30 +13,22 @@
 
 #include "plugins/plugin_manager.h"
 #include "plugins/plugin_quarantine.h"
+#include "platform/system/testing/temp_dir.h"
 
 namespace plugtest {
 
-inline std::string MakeTempDir() {
-    const char* base = std::getenv("TOLVEX_TEST_TMP");
-    std::filesystem::path root = base && *base ? base : std::filesystem::temp_directory_path().string();
-    std::filesystem::create_directories(root);
-    std::string pattern = (root / "plugins-XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    const char* made = mkdtemp(buf.data());
-    return made ? std::string(made) : std::string();
-}
-
-// The registry of this test process lives in its own folder, chosen once.
+// The registry of this test process lives in its own folder, chosen once and
+// removed when the process ends.
 inline const std::string& ProcessRegistryDir() {
+    static const sys::testing::TempDir root("plugins");
+    // The program folder of the tests holds no plug-ins: each test links
+    // the ones it wants into its own folder.
+    static const sys::testing::TempDir program("plugins");
     static const std::string dir = [] {
-        std::string d = MakeTempDir() + "/registry";
+        std::string d = root.string() + "/registry";
         std::filesystem::create_directories(d);
         setenv("TOLVEX_REGISTRY_DIR", d.c_str(), 1);
-        // The program folder of the tests holds no plug-ins: each test links
-        // the ones it wants into its own folder.
-        std::string program = MakeTempDir();
-        setenv("TOLVEX_PROGRAM_DIR", program.c_str(), 1);
+        setenv("TOLVEX_PROGRAM_DIR", program.path().c_str(), 1);
         return d;
     }();
     return dir;
@@ -62,8 +54,7 @@ class HostFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ProcessRegistryDir();
-        dir = MakeTempDir();
-        ASSERT_FALSE(dir.empty());
+        dir = tmp.string();
         plugins = dir + "/PlugIns";
         std::filesystem::create_directories(plugins);
     }
@@ -88,6 +79,7 @@ protected:
             if (d->FileName() == fileName) return d;
         return nullptr;
     }
+    sys::testing::TempDir tmp{"plugins"};
     std::string dir;
     std::string plugins;
 };

@@ -211,9 +211,7 @@ protected:
         if (!std::filesystem::exists(kStandard) || !std::filesystem::exists(kRaw))
             GTEST_SKIP() << "the decoder plug-ins are not built";
         HostFixture::SetUp();
-        const char* previous = std::getenv("TOLVEX_PROGRAM_DIR");
-        savedProgramDir = previous ? previous : "";
-        setenv("TOLVEX_PROGRAM_DIR", std::filesystem::path(STANDARD_PLUGIN_DIR).parent_path().c_str(), 1);
+        programDir.Set("TOLVEX_PROGRAM_DIR", std::filesystem::path(STANDARD_PLUGIN_DIR).parent_path().c_str());
         CreateDIBFactory();
         PlugInManagerParams params;
         PlugInManager().InitPlugInManager(params, 1, 0);
@@ -223,7 +221,6 @@ protected:
     void TearDown() override {
         HostFixture::TearDown();
         DestroyDIBFactory();
-        setenv("TOLVEX_PROGRAM_DIR", savedProgramDir.c_str(), 1);
     }
     static std::string StoredVersion(const std::string& name) {
         std::string version;
@@ -240,7 +237,7 @@ protected:
         return r;
     }
     const std::string kRaw = std::string(STANDARD_PLUGIN_DIR) + "/ID_DCRaw.apl";
-    std::string savedProgramDir;
+    sys::testing::ScopedEnv programDir;
     int scanned = 0;
 };
 

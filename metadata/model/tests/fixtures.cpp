@@ -10,24 +10,6 @@ namespace fs = std::filesystem;
 
 namespace mdtest {
 
-TempDir::TempDir() {
-    const char* base = std::getenv("TOLVEX_TEST_TMP");
-    fs::path root = base && *base ? fs::path(base) : fs::temp_directory_path();
-    fs::create_directories(root);
-    std::string pattern = (root / "meta-XXXXXX").string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!::mkdtemp(name.data())) throw std::runtime_error("mkdtemp failed");
-    m_path = name.data();
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    for (auto& e : fs::recursive_directory_iterator(m_path, ec))
-        fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(m_path, ec);
-}
-
 void MakeJpeg(const fs::path& path, const Exiv2::ExifData& exif, const Exiv2::IptcData& iptc, const std::string& xmpPacket) {
     auto image = Exiv2::ImageFactory::create(Exiv2::ImageType::jpeg, path.string());
     image->setExifData(exif);

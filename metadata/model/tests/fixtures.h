@@ -4,21 +4,17 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include "platform/system/testing/temp_dir.h"
+
 #include <filesystem>
 #include <string>
 
 namespace mdtest {
 
 // A fresh folder under $TOLVEX_TEST_TMP (or the system temp), removed at the end.
-class TempDir {
+class TempDir : public sys::testing::TempDir {
 public:
-    TempDir();
-    ~TempDir();
-    const std::filesystem::path& path() const { return m_path; }
-    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
-
-private:
-    std::filesystem::path m_path;
+    TempDir() : sys::testing::TempDir("meta") {}
 };
 
 // A small valid JPEG (exiv2's blank image) carrying the given metadata.

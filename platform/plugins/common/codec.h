@@ -51,6 +51,23 @@ public:
     virtual int IsAutoRotated() { return 1; }
 };
 
+// A format holding one page: the codec fills m_page (and m_icc when the file
+// carries a profile) while it opens the file.
+class SinglePageCodec : public Codec {
+public:
+    int PageCount() const override { return 1; }
+    int GetPage(int index, PageDesc& out) override {
+        if (index != 0) return apl::kIdErrBadPage;
+        out = m_page;
+        return 0;
+    }
+    std::vector<std::uint8_t> IccProfile() override { return m_icc; }
+
+protected:
+    PageDesc m_page;
+    std::vector<std::uint8_t> m_icc;
+};
+
 // Tries to read `data` as one format: 0 with `out` set, kIdErrNotRecognised
 // when the bytes are not of this format, another code when they are but
 // cannot be read.

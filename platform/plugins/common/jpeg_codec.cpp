@@ -116,7 +116,7 @@ void CmykToBgr(const std::uint8_t* src, std::uint8_t* dst, int width, bool inver
     }
 }
 
-class JpegCodec final : public Codec {
+class JpegCodec final : public SinglePageCodec {
 public:
     JpegCodec(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
 
@@ -142,13 +142,6 @@ public:
     }
 
     std::uint32_t FormatId() const override { return apl::FourCC("JPG"); }
-    int PageCount() const override { return 1; }
-    int GetPage(int index, PageDesc& out) override {
-        if (index != 0) return apl::kIdErrBadPage;
-        out = m_page;
-        return 0;
-    }
-    std::vector<std::uint8_t> IccProfile() override { return m_icc; }
 
     int Decode(int, const apl::DecodeRequest& req, DibBuffer& out, std::uint32_t& flags) override {
         const bool keep = (req.flags & apl::kRequestKeepSize) != 0;
@@ -239,8 +232,6 @@ public:
 private:
     const std::uint8_t* m_data;
     std::size_t m_size;
-    PageDesc m_page;
-    std::vector<std::uint8_t> m_icc;
     // progressive state
     std::unique_ptr<Decompressor> m_dec;
     std::vector<std::uint8_t> m_rows, m_cmykRow;

@@ -1,12 +1,16 @@
-// The entry-point bodies our decoder plug-ins share. Each plug-in exports the
-// wide and unprefixed entry points as thin extern "C" functions calling these
-// with its own PluginDesc.
+// The entry-point bodies our decoder plug-ins share. Every plug-in built with
+// tolvex_add_plugin exports the common wide and unprefixed entry points from
+// common/decoder_entry_points.cpp, which calls these with the plug-in's own
+// PluginDesc, kThisPlugin.
 #pragma once
 
 #include "platform/plugins/abi/decoder_abi.h"
 #include "platform/plugins/common/codec.h"
 
 namespace aplk {
+
+// The formats and probes of the plug-in being built: each plug-in defines it.
+extern const PluginDesc kThisPlugin;
 
 std::int32_t GlueInit(const apl::HostInfo* host);
 std::int32_t GlueGetPlugInInfo(const PluginDesc& desc, const apl::PlugInInfo** info);

@@ -24,34 +24,14 @@ constexpr FormatDesc kFormats[] = {
     {kRaw, "IIQ", "Phase One RAW", "iiq", "iiq;3fr;fff;mos", "iiq", 0x00408080},
 };
 constexpr CodecProbe kProbes[] = {ProbeRaw};
-const PluginDesc kPlugin = {"QEL RAW Plug-in", kFormats, static_cast<int>(std::size(kFormats)), kProbes, 1};
 
 }  // namespace
+
+const PluginDesc kThisPlugin = {"QEL RAW Plug-in", kFormats, static_cast<int>(std::size(kFormats)), kProbes, 1};
+
 }  // namespace aplk
 
 APL_DEFINE_VERSION_RECORD(APL_VERSION_MAJOR, APL_VERSION_MINOR, APL_VERSION_BUILD, APL_VERSION_REVISION, "QEL Systems",
                           "QEL RAW Plug-in");
 
-#define APL_EXPORT extern "C" __attribute__((visibility("default")))
-using aplk::kPlugin;
-
-APL_EXPORT std::int32_t IDP_InitW(const apl::HostInfo* host) { return aplk::GlueInit(host); }
-APL_EXPORT std::int32_t ID_Init(const apl::HostInfo* host) { return aplk::GlueInit(host); }
-APL_EXPORT std::int32_t IDP_Free() { return 0; }
-APL_EXPORT std::int32_t ID_Free() { return 0; }
-APL_EXPORT std::int32_t IDP_GetPlugInInfoW(const apl::PlugInInfo** info) { return aplk::GlueGetPlugInInfo(kPlugin, info); }
-APL_EXPORT std::int32_t ID_GetPlugInInfo(const apl::PlugInInfo** info) { return aplk::GlueGetPlugInInfo(kPlugin, info); }
-APL_EXPORT std::int32_t IDP_GetErrorW(std::int32_t code, char16_t* text, std::int32_t cap) { return aplk::GlueGetError(code, text, cap); }
-APL_EXPORT std::int32_t ID_GetError(std::int32_t code, char16_t* text, std::int32_t cap) { return aplk::GlueGetError(code, text, cap); }
-APL_EXPORT std::int32_t IDP_OpenImageW(const apl::ImageSourceDesc* s, apl::ImageHandle* h) { return aplk::GlueOpenImage(kPlugin, s, h); }
-APL_EXPORT std::int32_t ID_OpenImage(const apl::ImageSourceDesc* s, apl::ImageHandle* h) { return aplk::GlueOpenImage(kPlugin, s, h); }
-APL_EXPORT std::int32_t IDP_CloseImage(apl::ImageHandle h) { return aplk::GlueCloseImage(h); }
-APL_EXPORT std::int32_t ID_CloseImage(apl::ImageHandle h) { return aplk::GlueCloseImage(h); }
-APL_EXPORT std::int32_t IDP_GetImageInfo(apl::ImageHandle h, apl::ImageInfo* i) { return aplk::GlueGetImageInfo(h, i); }
-APL_EXPORT std::int32_t ID_GetImageInfo(apl::ImageHandle h, apl::ImageInfo* i) { return aplk::GlueGetImageInfo(h, i); }
-APL_EXPORT std::int32_t IDP_GetPageInfoW(apl::ImageHandle h, std::int32_t p, apl::PageInfo* i) { return aplk::GlueGetPageInfo(h, p, i); }
-APL_EXPORT std::int32_t ID_GetPageInfo(apl::ImageHandle h, std::int32_t p, apl::PageInfo* i) { return aplk::GlueGetPageInfo(h, p, i); }
-APL_EXPORT std::int32_t IDP_IsAutoRotated(apl::ImageHandle h) { return aplk::GlueIsAutoRotated(h); }
-APL_EXPORT std::int32_t ID_IsAutoRotated(apl::ImageHandle h) { return aplk::GlueIsAutoRotated(h); }
-APL_EXPORT std::int32_t IDP_PageDecode(apl::ImageHandle h, const apl::DecodeRequest* q, apl::DecodeResult* r) { return aplk::GluePageDecode(h, q, r); }
-APL_EXPORT std::int32_t ID_PageDecode(apl::ImageHandle h, const apl::DecodeRequest* q, apl::DecodeResult* r) { return aplk::GluePageDecode(h, q, r); }
+// The entry points are the common ones: common/decoder_entry_points.cpp.

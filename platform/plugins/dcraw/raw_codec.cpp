@@ -97,7 +97,7 @@ int Orient(DibBuffer& dib, int flip) {
     return 0;
 }
 
-class RawCodec final : public Codec {
+class RawCodec final : public SinglePageCodec {
 public:
     RawCodec(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
 
@@ -120,13 +120,7 @@ public:
     }
 
     std::uint32_t FormatId() const override { return apl::FourCC("RAW"); }
-    int PageCount() const override { return 1; }
     int IsAutoRotated() override { return 0; }
-    int GetPage(int index, PageDesc& out) override {
-        if (index != 0) return apl::kIdErrBadPage;
-        out = m_page;
-        return 0;
-    }
 
     int Decode(int, const apl::DecodeRequest& req, DibBuffer& out, std::uint32_t& flags) override {
         const bool keep = (req.flags & apl::kRequestKeepSize) != 0;
@@ -204,7 +198,6 @@ private:
     const std::uint8_t* m_data;
     std::size_t m_size;
     std::unique_ptr<LibRaw> m_raw;
-    PageDesc m_page;
     int m_flip = 0;
     bool m_unpacked = false;   // the sensor data is read once; every decode develops it anew
 };

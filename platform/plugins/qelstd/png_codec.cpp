@@ -54,7 +54,7 @@ public:
     Reader m_reader;
 };
 
-class PngCodec final : public Codec {
+class PngCodec final : public SinglePageCodec {
 public:
     PngCodec(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
 
@@ -88,13 +88,6 @@ public:
     }
 
     std::uint32_t FormatId() const override { return apl::FourCC("PNG"); }
-    int PageCount() const override { return 1; }
-    int GetPage(int index, PageDesc& out) override {
-        if (index != 0) return apl::kIdErrBadPage;
-        out = m_page;
-        return 0;
-    }
-    std::vector<std::uint8_t> IccProfile() override { return m_icc; }
 
     int Decode(int, const apl::DecodeRequest& req, DibBuffer& out, std::uint32_t& flags) override {
         PngRead r(m_data, m_size);
@@ -213,8 +206,6 @@ public:
 private:
     const std::uint8_t* m_data;
     std::size_t m_size;
-    PageDesc m_page;
-    std::vector<std::uint8_t> m_icc;
     // progressive state
     std::unique_ptr<PngRead> m_read;
     DibBuffer m_rows;

@@ -24,36 +24,18 @@ constexpr FormatDesc kFormats[] = {
 constexpr aplk::CodecProbe kProbes[] = {aplk::ProbeJpeg, aplk::ProbePng, aplk::ProbeGif,  aplk::ProbeBmp,
                                         aplk::ProbeWebp, aplk::ProbeTiff, aplk::ProbeHeif};
 
-const aplk::PluginDesc kPlugin = {"QEL Standard Decoder", kFormats, static_cast<int>(std::size(kFormats)), kProbes,
-                                  static_cast<int>(std::size(kProbes))};
-
 }  // namespace
+
+const aplk::PluginDesc aplk::kThisPlugin = {"QEL Standard Decoder", kFormats, static_cast<int>(std::size(kFormats)),
+                                            kProbes, static_cast<int>(std::size(kProbes))};
 
 APL_DEFINE_VERSION_RECORD(APL_VERSION_MAJOR, APL_VERSION_MINOR, APL_VERSION_BUILD, APL_VERSION_REVISION, "QEL Systems",
                           "QEL Standard Decoder");
 
+// The entry points of the progressive decoder and colour profiles; the
+// common ones are in common/decoder_entry_points.cpp.
 #define APL_EXPORT extern "C" __attribute__((visibility("default")))
 
-APL_EXPORT std::int32_t IDP_InitW(const apl::HostInfo* host) { return aplk::GlueInit(host); }
-APL_EXPORT std::int32_t ID_Init(const apl::HostInfo* host) { return aplk::GlueInit(host); }
-APL_EXPORT std::int32_t IDP_Free() { return 0; }
-APL_EXPORT std::int32_t ID_Free() { return 0; }
-APL_EXPORT std::int32_t IDP_GetPlugInInfoW(const apl::PlugInInfo** info) { return aplk::GlueGetPlugInInfo(kPlugin, info); }
-APL_EXPORT std::int32_t ID_GetPlugInInfo(const apl::PlugInInfo** info) { return aplk::GlueGetPlugInInfo(kPlugin, info); }
-APL_EXPORT std::int32_t IDP_GetErrorW(std::int32_t code, char16_t* text, std::int32_t cap) { return aplk::GlueGetError(code, text, cap); }
-APL_EXPORT std::int32_t ID_GetError(std::int32_t code, char16_t* text, std::int32_t cap) { return aplk::GlueGetError(code, text, cap); }
-APL_EXPORT std::int32_t IDP_OpenImageW(const apl::ImageSourceDesc* s, apl::ImageHandle* h) { return aplk::GlueOpenImage(kPlugin, s, h); }
-APL_EXPORT std::int32_t ID_OpenImage(const apl::ImageSourceDesc* s, apl::ImageHandle* h) { return aplk::GlueOpenImage(kPlugin, s, h); }
-APL_EXPORT std::int32_t IDP_CloseImage(apl::ImageHandle h) { return aplk::GlueCloseImage(h); }
-APL_EXPORT std::int32_t ID_CloseImage(apl::ImageHandle h) { return aplk::GlueCloseImage(h); }
-APL_EXPORT std::int32_t IDP_GetImageInfo(apl::ImageHandle h, apl::ImageInfo* i) { return aplk::GlueGetImageInfo(h, i); }
-APL_EXPORT std::int32_t ID_GetImageInfo(apl::ImageHandle h, apl::ImageInfo* i) { return aplk::GlueGetImageInfo(h, i); }
-APL_EXPORT std::int32_t IDP_GetPageInfoW(apl::ImageHandle h, std::int32_t p, apl::PageInfo* i) { return aplk::GlueGetPageInfo(h, p, i); }
-APL_EXPORT std::int32_t ID_GetPageInfo(apl::ImageHandle h, std::int32_t p, apl::PageInfo* i) { return aplk::GlueGetPageInfo(h, p, i); }
-APL_EXPORT std::int32_t IDP_IsAutoRotated(apl::ImageHandle h) { return aplk::GlueIsAutoRotated(h); }
-APL_EXPORT std::int32_t ID_IsAutoRotated(apl::ImageHandle h) { return aplk::GlueIsAutoRotated(h); }
-APL_EXPORT std::int32_t IDP_PageDecode(apl::ImageHandle h, const apl::DecodeRequest* q, apl::DecodeResult* r) { return aplk::GluePageDecode(h, q, r); }
-APL_EXPORT std::int32_t ID_PageDecode(apl::ImageHandle h, const apl::DecodeRequest* q, apl::DecodeResult* r) { return aplk::GluePageDecode(h, q, r); }
 APL_EXPORT std::int32_t IDP_PageDecodeStart(apl::ImageHandle h, const apl::DecodeRequest* q, apl::DecodeInfo* i) { return aplk::GluePageDecodeStart(h, q, i); }
 APL_EXPORT std::int32_t ID_PageDecodeStart(apl::ImageHandle h, const apl::DecodeRequest* q, apl::DecodeInfo* i) { return aplk::GluePageDecodeStart(h, q, i); }
 APL_EXPORT std::int32_t IDP_PageDecodeStep(apl::ImageHandle h, apl::DecodeStep* s) { return aplk::GluePageDecodeStep(h, s); }

@@ -11,17 +11,10 @@
 
 using harness::Dib;
 using harness::Plugin;
+using harness::Std;
+using harness::Raw;
 
 namespace {
-
-Plugin& Std() {
-    static Plugin p(apl::kStandardDecoderFile);
-    return p;
-}
-Plugin& Raw() {
-    static Plugin p(apl::kRawDecoderFile);
-    return p;
-}
 
 // Opens and decodes every page; the first non-zero code, or 0.
 int OpenAndDecodeAll(Plugin& p, const fixtures::Bytes& bytes, std::size_t visible = SIZE_MAX) {

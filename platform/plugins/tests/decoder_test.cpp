@@ -14,16 +14,13 @@
 
 #include "fixtures.h"
 #include "plugin_harness.h"
+#include "platform/system/testing/temp_dir.h"
 
 using harness::Dib;
 using harness::Plugin;
+using harness::Std;
 
 namespace {
-
-Plugin& Std() {
-    static Plugin p(apl::kStandardDecoderFile);
-    return p;
-}
 
 std::string Text(const char16_t* s) {
     std::string out;
@@ -617,10 +614,7 @@ TEST_F(StdDecoder, WritesTheEmbeddedProfile) {
     const fixtures::Bytes icc = fixtures::SrgbProfile();
     ASSERT_FALSE(icc.empty());
     const auto withProfile = fixtures::Png(4, 4, false, false, icc);
-    const char* base = std::getenv("TOLVEX_TEST_TMP");
-    std::filesystem::path dir = std::filesystem::path(base && *base ? base : "/tmp") /
-                                ("aplprofile-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const sys::testing::TempDir dir("aplprofile");
     const std::u16string path16 = [&] {
         std::u16string s;
         for (char c : (dir / "out.icc").string()) s.push_back(static_cast<unsigned char>(c));
@@ -646,5 +640,4 @@ TEST_F(StdDecoder, WritesTheEmbeddedProfile) {
         EXPECT_EQ(Std().profile(h, &req), apl::kIdErrNoProfile);
         Std().close(h);
     }
-    std::filesystem::remove_all(dir);
 }

@@ -1,5 +1,8 @@
 #include "fixtures.h"
 
+#include "platform/plugins/testing/jpeg_writer.h"
+#include "platform/system/testing/temp_dir.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -25,24 +28,8 @@ std::uint8_t PatternB(int x, int y) { return static_cast<std::uint8_t>((x + y) &
 static std::uint16_t Sample16(int x, int y, int c) { return static_cast<std::uint16_t>((x * 1000 + y * 10 + c) & 0xFFFF); }
 
 Bytes Jpeg(int w, int h, int quality, bool grey, bool progressive) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* mem = nullptr;
-    unsigned long len = 0;
-    jpeg_mem_dest(&c, &mem, &len);
-    c.image_width = w;
-    c.image_height = h;
-    c.input_components = grey ? 1 : 3;
-    c.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, quality, TRUE);
-    if (progressive) jpeg_simple_progression(&c);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * 3);
-    while (c.next_scanline < c.image_height) {
-        const int y = static_cast<int>(c.next_scanline);
+    const aplk::test_support::JpegLayout layout{w, h, grey ? 1 : 3, grey ? JCS_GRAYSCALE : JCS_RGB, quality, progressive};
+    return aplk::test_support::EncodeJpeg(layout, [&](int y, std::uint8_t* row) {
         for (int x = 0; x < w; ++x) {
             if (grey) row[x] = PatternR(x, w);
             else {
@@ -51,47 +38,18 @@ Bytes Jpeg(int w, int h, int quality, bool grey, bool progressive) {
                 row[3 * x + 2] = PatternB(x, y);
             }
         }
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    Bytes out(mem, mem + len);
-    std::free(mem);
-    return out;
+    });
 }
 
 Bytes JpegCmyk(int w, int h, std::uint8_t cc, std::uint8_t m, std::uint8_t y, std::uint8_t k) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* mem = nullptr;
-    unsigned long len = 0;
-    jpeg_mem_dest(&c, &mem, &len);
-    c.image_width = w;
-    c.image_height = h;
-    c.input_components = 4;
-    c.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 100, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * 4);
-    for (int x = 0; x < w; ++x) {
-        row[4 * x] = cc;
-        row[4 * x + 1] = m;
-        row[4 * x + 2] = y;
-        row[4 * x + 3] = k;
-    }
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    Bytes out(mem, mem + len);
-    std::free(mem);
-    return out;
+    return aplk::test_support::EncodeJpeg({w, h, 4, JCS_CMYK, 100, false}, [&](int, std::uint8_t* row) {
+        for (int x = 0; x < w; ++x) {
+            row[4 * x] = cc;
+            row[4 * x + 1] = m;
+            row[4 * x + 2] = y;
+            row[4 * x + 3] = k;
+        }
+    });
 }
 
 static void PngWrite(png_structp png, png_bytep data, png_size_t n) {
@@ -142,26 +100,9 @@ static Bytes ReadFile(const std::string& path) {
     return out;
 }
 
-static std::string TempPath(const char* suffix) {
-    const char* base = std::getenv("TOLVEX_TEST_TMP");
-    std::string dir = base && *base ? base : "/tmp";
-    std::string templ = dir + "/aplfixXXXXXX";
-    std::vector<char> t(templ.begin(), templ.end());
-    t.push_back('\0');
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (!mkdtemp(t.data())) throw std::runtime_error("mkdtemp failed");
-    return std::string(t.data()) + "/" + suffix;
-}
-
-static void RemoveTemp(const std::string& path) {
-    std::remove(path.c_str());
-    const std::string dir = path.substr(0, path.rfind('/'));
-    ::remove(dir.c_str());
-}
-
 Bytes Tiff16(const std::vector<std::pair<int, int>>& sizes) {
-    const std::string path = TempPath("multi.tif");
+    const sys::testing::TempDir dir("aplfix");
+    const std::string path = (dir / "multi.tif").string();
     TIFF* t = TIFFOpen(path.c_str(), "w");
     for (std::size_t p = 0; p < sizes.size(); ++p) {
         const int w = sizes[p].first, h = sizes[p].second;
@@ -185,12 +126,12 @@ Bytes Tiff16(const std::vector<std::pair<int, int>>& sizes) {
     }
     TIFFClose(t);
     Bytes out = ReadFile(path);
-    RemoveTemp(path);
     return out;
 }
 
 Bytes Tiff16Tiled(int w, int h) {
-    const std::string path = TempPath("tiled.tif");
+    const sys::testing::TempDir dir("aplfix");
+    const std::string path = (dir / "tiled.tif").string();
     TIFF* t = TIFFOpen(path.c_str(), "w");
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
@@ -211,12 +152,12 @@ Bytes Tiff16Tiled(int w, int h) {
         }
     TIFFClose(t);
     Bytes out = ReadFile(path);
-    RemoveTemp(path);
     return out;
 }
 
 static Bytes Tiff8Generic(int w, int h, int spp, int photometric, const std::uint8_t* pixel) {
-    const std::string path = TempPath("img.tif");
+    const sys::testing::TempDir dir("aplfix");
+    const std::string path = (dir / "img.tif").string();
     TIFF* t = TIFFOpen(path.c_str(), "w");
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
@@ -239,7 +180,6 @@ static Bytes Tiff8Generic(int w, int h, int spp, int photometric, const std::uin
     }
     TIFFClose(t);
     Bytes out = ReadFile(path);
-    RemoveTemp(path);
     return out;
 }
 
@@ -370,7 +310,8 @@ Bytes WebpAnimated(int w, int h, const std::vector<std::uint32_t>& colours, cons
 }
 
 Bytes Dng(int w, int h, int pw, int ph) {
-    const std::string path = TempPath("raw.dng");
+    const sys::testing::TempDir dir("aplfix");
+    const std::string path = (dir / "raw.dng").string();
     TIFF* t = TIFFOpen(path.c_str(), "w");
     const std::uint8_t version[4] = {1, 4, 0, 0};
     const float matrix[9] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
@@ -424,7 +365,6 @@ Bytes Dng(int w, int h, int pw, int ph) {
     TIFFWriteDirectory(t);
     TIFFClose(t);
     Bytes out = ReadFile(path);
-    RemoveTemp(path);
     return out;
 }
 

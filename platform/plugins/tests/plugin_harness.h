@@ -71,4 +71,14 @@ int DecodeOnce(const Plugin& p, const std::vector<std::uint8_t>& bytes, int page
 
 apl::DecodeRequest Request(int page = 0, int width = 0, int height = 0, int flags = 0);
 
+// The built standard and raw decoder plug-ins, loaded once for the process.
+inline Plugin& Std() {
+    static Plugin p(apl::kStandardDecoderFile);
+    return p;
+}
+inline Plugin& Raw() {
+    static Plugin p(apl::kRawDecoderFile);
+    return p;
+}
+
 }  // namespace harness

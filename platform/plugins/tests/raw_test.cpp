@@ -8,13 +8,9 @@
 #include "plugin_harness.h"
 
 using harness::Plugin;
+using harness::Raw;
 
 namespace {
-
-Plugin& Raw() {
-    static Plugin p(apl::kRawDecoderFile);
-    return p;
-}
 
 std::string Text(const char16_t* s) {
     std::string out;

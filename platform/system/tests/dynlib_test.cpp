@@ -1,4 +1,5 @@
 #include "platform/system/dynlib.h"
+#include "platform/system/testing/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,22 +14,6 @@ namespace {
 
 using namespace sys;
 namespace fs = std::filesystem;
-
-// A private folder under the test temp root.
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        const char* root = std::getenv("TOLVEX_TEST_TMP");
-        fs::path base = root ? fs::path(root) : fs::temp_directory_path();
-        fs::create_directories(base);
-        std::string tmpl = (base / "dynlib-XXXXXX").string();
-        path = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
 
 TEST(Dynlib, LoadsLooksUpAndNamesALibrary) {
     HMODULE m = LoadLibrary("libm.so.6");
@@ -54,8 +39,8 @@ TEST(Dynlib, ProgramItself) {
 }
 
 TEST(Dynlib, FailuresKeepTheLoaderText) {
-    TempDir dir;
-    const fs::path notElf = dir.path / "plugin.apl";
+    sys::testing::TempDir dir("dynlib");
+    const fs::path notElf = dir / "plugin.apl";
     std::ofstream(notElf) << "this is not a shared object\n";
 
     struct Case {
@@ -64,7 +49,7 @@ TEST(Dynlib, FailuresKeepTheLoaderText) {
         DWORD error;
     };
     const Case cases[] = {
-        {"missing file", dir.path / "missing.apl", ERROR_MOD_NOT_FOUND},
+        {"missing file", dir / "missing.apl", ERROR_MOD_NOT_FOUND},
         {"missing library name", "libtolvex-does-not-exist.so", ERROR_MOD_NOT_FOUND},
         {"not an ELF file", notElf, ERROR_BAD_FORMAT},
         {"empty path", "", ERROR_INVALID_PARAMETER},

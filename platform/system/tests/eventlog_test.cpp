@@ -1,4 +1,5 @@
 #include "platform/system/eventlog.h"
+#include "platform/system/testing/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 TEST(EventLog, CaptureCollectsDebugOutput) {
-    unsetenv("TOLVEX_DEBUG");
+    const sys::testing::ScopedEnv env{{"TOLVEX_DEBUG", nullptr}};
     sys::DebugOut("before the capture\n");
     sys::ScopedDebugCapture capture;
     sys::DebugOut("Bezier Instructions parse error: %s\n", "bad token");
@@ -35,22 +36,19 @@ TEST(EventLog, CaptureCollectsDebugOutput) {
 }
 
 TEST(EventLog, StderrOnlyWithTolvexDebug) {
+    sys::testing::ScopedEnv env;
     sys::ScopedDebugCapture capture;
     struct Case {
         const char* value;  // null: unset
         bool shown;
     } cases[] = {{nullptr, false}, {"", false}, {"0", false}, {"1", true}, {"yes", true}};
     for (const auto& c : cases) {
-        if (c.value)
-            setenv("TOLVEX_DEBUG", c.value, 1);
-        else
-            unsetenv("TOLVEX_DEBUG");
+        env.Set("TOLVEX_DEBUG", c.value);
         testing::internal::CaptureStderr();
         sys::DebugOut("line %d\n", 7);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(err, c.shown ? "line 7\n" : "") << (c.value ? c.value : "(unset)");
     }
-    unsetenv("TOLVEX_DEBUG");
     EXPECT_EQ(capture.Lines().size(), 5u);  // the capture gets every line regardless
 }
 

@@ -1,4 +1,5 @@
 #include "platform/system/faultguard.h"
+#include "platform/system/testing/temp_dir.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -38,8 +39,7 @@ void ReadProtectedPage() {
 
 // Touching a mapping past the end of its file raises SIGBUS.
 void ReadPastEndOfFile() {
-    const char* root = std::getenv("TOLVEX_TEST_TMP");
-    std::filesystem::path base = root ? std::filesystem::path(root) : std::filesystem::temp_directory_path();
+    const std::filesystem::path base = sys::testing::TestTempRoot();
     std::filesystem::create_directories(base);
     std::string name = (base / "faultguard-XXXXXX").string();
     const int fd = mkstemp(name.data());
@@ -154,13 +154,13 @@ TEST(FaultGuardDeathTest, FaultOutsideAGuardStillCrashes) {
             RunGuarded([] {});  // the handlers are installed
             WriteNull();
         },
-        testing::KilledBySignal(SIGSEGV), "");
+        ::testing::KilledBySignal(SIGSEGV), "");
     EXPECT_EXIT(
         {
             InstallFaultGuard();
             DivideByZero();
         },
-        testing::KilledBySignal(SIGFPE), "");
+        ::testing::KilledBySignal(SIGFPE), "");
 }
 
 void ExitFromPreviousHandler(int) { _exit(42); }
@@ -173,7 +173,7 @@ TEST(FaultGuardDeathTest, FaultOutsideAGuardGoesToThePreviousHandler) {
             EXPECT_EQ(RunGuarded(&WriteNull), EXCEPTION_ACCESS_VIOLATION);  // a guard still wins
             WriteNull();
         },
-        testing::ExitedWithCode(42), "");
+        ::testing::ExitedWithCode(42), "");
 }
 
 }  // namespace

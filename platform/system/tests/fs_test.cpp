@@ -1,4 +1,5 @@
 #include "platform/system/fs.h"
+#include "platform/system/testing/temp_dir.h"
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -17,18 +18,6 @@ namespace {
 
 using namespace sys;
 namespace fs = std::filesystem;
-
-fs::path MakeTempDir(const fs::path& under, const char* name) {
-    fs::create_directories(under);
-    std::string templ = (under / (std::string(name) + "-XXXXXX")).string();
-    if (!mkdtemp(templ.data())) return {};
-    return templ;
-}
-
-fs::path TestRoot() {
-    const char* base = std::getenv("TOLVEX_TEST_TMP");
-    return base && *base ? fs::path(base) : fs::temp_directory_path();
-}
 
 std::string Slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -51,16 +40,8 @@ std::vector<std::string> Names(const fs::path& dir) {
 
 class Files : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = MakeTempDir(TestRoot(), "fs");
-        ASSERT_FALSE(dir_.empty());
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir_, ec);
-    }
-    fs::path dir_;
+    sys::testing::TempDir tmp_{"fs"};
+    const fs::path& dir_ = tmp_.path();
 };
 
 TEST(Paths, WindowsPathRules) {
@@ -318,8 +299,8 @@ TEST_F(Files, CopyAndMoveAcrossFolders) {
     struct stat here, shm;
     if (stat("/dev/shm", &shm) == 0 && stat(dir_.c_str(), &here) == 0 && here.st_dev != shm.st_dev &&
         access("/dev/shm", W_OK) == 0) {
-        const fs::path other = MakeTempDir("/dev/shm", "tolvex-fs");
-        ASSERT_FALSE(other.empty());
+        const sys::testing::TempDir otherDir("tolvex-fs", "/dev/shm");
+        const fs::path& other = otherDir.path();
         Spit(other / "a.jpg", "old");
         EXPECT_FALSE(MoveFileEx(src, other / "a.jpg", MOVEFILE_REPLACE_EXISTING));
         EXPECT_EQ(GetLastError(), ERROR_NOT_SAME_DEVICE);
@@ -332,7 +313,6 @@ TEST_F(Files, CopyAndMoveAcrossFolders) {
         EXPECT_EQ(Names(other), std::vector<std::string>{"a.jpg"});
         EXPECT_FALSE(MoveFile(dir_ / "to", other / "to"));  // folders stay on their file system
         EXPECT_EQ(GetLastError(), ERROR_NOT_SAME_DEVICE);
-        fs::remove_all(other);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/system/knownfolders.h"
 
 #include "platform/system/dynlib.h"
+#include "platform/system/testing/temp_dir.h"
 
 #include <unistd.h>
 
@@ -31,29 +32,12 @@ const char* const kVariables[] = {
 class KnownFolders : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* v : kVariables) {
-            const char* value = std::getenv(v);
-            saved_.emplace_back(v, value ? std::optional<std::string>(value) : std::nullopt);
-            unsetenv(v);
-        }
-        const char* base = std::getenv("TOLVEX_TEST_TMP");
-        fs::path root = base && *base ? fs::path(base) : fs::temp_directory_path();
-        fs::create_directories(root);
-        std::string templ = (root / "home-XXXXXX").string();
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        home_ = templ;
-        setenv("HOME", home_.c_str(), 1);
+        for (const char* v : kVariables) env_.Unset(v);
+        env_.Set("HOME", home_.c_str());
     }
-    void TearDown() override {
-        for (const auto& [name, value] : saved_) {
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
-        }
-        std::error_code ec;
-        fs::remove_all(home_, ec);
-    }
-    fs::path home_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    sys::testing::TempDir tmp_{"home"};
+    const fs::path& home_ = tmp_.path();
+    sys::testing::ScopedEnv env_;
 };
 
 TEST_F(KnownFolders, DefaultsFollowTheXdgLayout) {

@@ -1,5 +1,6 @@
 #include "platform/system/locale.h"
 
+#include "platform/system/testing/temp_dir.h"
 #include "platform/system/text.h"
 
 #include <gtest/gtest.h>
@@ -18,31 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sets (or, for null, removes) environment variables for the object's lifetime.
-class ScopedEnv {
-public:
-    ScopedEnv(std::initializer_list<std::pair<const char*, const char*>> vars) {
-        for (const auto& [name, value] : vars) {
-            const char* old = std::getenv(name);
-            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-            if (value)
-                setenv(name, value, 1);
-            else
-                unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second)
-                setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                unsetenv(it->first.c_str());
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
+using sys::testing::ScopedEnv;
 
 // The C locale everywhere: the user's formats are then the built-in ones.
 ScopedEnv CEnvironment() {
@@ -255,7 +232,7 @@ TEST(Locale, LocaleInfoAndBufferContract) {
 
 // Compiles the locales the tests need into a cache folder shared by the test
 // processes (one at a time, under a lock) and points LOCPATH at it.
-class InstalledLocales : public testing::Test {
+class InstalledLocales : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         const char* tmp = std::getenv("TOLVEX_TEST_TMP");

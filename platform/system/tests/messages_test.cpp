@@ -1,4 +1,5 @@
 #include "platform/system/messages.h"
+#include "platform/system/testing/handle.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,7 @@ namespace {
 
 using namespace sys;
 
-struct Handle {
-    HANDLE h;
-    explicit Handle(HANDLE handle) : h(handle) {}
-    ~Handle() {
-        if (h) CloseHandle(h);
-    }
-    operator HANDLE() const { return h; }
-};
+using sys::testing::Handle;
 
 std::atomic<int> g_freed{0};
 void CountFree(WPARAM, LPARAM lp) {

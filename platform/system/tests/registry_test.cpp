@@ -1,4 +1,5 @@
 #include "platform/system/registry.h"
+#include "platform/system/testing/temp_dir.h"
 
 #include <poll.h>
 #include <sys/wait.h>
@@ -26,21 +27,11 @@ using Bytes = std::vector<BYTE>;
 class Registry : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* base = std::getenv("TOLVEX_TEST_TMP");
-        fs::path root = base && *base ? fs::path(base) : fs::temp_directory_path();
-        fs::create_directories(root);
-        std::string templ = (root / "registry-XXXXXX").string();
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
-        setenv("TOLVEX_REGISTRY_DIR", dir_.c_str(), 1);
-        unsetenv("TOLVEX_HKLM_WRITABLE");
+        env_.Set("TOLVEX_REGISTRY_DIR", dir_.c_str());
+        env_.Unset("TOLVEX_HKLM_WRITABLE");
     }
     void TearDown() override {
         for (HKEY k : open_) RegCloseKey(k);
-        unsetenv("TOLVEX_REGISTRY_DIR");
-        unsetenv("TOLVEX_HKLM_WRITABLE");
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     HKEY Create(HKEY root, const char* path, REGSAM sam = KEY_ALL_ACCESS, DWORD options = REG_OPTION_NON_VOLATILE) {
@@ -90,7 +81,9 @@ protected:
         return names;
     }
 
-    fs::path dir_;
+    sys::testing::TempDir tmp_{"registry"};
+    const fs::path& dir_ = tmp_.path();
+    sys::testing::ScopedEnv env_;
     std::vector<HKEY> open_;
 };
 

@@ -1,4 +1,5 @@
 #include "platform/system/sync.h"
+#include "platform/system/testing/handle.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,14 +15,7 @@ namespace {
 using namespace sys;
 
 // Closes a handle at scope end.
-struct Handle {
-    HANDLE h;
-    explicit Handle(HANDLE handle) : h(handle) {}
-    ~Handle() {
-        if (h) CloseHandle(h);
-    }
-    operator HANDLE() const { return h; }
-};
+using sys::testing::Handle;
 
 TEST(SyncEvent, ResetModes) {
     struct Case {
@@ -37,9 +31,9 @@ TEST(SyncEvent, ResetModes) {
         {true, false, WAIT_TIMEOUT, WAIT_TIMEOUT},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "manual " << c.manual << " initial " << c.initial);
+        SCOPED_TRACE(::testing::Message() << "manual " << c.manual << " initial " << c.initial);
         Handle ev(CreateEvent(c.manual, c.initial));
-        ASSERT_NE(ev.h, nullptr);
+        ASSERT_NE(ev.get(), nullptr);
         EXPECT_EQ(WaitForSingleObject(ev, 0), c.first);
         EXPECT_EQ(WaitForSingleObject(ev, 0), c.second);
         ASSERT_TRUE(SetEvent(ev));
@@ -74,7 +68,7 @@ TEST(SyncEvent, TimeoutWaitsAtLeastTheTime) {
 
 TEST(SyncSemaphore, CountsUpToItsMaximum) {
     Handle sem(CreateSemaphore(1, 3));
-    ASSERT_NE(sem.h, nullptr);
+    ASSERT_NE(sem.get(), nullptr);
     LONG previous = -1;
     EXPECT_TRUE(ReleaseSemaphore(sem, 2, &previous));
     EXPECT_EQ(previous, 1);
@@ -172,7 +166,7 @@ TEST(SyncWaitMultiple, BadArguments) {
     Handle a(CreateEvent(true, true));
     HANDLE closed = CreateEvent(true, true);
     ASSERT_TRUE(CloseHandle(closed));
-    std::vector<HANDLE> many(MAXIMUM_WAIT_OBJECTS + 1, a.h);
+    std::vector<HANDLE> many(MAXIMUM_WAIT_OBJECTS + 1, a.get());
     HANDLE dup[] = {a, a};
     HANDLE withClosed[] = {a, closed};
     struct Case {

@@ -1,4 +1,5 @@
 #include "platform/system/thread.h"
+#include "platform/system/testing/handle.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -15,14 +16,7 @@ namespace {
 
 using namespace sys;
 
-struct Handle {
-    HANDLE h;
-    explicit Handle(HANDLE handle) : h(handle) {}
-    ~Handle() {
-        if (h) CloseHandle(h);
-    }
-    operator HANDLE() const { return h; }
-};
+using sys::testing::Handle;
 
 std::string SystemName(DWORD tid) {
     std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/comm");
@@ -43,7 +37,7 @@ TEST(Thread, SuspendedThreadWaitsBehindItsGate) {
             return 7;
         },
         CREATE_SUSPENDED, &id));
-    ASSERT_NE(t.h, nullptr);
+    ASSERT_NE(t.get(), nullptr);
     EXPECT_NE(id, 0u);  // known before the thread runs
     EXPECT_EQ(GetThreadId(t), id);
     EXPECT_TRUE(IsLiveThreadId(id));
@@ -189,7 +183,7 @@ TEST(Thread, RaisingPriorityWithoutPrivilegeFailsHonestly) {
             WaitForSingleObject(t, INFINITE);
             _exit(0);
         },
-        testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Thread, SuspendTakesEffectAtTheNextWait) {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/system/testing/temp_dir.h"
 #include "platform/ui/dpi.h"
 
 namespace {
@@ -88,12 +89,11 @@ TEST(DpiScale, OverrideAndLazyRead) {
     EXPECT_EQ(GetSystemMetrics(SM_CXBORDER), 1);
     EXPECT_EQ(GetSystemMetrics(12345), 0);
     SetDpiForTesting(0, 0);
-    setenv("TOLVEX_DPI", "120x144", 1);
+    sys::testing::ScopedEnv env{{"TOLVEX_DPI", "120x144"}};
     EXPECT_EQ(GetEffectiveDpiX(), 120);
     EXPECT_EQ(GetEffectiveDpiY(), 144);
-    setenv("TOLVEX_DPI", "garbage", 1);
+    env.Set("TOLVEX_DPI", "garbage");
     EXPECT_EQ(GetEffectiveDpiX(), 96);  // no toolkit in this program: 96
-    unsetenv("TOLVEX_DPI");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // restored; a screenshot of the test frame for people to look at.
 #include <gtest/gtest.h>
 
+#include "platform/system/testing/temp_dir.h"
+
 #include <wx/aui/auibar.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -37,6 +39,7 @@
 #include "platform/ui/dpi.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/list_view.h"
+#include "platform/ui/tree_view.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/shell.h"
 #include "platform/ui/property_sheet.h"
@@ -75,15 +78,6 @@ bool RunLoopUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
 
 void Settle() {
     for (int i = 0; i < 5; ++i) wxTheApp->Yield(true);
-}
-
-fs::path TempDir(const std::string& name) {
-    const char* base = std::getenv("TOLVEX_TEST_TMP");
-    fs::path root = base && *base ? fs::path(base) : fs::temp_directory_path();
-    fs::create_directories(root);
-    std::string tmpl = (root / (name + "-XXXXXX")).string();
-    if (!mkdtemp(tmpl.data())) return {};
-    return tmpl;
 }
 
 class TestFrame : public FrameWnd {
@@ -447,8 +441,62 @@ TEST_F(FrameTest, VirtualListOf100000RowsScrollsAndSelects) {
     Settle();
 }
 
+// The scroll bar of both own-drawn views of rows: lines, pages, the two ends
+// and the thumb move the top row, which stays in range.
+TEST_F(FrameTest, ScrollBarEventsMoveTheTopRowOfListAndTree) {
+    auto f = BuildFrame();
+    TreeView tree;
+    ASSERT_TRUE(tree.Create(0, RECT{0, 0, 200, 150}, f.get(), 4321));
+    for (int i = 0; i < 60; ++i) ASSERT_NE(tree.InsertItem("node " + std::to_string(i)), nullptr);
+    Settle();
+
+    struct Target {
+        const char* name;
+        wxWindow* wx;
+        std::function<int()> top;
+        int perPage;
+        int rows;
+    };
+    const Target targets[] = {
+        {"list", f->list.GetWx(), [&] { return f->list.GetTopIndex(); }, f->list.GetCountPerPage(), 100000},
+        {"tree", tree.GetWx(), [&] { return tree.GetTopIndex(); }, tree.GetVisibleCount(), 60},
+    };
+    for (const Target& t : targets) {
+        ASSERT_NE(t.wx, nullptr) << t.name;
+        ASSERT_GT(t.perPage, 1) << t.name;
+        ASSERT_LT(t.perPage, t.rows) << t.name;
+        struct Step {
+            wxEventType type;
+            int position;
+            int expectedTop;
+        };
+        const Step steps[] = {
+            {wxEVT_SCROLLWIN_BOTTOM, 0, t.rows - t.perPage},
+            {wxEVT_SCROLLWIN_LINEDOWN, 0, t.rows - t.perPage},  // already at the end
+            {wxEVT_SCROLLWIN_TOP, 0, 0},
+            {wxEVT_SCROLLWIN_LINEUP, 0, 0},  // already at the start
+            {wxEVT_SCROLLWIN_LINEDOWN, 0, 1},
+            {wxEVT_SCROLLWIN_PAGEDOWN, 0, 1 + t.perPage},
+            {wxEVT_SCROLLWIN_PAGEUP, 0, 1},
+            {wxEVT_SCROLLWIN_LINEUP, 0, 0},
+            {wxEVT_SCROLLWIN_THUMBTRACK, 7, 7},
+            {wxEVT_SCROLLWIN_THUMBRELEASE, 3, 3},
+            {wxEVT_SCROLLWIN_THUMBTRACK, t.rows + 50, t.rows - t.perPage},
+        };
+        for (const Step& s : steps) {
+            wxScrollWinEvent e(s.type, s.position, wxVERTICAL);
+            e.SetEventObject(t.wx);
+            t.wx->GetEventHandler()->ProcessEvent(e);
+            EXPECT_EQ(t.top(), s.expectedTop) << t.name << " event " << s.type << " at " << s.position;
+        }
+    }
+    tree.DestroyWindow();
+    Settle();
+}
+
 TEST_F(FrameTest, LayoutWithTabGroupAndAutoHiddenPaneIsRestoredIdentically) {
-    const fs::path reg = TempDir("uireg");
+    const sys::testing::TempDir regDir("uireg");
+    const fs::path& reg = regDir.path();
     ASSERT_FALSE(reg.empty());
     setenv("TOLVEX_REGISTRY_DIR", reg.c_str(), 1);
     std::string saved;
@@ -485,7 +533,6 @@ TEST_F(FrameTest, LayoutWithTabGroupAndAutoHiddenPaneIsRestoredIdentically) {
     EXPECT_EQ(d.GetPaneSide(ID_PROPERTIES), DockSide::Right);
     EXPECT_FALSE(d.LoadLayout("not a layout"));
     EXPECT_FALSE(d.LoadLayoutFromRegistry("Software\\QEL Systems\\Tolvex\\Nothing"));
-    fs::remove_all(reg);
 }
 
 TEST_F(FrameTest, ScreenshotOfTheTestFrame) {
@@ -755,7 +802,8 @@ TEST_F(FrameTest, DrawingOnAMemoryDc) {
 namespace {
 
 TEST_F(FrameTest, ToolBarFromADpiStripAndItsSavedButtons) {
-    const fs::path lib = TempDir("uires");
+    const sys::testing::TempDir libDir("uires");
+    const fs::path& lib = libDir.path();
     ASSERT_FALSE(lib.empty());
     fs::copy(res::ResourceDir(), lib, fs::copy_options::recursive);
     {
@@ -769,7 +817,8 @@ TEST_F(FrameTest, ToolBarFromADpiStripAndItsSavedButtons) {
         ASSERT_TRUE(strip.SaveFile(wxString::FromUTF8((lib / "icons" / "702.png").string()), wxBITMAP_TYPE_PNG));
     }
     res::SetResourceDir(lib);
-    const fs::path reg = TempDir("uireg");
+    const sys::testing::TempDir regDir("uireg");
+    const fs::path& reg = regDir.path();
     setenv("TOLVEX_REGISTRY_DIR", reg.c_str(), 1);
     {
         FrameWnd frame;
@@ -795,8 +844,6 @@ TEST_F(FrameTest, ToolBarFromADpiStripAndItsSavedButtons) {
     EXPECT_FALSE(bar.LoadState("toolbar 1 57600 x"));
     frame.DestroyWindow();
     res::SetResourceDir({});
-    fs::remove_all(lib);
-    fs::remove_all(reg);
 }
 
 }  // namespace

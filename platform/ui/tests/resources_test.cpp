@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/system/testing/temp_dir.h"
 #include "platform/ui/resources.h"
 #include "resources/resource_ids.h"
 
@@ -19,12 +20,6 @@ fs::path RepoResources() { return fs::path(TOLVEX_TEST_RESOURCE_DIR); }
 class ScratchLibrary : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* base = std::getenv("TOLVEX_TEST_TMP");
-        fs::path root = base && *base ? fs::path(base) : fs::temp_directory_path();
-        fs::create_directories(root);
-        std::string tmpl = (root / "uires-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
         fs::create_directories(dir / "strings");
         fs::create_directories(dir / "toolbars");
         Write("strings/1033.tsv",
@@ -37,10 +32,10 @@ protected:
     void TearDown() override {
         res::SetResourceDir({});
         res::SetLanguage(0);
-        fs::remove_all(dir);
     }
     void Write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
-    fs::path dir;
+    sys::testing::TempDir tmp{"uires"};
+    const fs::path& dir = tmp.path();
 };
 
 TEST_F(ScratchLibrary, StringsEscapesFallbacksAndCommandTexts) {

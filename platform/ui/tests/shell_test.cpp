@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "platform/system/testing/temp_dir.h"
 #include "platform/ui/shell.h"
 
 namespace {
@@ -42,9 +43,9 @@ TEST(ClipboardFormats, SameNameSameIdAndNameLookup) {
 }
 
 TEST(Help, TopicAddressesAndTheOverride) {
-    unsetenv("TOLVEX_HELP_URL");
+    sys::testing::ScopedEnv env{{"TOLVEX_HELP_URL", nullptr}};
     EXPECT_EQ(HelpLauncher::TopicUrl("/browser/panes.html", 1031), HelpLauncher::BaseUrl() + "/1031/browser/panes.html");
-    setenv("TOLVEX_HELP_URL", "http://localhost:8080/help///", 1);
+    env.Set("TOLVEX_HELP_URL", "http://localhost:8080/help///");
     EXPECT_EQ(HelpLauncher::TopicUrl("a b?.html", 1033), "http://localhost:8080/help/1033/a%20b%3F.html");
     std::string opened;
     HelpLauncher::SetOpenerForTesting([&](const std::string& url) {
@@ -54,7 +55,6 @@ TEST(Help, TopicAddressesAndTheOverride) {
     EXPECT_TRUE(HelpLauncher::ShowContext(4711));
     EXPECT_NE(opened.find("/context/4711"), std::string::npos);
     HelpLauncher::SetOpenerForTesting(nullptr);
-    unsetenv("TOLVEX_HELP_URL");
 }
 
 }  // namespace
