@@ -99,7 +99,10 @@ bool BuildDocumentPages(const CEMMultiLayerManager& doc, const std::string& appl
         page->Layer().Position = i;
         FillImageProps(*layer, *page->Get<CQELCFileRGBImagePageProps>());
         FillStyle(*layer, *page->Get<CQELCFileLayerStyleProperties>());
-        if (!add(*page, layer->GetImage())) return false;
+        CDIBPtr bitmap = layer->GetImage();
+        // A text layer that holds no pixels stores its rendered text.
+        if (!bitmap && layer->IsTextLayer()) bitmap = layer->GetDisplayImage(doc.GetWidth(), doc.GetHeight());
+        if (!add(*page, bitmap)) return false;
         if (mask) {
             CQELCFileMaskPage maskPage;
             maskPage.Layer().Position = i;

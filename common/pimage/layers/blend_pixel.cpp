@@ -389,13 +389,18 @@ void BlendNormalT(T* d, const T* s, int w, int channels, int alphaMode) {
     }
 }
 
-// Mode blend composited with both alphas (treatment 1).
+// Mode blend composited with both alphas (treatment 1). The mode combines
+// the destination with the source's own (straight) colour; the source's
+// alpha then decides, once, how much of that result shows over the
+// destination, and where the destination is itself translucent the source
+// colour shows through in proportion. Colours stay straight: a result over a
+// translucent destination is divided by the combined coverage.
 template <class T, int M>
 void BlendModeOver(T* d, const T* s, int w, int mode, const int* level) {
     const int sA = s[3], dA = d[3];
     const double m = static_cast<double>(sA) / M;
     T P[4], Tc[4];
-    for (int i = 0; i < 3; ++i) P[i] = static_cast<T>(std::min(static_cast<int>(d[i] * (1.0 - m)) + s[i], M));
+    for (int i = 0; i < 3; ++i) P[i] = s[i];
     const int pA = std::min(sA + static_cast<int>(dA * (1.0 - m)), M);
     P[3] = static_cast<T>(pA);
     for (int i = 0; i < 3; ++i) Tc[i] = d[i];
@@ -404,13 +409,14 @@ void BlendModeOver(T* d, const T* s, int w, int mode, const int* level) {
     else BlendModeColor16(Tc, P, w, mode, 3);
     const double B = static_cast<double>(w) / M, D = static_cast<double>(dA) / M;
     const double E = (1.0 - D) * m, mp = D * m, op = (1.0 - m) * D;
+    const double cover = E + mp + op;  // 1 when either pixel is opaque
     for (int i = 0; i < 3; ++i) {
         double v;
         if (sA == M && dA == M) v = Tc[i];
         else if (sA == M) v = Tc[i] * mp + P[i] * E;
         else if (dA == M) v = Tc[i] * mp + d[i] * op;
-        else v = P[i] * E + d[i] * op + Tc[i] * mp;
-        d[i] = static_cast<T>(std::min(static_cast<int>(v), M));
+        else v = cover > 0 ? (P[i] * E + d[i] * op + Tc[i] * mp) / cover : 0.0;
+        d[i] = static_cast<T>(std::min(static_cast<int>(v + (sA == M || dA == M ? 0.0 : 0.5)), M));
     }
     const double a = dA == M ? pA * B + (1.0 - B) * M : (1.0 - B) * dA + pA * B;
     d[3] = static_cast<T>(std::min(static_cast<int>(a), M));

@@ -270,6 +270,22 @@ void CEMLayer::SetTextSettings(std::shared_ptr<CTextLayerSettings> s) {
     if (m_text)
         if (CDIBPtr p = Placeholder(m_imageHolder.GetMain())) m_imageHolder.SetDIB(p, false);
 }
+CDIBPtr CEMLayer::GetDisplayImage(int documentWidth, int documentHeight, int level) const {
+    std::shared_ptr<CTextLayerSettings> text;
+    {
+        std::lock_guard<std::recursive_mutex> g(m_imageLock);
+        if (m_adjustment) return {};
+        text = m_text;
+    }
+    if (text) {
+        if (documentWidth <= 0 || documentHeight <= 0) return {};
+        return text->RenderLayerText(1.0f, RECT{0, 0, documentWidth, documentHeight});
+    }
+    CDIBPtr raw = GetImage(level);
+    if (!raw || raw->GetBitCount() == 1) return {};
+    return raw;
+}
+
 void CEMLayer::SetAdjustmentSettings(std::shared_ptr<CAdjustmentLayerSettings> s) {
     std::lock_guard<std::recursive_mutex> g(m_imageLock);
     std::lock_guard<std::recursive_mutex> l(m_linkLock);
@@ -1506,9 +1522,8 @@ CDIBPtr CEMMultiLayerManager::RenderComposite() const {
             BlendImage(canvas, {}, adjusted, mask, p);
             continue;
         }
-        CDIBPtr raw = layer->GetImage();
-        // Text and adjustment layers keep a 1-bit placeholder, which is no picture.
-        if (!raw || raw->GetBitCount() == 1) continue;
+        CDIBPtr raw = layer->GetDisplayImage(m_width, m_height);
+        if (!raw) continue;
         CDIBPtr image = To32(raw);
         if (!image) continue;
         if (mask && (mask->GetWidth() != image->GetWidth() || mask->GetHeight() != image->GetHeight())) mask = CDIBPtr();

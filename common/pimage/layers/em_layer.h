@@ -15,24 +15,12 @@
 #include "common/pimage/layers/adjustment_settings.h"
 #include "common/pimage/layers/layer_archive.h"
 #include "common/pimage/layers/layer_blending_cache.h"
+#include "common/pimage/text/text_layer_settings.h"
 #include "core/xml/xml_parser.h"
 
 // Layer-type ids: 0 pixel layer, 31 text layer, else the adjustment type id.
 inline constexpr std::int32_t kLayerTypePixel = 0;
 inline constexpr std::int32_t kLayerTypeTextId = 31;
-
-// The text layer's settings, kept as their stored XML element.
-class CTextLayerSettings {
-public:
-    CTextLayerSettings() = default;
-    explicit CTextLayerSettings(const qel::CXMLNode* element) { SetElement(element); }
-    void SetElement(const qel::CXMLNode* element) { m_element.reset(element ? element->Clone() : nullptr); }
-    const qel::CXMLNode* GetElement() const { return m_element.get(); }
-    std::shared_ptr<CTextLayerSettings> Clone() const { return std::make_shared<CTextLayerSettings>(m_element.get()); }
-
-private:
-    std::unique_ptr<qel::CXMLNode> m_element;
-};
 
 struct LayerCameraSettings {
     double FocalLength = 0, FocalDistance = 0, Aperture = 0, FNumber = 0;
@@ -158,6 +146,11 @@ public:
     void SetAdjustmentSettings(std::shared_ptr<CAdjustmentLayerSettings> s);
     const std::shared_ptr<CTextLayerSettings>& GetTextSettings() const { return m_text; }
     const std::shared_ptr<CAdjustmentLayerSettings>& GetAdjustmentSettings() const { return m_adjustment; }
+    // What the layer shows, for a document of the given size: a text layer's
+    // text rendered over the whole document (32-bit, straight alpha), else
+    // the image at the level. Empty for a layer with no picture (adjustment
+    // layers, 1-bit placeholders).
+    CDIBPtr GetDisplayImage(int documentWidth, int documentHeight, int level = 0) const;
 
     // The six layer effects' switches and parameters in stored order.
     std::vector<double>& EffectValues() { return m_effects; }

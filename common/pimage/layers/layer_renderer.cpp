@@ -5,6 +5,7 @@
 #include "common/pimage/bitmap/dib_convert.h"
 #include "common/pimage/bitmap/dib_factory.h"
 #include "common/pimage/gpu/gpu_layer_compositing.h"
+#include "common/pimage/layers/layer_effects.h"
 #include "platform/gfx/fx/builtin/builtin.h"
 
 namespace {
@@ -65,22 +66,63 @@ gfx::BitmapPtr CEMLayerRenderer::GetLayerTargetBitmap(const gfx::Direct2DContext
         }
         if (target == 1 && m_liveMask) return m_liveMask;
     }
+    const sys::SIZE ds = m_document->GetDocumentSize();
     if (target == 1) {
         if (!layer->GetMaskSwitch()) return nullptr;
         CDIBPtr mask = To8(layer->GetMask());
-        CDIBPtr image = layer->GetImage(0);
-        // A mask of another size than the pixels does not apply.
-        if (!mask || (!layer->IsAdjustmentLayer() && image &&
-                      (mask->GetWidth() != image->GetWidth() || mask->GetHeight() != image->GetHeight())))
+        // A mask of another size than the pixels does not apply; a text
+        // layer's pixels are its text drawn over the document.
+        int w = 0, h = 0;
+        if (layer->IsTextLayer()) {
+            w = ds.cx, h = ds.cy;
+        } else if (CDIBPtr image = layer->GetImage(0)) {
+            w = image->GetWidth(), h = image->GetHeight();
+        }
+        if (!mask || (!layer->IsAdjustmentLayer() && w > 0 && (mask->GetWidth() != w || mask->GetHeight() != h)))
             return nullptr;
         return context->GetD2DBitmapFromDIB(mask, false, true, false);
     }
-    // Text and adjustment layers keep a 1-bit placeholder, which is no picture.
-    CDIBPtr raw = layer->GetImage(HasAdjustmentAbove(index) ? 0 : 1);
-    if (!raw || raw->GetBitCount() == 1) return nullptr;
-    CDIBPtr image = To32(raw);
+    CDIBPtr image = To32(layer->GetDisplayImage(ds.cx, ds.cy, HasAdjustmentAbove(index) ? 0 : 1));
     if (!image) return nullptr;
     return context->GetD2DBitmapFromDIB(image, false, false, false);
+}
+
+gfx::BitmapPtr CEMLayerRenderer::ApplyLayerEffects(const gfx::Direct2DContextPtr& context, int index,
+                                                   const gfx::BitmapPtr& layerBitmap, int* premultiplied) const {
+    CEMLayerPtr layer = m_document->GetLayer(index);
+    if (!layer || !layerBitmap || layer->EffectValues().empty()) return layerBitmap;
+    const CLayerEffectStack stack = LayerEffectsFromStyleValues(layer->EffectValues());
+    if (!stack.AnyActive()) return layerBitmap;
+    gfx::BitmapPtr source = layerBitmap;
+    if (!*premultiplied) {
+        // The effects work on premultiplied pixels.
+        const sys::SIZE ds = m_document->GetDocumentSize();
+        CDIBPtr image = To32(layer->GetDisplayImage(ds.cx, ds.cy, HasAdjustmentAbove(index) ? 0 : 1));
+        source = image ? context->GetD2DBitmapFromDIB(image, false, false, true) : nullptr;
+        if (!source) return layerBitmap;
+    }
+    const gfx::SizeU size = source->GetPixelSize();
+    // The bitmaps keep their bottom row first while the effects measure
+    // angles with y pointing down: run them on the picture turned upright
+    // and turn the result back.
+    const gfx::Matrix3x2F flip{1, 0, 0, -1, 0, static_cast<float>(size.height)};
+    gfx::ImagePtr upright = gfx::MakeTransformedImage(source, flip, gfx::InterpolationMode::NearestNeighbor);
+    const float opacity = static_cast<float>(layer->GetOpacity()) * 0.01f;
+    gfx::EffectPtr effect = stack.Apply(context, upright, 1.0f, size, opacity);
+    if (!effect) return layerBitmap;
+    auto dc = context->GetDeviceContext();
+    gfx::BitmapPtr out = context->GetBlankD2DBitmap(size, kBGRA, gfx::BITMAP_OPTIONS_TARGET, false);
+    if (!out) return layerBitmap;
+    gfx::BitmapPtr saved = dc->GetTarget();
+    const gfx::Matrix3x2F savedTransform = dc->GetTransform();
+    dc->SetTarget(out);
+    dc->Clear();
+    dc->SetTransform(flip);
+    dc->DrawImage(effect, nullptr, nullptr, gfx::InterpolationMode::NearestNeighbor);
+    dc->SetTransform(savedTransform);
+    dc->SetTarget(saved);
+    *premultiplied = 1;
+    return out;
 }
 
 bool CEMLayerRenderer::HasAdjustmentAbove(int index) const {
@@ -115,6 +157,7 @@ gfx::BitmapPtr CEMLayerRenderer::CompositeLayer(const gfx::Direct2DContextPtr& c
     } else {
         int pre = 0;
         p.layer = ready ? ready : GetLayerTargetBitmap(context, index, 0, &pre);
+        if (!ready) p.layer = ApplyLayerEffects(context, index, p.layer, &pre);
         p.layerPremultiplied = ready ? (readyPremultiplied ? 1 : 0) : pre;
         if (!p.layer) return dest;
         if (!ready) {
@@ -147,7 +190,7 @@ gfx::BitmapPtr CEMLayerRenderer::RenderClippingGroup(const gfx::Direct2DContextP
     p.wrapper = context;
     p.base = blank;
     p.basePremultiplied = 1;
-    p.layer = GetLayerTargetBitmap(context, base, 0, &pre);
+    p.layer = ApplyLayerEffects(context, base, GetLayerTargetBitmap(context, base, 0, &pre), &pre);
     if (!p.layer) return nullptr;
     p.layerPremultiplied = pre;
     p.mask = GetLayerTargetBitmap(context, base, 1);

@@ -55,6 +55,10 @@ private:
     // Blends layer `index` onto `dest`; `ready` replaces its pixels when given.
     gfx::BitmapPtr CompositeLayer(const gfx::Direct2DContextPtr& context, int index, const gfx::BitmapPtr& dest,
                                   const gfx::BitmapPtr& ready, bool readyPremultiplied) const;
+    // The layer's pixels with its active layer effects applied (the bitmap
+    // itself when none is on or they cannot run); *premultiplied follows.
+    gfx::BitmapPtr ApplyLayerEffects(const gfx::Direct2DContextPtr& context, int index,
+                                     const gfx::BitmapPtr& layerBitmap, int* premultiplied) const;
     // The base layer drawn with its clipped layers, clipped to the base's
     // coverage; `consumed` receives the number of clipped layers.
     gfx::BitmapPtr RenderClippingGroup(const gfx::Direct2DContextPtr& context, int base, int* consumed) const;

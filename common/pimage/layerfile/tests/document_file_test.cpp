@@ -240,3 +240,58 @@ TEST_F(DocumentFileTest, UnreadableFilesLeaveAnEmptyDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pixels of a 32-bit composite whose green channel is below 128.
+int DarkCount(const CDIBPtr& dib) {
+    int n = 0;
+    for (int r = 0; r < dib->GetHeight(); ++r)
+        for (int x = 0; x < dib->GetWidth(); ++x) n += dib->GetScanLine(r)[x * 4 + 1] < 128;
+    return n;
+}
+
+TEST_F(DocumentFileTest, TextLayerKeepsItsTextPlacementAndGlyphs) {
+    CEMMultiLayerManager doc;
+    doc.SetSize(160, 80);
+    auto bg = std::make_shared<CEMLayer>();
+    bg->SetImage(Solid(160, 80, 24, 255));
+    doc.InsertLayer(bg, 0);
+    auto settings = std::make_shared<CTextLayerSettings>("Tolvex", 30);
+    settings->SetFont("Liberation Serif", 700, 5, 0, {0, 0xFFFFFFFF});
+    settings->SetColor({0, 0, 0.5f, 1}, {0, 0xFFFFFFFF});
+    settings->SetTransform({1, 0, 0, 1, 90, 35});
+    auto text = std::make_shared<CEMLayer>();
+    text->SetTextSettings(settings);
+    text->SetName("Tolvex");
+    text->SetOpacity(90);
+    doc.InsertLayer(text, 1);
+
+    const CDIBPtr before = doc.RenderComposite();
+    ASSERT_TRUE(before);
+    ASSERT_GT(DarkCount(before), 100) << "the text is drawn into the composite";
+
+    const fs::path file = dir / "text.qelc";
+    ASSERT_TRUE(SaveLayeredDocument(file, doc, "Tolvex", "1.0"));
+    CEMMultiLayerManager back;
+    ASSERT_EQ(LoadLayeredDocument(file, &back), 0);
+    ASSERT_EQ(back.GetLayerCount(), 2);
+    const auto& t = back.GetLayer(1)->GetTextSettings();
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->GetText(), "Tolvex");
+    EXPECT_EQ(t->GetFontFamilyNameAt(2), "Liberation Serif");
+    EXPECT_EQ(std::get<2>(t->GetFontStyleAt(2)), 700);
+    EXPECT_FLOAT_EQ(t->GetFontSizeAt(2), settings->GetFontSizeAt(2));
+    EXPECT_EQ(t->GetTransform().m31, 90);
+    EXPECT_EQ(t->GetTransform().m32, 35);
+    EXPECT_EQ(back.GetLayer(1)->GetOpacity(), 90);
+    EXPECT_TRUE(Same(back.RenderComposite(), before)) << "same glyphs in the same place";
+
+    // Saving the reloaded document again gives the same text element.
+    std::string first, second;
+    qel::CXMLParser::WriteNode(first, settings->GetElement());
+    qel::CXMLParser::WriteNode(second, t->GetElement());
+    EXPECT_EQ(second, first);
+}
+
+}  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -245,6 +247,40 @@ TEST(BlendPixel, ModeDispatchOnAlpha) {
     const std::uint16_t c16[4] = {1, 2, 3, 0};
     BlendMode16(k16, c16, 65535, kBlendScreen, 4, 1);
     EXPECT_EQ((std::vector<int>{k16[0], k16[1], k16[2], k16[3]}), (std::vector<int>{50000, 40000, 30000, 65535}));
+}
+
+// Treatment 1 with translucent pixels: the mode's result shows by the
+// source's alpha once; colours stay straight over a translucent destination.
+TEST(BlendPixel, ModeOverTranslucentPixels) {
+    struct Case {
+        const char* what;
+        int mode;
+        std::array<int, 4> dst, src, expected;
+    } cases[] = {
+        // Multiplying by black at half alpha is black at half alpha:
+        // 200 x (1 - 128/255) = 99.6.
+        {"multiply black", kBlendMultiply, {200, 200, 200, 255}, {0, 0, 0, 128}, {99, 99, 99, 255}},
+        {"screen onto black", kBlendScreen, {0, 0, 0, 255}, {200, 200, 200, 128}, {100, 100, 100, 255}},
+        // min per channel, then mixed 128/255 : 127/255 with the destination.
+        {"darken", kBlendDarken, {100, 150, 200, 255}, {50, 100, 120, 128}, {74, 124, 159, 255}},
+        // Over nothing the source keeps its own colour and alpha.
+        {"screen over transparent", kBlendScreen, {0, 0, 0, 0}, {200, 100, 50, 128}, {200, 100, 50, 128}},
+        // Both half covered: (200 E + 100 E + 78 D m) / (E + E + D m) with
+        // E = 0.249996, D m = 0.251965, rounded; alpha 128 + 63.
+        {"multiply over translucent", kBlendMultiply, {100, 100, 100, 128}, {200, 200, 200, 128}, {126, 126, 126, 191}},
+        {"both transparent", kBlendMultiply, {10, 20, 30, 0}, {40, 50, 60, 0}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        std::uint8_t d[4], s[4];
+        for (int i = 0; i < 4; ++i) d[i] = static_cast<std::uint8_t>(c.dst[i]), s[i] = static_cast<std::uint8_t>(c.src[i]);
+        BlendMode8(d, s, 255, c.mode, 4, 1, nullptr);
+        EXPECT_EQ((std::array<int, 4>{d[0], d[1], d[2], d[3]}), c.expected) << c.what;
+    }
+    // 16 bits: black multiplied at half alpha over 50000.
+    std::uint16_t d16[4] = {50000, 50000, 50000, 65535};
+    const std::uint16_t s16[4] = {0, 0, 0, 32768};
+    BlendMode16(d16, s16, 65535, kBlendMultiply, 4, 1);
+    EXPECT_EQ((std::array<int, 4>{d16[0], d16[1], d16[2], d16[3]}), (std::array<int, 4>{24999, 24999, 24999, 65535}));
 }
 
 }  // namespace

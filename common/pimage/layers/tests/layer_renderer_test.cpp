@@ -143,6 +143,25 @@ TEST_F(LayerRendererTest, MatchesTheProcessorComposite) {
              adj->SetBlendMode(1);
              doc->InsertLayer(adj, 1);
          }},
+        {"translucent pixels in multiply, screen and darken",
+         [&] {
+             Add(Picture(9, 7, Gradient(13)));
+             auto translucent = [](int seed) {
+                 return [seed](int x, int y) {
+                     return std::array<int, 4>{(x * 29 + seed) % 256, (y * 41 + seed) % 256, 120, 30 + x * 20 + y * 3};
+                 };
+             };
+             Add(Picture(9, 7, translucent(1)), 2, 100);
+             Add(Picture(9, 7, translucent(2)), 1, 80);
+             Add(Picture(9, 7, translucent(3)), 7, 100);
+         },
+         4},
+        {"translucent multiply over a translucent layer",
+         [&] {
+             Add(Picture(9, 7, [](int x, int) { return std::array<int, 4>{40, 160, 220, 60 + x * 20}; }));
+             Add(Picture(9, 7, [](int, int y) { return std::array<int, 4>{200, 90, 30, 70 + y * 25}; }), 2, 100);
+         },
+         4},
     };
     for (const auto& c : cases) {
         doc->RemoveAllLayers();
