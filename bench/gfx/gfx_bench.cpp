@@ -1,6 +1,6 @@
 // Effect graph against OpenCV, same operations, same 6000 x 4000 BGRA image:
-// Gaussian blur at three deviations, a chain of five per-pixel effects, a
-// bicubic affine transform. Figures are pixels per second of output. The
+// Gaussian blur at three deviations (the 8-bit route and the float one), a
+// chain of five per-pixel effects, a bicubic affine transform. Figures are pixels per second of output. The
 // last argument is the thread count (0 = all) on both sides, so per-core
 // speed can be read on a busy machine.
 #include "platform/gfx/fx/builtin/builtin.h"
@@ -43,11 +43,11 @@ Images& Data() {
     return images;
 }
 
-void Draw(const gfx::ImagePtr& img) {
+void Draw(const gfx::ImagePtr& img, gfx::CompositeMode mode = gfx::CompositeMode::SourceCopy) {
     static gfx::DeviceContext dc(gfx::Factory::Create());
     dc.SetTarget(Data().dst);
     dc.BeginDraw();
-    dc.DrawImage(img, nullptr, nullptr, gfx::InterpolationMode::Linear, gfx::CompositeMode::SourceCopy);
+    dc.DrawImage(img, nullptr, nullptr, gfx::InterpolationMode::Linear, mode);
     dc.EndDraw();
 }
 
@@ -57,6 +57,19 @@ void GfxBlur(benchmark::State& state) {
     e->SetValue(gfx::GAUSSIANBLUR_PROP_STANDARD_DEVIATION, float(state.range(0)));
     par::SetMaxThreads(int(state.range(1)));
     for (auto _ : state) Draw(e);
+    par::SetMaxThreads(0);
+    state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);
+}
+
+// The same blur drawn source-over: a blending draw takes the float tiles
+// (8-bit to float, passes in float, composite, back to 8-bit), where the
+// copy above runs the passes on the 8-bit pixels in integers.
+void GfxBlurFloatRoute(benchmark::State& state) {
+    auto e = gfx::CreateBuiltinEffect(gfx::CLSID_GaussianBlur);
+    e->SetInput(0, Data().src);
+    e->SetValue(gfx::GAUSSIANBLUR_PROP_STANDARD_DEVIATION, float(state.range(0)));
+    par::SetMaxThreads(int(state.range(1)));
+    for (auto _ : state) Draw(e, gfx::CompositeMode::SourceOver);
     par::SetMaxThreads(0);
     state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);
 }
@@ -138,6 +151,7 @@ void CvAffine(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(GfxBlur)->Args({2, 0})->Args({10, 0})->Args({50, 0})->Args({2, 1})->Args({10, 1})->Args({50, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(GfxBlurFloatRoute)->Args({2, 0})->Args({10, 0})->Args({50, 0})->Args({2, 1})->Args({10, 1})->Args({50, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CvBlur)->Args({2, 0})->Args({10, 0})->Args({50, 0})->Args({2, 1})->Args({10, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(GfxChain)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CvChain)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -79,6 +79,12 @@ public:
     // give the absolute position of the first pixel of the row.
     virtual Image* PerPixelInput() { return nullptr; }
     virtual void ApplyRow(float* /*px*/, int32_t /*count*/, int32_t /*x*/, int32_t /*y*/) const {}
+
+    // A direct route for 8-bit premultiplied BGRA targets: writes the image's
+    // pixels of `rect` (in its own space, which is the target's) straight to
+    // the target, as StoreRow of the rendered tile would within one level.
+    // False, with nothing written, when the image has no such route.
+    virtual bool RenderBgra8(const RectL& /*rect*/, const ImageView& /*target*/) { return false; }
 };
 using ImagePtr = std::shared_ptr<Image>;
 

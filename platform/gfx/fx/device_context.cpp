@@ -173,6 +173,8 @@ void DeviceContext::Compose(Image* img, const RectL& area, CompositeMode mode,
     const int32_t band = bandable ? 8 : kTile;
     const bool copy = (mode == CompositeMode::SourceCopy || mode == CompositeMode::BoundedSourceCopy) && !coverage &&
                       opacity == 1.0f;
+    const bool direct8 = copy && view.format.format == DxgiFormat::B8G8R8A8_UNorm &&
+                         view.format.alphaMode == AlphaMode::Premultiplied;
     par::For(
         int64_t(tx) * ty, 1,
         [&](par::BlockContext& block) {
@@ -182,6 +184,7 @@ void DeviceContext::Compose(Image* img, const RectL& area, CompositeMode mode,
                 const int32_t cx = int32_t(i % tx), cy = int32_t(i / tx);
                 const RectL tile{r.left + cx * kTile, r.top + cy * kTile, std::min(r.right, r.left + (cx + 1) * kTile),
                                  std::min(r.bottom, r.top + (cy + 1) * kTile)};
+                if (direct8 && img->RenderBgra8(tile, view)) continue;
                 for (int32_t top = tile.top; top < tile.bottom; top += band) {
                     const RectL tr{tile.left, top, tile.right, std::min(tile.bottom, top + band)};
                     // A per-pixel run over a bitmap writes every pixel of the

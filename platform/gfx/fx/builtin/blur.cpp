@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <emmintrin.h>
+#include <immintrin.h>
 
 namespace gfx {
 
@@ -259,6 +261,338 @@ void GaussianBlurTile(Tile& t, float sigma) {
     BoxColumns(other.data(), t.px.data(), rowLen, t.Height(), r[2], acc.data());
 }
 
+// ---- 8-bit premultiplied BGRA in and out, the box passes in integers ----
+//
+// Values travel between passes as 16-bit fixed point with 7 fraction bits
+// (an 8-bit level v is v * 128, at most 32640). Each pass keeps exact 32-bit
+// running sums; the division by the box width is a multiply of the exact sum
+// (below 2^24, so exact as a float) by the reciprocal, rounded to nearest.
+// Six roundings of at most 1/256 of a level each keep the result within one
+// level of the float passes.
+namespace {
+
+constexpr int kFracBits = 7;
+
+inline __m128i Widen16(const int16_t* p) {
+    return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+}
+inline __m128i Widen8(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    const __m128i z = _mm_setzero_si128();
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(v)), z), z);
+}
+inline __m128i Scale(__m128i sum, __m128 k) { return _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(sum), k)); }
+
+// One horizontal pass over pixels [a, b) of a row: out[i] is the sum of
+// src[i - r .. i + r] times k. Only positions whose whole window lies in the
+// computed part of src are asked for, so there are no edge tests.
+// out receives position i at out[(i - shift) * 4].
+template <class Src>
+void BoxRowI(const Src* src, int16_t* out, int32_t shift, int32_t a, int32_t b, int32_t r, float k) {
+    const __m128 kk = _mm_set1_ps(k);
+    auto load = [src](int32_t i) {
+        if constexpr (sizeof(Src) == 1) return Widen8(src + size_t(i) * 4);
+        else return Widen16(src + size_t(i) * 4);
+    };
+    __m128i acc = _mm_setzero_si128();
+    for (int32_t i = a - r; i < a + r; ++i) acc = _mm_add_epi32(acc, load(i));
+    for (int32_t i = a; i < b; ++i) {
+        acc = _mm_add_epi32(acc, load(i + r));
+        const __m128i v = Scale(acc, kk);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + size_t(i - shift) * 4), _mm_packs_epi32(v, v));
+        acc = _mm_sub_epi32(acc, load(i - r));
+    }
+}
+
+// One vertical pass over rows [a, b): each row of `n` 16-bit values (n a
+// multiple of 8) is the sum of rows i - r .. i + r of src times k; rows are
+// `pitch` values apart. The last pass writes 8-bit levels to dst rows
+// through `put` instead.
+template <class Put>
+void BoxColumnsI(const int16_t* src, size_t pitch, size_t n, int32_t a, int32_t b, int32_t r, float k, int32_t* acc,
+                 Put put) {
+    const __m128 kk = _mm_set1_ps(k);
+    const __m128i z = _mm_setzero_si128();
+    std::fill(acc, acc + n, 0);
+    for (int32_t i = a - r; i < a + r; ++i) {
+        const int16_t* s = src + size_t(i) * pitch;
+        for (size_t q = 0; q < n; q += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + q));
+            __m128i* p = reinterpret_cast<__m128i*>(acc + q);
+            _mm_storeu_si128(p, _mm_add_epi32(_mm_loadu_si128(p), _mm_unpacklo_epi16(v, z)));
+            _mm_storeu_si128(p + 1, _mm_add_epi32(_mm_loadu_si128(p + 1), _mm_unpackhi_epi16(v, z)));
+        }
+    }
+    for (int32_t i = a; i < b; ++i) {
+        const int16_t* add = src + size_t(i + r) * pitch;
+        const int16_t* sub = src + size_t(i - r) * pitch;
+        for (size_t q = 0; q < n; q += 8) {
+            const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(add + q));
+            const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sub + q));
+            __m128i* p = reinterpret_cast<__m128i*>(acc + q);
+            const __m128i lo = _mm_add_epi32(_mm_loadu_si128(p), _mm_unpacklo_epi16(va, z));
+            const __m128i hi = _mm_add_epi32(_mm_loadu_si128(p + 1), _mm_unpackhi_epi16(va, z));
+            put(i, q, Scale(lo, kk), Scale(hi, kk));
+            _mm_storeu_si128(p, _mm_sub_epi32(lo, _mm_unpacklo_epi16(vs, z)));
+            _mm_storeu_si128(p + 1, _mm_sub_epi32(hi, _mm_unpackhi_epi16(vs, z)));
+        }
+    }
+}
+
+
+// Sums of w lanes `step` apart: dst[j] = src[j] + src[j + step] + ... for
+// j < n, n rounded up to 8 (the buffers carry slack beyond). 16-bit lanes;
+// the caller keeps the sums below 2^16.
+template <int32_t W>
+void SumLanesOf(const uint16_t* src, uint16_t* dst, size_t n, size_t step) {
+    for (size_t j = 0; j < n; j += 8) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
+#pragma GCC unroll 8
+        for (int32_t d = 1; d < W; ++d)
+            a = _mm_add_epi16(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j + size_t(d) * step)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + j), a);
+    }
+}
+
+// The same sixteen lanes a step, where the processor has 256-bit integer
+// vectors (n rounded up to 16: the buffers' slack covers it).
+template <int32_t W>
+__attribute__((target("avx2"))) void SumLanesWide(const uint16_t* src, uint16_t* dst, size_t n, size_t step) {
+    for (size_t j = 0; j < n; j += 16) {
+        __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + j));
+#pragma GCC unroll 8
+        for (int32_t d = 1; d < W; ++d)
+            a = _mm256_add_epi16(a, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + j + size_t(d) * step)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j), a);
+    }
+}
+
+bool Wide() {
+    static const bool wide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return wide;
+}
+
+void SumLanes(const uint16_t* src, uint16_t* dst, size_t n, int32_t w, size_t step) {
+    if (Wide()) switch (w) {
+            case 1: return SumLanesWide<1>(src, dst, n, step);
+            case 3: return SumLanesWide<3>(src, dst, n, step);
+            case 5: return SumLanesWide<5>(src, dst, n, step);
+            case 7: return SumLanesWide<7>(src, dst, n, step);
+            default: break;
+        }
+    switch (w) {  // the widths small boxes have, unrolled
+        case 1: return SumLanesOf<1>(src, dst, n, step);
+        case 3: return SumLanesOf<3>(src, dst, n, step);
+        case 5: return SumLanesOf<5>(src, dst, n, step);
+        case 7: return SumLanesOf<7>(src, dst, n, step);
+        default: break;
+    }
+    for (size_t j = 0; j < n; j += 8) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
+        for (int32_t d = 1; d < w; ++d)
+            a = _mm_add_epi16(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j + size_t(d) * step)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + j), a);
+    }
+}
+
+// Division by a constant on 16-bit lanes, rounded to nearest:
+// (v + bias) * mul >> (16 + shift).
+struct Divider {
+    uint16_t bias = 0, mul = 0;
+    int shift = 0;
+    Divider(uint32_t num, uint32_t den) {  // v * num / den, num < den
+        bias = uint16_t(den / (2 * num));
+        while (shift < 15 && std::ldexp(double(num) / den, 16 + shift + 1) < 65535.5) ++shift;
+        mul = uint16_t(std::lround(std::ldexp(double(num) / den, 16 + shift)));
+    }
+    __m128i operator()(__m128i v) const {
+        return _mm_srli_epi16(_mm_mulhi_epu16(_mm_add_epi16(v, _mm_set1_epi16(int16_t(bias))), _mm_set1_epi16(int16_t(mul))),
+                              shift);
+    }
+};
+
+// Pixels x0 .. x0 + n of a source row that runs past the source's edges:
+// transparent beyond them, or (hard edges) the nearest edge pixel.
+void EdgeLine(const uint8_t* row, int32_t x0, int32_t n, const RectL& in, bool hard, uint32_t* out) {
+    const int32_t a = std::clamp(in.left - x0, 0, n), b = std::clamp(in.right - x0, a, n);
+    uint32_t first = 0, last = 0;
+    if (hard) {
+        std::memcpy(&first, row + size_t(in.left) * 4, 4);
+        std::memcpy(&last, row + size_t(in.right - 1) * 4, 4);
+    }
+    std::fill(out, out + a, first);
+    if (b > a) std::memcpy(out + a, row + size_t(x0 + a) * 4, size_t(b - a) * 4);
+    std::fill(out + b, out + n, last);
+}
+}  // namespace
+
+bool GaussianBlurBgra8(const ImageView& src, const ImageView& dst, const RectL& part, float sigma, bool hard) {
+    if (!(sigma > 0) || Exact(sigma) || part.Empty() || !src.Valid()) return false;
+    int32_t r[3];
+    BoxRadii(sigma, r);
+    const int32_t h = r[0] + r[1] + r[2];
+    const RectL in{0, 0, int32_t(src.width), int32_t(src.height)};
+    const int32_t W = part.Width(), H = part.Height(), E = W + 2 * h, rows = H + 2 * h;
+    const size_t Wp = size_t(W + 1) & ~size_t(1);  // pixels per buffer row, even
+    const size_t pitch = Wp * 4;
+    thread_local std::vector<uint32_t> line;
+    line.resize(size_t(E));
+    // Small boxes (the product of the widths at most 256): the three passes
+    // of each direction are plain sums of neighbouring lanes in 16 bits,
+    // unscaled, two pixels a step; one division after the rows (to q units a
+    // level) and one after the columns (to levels).
+    const uint32_t P = uint32_t(2 * r[0] + 1) * uint32_t(2 * r[1] + 1) * uint32_t(2 * r[2] + 1);
+    if (P <= 256) {
+        const uint32_t q = uint32_t(65535.0 / (255.5 * P));
+        const Divider toQ(q, P), toLevel(1, q * P);
+        const size_t slack = 16;
+        thread_local std::vector<uint16_t> u0, u1, v0, v1;
+        u0.resize(size_t(E) * 4 + slack);
+        u1.resize(size_t(E) * 4 + slack);
+        v0.resize(size_t(rows) * pitch + slack);
+        v1.resize(size_t(rows) * pitch + slack);
+        const int32_t w0 = 2 * r[0] + 1, w1 = 2 * r[1] + 1, w2 = 2 * r[2] + 1;
+        const __m128i z = _mm_setzero_si128();
+        for (int32_t j = 0; j < rows; ++j) {
+            uint16_t* out = v0.data() + size_t(j) * pitch;
+            int32_t y = part.top - h + j;
+            if (!hard && (y < in.top || y >= in.bottom)) {
+                std::fill_n(out, pitch, uint16_t(0));
+                continue;
+            }
+            y = std::clamp(y, in.top, in.bottom - 1);
+            const uint8_t* row = src.Row(uint32_t(y));
+            const int32_t x0 = part.left - h;
+            const uint8_t* px;
+            if (x0 >= in.left && x0 + E <= in.right) {
+                px = row + size_t(x0) * 4;
+            } else {
+                EdgeLine(row, x0, E, in, hard, line.data());
+                px = reinterpret_cast<const uint8_t*>(line.data());
+            }
+            // The row a few ahead is on its way while this one is summed.
+            if (j + 4 < rows) {
+                const int32_t ya = std::clamp(part.top - h + j + 4, in.top, in.bottom - 1);
+                const uint8_t* ahead = src.Row(uint32_t(ya));
+                const int32_t a0 = std::clamp(x0, in.left, in.right), a1 = std::clamp(x0 + E, in.left, in.right);
+                for (int32_t x = a0; x < a1; x += 16) _mm_prefetch(reinterpret_cast<const char*>(ahead + size_t(x) * 4), _MM_HINT_T0);
+            }
+            const size_t bytes = size_t(E) * 4;
+            size_t b = 0;
+            for (; b + 16 <= bytes; b += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + b));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(u0.data() + b), _mm_unpacklo_epi8(v, z));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(u0.data() + b + 8), _mm_unpackhi_epi8(v, z));
+            }
+            for (; b < bytes; ++b) u0[b] = px[b];
+            SumLanes(u0.data(), u1.data(), size_t(E - w0 + 1) * 4, w0, 4);
+            SumLanes(u1.data(), u0.data(), size_t(E - w0 - w1 + 2) * 4, w1, 4);
+            SumLanes(u0.data(), u1.data(), size_t(W) * 4, w2, 4);
+            for (size_t k = 0; k < pitch; k += 8) {
+                const __m128i v = toQ(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u1.data() + k)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), v);
+            }
+        }
+        SumLanes(v0.data(), v1.data(), size_t(rows - w0 + 1) * pitch, w0, pitch);
+        SumLanes(v1.data(), v0.data(), size_t(rows - w0 - w1 + 2) * pitch, w1, pitch);
+        SumLanes(v0.data(), v1.data(), size_t(H) * pitch, w2, pitch);
+        const size_t outBytes = size_t(W) * 4;
+        for (int32_t i = 0; i < H; ++i) {
+            const uint16_t* s = v1.data() + size_t(i) * pitch;
+            uint8_t* o = dst.Row(uint32_t(part.top + i)) + size_t(part.left) * 4;
+            size_t k = 0;
+            // Aligned rows go straight to memory: the target is not read.
+            const bool aligned = (reinterpret_cast<uintptr_t>(o) & 15) == 0;
+            for (; k + 16 <= outBytes; k += 16) {
+                const __m128i lo = toLevel(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k)));
+                const __m128i hi = toLevel(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k + 8)));
+                if (aligned) _mm_stream_si128(reinterpret_cast<__m128i*>(o + k), _mm_packus_epi16(lo, hi));
+                else _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k), _mm_packus_epi16(lo, hi));
+            }
+            for (; k < outBytes; k += 8) {
+                const __m128i v = toLevel(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k)));
+                const __m128i b8 = _mm_packus_epi16(v, v);
+                if (k + 8 <= outBytes) _mm_storel_epi64(reinterpret_cast<__m128i*>(o + k), b8);
+                else {
+                    const uint32_t one = uint32_t(_mm_cvtsi128_si32(b8));
+                    std::memcpy(o + k, &one, 4);
+                }
+            }
+        }
+        _mm_sfence();
+        if (hard) {
+            for (int32_t y = part.top; y < part.bottom; ++y)
+                for (int32_t x = part.left; x < part.right; ++x)
+                    if (x < in.left || x >= in.right || y < in.top || y >= in.bottom)
+                        std::memset(dst.Row(uint32_t(y)) + size_t(x) * 4, 0, 4);
+        }
+        return true;
+    }
+    thread_local std::vector<int16_t> rowA, rowB, t1, t2;
+    thread_local std::vector<int32_t> acc;
+    rowA.resize(size_t(E) * 4);
+    rowB.resize(size_t(E) * 4);
+    t1.resize(size_t(rows) * pitch);
+    t2.resize(size_t(rows) * pitch);
+    acc.resize(pitch);
+    const float k0 = float(1 << kFracBits) / float(2 * r[0] + 1), k1 = 1.0f / float(2 * r[1] + 1),
+                k2 = 1.0f / float(2 * r[2] + 1);
+    // Horizontal passes, one input row at a time (the rows stay in cache).
+    for (int32_t j = 0; j < rows; ++j) {
+        int32_t y = part.top - h + j;
+        const int32_t x0 = part.left - h;
+        const uint8_t* px;
+        if (!hard && (y < in.top || y >= in.bottom)) {
+            std::fill_n(t1.data() + size_t(j) * pitch, pitch, int16_t(0));
+            continue;
+        }
+        y = std::clamp(y, in.top, in.bottom - 1);
+        const uint8_t* row = src.Row(uint32_t(y));
+        if (x0 >= in.left && x0 + E <= in.right) {
+            px = row + size_t(x0) * 4;
+        } else {
+            EdgeLine(row, x0, E, in, hard, line.data());
+            px = reinterpret_cast<const uint8_t*>(line.data());
+        }
+        BoxRowI(px, rowA.data(), 0, r[0], E - r[0], r[0], k0);
+        BoxRowI(rowA.data(), rowB.data(), 0, r[0] + r[1], E - r[0] - r[1], r[1], k1);
+        BoxRowI(rowB.data(), t1.data() + size_t(j) * pitch, h, h, E - h, r[2], k2);
+        if (size_t(W) < Wp) std::fill_n(t1.data() + size_t(j) * pitch + size_t(W) * 4, 4, int16_t(0));
+    }
+    // Vertical passes a whole row at a time.
+    auto to16 = [](int16_t* out, size_t pitchOut) {
+        return [out, pitchOut](int32_t i, size_t q, __m128i lo, __m128i hi) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(i) * pitchOut + q), _mm_packs_epi32(lo, hi));
+        };
+    };
+    BoxColumnsI(t1.data(), pitch, pitch, r[0], rows - r[0], r[0], 1.0f / float(2 * r[0] + 1), acc.data(),
+                to16(t2.data(), pitch));
+    BoxColumnsI(t2.data(), pitch, pitch, r[0] + r[1], rows - r[0] - r[1], r[1], 1.0f / float(2 * r[1] + 1), acc.data(),
+                to16(t1.data(), pitch));
+    // The last pass: back to 8-bit levels, rounded to nearest.
+    const float kLast = 1.0f / float((2 * r[2] + 1) << kFracBits);
+    const size_t outBytes = size_t(W) * 4;
+    BoxColumnsI(t1.data(), pitch, pitch, h, rows - h, r[2], kLast, acc.data(),
+                [&](int32_t i, size_t q, __m128i lo, __m128i hi) {
+                    const __m128i w = _mm_packs_epi32(lo, hi);
+                    const __m128i b = _mm_packus_epi16(w, w);
+                    uint8_t* o = dst.Row(uint32_t(part.top + i - h)) + size_t(part.left) * 4 + q;
+                    if (q + 8 <= outBytes) _mm_storel_epi64(reinterpret_cast<__m128i*>(o), b);
+                    else {
+                        const uint32_t v = uint32_t(_mm_cvtsi128_si32(b));
+                        std::memcpy(o, &v, 4);
+                    }
+                });
+    if (hard) {
+        for (int32_t y = part.top; y < part.bottom; ++y)
+            for (int32_t x = part.left; x < part.right; ++x)
+                if (x < in.left || x >= in.right || y < in.top || y >= in.bottom)
+                    std::memset(dst.Row(uint32_t(y)) + size_t(x) * 4, 0, 4);
+    }
+    return true;
+}
+
 namespace {
 
 class GaussianBlurEffect final : public Effect {
@@ -287,6 +621,26 @@ public:
         const int32_t bandRows = halo <= 16 ? 64 : out.Height();
         for (int32_t top = out.rect.top; top < out.rect.bottom; top += bandRows)
             RenderPart({out.rect.left, top, out.rect.right, std::min(out.rect.bottom, top + bandRows)}, halo, out);
+    }
+
+    // 8-bit premultiplied bitmap in, 8-bit premultiplied target out: the
+    // integer passes, straight from the bitmap's memory to the target's.
+    bool RenderBgra8(const RectL& rect, const ImageView& target) override {
+        auto* bmp = dynamic_cast<Bitmap*>(GetInput(0).get());
+        if (!bmp || Exact(Sigma()) || !(Sigma() > 0)) return false;
+        const PixelFormat f = bmp->GetPixelFormat();
+        if (f.format != DxgiFormat::B8G8R8A8_UNorm || f.alphaMode != AlphaMode::Premultiplied) return false;
+        // Small halos: parts small enough for the passes' buffers to stay
+        // in cache.
+        const bool small = GaussianHalo(Sigma()) <= 16;
+        const int32_t bandRows = small ? 64 : rect.Height(), bandCols = small ? 64 : rect.Width();
+        for (int32_t top = rect.top; top < rect.bottom; top += bandRows)
+            for (int32_t left = rect.left; left < rect.right; left += bandCols)
+                if (!GaussianBlurBgra8(bmp->View(), target,
+                                       {left, top, std::min(rect.right, left + bandCols), std::min(rect.bottom, top + bandRows)},
+                                       Sigma(), Hard()))
+                    return false;
+        return true;
     }
 
 private:

@@ -130,5 +130,12 @@ void CompositePixel(CompositeMode mode, const float* dst, const float* src, floa
 // that the result needs around the wanted area.
 void GaussianBlurTile(Tile& t, float sigma);
 int32_t GaussianHalo(float sigma);
+// The same box passes on 8-bit premultiplied BGRA, in integer arithmetic:
+// fills `part` of dst (dst's pixel (x, y) is the blurred image's (x, y)) from
+// src. Soft edges read transparent outside src, hard ones its nearest edge
+// pixel (and leave outside src transparent). Results are within one level of
+// the float passes. False (nothing written) for deviations the box passes do
+// not serve.
+bool GaussianBlurBgra8(const ImageView& src, const ImageView& dst, const RectL& part, float sigma, bool hard);
 
 }  // namespace gfx
