@@ -209,3 +209,70 @@ int CDBThumbnailInterface::GetThumbDefnList(CDBThumbDefnList* list) {
 }
 
 }  // namespace cat
+
+// ---------------------------------------------------------------- date information
+
+namespace cat {
+
+int CDBThumbnailInterface::AddDateInfo(CDBDateInfoRec* rec) {
+    if (ReadOnly()) return DB_READ_ONLY;
+    if (!rec) return DB_BAD_ARGUMENT;
+    return Tables()->DateInfoTable()->AddRecord(*rec);
+}
+
+int CDBThumbnailInterface::EditDateInfo(CDBDateInfoRec* rec) {
+    if (ReadOnly()) return DB_READ_ONLY;
+    if (!rec) return DB_BAD_ARGUMENT;
+    return Tables()->DateInfoTable()->EditRecord(*rec);
+}
+
+int CDBThumbnailInterface::UpdateDateInfoByDate(CDBDateInfoRec* rec, int create) {
+    if (ReadOnly()) return DB_READ_ONLY;
+    if (!rec) return DB_BAD_ARGUMENT;
+    return Tables()->DateInfoTable()->UpdateDateInfoByDate(*rec, create != 0);
+}
+
+int CDBThumbnailInterface::UpdateDateInfoRecs(CDBDateInfoList* recs, int create) {
+    if (ReadOnly()) return DB_READ_ONLY;
+    if (!recs) return DB_BAD_ARGUMENT;
+    for (std::size_t i = 0; i < recs->Count(); ++i)
+        if (int rc = Tables()->DateInfoTable()->UpdateDateInfoByDate(*recs->At(i), create != 0); rc != DB_OK) return rc;
+    return DB_OK;
+}
+
+int CDBThumbnailInterface::DeleteDateInfo(std::int64_t id) {
+    if (ReadOnly()) return DB_READ_ONLY;
+    return Tables()->DateInfoTable()->DeleteRecordByID(id);
+}
+
+int CDBThumbnailInterface::DeleteDateInfoByDate(CDBTimestamp date) {
+    if (ReadOnly()) return DB_READ_ONLY;
+    return Tables()->DateInfoTable()->DeleteDateInfoByDate(date);
+}
+
+int CDBThumbnailInterface::GetDateInfoByID(std::int64_t id, CDBDateInfoRec* rec, const CDBCalendarOptions& options) {
+    if (!rec) return DB_BAD_ARGUMENT;
+    return Tables()->DateInfoTable()->GetDateInfoByID(id, *rec, options);
+}
+
+int CDBThumbnailInterface::GetDateInfoByDate(CDBTimestamp date, CDBDateInfoRec* rec, const CDBCalendarOptions& options) {
+    if (!rec) return DB_BAD_ARGUMENT;
+    return Tables()->DateInfoTable()->GetDateInfoByDate(date, *rec, options);
+}
+
+int CDBThumbnailInterface::GetDateInfoList(CDBDateInfoList* list, const CDBCalendarOptions& options) {
+    if (!list) return DB_BAD_ARGUMENT;
+    return Tables()->DateInfoTable()->GetDateInfoList(*list, options);
+}
+
+int CDBThumbnailInterface::GetDateInfoListByDate(CDBDateInfoRecMapByDate* map, const CDBCalendarOptions& options) {
+    if (!map) return DB_BAD_ARGUMENT;
+    return Tables()->DateInfoTable()->GetDateInfoListByDate(*map, options);
+}
+
+int CDBThumbnailInterface::FillCalendarThumbnail(CDBDateInfoRec* rec, const CDBCalendarOptions& options) {
+    if (!rec) return DB_BAD_ARGUMENT;
+    return Tables()->DateInfoTable()->FillCalendarThumbnail(*rec, options);
+}
+
+}  // namespace cat

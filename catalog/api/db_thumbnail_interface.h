@@ -9,6 +9,7 @@
 
 #include "catalog/api/db_interface_base.h"
 #include "catalog/engine/db_records.h"
+#include "catalog/tables/db_date_info_table.h"
 
 namespace cat {
 
@@ -47,6 +48,20 @@ public:
     int EditThumbDefn(const CDBThumbDefnRec*) { return DB_NOT_IMPLEMENTED; }
     int DeleteThumbDefn(std::int64_t) { return DB_NOT_IMPLEMENTED; }
     int GetThumbDefnList(CDBThumbDefnList* list);
+
+    // Date information: one description and representative asset per day.
+    int AddDateInfo(CDBDateInfoRec* rec);
+    int EditDateInfo(CDBDateInfoRec* rec);
+    int UpdateDateInfoByDate(CDBDateInfoRec* rec, int create);
+    // Each record in list order; stops at the first failure.
+    int UpdateDateInfoRecs(CDBDateInfoList* recs, int create);
+    int DeleteDateInfo(std::int64_t id);
+    int DeleteDateInfoByDate(CDBTimestamp date);
+    int GetDateInfoByID(std::int64_t id, CDBDateInfoRec* rec, const CDBCalendarOptions& options);
+    int GetDateInfoByDate(CDBTimestamp date, CDBDateInfoRec* rec, const CDBCalendarOptions& options);
+    int GetDateInfoList(CDBDateInfoList* list, const CDBCalendarOptions& options);
+    int GetDateInfoListByDate(CDBDateInfoRecMapByDate* map, const CDBCalendarOptions& options);
+    int FillCalendarThumbnail(CDBDateInfoRec* rec, const CDBCalendarOptions& options);
 
 private:
     // The table of a definition; null (and 1030) for an unknown definition.

@@ -6,9 +6,11 @@
 #include <fstream>
 #include <mutex>
 
+#include "catalog/api/db_activity_interface.h"
 #include "catalog/api/db_asset_interface.h"
 #include "catalog/api/db_field_set_interface.h"
 #include "catalog/api/db_folder_interface.h"
+#include "catalog/api/db_lookup_list_interface.h"
 #include "catalog/api/db_query_interface.h"
 #include "catalog/api/db_thumbnail_interface.h"
 #include "catalog/engine/db_table_manager.h"
@@ -263,6 +265,8 @@ int CDBConnectionCore::Disconnect(bool releaseInterfaces) {
         query_.reset();
         thumbnail_.reset();
         fieldSet_.reset();
+        lookupList_.reset();
+        activity_.reset();
     }
     tables_.reset();
     code4_->optSuspend();
@@ -316,6 +320,8 @@ int CDBConnectionCore::CreateInterfaces() {
     query_ = std::make_unique<CDBQueryInterface>(this);
     thumbnail_ = std::make_unique<CDBThumbnailInterface>(this);
     fieldSet_ = std::make_unique<CDBFieldSetInterface>(this);
+    lookupList_ = std::make_unique<CDBLookupListInterface>(this);
+    activity_ = std::make_unique<CDBActivityInterface>(this);
     return DB_OK;
 }
 

@@ -20,6 +20,8 @@ class CDBFolderInterface;
 class CDBQueryInterface;
 class CDBThumbnailInterface;
 class CDBFieldSetInterface;
+class CDBLookupListInterface;
+class CDBActivityInterface;
 
 class CDBConnectionCore {
 public:
@@ -67,6 +69,8 @@ public:
     CDBQueryInterface* QueryInterface() const { return query_.get(); }
     CDBThumbnailInterface* ThumbnailInterface() const { return thumbnail_.get(); }
     CDBFieldSetInterface* FieldSetInterface() const { return fieldSet_.get(); }
+    CDBLookupListInterface* LookupListInterface() const { return lookupList_.get(); }
+    CDBActivityInterface* ActivityInterface() const { return activity_.get(); }
 
 private:
     int createKitAndManager();
@@ -88,6 +92,8 @@ private:
     std::unique_ptr<CDBQueryInterface> query_;
     std::unique_ptr<CDBThumbnailInterface> thumbnail_;
     std::unique_ptr<CDBFieldSetInterface> fieldSet_;
+    std::unique_ptr<CDBLookupListInterface> lookupList_;
+    std::unique_ptr<CDBActivityInterface> activity_;
 };
 
 class CDBConnection {
@@ -112,6 +118,8 @@ public:
     CDBQueryInterface* GetQueryInterface() const { return core_->QueryInterface(); }
     CDBThumbnailInterface* GetThumbnailInterface() const { return core_->ThumbnailInterface(); }
     CDBFieldSetInterface* GetFieldSetInterface() const { return core_->FieldSetInterface(); }
+    CDBLookupListInterface* GetLookupListInterface() const { return core_->LookupListInterface(); }
+    CDBActivityInterface* GetActivityInterface() const { return core_->ActivityInterface(); }
     CDBConnectionCore* Core() const { return core_.get(); }
 
 private:

@@ -344,6 +344,9 @@ int CDBTableBase::CheckReferencedID(std::int64_t id) {
 
 int CDBTableBase::LockRecord(long rec) {
     if (optimized_ && !(core_->OptimizationFlags() & 0x100)) return DB_OK;
+    // Files of a read-only connection are opened for reading and cannot take
+    // the kit's record locks; its reads go unlocked, as its writes are refused.
+    if (core_->OpenMode() == DB_MODE_READONLY) return DB_OK;
     return MapKitResult(data_->lock(rec));
 }
 

@@ -18,6 +18,8 @@
 #include "catalog/tables/db_fts_word_table.h"
 #include "catalog/tables/db_lookup_list_table.h"
 #include "catalog/tables/db_lookup_value_item_table.h"
+#include "catalog/tables/db_activity_tables.h"
+#include "catalog/tables/db_date_info_table.h"
 #include "catalog/tables/db_thumb_defn_table.h"
 #include "catalog/tables/db_thumb_table.h"
 #include "platform/system/fs.h"
@@ -56,14 +58,18 @@ CDBTableManager::CDBTableManager(CDBConnectionCore* core)
       lookupListItem_(std::make_unique<CDBLookupListItemTable>(core)),
       fieldSetTable_(std::make_unique<CDBFieldSetTableTable>(core)),
       ftsWord_(std::make_unique<CDBFTSSearchWordTable>(core)),
-      ftsJoin_(std::make_unique<CDBJoinAssetFTSSearchWordTable>(core)) {}
+      ftsJoin_(std::make_unique<CDBJoinAssetFTSSearchWordTable>(core)),
+      dateInfo_(std::make_unique<CDBDateInfoTable>(core)),
+      activity_(std::make_unique<CDBActivityTable>(core)),
+      joinActivity_(std::make_unique<CDBJoinActivityAssetTable>(core)) {}
 
 CDBTableManager::~CDBTableManager() = default;
 
 std::vector<CDBTableBase*> CDBTableManager::Tables() const {
     return {folder_.get(),     folderRoot_.get(),     thumbDefn_.get(), fileType_.get(), lookupValueItem_.get(),
             fieldSetField_.get(), lookupList_.get(), lookupListItem_.get(), fieldSetTable_.get(),
-            config_.get(),     asset_.get(),          ftsWord_.get(),   ftsJoin_.get()};
+            dateInfo_.get(),   activity_.get(),       joinActivity_.get(), config_.get(), asset_.get(),
+            ftsWord_.get(),    ftsJoin_.get()};
 }
 
 std::vector<CDBThumbTable*> CDBTableManager::ThumbTables() const {
@@ -103,11 +109,42 @@ int CDBTableManager::OpenTables(int rebuild) {
     }
     if (int rc = OpenThumbnailTables(rebuild); rc != DB_OK) return rc;
     for (CDBTableBase* t : std::initializer_list<CDBTableBase*>{fileType_.get(), lookupValueItem_.get(), fieldSetField_.get(), lookupList_.get(),
-                                                               lookupListItem_.get(), fieldSetTable_.get(), asset_.get(),
-                                                               ftsJoin_.get(), ftsWord_.get()}) {
+                                                               lookupListItem_.get(), fieldSetTable_.get()}) {
         const int rc = t->Open(rebuild);
         if (rc != DB_OK) return rc;
     }
+    bool recreated = false;
+    if (int rc = OpenOrRecreate(*dateInfo_, rebuild, recreated); rc != DB_OK) return rc;
+    bool newActivities = false;
+    if (int rc = OpenOrRecreate(*activity_, rebuild, newActivities); rc != DB_OK) return rc;
+    if (int rc = OpenOrRecreate(*joinActivity_, rebuild, recreated); rc != DB_OK) return rc;
+    if (newActivities && !recreated && joinActivity_->IsOpen() && !initializing_) {
+        // Rows of activities that no longer exist would point at new ones.
+        if (int rc = joinActivity_->DeleteAll(); rc != DB_OK) return rc;
+        core_->LogError(DB_TABLE_MISSING, "Warning",
+                        "JoinActivityAsset Table JoinActivityAsset.dbf must be purged since Activity table was newly created.");
+    }
+    for (CDBTableBase* t : std::initializer_list<CDBTableBase*>{asset_.get(), ftsJoin_.get(), ftsWord_.get()}) {
+        const int rc = t->Open(rebuild);
+        if (rc != DB_OK) return rc;
+    }
+    return DB_OK;
+}
+
+int CDBTableManager::OpenOrRecreate(CDBTableBase& table, int rebuild, bool& recreated) {
+    recreated = false;
+    int rc = table.Open(rebuild);
+    if (rc != DB_TABLE_MISSING) return rc;
+    // A read-only connection cannot make the file: the catalog opens without
+    // that table, whose operations then answer that it is not open.
+    if (core_->OpenMode() == DB_MODE_READONLY) return DB_OK;
+    if ((rc = table.Create()) == DB_OK) rc = table.Open(0);
+    if (rc != DB_OK) return rc;
+    recreated = true;
+    if (!initializing_)
+        core_->LogError(DB_TABLE_MISSING, "Warning",
+                        std::string(table.TableName()) + " Table " + table.TableName() +
+                            ".dbf is missing; it has been recreated as an empty table. All data in this table has been lost.");
     return DB_OK;
 }
 

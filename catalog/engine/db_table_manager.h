@@ -29,6 +29,9 @@ class CDBThumbTable;
 class CDBLookupListItemTable;
 class CDBFTSSearchWordTable;
 class CDBJoinAssetFTSSearchWordTable;
+class CDBDateInfoTable;
+class CDBActivityTable;
+class CDBJoinActivityAssetTable;
 
 // Change flags of catalog update notifications.
 inline constexpr unsigned DB_CHANGE_ALL = 4095;
@@ -60,6 +63,9 @@ public:
     // missing or corrupted one empty with a warning.
     int OpenThumbnailTables(int rebuild);
     int InitializeCatalog();
+    // Opens a table whose loss costs only its own rows: a missing file is
+    // made anew, empty, with a warning in the error log.
+    int OpenOrRecreate(CDBTableBase& table, int rebuild, bool& recreated);
     int WriteVersionFile(const std::string* folder);
     int CloseTables();
     int StartOptimization(unsigned flags);
@@ -82,6 +88,9 @@ public:
     CDBLookupListItemTable* LookupListItemTable() const { return lookupListItem_.get(); }
     CDBFTSSearchWordTable* FTSWordTable() const { return ftsWord_.get(); }
     CDBJoinAssetFTSSearchWordTable* FTSJoinTable() const { return ftsJoin_.get(); }
+    CDBDateInfoTable* DateInfoTable() const { return dateInfo_.get(); }
+    CDBActivityTable* ActivityTable() const { return activity_.get(); }
+    CDBJoinActivityAssetTable* JoinActivityAssetTable() const { return joinActivity_.get(); }
     // The tables in creation order.
     std::vector<CDBTableBase*> Tables() const;
 
@@ -101,6 +110,9 @@ private:
     std::unique_ptr<CDBFieldSetTableTable> fieldSetTable_;
     std::unique_ptr<CDBFTSSearchWordTable> ftsWord_;
     std::unique_ptr<CDBJoinAssetFTSSearchWordTable> ftsJoin_;
+    std::unique_ptr<CDBDateInfoTable> dateInfo_;
+    std::unique_ptr<CDBActivityTable> activity_;
+    std::unique_ptr<CDBJoinActivityAssetTable> joinActivity_;
     std::unique_ptr<CDBUpdateNotif> pending_;
     bool initializing_ = false;  // a new catalog: its thumbnail tables are made without a warning
 };

@@ -6,6 +6,8 @@
 
 #include "catalog/engine/db_connection.h"
 #include "catalog/engine/db_table_manager.h"
+#include "catalog/tables/db_activity_tables.h"
+#include "catalog/tables/db_date_info_table.h"
 #include "catalog/tables/db_file_type_table.h"
 #include "catalog/tables/db_folder_table.h"
 #include "catalog/tables/db_fts_word_table.h"
@@ -335,6 +337,13 @@ int CDBAssetTable::DeleteRecord(std::int64_t id) {
     if (joins && joins->IsOpen()) rc = joins->RemoveJoinRecsByAssetID(id, {});
     CDBLookupValueItemTable* values = core_->TableManager()->LookupValueItemTable();
     if (rc == DB_OK && values && values->IsOpen()) rc = values->DeleteRowsOfAsset(id);
+    CDBDateInfoTable* days = core_->TableManager()->DateInfoTable();
+    if (rc == DB_OK && days && days->IsOpen()) rc = days->ClearAssetReferences(id);
+    CDBJoinActivityAssetTable* acts = core_->TableManager()->JoinActivityAssetTable();
+    if (rc == DB_OK && acts && acts->IsOpen()) {
+        rc = acts->DeleteAssetRows(id);
+        if (rc == DB_NOT_FOUND) rc = DB_OK;  // the asset took part in no activity
+    }
     return rc;
 }
 

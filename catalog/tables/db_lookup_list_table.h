@@ -62,6 +62,10 @@ public:
     int GetItemList(std::int64_t listId, CDBLookupListItemList& items);
     // 1018 while a non-deleted item names the list, else 1013.
     int CheckListUnused(std::int64_t listId);
+    // Adds the compiled-in items of the single-choice metadata lists to the
+    // lists of the same display names, stopping at the first failure (1017
+    // when a list is missing; the items added before it stay).
+    int AddDefaultRecords(CDBLookupListTable& lists);
 
 private:
     void readRecord(CDBLookupListItemRec& rec);
