@@ -3,8 +3,10 @@
 // 1,000,000). Each operation runs once on both engines, in order:
 // bulk append, rebuild all tags, 1M random id seeks, ordered walk of the
 // 240-byte name tag with field reads, indexed query with about 1k hits,
-// unindexed query, pack with 10% deleted.
+// unindexed query, pack with 10% deleted; plus (engine only) closing and
+// reopening the table, and the first id seek after the open.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/xbase/cdx_file.h"
 #include "platform/xbase/data4.h"
 #include "platform/xbase/relate4.h"
 
@@ -169,6 +172,33 @@ void BM_RebuildTags_Sqlite(benchmark::State& state) {
     for (auto _ : state) checkSql(sqlite3_exec(db, "REINDEX Asset", nullptr, nullptr, nullptr));
 }
 
+// Close and open again: the open reads the index directory, not the tags.
+void BM_Reopen_Xbase(benchmark::State& state) {
+    std::uint64_t pages = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (xb.d.close() != 0) std::abort();
+        malloc_trim(0);  // the allocator's deferred work for the close, not the open
+        const std::uint64_t before = cdxPageReads();
+        state.ResumeTiming();
+        if (xb.d.open(xb.code, (benchDir() + "/Asset").c_str()) != 0) std::abort();
+        pages = cdxPageReads() - before;
+    }
+    state.counters["index_pages"] = static_cast<double>(pages);
+}
+
+// The first seek after the open reads the id tag.
+void BM_FirstSeekAfterOpen_Xbase(benchmark::State& state) {
+    std::uint64_t pages = 0;
+    for (auto _ : state) {
+        const std::uint64_t before = cdxPageReads();
+        xb.d.select("ID_TAG");
+        if (xb.d.seek(static_cast<double>(rows() / 2)) != 0) std::abort();
+        pages = cdxPageReads() - before;
+    }
+    state.counters["index_pages"] = static_cast<double>(pages);
+}
+
 constexpr long kSeeks = 1000000;
 
 void BM_IdSeeks_Xbase(benchmark::State& state) {
@@ -289,6 +319,8 @@ int main(int argc, char** argv) {
     once(benchmark::RegisterBenchmark("BulkAppend/sqlite", BM_BulkAppend_Sqlite));
     once(benchmark::RegisterBenchmark("RebuildAllTags/xbase", BM_RebuildTags_Xbase));
     once(benchmark::RegisterBenchmark("RebuildAllTags/sqlite", BM_RebuildTags_Sqlite));
+    once(benchmark::RegisterBenchmark("Reopen/xbase", BM_Reopen_Xbase));
+    once(benchmark::RegisterBenchmark("FirstSeekAfterOpen/xbase", BM_FirstSeekAfterOpen_Xbase));
     once(benchmark::RegisterBenchmark("IdSeeks1M/xbase", BM_IdSeeks_Xbase));
     once(benchmark::RegisterBenchmark("IdSeeks1M/sqlite", BM_IdSeeks_Sqlite));
     once(benchmark::RegisterBenchmark("NameTagWalk/xbase", BM_NameWalk_Xbase));

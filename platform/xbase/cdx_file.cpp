@@ -5,8 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <list>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/system/fs.h"
 
@@ -171,71 +175,214 @@ void writeIndex(Writer& w, std::uint32_t hdr, const std::vector<IndexEntry>& ent
     putLe16(b, hdr + 510, static_cast<unsigned>(exprLen + 1));
 }
 
+std::atomic<std::uint64_t> gPageReads{0};
+
+// Pages come from a whole image in memory or from an open file, read on demand
+// through a small read-ahead window (the pages of one tag lie mostly together).
+struct PageSource {
+    const std::string* image = nullptr;
+    int fd = -1;
+    std::uint64_t limit = 0;  // end of the pages
+    std::string window;
+    std::uint64_t windowAt = 0;
+
+    // Bytes read at once, past the window (tag headers lie apart from each other).
+    bool readDirect(std::uint64_t at, size_t len, char* out) {
+        if (at + len > limit) return false;
+        if (image) {
+            std::memcpy(out, image->data() + at, len);
+            return true;
+        }
+        size_t got = 0;
+        while (got < len) {
+            const ssize_t r = ::pread(fd, out + got, len - got, static_cast<off_t>(at + got));
+            if (r <= 0) return false;
+            got += static_cast<size_t>(r);
+        }
+        return true;
+    }
+    bool read(std::uint64_t at, size_t len, char* out) {
+        if (at + len > limit) return false;
+        if (image) {
+            std::memcpy(out, image->data() + at, len);
+            return true;
+        }
+        if (window.empty() || at < windowAt || at + len > windowAt + window.size()) {
+            constexpr std::uint64_t kWindow = 64 * 1024;
+            windowAt = at - at % kPage;
+            const std::uint64_t want = std::min<std::uint64_t>(kWindow, limit - windowAt);
+            window.resize(static_cast<size_t>(want));
+            size_t got = 0;
+            while (got < window.size()) {
+                const ssize_t r = ::pread(fd, window.data() + got, window.size() - got, static_cast<off_t>(windowAt + got));
+                if (r <= 0) break;
+                got += static_cast<size_t>(r);
+            }
+            window.resize(got);
+            if (at + len > windowAt + window.size()) { window.clear(); return false; }
+        }
+        std::memcpy(out, window.data() + (at - windowAt), len);
+        return true;
+    }
+};
+
+bool failWith(std::string& why, const std::string& m) {
+    if (why.empty()) why = m;
+    return false;
+}
+
+// Decodes one compressed leaf page, appending to `out` (which must stay in
+// order); `prev` is the key before the page's first entry.
+bool decodeLeaf(const std::string& pg, size_t klen, char pad, std::string& prev, std::vector<IndexEntry>& out,
+                std::string& why) {
+    const unsigned count = le16(pg, 2);
+    const int recBits = static_cast<unsigned char>(pg[20]);
+    const int dupBits = static_cast<unsigned char>(pg[21]);
+    const int trailBits = static_cast<unsigned char>(pg[22]);
+    const int nbytes = static_cast<unsigned char>(pg[23]);
+    if (nbytes < 1 || nbytes > 8 || recBits + dupBits + trailBits > nbytes * 8 || recBits > 32 ||
+        dupBits > 16 || trailBits > 16)
+        return failWith(why, "bad leaf bit layout");
+    size_t info = 24;
+    size_t dataEnd = kPage;
+    if (out.empty()) out.reserve(std::min<size_t>(count, kPage));
+    for (unsigned k = 0; k < count; ++k) {
+        if (info + static_cast<size_t>(nbytes) > dataEnd) return failWith(why, "leaf entries overrun");
+        std::uint64_t v = 0;
+        for (int j = nbytes - 1; j >= 0; --j) v = (v << 8) | static_cast<unsigned char>(pg[info + static_cast<size_t>(j)]);
+        info += static_cast<size_t>(nbytes);
+        const std::uint32_t rec = static_cast<std::uint32_t>(v & ((recBits >= 32) ? 0xFFFFFFFFULL : ((1ULL << recBits) - 1)));
+        const size_t dup = static_cast<size_t>((v >> recBits) & ((1ULL << dupBits) - 1));
+        const size_t trail = static_cast<size_t>((v >> (recBits + dupBits)) & ((1ULL << trailBits) - 1));
+        if (dup + trail > klen) return failWith(why, "bad leaf counts");
+        const size_t stored = klen - dup - trail;
+        if (dataEnd < info + stored) return failWith(why, "leaf key data overruns");
+        dataEnd -= stored;
+        std::string key = prev.substr(0, dup);
+        key.append(pg, dataEnd, stored);
+        key.append(trail, pad);
+        if (!out.empty() && !(out.back() < IndexEntry{key, rec})) return failWith(why, "leaf keys out of order");
+        out.push_back({key, rec});
+        prev = key;
+    }
+    return true;
+}
+
 struct Reader {
-    const std::string& img;
+    PageSource& src;
     std::string why;
+    std::string pg = std::string(kPage, '\0');
     bool fail(const std::string& m) { if (why.empty()) why = m; return false; }
 
-    bool page(std::uint32_t at) const { return at % kPage == 0 && at >= 1024 && at + kPage <= img.size(); }
+    bool valid(std::uint32_t at) const { return at % kPage == 0 && at >= 1024 && at + kPage <= src.limit; }
+    bool load(std::uint32_t at) {
+        if (!valid(at) || !src.read(at, kPage, pg.data())) return false;
+        gPageReads.fetch_add(1, std::memory_order_relaxed);
+        return true;
+    }
 
-    bool readIndex(std::uint32_t hdr, int& keyLen, std::vector<IndexEntry>& out) {
-        if (hdr % kPage != 0 || hdr + 1024 > img.size()) return fail("tag header outside the file");
-        keyLen = static_cast<int>(le16(img, hdr + 12));
+    // Key length and pad of the index whose header is at `hdr`.
+    bool readHeader(std::uint32_t hdr, std::string& head) {
+        head.assign(1024, '\0');
+        if (hdr % kPage != 0 || hdr + 1024 > src.limit || !src.readDirect(hdr, 1024, head.data()))
+            return fail("tag header outside the file");
+        return true;
+    }
+
+    bool readIndex(std::uint32_t hdr, int& keyLen, std::vector<IndexEntry>& out, const std::string* knownHead = nullptr) {
+        std::string head;
+        if (knownHead) head = *knownHead;
+        else if (!readHeader(hdr, head)) return false;
+        keyLen = static_cast<int>(le16(head, 12));
         if (keyLen < 1 || keyLen > 240) return fail("bad key length");
         const size_t klen = static_cast<size_t>(keyLen);
-        const char pad = img[hdr + 19] == 'B' ? '\0' : ' ';
-        std::uint32_t at = le32(img, hdr);
-        const size_t maxPages = img.size() / kPage + 1;
+        const char pad = head[19] == 'B' ? '\0' : ' ';
+        std::uint32_t at = le32(head, 0);
+        const size_t maxPages = static_cast<size_t>(src.limit / kPage + 1);
         size_t visited = 0;
         // descend along first children
         for (;;) {
-            if (!page(at)) return fail("page pointer outside the file");
+            if (!load(at)) return fail("page pointer outside the file");
             if (++visited > maxPages) return fail("page loop");
-            const unsigned attr = le16(img, at);
+            const unsigned attr = le16(pg, 0);
             if (attr & 2) break;
-            if (le16(img, at + 2) == 0) return fail("empty interior page");
-            at = be32(img, at + 12 + klen + 4);
+            if (le16(pg, 2) == 0) return fail("empty interior page");
+            if (12 + klen + 8 > kPage) return fail("bad key length");
+            at = be32(pg, 12 + klen + 4);
         }
         std::string prev(klen, pad);
         visited = 0;
-        while (at != kNone) {
-            if (!page(at)) return fail("leaf pointer outside the file");
+        for (;;) {
             if (++visited > maxPages) return fail("leaf loop");
-            if (!(le16(img, at) & 2)) return fail("leaf chain reaches an interior page");
-            const unsigned count = le16(img, at + 2);
-            const int recBits = static_cast<unsigned char>(img[at + 20]);
-            const int dupBits = static_cast<unsigned char>(img[at + 21]);
-            const int trailBits = static_cast<unsigned char>(img[at + 22]);
-            const int nbytes = static_cast<unsigned char>(img[at + 23]);
-            if (nbytes < 1 || nbytes > 8 || recBits + dupBits + trailBits > nbytes * 8 || recBits > 32 ||
-                dupBits > 16 || trailBits > 16)
-                return fail("bad leaf bit layout");
-            size_t info = at + 24;
-            size_t dataEnd = at + kPage;
-            for (unsigned k = 0; k < count; ++k) {
-                if (info + static_cast<size_t>(nbytes) > dataEnd) return fail("leaf entries overrun");
-                std::uint64_t v = 0;
-                for (int j = nbytes - 1; j >= 0; --j) v = (v << 8) | static_cast<unsigned char>(img[info + static_cast<size_t>(j)]);
-                info += static_cast<size_t>(nbytes);
-                const std::uint32_t rec = static_cast<std::uint32_t>(v & ((recBits >= 32) ? 0xFFFFFFFFULL : ((1ULL << recBits) - 1)));
-                const size_t dup = static_cast<size_t>((v >> recBits) & ((1ULL << dupBits) - 1));
-                const size_t trail = static_cast<size_t>((v >> (recBits + dupBits)) & ((1ULL << trailBits) - 1));
-                if (dup + trail > klen) return fail("bad leaf counts");
-                const size_t stored = klen - dup - trail;
-                if (dataEnd < info + stored) return fail("leaf key data overruns");
-                dataEnd -= stored;
-                std::string key = prev.substr(0, dup);
-                key.append(img, dataEnd, stored);
-                key.append(trail, pad);
-                if (!out.empty() && !(out.back() < IndexEntry{key, rec})) return fail("leaf keys out of order");
-                out.push_back({key, rec});
-                prev = key;
-            }
-            at = le32(img, at + 8);
+            if (!(le16(pg, 0) & 2)) return fail("leaf chain reaches an interior page");
+            if (!decodeLeaf(pg, klen, pad, prev, out, why)) return false;
+            at = le32(pg, 8);
+            if (at == kNone) break;
+            if (!load(at)) return fail("leaf pointer outside the file");
         }
         return true;
     }
 };
+
+void readInfoBytes(const std::string& h, CdxInfo& info) {
+    info.ours = h.compare(17, 3, "TXI") == 0;
+    info.dirty = info.ours && h[16] != 0;
+    info.recCount = info.ours ? le32(h, 20) : 0;
+    info.generation = info.ours ? (le32(h, 24) | (std::uint64_t(le32(h, 28)) << 32)) : 0;
+    info.journalStart = info.ours ? le32(h, 32) : 0;
+    info.journalEnd = info.ours ? le32(h, 40) : 0;
+}
+
+// The tag directory and each tag's header; the tags' pages stay unread.
+int readDirectory(PageSource& src, std::uint64_t fileSize, std::vector<CdxTagImage>& tags, CdxInfo& info,
+                  std::string& why) {
+    tags.clear();
+    if (fileSize < 1024 + kPage) { why = "file too short"; return e4index; }
+    std::string h(48, '\0');
+    src.limit = fileSize;
+    if (!src.readDirect(0, 48, h.data())) { why = "cannot read the file header"; return e4index; }
+    readInfoBytes(h, info);
+    std::uint64_t pages = fileSize;
+    if (info.ours && info.journalStart) {
+        if (info.journalStart % kPage != 0 || info.journalStart > info.journalEnd || info.journalEnd > fileSize) {
+            why = "bad change journal bounds";
+            return e4index;
+        }
+        pages = info.journalStart;
+    }
+    if (pages < 1024 + kPage || pages % kPage != 0) { why = "file too short or not whole pages"; return e4index; }
+    src.limit = pages;
+    Reader r{src, {}};
+    int dirKeyLen = 0;
+    std::vector<IndexEntry> dir;
+    if (!r.readIndex(0, dirKeyLen, dir)) { why = r.why; return e4index; }
+    if (dir.size() > 1024) { why = "too many tags"; return e4index; }
+    for (const IndexEntry& d : dir) {
+        CdxTagImage t;
+        t.name = d.key;
+        while (!t.name.empty() && (t.name.back() == ' ' || t.name.back() == '\0')) t.name.pop_back();
+        const std::uint32_t hdr = d.rec;
+        std::string head;
+        if (hdr < 1024 || !r.readHeader(hdr, head)) { why = "tag header outside the file"; return e4index; }
+        const unsigned exprLen = le16(head, 510);
+        const unsigned filterLen = le16(head, 506);
+        if (exprLen == 0 || exprLen > 512 || exprLen + filterLen > 512) { why = "bad expression pool"; return e4index; }
+        t.expr.assign(head.c_str() + 512, strnlen(head.c_str() + 512, exprLen));
+        if (filterLen) t.filter.assign(head.c_str() + 512 + exprLen, strnlen(head.c_str() + 512 + exprLen, filterLen));
+        const unsigned char opt = static_cast<unsigned char>(head[14]);
+        const int mode = static_cast<unsigned char>(head[18]);
+        t.unique = (opt & 1) ? (mode == r4uniqueContinue ? r4uniqueContinue : r4unique) : 0;
+        t.descending = le16(head, 502) != 0;
+        t.keyLen = static_cast<int>(le16(head, 12));
+        if (t.keyLen < 1 || t.keyLen > 240) { why = "bad key length"; return e4index; }
+        t.binary = head[19] == 'B';
+        t.headerAt = hdr;
+        // The root must at least be a page of this file.
+        if (!r.valid(le32(head, 0))) { why = "page pointer outside the file"; return e4index; }
+        tags.push_back(std::move(t));
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -296,64 +443,190 @@ std::string cdxBuild(const std::vector<const CdxTagImage*>& tags, const std::vec
 }
 
 int cdxParse(const std::string& whole, std::vector<CdxTagImage>& tags, CdxInfo& info, std::string& why) {
-    tags.clear();
-    if (whole.size() < 1024 + kPage) { why = "file too short"; return e4index; }
-    info.ours = whole.compare(17, 3, "TXI") == 0;
-    info.dirty = info.ours && whole[16] != 0;
-    info.recCount = info.ours ? le32(whole, 20) : 0;
-    info.generation = info.ours ? (le32(whole, 24) | (std::uint64_t(le32(whole, 28)) << 32)) : 0;
-    info.journalStart = info.ours ? le32(whole, 32) : 0;
-    info.journalEnd = info.ours ? le32(whole, 40) : 0;
-    size_t pages = whole.size();
-    if (info.ours && info.journalStart) {
-        if (info.journalStart % kPage != 0 || info.journalStart > info.journalEnd || info.journalEnd > whole.size()) {
-            why = "bad change journal bounds";
-            return e4index;
-        }
-        pages = static_cast<size_t>(info.journalStart);
-    }
-    if (pages < 1024 + kPage || pages % kPage != 0) { why = "file too short or not whole pages"; return e4index; }
-    const std::string image = whole.substr(0, pages);
-    Reader r{image, {}};
-    int dirKeyLen = 0;
-    std::vector<IndexEntry> dir;
-    if (!r.readIndex(0, dirKeyLen, dir)) { why = r.why; return e4index; }
-    if (dir.size() > 1024) { why = "too many tags"; return e4index; }
-    for (const IndexEntry& d : dir) {
-        CdxTagImage t;
-        t.name = d.key;
-        while (!t.name.empty() && (t.name.back() == ' ' || t.name.back() == '\0')) t.name.pop_back();
-        const std::uint32_t hdr = d.rec;
-        if (hdr % kPage != 0 || hdr < 1024 || hdr + 1024 > image.size()) { why = "tag header outside the file"; return e4index; }
-        const unsigned exprLen = le16(image, hdr + 510);
-        const unsigned filterLen = le16(image, hdr + 506);
-        if (exprLen == 0 || exprLen > 512 || exprLen + filterLen > 512) { why = "bad expression pool"; return e4index; }
-        t.expr.assign(image.c_str() + hdr + 512, strnlen(image.c_str() + hdr + 512, exprLen));
-        if (filterLen) t.filter.assign(image.c_str() + hdr + 512 + exprLen, strnlen(image.c_str() + hdr + 512 + exprLen, filterLen));
-        const unsigned char opt = static_cast<unsigned char>(image[hdr + 14]);
-        const int mode = static_cast<unsigned char>(image[hdr + 18]);
-        t.unique = (opt & 1) ? (mode == r4uniqueContinue ? r4uniqueContinue : r4unique) : 0;
-        t.descending = le16(image, hdr + 502) != 0;
-        if (!r.readIndex(hdr, t.keyLen, t.entries)) { why = r.why; return e4index; }
-        tags.push_back(std::move(t));
+    PageSource src;
+    src.image = &whole;
+    if (int rc = readDirectory(src, whole.size(), tags, info, why); rc != 0) return rc;
+    Reader r{src, {}};
+    for (CdxTagImage& t : tags) {
+        int keyLen = 0;
+        if (!r.readIndex(t.headerAt, keyLen, t.entries)) { why = r.why; tags.clear(); return e4index; }
     }
     return 0;
 }
 
+int cdxReadDirectory(int fd, std::vector<CdxTagImage>& tags, CdxInfo& info, std::uint64_t& pagesEnd, std::string& why) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) { why = "cannot read the file"; return e4index; }
+    PageSource src;
+    src.fd = fd;
+    const int rc = readDirectory(src, static_cast<std::uint64_t>(st.st_size), tags, info, why);
+    pagesEnd = src.limit;
+    return rc;
+}
+
+int cdxReadTag(int fd, std::uint64_t pagesEnd, std::uint32_t headerAt, std::vector<IndexEntry>& out, std::string& why) {
+    out.clear();
+    PageSource src;
+    src.fd = fd;
+    src.limit = pagesEnd;
+    Reader r{src, {}};
+    int keyLen = 0;
+    if (!r.readIndex(headerAt, keyLen, out)) { why = r.why; out.clear(); return e4index; }
+    return 0;
+}
+
+struct CdxPages::Impl {
+    int fd = -1;
+    std::uint64_t limit = 0;
+    size_t maxPages = 0;
+    std::list<std::pair<std::uint32_t, std::string>> lru;  // most recent first
+    std::unordered_map<std::uint32_t, std::list<std::pair<std::uint32_t, std::string>>::iterator> where;
+    struct Head { size_t keyLen = 0; char pad = ' '; std::uint32_t root = 0; };
+    std::unordered_map<std::uint32_t, Head> heads;
+
+    const std::string* get(std::uint32_t at) {
+        if (fd < 0 || at % kPage != 0 || at < 1024 || at + kPage > limit) return nullptr;
+        if (auto it = where.find(at); it != where.end()) {
+            lru.splice(lru.begin(), lru, it->second);
+            return &lru.front().second;
+        }
+        std::string pg(kPage, '\0');
+        size_t got = 0;
+        while (got < kPage) {
+            const ssize_t r = ::pread(fd, pg.data() + got, kPage - got, static_cast<off_t>(at + got));
+            if (r <= 0) return nullptr;
+            got += static_cast<size_t>(r);
+        }
+        gPageReads.fetch_add(1, std::memory_order_relaxed);
+        lru.emplace_front(at, std::move(pg));
+        where[at] = lru.begin();
+        while (lru.size() > maxPages) {
+            where.erase(lru.back().first);
+            lru.pop_back();
+        }
+        return &lru.front().second;
+    }
+
+    bool head(std::uint32_t hdr, Head& h, std::string& why) {
+        if (auto it = heads.find(hdr); it != heads.end()) { h = it->second; return true; }
+        std::string b(32, '\0');
+        if (hdr % kPage != 0 || hdr + 1024 > limit || ::pread(fd, b.data(), b.size(), hdr) != static_cast<ssize_t>(b.size()))
+            return failWith(why, "tag header outside the file");
+        const unsigned keyLen = le16(b, 12);
+        if (keyLen < 1 || keyLen > 240) return failWith(why, "bad key length");
+        h.keyLen = keyLen;
+        h.pad = b[19] == 'B' ? '\0' : ' ';
+        h.root = le32(b, 0);
+        heads[hdr] = h;
+        return true;
+    }
+
+    // Decoded leaves, kept apart from the raw pages (a seek searches one).
+    struct Leaf { std::vector<IndexEntry> entries; std::uint32_t left = 0, right = 0; };
+    std::list<std::pair<std::uint32_t, Leaf>> leafLru;
+    std::unordered_map<std::uint32_t, std::list<std::pair<std::uint32_t, Leaf>>::iterator> leafWhere;
+
+    const Leaf* leaf(std::uint32_t at, const Head& h, std::string& why) {
+        if (auto it = leafWhere.find(at); it != leafWhere.end()) {
+            leafLru.splice(leafLru.begin(), leafLru, it->second);
+            return &leafLru.front().second;
+        }
+        const std::string* pg = get(at);
+        if (!pg) { failWith(why, "leaf pointer outside the file"); return nullptr; }
+        if (!(le16(*pg, 0) & 2)) { failWith(why, "leaf chain reaches an interior page"); return nullptr; }
+        Leaf l;
+        std::string prev(h.keyLen, h.pad);
+        l.left = le32(*pg, 4);
+        l.right = le32(*pg, 8);
+        if (!decodeLeaf(*pg, h.keyLen, h.pad, prev, l.entries, why)) return nullptr;
+        leafLru.emplace_front(at, std::move(l));
+        leafWhere[at] = leafLru.begin();
+        while (leafLru.size() > std::max<size_t>(maxPages / 8, 4)) {
+            leafWhere.erase(leafLru.back().first);
+            leafLru.pop_back();
+        }
+        return &leafLru.front().second;
+    }
+
+    // The leaf where the first entry at or after `target` lies (or the last leaf).
+    bool findLeaf(const Head& h, const IndexEntry& target, std::uint32_t& at, std::string& why) {
+        at = h.root;
+        for (int depth = 0;; ++depth) {
+            if (depth > 64) return failWith(why, "page loop");
+            const std::string* pg = get(at);
+            if (!pg) return failWith(why, "page pointer outside the file");
+            if (le16(*pg, 0) & 2) return true;
+            const size_t n = le16(*pg, 2);
+            const size_t step = h.keyLen + 8;
+            if (n == 0 || 12 + n * step > kPage) return failWith(why, "bad interior page");
+            size_t pick = n - 1;
+            for (size_t i = 0; i < n; ++i) {
+                const size_t e = 12 + i * step;
+                const int c = std::string_view(pg->data() + e, h.keyLen).compare(target.key);
+                if (c > 0 || (c == 0 && be32(*pg, e + h.keyLen) >= target.rec)) { pick = i; break; }
+            }
+            at = be32(*pg, 12 + pick * step + h.keyLen + 4);
+        }
+    }
+};
+
+CdxPages::CdxPages(size_t maxPages) : impl_(std::make_unique<Impl>()) { impl_->maxPages = std::max<size_t>(maxPages, 8); }
+CdxPages::~CdxPages() = default;
+
+void CdxPages::reset(int fd, std::uint64_t pagesEnd) {
+    impl_->fd = fd;
+    impl_->limit = pagesEnd;
+    impl_->lru.clear();
+    impl_->where.clear();
+    impl_->heads.clear();
+    impl_->leafLru.clear();
+    impl_->leafWhere.clear();
+}
+
+int CdxPages::atOrAfter(std::uint32_t headerAt, const IndexEntry& target, IndexEntry& out, std::string& why) {
+    Impl::Head h;
+    std::uint32_t at = 0;
+    if (!impl_->head(headerAt, h, why) || !impl_->findLeaf(h, target, at, why)) return e4index;
+    const size_t maxHops = static_cast<size_t>(impl_->limit / kPage + 1);
+    for (size_t hop = 0; hop <= maxHops; ++hop) {
+        const Impl::Leaf* l = impl_->leaf(at, h, why);
+        if (!l) return e4index;
+        auto it = std::lower_bound(l->entries.begin(), l->entries.end(), target);
+        if (it != l->entries.end()) { out = *it; return 0; }
+        if (l->right == kNone) return 1;
+        at = l->right;
+    }
+    failWith(why, "leaf loop");
+    return e4index;
+}
+
+int CdxPages::before(std::uint32_t headerAt, const IndexEntry& target, IndexEntry& out, std::string& why) {
+    Impl::Head h;
+    std::uint32_t at = 0;
+    if (!impl_->head(headerAt, h, why) || !impl_->findLeaf(h, target, at, why)) return e4index;
+    const size_t maxHops = static_cast<size_t>(impl_->limit / kPage + 1);
+    for (size_t hop = 0; hop <= maxHops; ++hop) {
+        const Impl::Leaf* l = impl_->leaf(at, h, why);
+        if (!l) return e4index;
+        auto it = std::lower_bound(l->entries.begin(), l->entries.end(), target);
+        if (it != l->entries.begin()) { out = *std::prev(it); return 0; }
+        if (l->left == kNone) return 1;
+        at = l->left;
+    }
+    failWith(why, "leaf loop");
+    return e4index;
+}
+
+std::uint64_t cdxPageReads() { return gPageReads.load(std::memory_order_relaxed); }
+
 bool cdxReadInfo(const std::string& path, CdxInfo& info) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    char h[48];
-    const bool ok = ::pread(fd, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h);
+    std::string h(48, '\0');
+    const bool ok = ::pread(fd, h.data(), h.size(), 0) == static_cast<ssize_t>(h.size());
     ::close(fd);
     if (!ok) return false;
-    info.ours = std::memcmp(h + 17, "TXI", 3) == 0;
-    info.dirty = info.ours && h[16] != 0;
-    std::string s(h, sizeof h);
-    info.recCount = info.ours ? le32(s, 20) : 0;
-    info.generation = info.ours ? (le32(s, 24) | (std::uint64_t(le32(s, 28)) << 32)) : 0;
-    info.journalStart = info.ours ? le32(s, 32) : 0;
-    info.journalEnd = info.ours ? le32(s, 40) : 0;
+    readInfoBytes(h, info);
     return true;
 }
 

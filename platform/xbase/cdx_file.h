@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct CdxTagImage {
     bool descending = false;
     int keyLen = 0;
     std::vector<IndexEntry> entries;  // ascending by (key, rec)
+    bool binary = false;              // keys padded with NUL (read from the file)
+    std::uint32_t headerAt = 0;       // offset of the tag's header (read from the file)
 };
 
 struct CdxInfo {
@@ -63,6 +66,36 @@ std::string cdxBuild(const std::vector<const CdxTagImage*>& tags, const std::vec
                      std::uint32_t recCount, std::uint64_t generation);
 // Parses a whole file image. 0, or e4index with a reason in `why`.
 int cdxParse(const std::string& image, std::vector<CdxTagImage>& tags, CdxInfo& info, std::string& why);
+// Reads the file header, the tag directory and each tag's header through an
+// open file, leaving the tags' pages unread (`entries` stay empty). pagesEnd:
+// where the pages end (the journal starts). 0, or e4index with a reason.
+int cdxReadDirectory(int fd, std::vector<CdxTagImage>& tags, CdxInfo& info, std::uint64_t& pagesEnd, std::string& why);
+// Reads one tag's entries from its pages. 0, or e4index with a reason.
+int cdxReadTag(int fd, std::uint64_t pagesEnd, std::uint32_t headerAt, std::vector<IndexEntry>& out, std::string& why);
+// Reads the pages of one index file on demand through a bounded cache (the
+// least recently used page leaves first). The pages of a file never change in
+// place (a rewrite replaces the file), so the cache holds for the file given.
+class CdxPages {
+public:
+    explicit CdxPages(size_t maxPages = 4096);
+    ~CdxPages();
+    CdxPages(const CdxPages&) = delete;
+    CdxPages& operator=(const CdxPages&) = delete;
+    // Starts over on another file (fd < 0: none); the caller keeps fd open.
+    void reset(int fd, std::uint64_t pagesEnd);
+    // The first entry of the tag whose header is at headerAt that is at or
+    // after `target` in (key, record) order: 0 found, 1 none, e4index (why set).
+    int atOrAfter(std::uint32_t headerAt, const IndexEntry& target, IndexEntry& out, std::string& why);
+    // The last entry before `target`: 0 found, 1 none, e4index (why set).
+    int before(std::uint32_t headerAt, const IndexEntry& target, IndexEntry& out, std::string& why);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Index pages read from files by this process so far (directory, interior and leaf pages).
+std::uint64_t cdxPageReads();
 // Reads only the engine bytes of the directory header. False when unreadable.
 bool cdxReadInfo(const std::string& path, CdxInfo& info);
 // Sets or clears the dirty byte in place (flushed to disk). 0 or e4write.

@@ -439,6 +439,7 @@ int Data4::openFiles(Code4& code, const std::string& base, bool creating) {
         fd_ = -1;
         memo_.reset();
         tags_.clear();
+        closeIndexFile();
         fields_.clear();
         const std::string text = why + " (" + dbfPath_ + ")";
         if (code.errOpen || rc != r4noOpen) code.error(rc, text);
@@ -515,6 +516,7 @@ int Data4::close() {
     if (!open_) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
+        closeIndexFile();
         if (code_) code_->detach(this);
         return 0;
     }
@@ -538,6 +540,7 @@ int Data4::close() {
         temporary_ = false;
     }
     tags_.clear();
+    closeIndexFile();
     selected_ = nullptr;
     fields_.clear();
     if (code_) code_->detach(this);
@@ -830,8 +833,17 @@ int Data4::writeRecordNow(bool appending) {
         TagData& tg = *tags_[t];
         KeyChange& c = changes[t];
         if (!tg.unique || !c.has || (c.had && c.oldKey == c.newKey)) continue;
-        auto it = tg.entries.lower_bound({c.newKey, 0});
-        const bool dup = it != tg.entries.end() && it->key == c.newKey && !(it->rec == static_cast<std::uint32_t>(rec) && !appending);
+        IndexEntry first;
+        int found = 1;
+        if (onPages(tg)) {
+            found = pageFind(tg, false, {c.newKey, 0}, first);
+            if (found < 0) return done(found);
+        } else {
+            if (int rc = tagReady(tg); rc != 0) return done(rc);
+            auto it = tg.entries.lower_bound({c.newKey, 0});
+            if (it != tg.entries.end()) { first = *it; found = 0; }
+        }
+        const bool dup = found == 0 && first.key == c.newKey && !(first.rec == static_cast<std::uint32_t>(rec) && !appending);
         if (!dup) continue;
         if (tg.unique == r4uniqueContinue) { c.skip = true; continue; }
         // Refused: nothing is written; the buffer goes back to what is on disk.
@@ -889,9 +901,10 @@ int Data4::writeRecordNow(bool appending) {
         TagData& tg = *tags_[t];
         KeyChange& c = changes[t];
         const std::uint32_t r32 = static_cast<std::uint32_t>(rec);
-        if (c.had && (!c.has || c.oldKey != c.newKey) && tg.entries.erase({c.oldKey, r32}))
+        // A tag not read yet keeps the change beside its pages.
+        if (c.had && (!c.has || c.oldKey != c.newKey) && tg.applyChange(false, {c.oldKey, r32}))
             journal.push_back({false, tg.name, c.oldKey, r32});
-        if (c.has && !c.skip && (!c.had || c.oldKey != c.newKey) && tg.entries.insert({c.newKey, r32}).second)
+        if (c.has && !c.skip && (!c.had || c.oldKey != c.newKey) && tg.applyChange(true, {c.newKey, r32}))
             journal.push_back({true, tg.name, c.newKey, r32});
         if (c.had != c.has || c.oldKey != c.newKey) indexDirty_ = true;
     }
@@ -913,6 +926,10 @@ int Data4::writeRecordNow(bool appending) {
 // ---------------------------------------------------------------- shared state
 
 int Data4::refreshShared(bool holdingWriters) {
+    return refreshSharedState(holdingWriters);
+}
+
+int Data4::refreshSharedState(bool holdingWriters) {
     if (exclusive_ || !open_) return 0;
     unsigned char h[32];
     if (preadAll(fd_, h, 32, 0)) {
@@ -951,8 +968,7 @@ int Data4::applyChanges(const std::vector<CdxChange>& changes) {
         for (auto& p : tags_)
             if (p->name == c.tag) t = p.get();
         if (!t || static_cast<int>(c.key.size()) != t->keyLen) return err(e4index, "index change journal names an unknown tag");
-        if (c.insert) t->entries.insert({c.key, c.rec});
-        else t->entries.erase({c.key, c.rec});
+        t->applyChange(c.insert, {c.key, c.rec});
     }
     return 0;
 }
@@ -999,47 +1015,59 @@ int Data4::buildTagInfo(const Tag4infoItem& item, std::unique_ptr<TagData>& out)
     return 0;
 }
 
+// Reads the index file's directory and tag headers only; each tag's pages are
+// read when the tag is first used, so opening costs the same at any size.
 int Data4::loadIndex() {
-    std::string image;
-    {
-        const int fd = ::open(cdxPath_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return err(e4open, "cannot open the index file");
-        struct stat st;
-        if (::fstat(fd, &st) != 0 || st.st_size > (1LL << 34)) { ::close(fd); return err(e4index, "cannot read the index file"); }
-        image.resize(static_cast<size_t>(st.st_size));
-        const bool ok = preadAll(fd, image.data(), image.size(), 0);
-        ::close(fd);
-        if (!ok) return err(e4index, "cannot read the index file");
-    }
+    const int fd = ::open(cdxPath_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return err(e4open, "cannot open the index file");
     std::vector<CdxTagImage> images;
     CdxInfo info;
     std::string why;
-    if (cdxParse(image, images, info, why) != 0) return err(e4index, "index file is damaged: " + why);
+    std::uint64_t pagesEnd = 0;
+    if (cdxReadDirectory(fd, images, info, pagesEnd, why) != 0) {
+        ::close(fd);
+        return err(e4index, "index file is damaged: " + why);
+    }
     std::vector<std::unique_ptr<TagData>> tags;
     for (CdxTagImage& im : images) {
         std::unique_ptr<TagData> t;
         Tag4infoItem item{im.name, im.expr, im.filter, im.unique, im.descending ? 1 : 0};
-        if (int rc = buildTagInfo(item, t); rc != 0) return rc;
-        if (t->keyLen != im.keyLen) return err(e4index, "key length of tag " + t->name + " does not match its expression");
-        for (const IndexEntry& e : im.entries) {
-            if (e.rec < 1 || static_cast<long>(e.rec) > recCount_ + 1000000L)
-                return err(e4index, "tag " + t->name + " points outside the table");
-            t->entries.insert(t->entries.end(), e);
+        if (int rc = buildTagInfo(item, t); rc != 0) { ::close(fd); return rc; }
+        if (t->keyLen != im.keyLen) {
+            ::close(fd);
+            return err(e4index, "key length of tag " + t->name + " does not match its expression");
         }
+        t->loaded = false;
+        t->headerAt = im.headerAt;
         tags.push_back(std::move(t));
     }
-    std::string sel = selected_ ? selected_->name : std::string();
-    tags_ = std::move(tags);
-    cdxJournalStart_ = info.journalStart ? info.journalStart : image.size();
-    cdxJournalEnd_ = info.journalStart ? info.journalEnd : image.size();
-    if (cdxJournalEnd_ > cdxJournalStart_) {
+    const std::uint64_t journalStart = info.journalStart ? info.journalStart : pagesEnd;
+    const std::uint64_t journalEnd = info.journalStart ? info.journalEnd : pagesEnd;
+    std::string journal;
+    if (journalEnd > journalStart) {
+        journal.resize(static_cast<size_t>(journalEnd - journalStart));
         std::vector<CdxChange> changes;
-        if (!cdxJournalDecode(image.substr(static_cast<size_t>(cdxJournalStart_), static_cast<size_t>(cdxJournalEnd_ - cdxJournalStart_)), changes)) {
-            tags_.clear();
+        if (!preadAll(fd, journal.data(), journal.size(), static_cast<off_t>(journalStart)) ||
+            !cdxJournalDecode(journal, changes)) {
+            ::close(fd);
             return err(e4index, "index change journal is damaged");
         }
-        if (int rc = applyChanges(changes); rc != 0) { tags_.clear(); return rc; }
+        for (const CdxChange& c : changes) {
+            TagData* known = nullptr;
+            for (auto& t : tags)
+                if (t->name == c.tag && static_cast<int>(c.key.size()) == t->keyLen) known = t.get();
+            if (!known) { ::close(fd); return err(e4index, "index change journal names an unknown tag"); }
+            known->applyChange(c.insert, {c.key, c.rec});
+        }
     }
+    std::string sel = selected_ ? selected_->name : std::string();
+    closeIndexFile();
+    cdxFd_ = fd;
+    cdxPagesEnd_ = pagesEnd;
+    openPages();
+    tags_ = std::move(tags);
+    cdxJournalStart_ = journalStart;
+    cdxJournalEnd_ = journalEnd;
     selected_ = nullptr;
     for (auto& t : tags_)
         if (t->name == sel) selected_ = t.get();
@@ -1050,9 +1078,56 @@ int Data4::loadIndex() {
     return 0;
 }
 
+void Data4::closeIndexFile() {
+    if (cdxPages_) cdxPages_->reset(-1, 0);
+    if (cdxFd_ >= 0) ::close(cdxFd_);
+    cdxFd_ = -1;
+}
+
+void Data4::openPages() {
+    if (!cdxPages_) cdxPages_ = std::make_unique<CdxPages>();
+    cdxPages_->reset(cdxFd_, cdxPagesEnd_);
+}
+
+// The pages come from the file the directory was read from (held open: a
+// rewrite by another process replaces the file, never changes it), then the
+// changes other writers made since.
+int Data4::loadTag(TagData& t) {
+    if (t.loaded) return 0;
+    if (cdxFd_ < 0) return err(e4index, "the index file is not open");
+    std::vector<IndexEntry> v;
+    std::string why;
+    if (cdxReadTag(cdxFd_, cdxPagesEnd_, t.headerAt, v, why) != 0)
+        return err(e4index, "index file is damaged: tag " + t.name + ": " + why);
+    for (const IndexEntry& e : v) {
+        if (e.rec < 1 || static_cast<long>(e.rec) > recCount_ + 1000000L)
+            return err(e4index, "tag " + t.name + " points outside the table");
+        if (static_cast<int>(e.key.size()) != t.keyLen) return err(e4index, "tag " + t.name + " has a key of the wrong length");
+    }
+    t.entries.clear();
+    for (IndexEntry& e : v) t.entries.insert(t.entries.end(), std::move(e));
+    for (const IndexEntry& e : t.removed) t.entries.erase(e);
+    for (const IndexEntry& e : t.added) t.entries.insert(e);
+    t.added.clear();
+    t.removed.clear();
+    t.loaded = true;
+    return 0;
+}
+
+int Data4::loadAllTags() {
+    for (auto& t : tags_)
+        if (int rc = loadTag(*t); rc != 0) return rc;
+    return 0;
+}
+
+int Data4::tagReady(const TagData& t) const {
+    return t.loaded ? 0 : const_cast<Data4*>(this)->loadTag(const_cast<TagData&>(t));
+}
+
 int Data4::saveIndex(bool force) {
     if (!hasIndex_ || (!indexDirty_ && !indexDirtyOnDisk_ && !force)) return 0;
     if (readOnly_) return 0;
+    if (int rc = loadAllTags(); rc != 0) return rc;
     std::vector<CdxTagImage> images(tags_.size());
     std::vector<const CdxTagImage*> ptrs;
     std::vector<bool> binary;
@@ -1075,6 +1150,10 @@ int Data4::saveIndex(bool force) {
     if (replaceFileAtomically(cdxPath_, image) != 0) return err(e4write, "cannot write the index file");
     cdxGen_ = gen;
     cdxJournalStart_ = cdxJournalEnd_ = image.size();
+    closeIndexFile();
+    cdxFd_ = ::open(cdxPath_.c_str(), O_RDONLY | O_CLOEXEC);
+    cdxPagesEnd_ = image.size();
+    openPages();
     indexDirty_ = false;
     indexDirtyOnDisk_ = false;
     if (!(headerBytes_[28] & 0x01)) {
@@ -1117,6 +1196,9 @@ int Data4::buildTags(const std::vector<TagData*>& tags) {
             v.erase(std::unique(v.begin(), v.end(), [](const IndexEntry& a, const IndexEntry& b) { return a.key == b.key; }), v.end());
         }
         tags[t]->entries.clear();
+        tags[t]->added.clear();
+        tags[t]->removed.clear();
+        tags[t]->loaded = true;
         for (IndexEntry& e : v) tags[t]->entries.insert(tags[t]->entries.end(), std::move(e));
         std::vector<IndexEntry>().swap(v);
     }
@@ -1174,10 +1256,99 @@ int Data4::go(long rec) {
     return rc;
 }
 
-int Data4::positionOnEntry(TagData& t, std::set<IndexEntry>::const_iterator it) {
-    (void)t;
-    pos_ = *it;
-    return readRecord(static_cast<long>(it->rec));
+int Data4::positionOnEntry(const IndexEntry& e) {
+    pos_ = e;
+    return readRecord(static_cast<long>(e.rec));
+}
+
+// A tag not read yet answers seeks, single steps and short ranges from its
+// pages (with the changes other writers made since); a long walk, or many
+// seeks and steps, read it whole.
+constexpr long kPageStepsBeforeRead = 20000;
+
+bool Data4::onPages(const TagData& t) const {
+    return !t.loaded && cdxFd_ >= 0 && cdxPages_;
+}
+
+// The pages merged with the key changes other writers made since (`added`,
+// `removed`). 0 found, 1 none, or a negative error.
+int Data4::pageFind(const TagData& t, bool before, const IndexEntry& target, IndexEntry& out) const {
+    std::string why;
+    IndexEntry at = target, p;
+    int rc = 1;
+    for (size_t skipped = 0; skipped <= t.removed.size(); ++skipped) {
+        rc = before ? cdxPages_->before(t.headerAt, at, p, why) : cdxPages_->atOrAfter(t.headerAt, at, p, why);
+        if (rc == e4index) return err(e4index, "index file is damaged: tag " + t.name + ": " + why);
+        if (rc == 0 && (p.rec < 1 || static_cast<int>(p.key.size()) != t.keyLen))
+            return err(e4index, "index file is damaged: tag " + t.name + " holds a bad entry");
+        if (rc != 0 || !t.removed.count(p)) break;
+        if (before) at = p;
+        else if (p.rec == 0xFFFFFFFFu) { rc = 1; break; }
+        else at = {p.key, p.rec + 1};
+        rc = 1;
+    }
+    // the nearest added entry on the same side
+    const IndexEntry* a = nullptr;
+    auto it = t.added.lower_bound(target);
+    if (!before && it != t.added.end()) a = &*it;
+    if (before && it != t.added.begin()) a = &*std::prev(it);
+    if (rc != 0 && !a) return 1;
+    if (rc != 0) out = *a;
+    else if (a && (before ? p < *a : *a < p)) out = *a;
+    else out = p;
+    return 0;
+}
+
+int Data4::tagWalk(const TagData& t, const IndexEntry& from, const std::function<bool(const IndexEntry&)>& visit) const {
+    IndexEntry at = from;
+    if (onPages(t)) {
+        // Through the pages for a short range; a long one reads the tag whole
+        // and goes on from where the pages left it.
+        for (long n = 0; n < kPageStepsBeforeRead; ++n) {
+            IndexEntry e;
+            const int rc = pageFind(t, false, at, e);
+            if (rc < 0) return rc;
+            if (rc == 1 || !visit(e)) return 0;
+            if (e.rec == 0xFFFFFFFFu) return 0;
+            at = {e.key, e.rec + 1};
+        }
+    }
+    if (int rc = tagReady(t); rc != 0) return rc;
+    for (auto it = t.entries.lower_bound(at); it != t.entries.end(); ++it)
+        if (!visit(*it)) break;
+    return 0;
+}
+
+// One step (n is 1 or -1) from pos_ through the selected tag's pages, with the
+// answers of moveInTag.
+int Data4::pageStep(long n) {
+    const TagData& t = *selected_;
+    const bool asc = !t.descending;
+    const bool forward = (n > 0) == asc;  // forward in (key, record) order
+    const IndexEntry after{pos_.key, pos_.rec == 0xFFFFFFFFu ? pos_.rec : pos_.rec + 1};
+    IndexEntry e;
+    if (forward) {
+        int rc = pageFind(t, false, after, e);
+        if (rc < 0) return rc;
+        if (rc == 0) return positionOnEntry(e);
+        if (asc) return eofPosition();
+        // Before the first in tag order: stay on the first (the highest entry)
+        // when that is where we are.
+        rc = pageFind(t, true, after, e);
+        if (rc < 0) return rc;
+        if (rc == 1 || e.key != pos_.key || e.rec != pos_.rec) return eofPosition();
+        positionOnEntry(e);
+        return bofPosition();
+    }
+    int rc = pageFind(t, true, pos_, e);
+    if (rc < 0) return rc;
+    if (rc == 0) return positionOnEntry(e);
+    if (!asc) return eofPosition();
+    rc = pageFind(t, false, IndexEntry{std::string(), 0}, e);
+    if (rc < 0) return rc;
+    if (rc == 1) return eofPosition();
+    positionOnEntry(e);
+    return bofPosition();
 }
 
 int Data4::top() {
@@ -1186,9 +1357,17 @@ int Data4::top() {
     appending_ = false;
     if (int rc = refreshShared(); rc != 0) return rc;
     if (!selected_) return recCount_ > 0 ? readRecord(1) : eofPosition();
+    if (onPages(*selected_)) {
+        IndexEntry at;
+        const int rc = selected_->descending ? pageFind(*selected_, true, {std::string(241, '\xFF'), 0xFFFFFFFFu}, at)
+                                             : pageFind(*selected_, false, {std::string(), 0}, at);
+        if (rc < 0) return rc;
+        return rc == 1 ? eofPosition() : positionOnEntry(at);
+    }
+    if (int rc = tagReady(*selected_); rc != 0) return rc;
     auto& e = selected_->entries;
     if (e.empty()) return eofPosition();
-    return positionOnEntry(*selected_, selected_->descending ? std::prev(e.end()) : e.begin());
+    return positionOnEntry(*(selected_->descending ? std::prev(e.end()) : e.begin()));
 }
 
 int Data4::bottom() {
@@ -1197,9 +1376,17 @@ int Data4::bottom() {
     appending_ = false;
     if (int rc = refreshShared(); rc != 0) return rc;
     if (!selected_) return recCount_ > 0 ? readRecord(recCount_) : eofPosition();
+    if (onPages(*selected_)) {
+        IndexEntry at;
+        const int rc = selected_->descending ? pageFind(*selected_, false, {std::string(), 0}, at)
+                                             : pageFind(*selected_, true, {std::string(241, '\xFF'), 0xFFFFFFFFu}, at);
+        if (rc < 0) return rc;
+        return rc == 1 ? eofPosition() : positionOnEntry(at);
+    }
+    if (int rc = tagReady(*selected_); rc != 0) return rc;
     auto& e = selected_->entries;
     if (e.empty()) return eofPosition();
-    return positionOnEntry(*selected_, selected_->descending ? e.begin() : std::prev(e.end()));
+    return positionOnEntry(*(selected_->descending ? e.begin() : std::prev(e.end())));
 }
 
 int Data4::skip(long n) {
@@ -1224,6 +1411,9 @@ int Data4::skip(long n) {
 }
 
 int Data4::moveInTag(long n) {
+    if (onPages(*selected_) && !eof_ && (n == 1 || n == -1) && ++selected_->pageSteps <= kPageStepsBeforeRead)
+        return pageStep(n);
+    if (int rc = tagReady(*selected_); rc != 0) return rc;
     auto& e = selected_->entries;
     if (e.empty()) return eofPosition();
     const bool asc = !selected_->descending;
@@ -1236,14 +1426,14 @@ int Data4::moveInTag(long n) {
         long k = -n;  // steps backwards in tag order
         if (asc) {
             while (k > 0 && it != e.begin()) { --it; --k; }
-            if (k > 0) { positionOnEntry(*selected_, e.begin()); return bofPosition(); }
-            return positionOnEntry(*selected_, it);
+            if (k > 0) { positionOnEntry(*e.begin()); return bofPosition(); }
+            return positionOnEntry(*it);
         }
         // descending: backwards in tag order is forwards in the set, starting before begin()
         --k;
         while (k > 0 && it != e.end()) { ++it; --k; }
-        if (it == e.end()) { positionOnEntry(*selected_, std::prev(e.end())); return bofPosition(); }
-        return positionOnEntry(*selected_, it);
+        if (it == e.end()) { positionOnEntry(*std::prev(e.end())); return bofPosition(); }
+        return positionOnEntry(*it);
     }
     auto it = e.lower_bound(pos_);
     const bool exact = it != e.end() && it->key == pos_.key && it->rec == pos_.rec;
@@ -1258,21 +1448,21 @@ int Data4::moveInTag(long n) {
         }
         if (it == e.end()) {
             if (asc) return eofPosition();
-            positionOnEntry(*selected_, std::prev(e.end()));
+            positionOnEntry(*std::prev(e.end()));
             return bofPosition();
         }
-        return positionOnEntry(*selected_, it);
+        return positionOnEntry(*it);
     }
     long k = -steps;
     while (k > 0) {
         if (it == e.begin()) {
-            if (asc) { positionOnEntry(*selected_, e.begin()); return bofPosition(); }
+            if (asc) { positionOnEntry(*e.begin()); return bofPosition(); }
             return eofPosition();
         }
         --it;
         --k;
     }
-    return positionOnEntry(*selected_, it);
+    return positionOnEntry(*it);
 }
 
 // ---------------------------------------------------------------- tags and seeks
@@ -1338,31 +1528,40 @@ std::string Data4::seekKeyForText(const TagData& t, const char* text, int len, b
 }
 
 // Answers 0 (found), 2 (after) or 3 (eof); `at` is the entry the tag order reaches.
-int Data4::seekEntry(const TagData& t, const std::string& key, bool partial,
-                     std::set<IndexEntry>::const_iterator& at) const {
-    const auto& e = t.entries;
+int Data4::seekEntry(const TagData& t, const std::string& key, bool partial, IndexEntry& at) const {
     auto matches = [&](const IndexEntry& x) {
         return partial ? x.key.compare(0, key.size(), key) == 0 : x.key == key;
     };
-    if (!t.descending) {
-        at = e.lower_bound({key, 0});
-        if (at == e.end()) return r4eof;
-        return matches(*at) ? 0 : r4after;
-    }
     // Descending: the first entry in tag order that is not above the key,
     // which is the highest among the matches.
     std::string hi = key;
-    if (partial) hi.append(static_cast<size_t>(t.keyLen) - std::min<size_t>(key.size(), static_cast<size_t>(t.keyLen)), '\xFF');
-    at = e.upper_bound({hi, 0xFFFFFFFFu});
-    if (at == e.begin()) { at = e.end(); return r4eof; }
-    --at;
-    return matches(*at) ? 0 : r4after;
+    if (t.descending && partial)
+        hi.append(static_cast<size_t>(t.keyLen) - std::min<size_t>(key.size(), static_cast<size_t>(t.keyLen)), '\xFF');
+    if (onPages(t) && ++t.pageSteps <= kPageStepsBeforeRead) {
+        const int rc = t.descending ? pageFind(t, true, {hi, 0xFFFFFFFFu}, at) : pageFind(t, false, {key, 0}, at);
+        if (rc < 0) return rc;
+        if (rc == 1) return r4eof;
+        return matches(at) ? 0 : r4after;
+    }
+    if (int rc = tagReady(t); rc != 0) return rc;
+    const auto& e = t.entries;
+    if (!t.descending) {
+        auto it = e.lower_bound({key, 0});
+        if (it == e.end()) return r4eof;
+        at = *it;
+        return matches(at) ? 0 : r4after;
+    }
+    auto it = e.upper_bound({hi, 0xFFFFFFFFu});
+    if (it == e.begin()) return r4eof;
+    at = *--it;
+    return matches(at) ? 0 : r4after;
 }
 
 int Data4::tagSeek(TagData& t, const std::string& key, bool partial, std::uint32_t* recOut) const {
-    std::set<IndexEntry>::const_iterator at;
+    IndexEntry at;
     const int rc = seekEntry(t, key, partial, at);
-    if (rc != r4eof && recOut) *recOut = at->rec;
+    if (rc < 0) return rc;
+    if (rc != r4eof && recOut) *recOut = at.rec;
     return rc;
 }
 
@@ -1380,10 +1579,11 @@ int Data4::seek(const char* bytes, int len) {
     if (e) return err(e, "seek text does not fit the tag's key type");
     lastSeekKey_ = key;
     lastSeekPartial_ = partial;
-    std::set<IndexEntry>::const_iterator at;
+    IndexEntry at;
     const int rc = seekEntry(*selected_, key, partial, at);
+    if (rc < 0) return rc;
     if (rc == r4eof) return eofPosition();
-    positionOnEntry(*selected_, at);
+    positionOnEntry(at);
     return rc;
 }
 
@@ -1401,10 +1601,11 @@ int Data4::seek(double value) {
     const std::string key = Expr4::numberKey(value);
     lastSeekKey_ = key;
     lastSeekPartial_ = false;
-    std::set<IndexEntry>::const_iterator at;
+    IndexEntry at;
     const int rc = seekEntry(*selected_, key, false, at);
+    if (rc < 0) return rc;
     if (rc == r4eof) return eofPosition();
-    positionOnEntry(*selected_, at);
+    positionOnEntry(at);
     return rc;
 }
 

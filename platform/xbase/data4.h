@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -34,6 +35,7 @@ namespace xbase {
 
 class Data4;
 class MemoFile;
+class CdxPages;
 struct CdxChange;
 
 struct Field4infoItem {
@@ -106,6 +108,27 @@ struct TagData {
     bool descending = false;
     char keyType = 'C';
     int keyLen = 0;
+    // A tag opened from the index file starts unread (`loaded` false, `entries`
+    // empty): seeks, single steps, short ranges and the unique check of a
+    // write read its pages on demand; the tag is read whole (Data4::tagReady)
+    // for a long walk, a multi-step skip or a rewrite of the index file.
+    bool loaded = true;
+    std::uint32_t headerAt = 0;  // the tag's header in the index file
+    mutable long pageSteps = 0;  // seeks and steps taken through the pages so far
+    // Key changes made since the file was written (by us or by other
+    // writers), held apart from the pages while the tag is unread.
+    std::set<IndexEntry> added, removed;
+    // Answers whether the change may have changed the tag (always for an
+    // unread tag, whose pages are not looked at).
+    bool applyChange(bool insert, const IndexEntry& e) {
+        if (loaded) return insert ? entries.insert(e).second : entries.erase(e) != 0;
+        if (insert) {
+            if (!removed.erase(e)) added.insert(e);
+        } else if (!added.erase(e)) {
+            removed.insert(e);
+        }
+        return true;
+    }
     std::set<IndexEntry> entries;
 };
 
@@ -291,9 +314,13 @@ public:
     const std::string& memoValue(int field) const;
     void memoSet(int field, std::string bytes);
     std::vector<std::unique_ptr<TagData>>& tagList() { return tags_; }
+    // Reads the tag's entries from the index file if not yet done. 0 or e4index.
+    int tagReady(const TagData& t) const;
+    // Visits the tag's entries in (key, record) order from the first at or
+    // after `from` while `visit` answers true. 0 or a negative error.
+    int tagWalk(const TagData& t, const IndexEntry& from, const std::function<bool(const IndexEntry&)>& visit) const;
     int tagSeek(TagData& t, const std::string& key, bool partial, std::uint32_t* recOut) const;
-    int seekEntry(const TagData& t, const std::string& key, bool partial,
-                  std::set<IndexEntry>::const_iterator& at) const;
+    int seekEntry(const TagData& t, const std::string& key, bool partial, IndexEntry& at) const;
     std::string seekKeyForText(const TagData& t, const char* text, int len, bool& partial, int& err) const;
 
 private:
@@ -309,12 +336,20 @@ private:
     int saveIndex(bool force);
     int markIndexDirty();
     int refreshShared(bool holdingWriters = false);
+    int refreshSharedState(bool holdingWriters);
+    int loadTag(TagData& t);
+    int loadAllTags();
+    void closeIndexFile();
+    void openPages();
     int applyChanges(const std::vector<CdxChange>& changes);
     int appendJournal(const std::vector<CdxChange>& changes);
     int buildTags(const std::vector<TagData*>& tags);
     int buildTagInfo(const Tag4infoItem& item, std::unique_ptr<TagData>& out);
     bool keysFor(TagData& t, std::string& key);
-    int positionOnEntry(TagData& t, std::set<IndexEntry>::const_iterator it);
+    int positionOnEntry(const IndexEntry& e);
+    bool onPages(const TagData& t) const;
+    int pageFind(const TagData& t, bool before, const IndexEntry& target, IndexEntry& out) const;
+    int pageStep(long n);
     int moveInTag(long n);
     int eofPosition();
     int bofPosition();
@@ -370,6 +405,9 @@ private:
     bool indexDirtyOnDisk_ = false;
     std::uint64_t cdxGen_ = 0;  // generation of the index file our tags came from
     std::uint64_t cdxJournalStart_ = 0, cdxJournalEnd_ = 0;  // change journal read up to its end
+    int cdxFd_ = -1;                 // the index file our unread tags come from
+    std::uint64_t cdxPagesEnd_ = 0;  // end of its pages
+    std::unique_ptr<CdxPages> cdxPages_;  // page cache over cdxFd_
     std::string lastSeekKey_;
     bool lastSeekPartial_ = false;
 

@@ -240,28 +240,40 @@ std::vector<long> Relate4set::candidates(bool& ordered) {
                 } else {
                     key = value.key();
                 }
-                auto& e = t.entries;
-                auto lo = e.begin(), hi = e.end();
-                auto prefixEnd = [&](const std::string& k) {
-                    std::string h = k;
+                // The range [from, to) in (key, record) order: `below` says whether
+                // an entry is still before its end.
+                const std::string prefixHi = [&] {
+                    std::string h = key;
                     h.append(static_cast<size_t>(t.keyLen) - std::min(h.size(), static_cast<size_t>(t.keyLen)), '\xFF');
-                    return e.upper_bound({h, 0xFFFFFFFFu});
-                };
-                if (op == "=") { lo = e.lower_bound({key, 0}); hi = partial ? prefixEnd(key) : e.upper_bound({key, 0xFFFFFFFFu}); }
-                else if (op == ">=") lo = e.lower_bound({key, 0});
-                else if (op == ">") lo = partial ? prefixEnd(key) : e.upper_bound({key, 0xFFFFFFFFu});
-                else if (op == "<=") hi = partial ? prefixEnd(key) : e.upper_bound({key, 0xFFFFFFFFu});
-                else if (op == "<") hi = e.lower_bound({key, 0});
+                    return h;
+                }();
+                const IndexEntry lowest{std::string(), 0};
+                const IndexEntry atKey{key, 0};
+                const IndexEntry pastKey = partial ? IndexEntry{prefixHi, 0xFFFFFFFFu} : IndexEntry{key, 0xFFFFFFFFu};
+                IndexEntry from = lowest;
+                std::function<bool(const IndexEntry&)> below = [](const IndexEntry&) { return true; };
+                if (op == "=") { from = atKey; below = [&](const IndexEntry& x) { return x < pastKey; }; }
+                else if (op == ">=") from = atKey;
+                else if (op == ">") from = pastKey;
+                else if (op == "<=") below = [&](const IndexEntry& x) { return x < pastKey; };
+                else if (op == "<") below = [&](const IndexEntry& x) { return x < atKey; };
                 else continue;
-                if (lo != e.end() && hi != e.end() && *hi < *lo) hi = lo;
-                for (auto it = lo; it != hi; ++it) out.push_back(static_cast<long>(it->rec));
+                std::vector<long> found;
+                const int walked = m.tagWalk(t, from, [&](const IndexEntry& x) {
+                    if (!below(x)) return false;
+                    found.push_back(static_cast<long>(x.rec));
+                    return true;
+                });
+                if (walked != 0) { m.codeBase().errorSet(0); continue; }
+                out = std::move(found);
                 plan_ = "tag " + t.name + " " + op;
                 Tag4 sel = m.tagSelected();
                 if (sel.internal() != &t) {
                     std::sort(out.begin(), out.end());
                     ordered = sel.internal() == nullptr;
                 }
-                if (!ordered) {
+                if (!ordered && m.tagReady(*sel.internal()) != 0) ordered = false;
+                else if (!ordered) {
                     // Keep the master's own order: walk it and keep the candidates.
                     std::set<long> keep(out.begin(), out.end());
                     out.clear();
@@ -275,7 +287,7 @@ std::vector<long> Relate4set::candidates(bool& ordered) {
     }
     plan_ = "scan";
     Tag4 sel = m.tagSelected();
-    if (sel.isValid()) {
+    if (sel.isValid() && m.tagReady(*sel.internal()) == 0) {
         TagData& t = *sel.internal();
         if (t.descending)
             for (auto it = t.entries.rbegin(); it != t.entries.rend(); ++it) out.push_back(static_cast<long>(it->rec));
@@ -314,14 +326,17 @@ int Relate4set::expand(size_t ni, std::vector<long>& recs, std::vector<std::vect
         } else if (n->masterExpr.type() != n->tag->keyType && !(n->tag->keyType == 'N' && n->masterExpr.type() == 'N')) {
             return n->data->codeBase().error(e4expr, "relation expression type does not match the slave tag");
         }
-        auto& e = n->tag->entries;
-        auto it = e.lower_bound({key, 0});
         auto match = [&](const IndexEntry& x) { return partial ? x.key.compare(0, key.size(), key) == 0 : x.key == key; };
-        if (n->type == relate4scan) {
-            for (; it != e.end() && match(*it); ++it) matches.push_back(static_cast<long>(it->rec));
-        } else if (it != e.end() && (match(*it) || n->type == relate4approx)) {
-            matches.push_back(static_cast<long>(it->rec));
-        }
+        const int walked = n->data->tagWalk(*n->tag, {key, 0}, [&](const IndexEntry& x) {
+            if (n->type == relate4scan) {
+                if (!match(x)) return false;
+                matches.push_back(static_cast<long>(x.rec));
+                return true;
+            }
+            if (match(x) || n->type == relate4approx) matches.push_back(static_cast<long>(x.rec));
+            return false;
+        });
+        if (walked != 0) return walked;
     }
     if (matches.empty()) {
         if (n->action == relate4skipRec) return 0;
