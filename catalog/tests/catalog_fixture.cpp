@@ -5,31 +5,9 @@
 
 namespace cat::test {
 
-namespace {
-// The base folder as the process started: the tests point TMPDIR into their
-// own folders, and a later test must not nest inside an earlier one's.
-const std::string& baseFolder() {
-    static const std::string base = [] {
-        const char* b = std::getenv("TOLVEX_TEST_TMP");
-        if (!b || !*b) b = std::getenv("TMPDIR");
-        if (!b || !*b) b = "/tmp";
-        return std::string(b);
-    }();
+const std::string& BaseFolder() {
+    static const std::string base = sys::testing::TestTempRoot().string();
     return base;
-}
-}  // namespace
-
-TempDir::TempDir() {
-    const std::string& base = baseFolder();
-    std::filesystem::create_directories(base);
-    std::string tmpl = base + "/catalog-XXXXXX";
-    if (!::mkdtemp(tmpl.data())) std::abort();
-    path_ = tmpl;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
 }
 
 void CatalogTest::SetUp() {

@@ -8,16 +8,21 @@
 #include <string>
 
 #include "catalog/api/db_asset_interface.h"
+#include "platform/system/testing/temp_dir.h"
 #include "catalog/api/db_folder_interface.h"
 #include "catalog/api/db_query_interface.h"
 #include "catalog/engine/db_connection.h"
 
 namespace cat::test {
 
-class TempDir {
+// The base folder as the process started: the tests point TMPDIR into their
+// own folders, and a later test must not nest inside an earlier one's.
+const std::string& BaseFolder();
+
+// A fresh folder under BaseFolder(), removed afterwards.
+class TempDir : public sys::testing::TempDir {
 public:
-    TempDir();
-    ~TempDir();
+    TempDir() : sys::testing::TempDir("catalog", BaseFolder()), path_(string()) {}
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
 

@@ -5,15 +5,16 @@
 
 #include <string>
 
+#include "platform/system/testing/temp_dir.h"
 #include "platform/xbase/data4.h"
 
 namespace xbase::test {
 
-// A fresh folder under $TOLVEX_TEST_TMP (or $TMPDIR), removed afterwards.
-class TempDir {
+// A fresh folder under $TOLVEX_TEST_TMP (or the system temporary folder),
+// removed afterwards.
+class TempDir : public sys::testing::TempDir {
 public:
-    TempDir();
-    ~TempDir();
+    TempDir() : sys::testing::TempDir("xbase"), path_(string()) {}
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
 
