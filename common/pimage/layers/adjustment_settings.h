@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "common/pimage/bitmap/dib.h"
 #include "core/xml/xml_parser.h"
@@ -54,7 +55,9 @@ public:
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
 };
 
-// Exposure in stops ("Exposure" parameter): every colour channel times 2^stops.
+// Exposure: every colour channel times 2^stops, stops = 2 x "Brightness"
+// percent (an "Exposure" value in stops when no Brightness is stored), then
+// "Contrast" percent around mid-grey.
 class CAdjustmentLayerExposureSettings : public CAdjustmentLayerSettings {
 public:
     CAdjustmentLayerExposureSettings() : CAdjustmentLayerSettings(1, "AdjustmentLayerExposure") {}
@@ -95,6 +98,84 @@ public:
 class CAdjustmentLayerThresholdSettings : public CAdjustmentLayerSettings {
 public:
     CAdjustmentLayerThresholdSettings() : CAdjustmentLayerSettings(10, "AdjustmentLayerThreshold") {}
+    bool Apply(const CDIBPtr& image) const override;
+    std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+};
+
+// Curves: one 256-entry table per colour channel ("Red", "Green", "Blue"),
+// entry i the output (0..1) for the input i/255; tables of another length
+// are interpolated linearly. Stored as float-array children (attribute
+// "Size", one "Value" child with an "Index" attribute per non-zero entry).
+class CAdjustmentLayerCurvesSettings : public CAdjustmentLayerSettings {
+public:
+    CAdjustmentLayerCurvesSettings();
+    qel::CXMLNode* WriteXml(qel::CXMLNode* parent) const override;
+    bool ReadXml(const qel::CXMLNode* element) override;
+    bool Apply(const CDIBPtr& image) const override;
+    std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    static std::vector<float> IdentityTable();
+    // Red, green, blue.
+    std::array<std::vector<float>, 3> Tables;
+    // The curve control points of the settings window (x input 0..1,
+    // y = 1 - output), kept for it: "RGBNodeValues", "RedNodeValues",
+    // "GreenNodeValues", "BlueNodeValues". They do not change the pixels.
+    struct Node {
+        double x = 0, y = 0;
+        bool operator==(const Node&) const = default;
+    };
+    std::array<std::vector<Node>, 4> Nodes;
+    static const char* const kNodeListNames[4];
+};
+
+// Saturation ("Saturation" percent, 50): the colour-matrix saturation with
+// luminance weights 0.213, 0.715, 0.072; 100 leaves colours unchanged, 0 is
+// grey.
+class CAdjustmentLayerSaturationSettings : public CAdjustmentLayerSettings {
+public:
+    CAdjustmentLayerSaturationSettings() : CAdjustmentLayerSettings(3, "AdjustmentLayerSaturation") {}
+    bool Apply(const CDIBPtr& image) const override;
+    std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+};
+
+// RGB ("Red", "Green", "Blue" percent, 0): each channel shifted by that
+// percentage of full scale.
+class CAdjustmentLayerRGBSettings : public CAdjustmentLayerSettings {
+public:
+    CAdjustmentLayerRGBSettings() : CAdjustmentLayerSettings(12, "AdjustmentLayerRGB") {}
+    bool Apply(const CDIBPtr& image) const override;
+    std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+};
+
+// Levels: black point, white point (0..255) and gamma for all channels
+// ("BlackPointRGB", "WhitePointRGB", "GammaRGB"), then per channel
+// ("...Red", "...Green", "...Blue"). Each stage maps v to
+// ((v - black) / (white - black)) ^ (1 / gamma), clamped to 0..1.
+class CAdjustmentLayerLevelsSettings : public CAdjustmentLayerSettings {
+public:
+    CAdjustmentLayerLevelsSettings() : CAdjustmentLayerSettings(14, "AdjustmentLayerLevels") {}
+    bool Apply(const CDIBPtr& image) const override;
+    std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    // One stage: v, black and white on the 0..255 scale; the result 0..1.
+    static double Stage(double v, double black, double white, double gamma);
+};
+
+// Gradient map: the luminance (0.299, 0.587, 0.114) picks a colour between
+// the start ("Red" 0, "Green" 0, "Blue" 255) and the end ("RedEnd" 255,
+// "GreenEnd" 124, "BlueEnd" 0).
+class CAdjustmentLayerGradientMapSettings : public CAdjustmentLayerSettings {
+public:
+    CAdjustmentLayerGradientMapSettings() : CAdjustmentLayerSettings(21, "AdjustmentLayerGradientMap") {}
+    bool Apply(const CDIBPtr& image) const override;
+    std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+};
+
+// Hue, saturation and lightness ("Hue", "Saturation", "Lightness", each
+// -100..100, 0): the hue turns by Hue x 1.8 degrees, the HSL saturation is
+// scaled by 1 + Saturation / 100, then each channel moves toward white
+// (Lightness > 0) or black (< 0) by that percentage.
+class CAdjustmentLayerHSLSettings : public CAdjustmentLayerSettings {
+public:
+    CAdjustmentLayerHSLSettings() : CAdjustmentLayerSettings(11, "AdjustmentLayerHSL") {}
     bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
 };

@@ -849,6 +849,101 @@ std::string CEMMultiLayerManager::GetLayerName(int index) const {
     Guard g(m_lock);
     return Valid(index) ? m_layers[static_cast<std::size_t>(index)]->GetName() : std::string();
 }
+void CEMMultiLayerManager::SetTemporaryLayer(int index, const CEMLayerPtr& returnLayer, std::int32_t returnTarget) {
+    Guard g(m_lock);
+    m_temporaryIndex = index;
+    m_returnLayer = returnLayer;
+    m_returnTarget = returnTarget;
+}
+int CEMMultiLayerManager::GetTemporaryLayerIndex() const {
+    Guard g(m_lock);
+    return m_temporaryIndex;
+}
+int CEMMultiLayerManager::RemoveTemporaryLayer() {
+    Guard g(m_lock);
+    if (Valid(m_temporaryIndex)) {
+        DeleteLayer(m_temporaryIndex);
+        SelectLayer(m_returnLayer, m_returnTarget);
+    }
+    m_temporaryIndex = -1;
+    if (!m_returnLayer) return -1;
+    const long left = m_returnLayer.use_count() - 1;
+    m_returnLayer.reset();
+    return static_cast<int>(left);
+}
+void CEMMultiLayerManager::SetActiveLayerTarget(const CDIBPtr& bitmap, bool dropCache) {
+    Guard g(m_lock);
+    if (!m_layers.empty()) {
+        SetLayerTarget(bitmap, GetActiveLayerIndex(), m_editTarget, true, dropCache);
+        return;
+    }
+    InsertLayer(bitmap, -1, false, 1.0f, 1.0f, nullptr);
+    if (!m_layers.empty()) SelectLayer(m_layers.front(), 0);
+}
+std::string CEMMultiLayerManager::GetLayerDisplayName(int index) const {
+    Guard g(m_lock);
+    if (!Valid(index)) return {};
+    const auto& l = m_layers[static_cast<std::size_t>(index)];
+    const auto& text = l->GetTextSettings();
+    if (l->IsTextLayer() && text && !text->GetRenamed()) return text->GetSingleLineText();
+    return l->GetName();
+}
+bool CEMMultiLayerManager::IsTextLayerRenamed(int index) const {
+    Guard g(m_lock);
+    if (!Valid(index)) return false;
+    const auto& text = m_layers[static_cast<std::size_t>(index)]->GetTextSettings();
+    return text && text->GetRenamed();
+}
+void CEMMultiLayerManager::SetTextLayerRenamed(bool value, int index) {
+    Guard g(m_lock);
+    if (!Valid(index)) return;
+    if (const auto& text = m_layers[static_cast<std::size_t>(index)]->GetTextSettings()) text->SetRenamed(value);
+}
+std::shared_ptr<CTextLayerSettings> CEMMultiLayerManager::GetTextLayerSettingsAt(int index) const {
+    Guard g(m_lock);
+    return Valid(index) ? m_layers[static_cast<std::size_t>(index)]->GetTextSettings() : nullptr;
+}
+std::shared_ptr<CAdjustmentLayerSettings> CEMMultiLayerManager::GetAdjustmentSettingsAt(int index) const {
+    Guard g(m_lock);
+    return Valid(index) ? m_layers[static_cast<std::size_t>(index)]->GetAdjustmentSettings() : nullptr;
+}
+void CEMMultiLayerManager::SetAdjustmentSettingsAt(int index, std::shared_ptr<CAdjustmentLayerSettings> settings) {
+    Guard g(m_lock);
+    if (Valid(index)) m_layers[static_cast<std::size_t>(index)]->SetAdjustmentSettings(std::move(settings));
+}
+std::shared_ptr<LayerCameraSettings> CEMMultiLayerManager::GetLayerCameraSettings(int index) const {
+    Guard g(m_lock);
+    return Valid(index) ? m_layers[static_cast<std::size_t>(index)]->GetCameraSettings() : nullptr;
+}
+void CEMMultiLayerManager::SetLayerCameraSettings(int index, std::shared_ptr<LayerCameraSettings> settings) {
+    Guard g(m_lock);
+    if (Valid(index)) m_layers[static_cast<std::size_t>(index)]->SetCameraSettings(std::move(settings));
+}
+CLayerEffectStack CEMMultiLayerManager::GetLayerEffects(int index) const {
+    Guard g(m_lock);
+    if (!Valid(index)) return CLayerEffectStack();
+    return LayerEffectsFromStyleValues(m_layers[static_cast<std::size_t>(index)]->EffectValues());
+}
+void CEMMultiLayerManager::SetLayerEffects(int index, const CLayerEffectStack& stack) {
+    Guard g(m_lock);
+    if (!Valid(index)) return;
+    m_layers[static_cast<std::size_t>(index)]->EffectValues() = LayerEffectsToStyleValues(stack);
+    Changed(index, 0);
+}
+std::shared_ptr<CLayerEffect> CEMMultiLayerManager::GetLayerEffectAt(int index, int kind) const {
+    Guard g(m_lock);
+    if (!Valid(index) || kind < 0 || kind > 5) return nullptr;
+    return GetLayerEffects(index).GetEffect(static_cast<std::size_t>(kind));
+}
+bool CEMMultiLayerManager::SetLayerEffectAt(int index, const std::shared_ptr<CLayerEffect>& effect) {
+    Guard g(m_lock);
+    if (!Valid(index) || !effect || effect->GetKind() < 0 || effect->GetKind() > 5) return false;
+    CLayerEffectStack stack = GetLayerEffects(index);
+    if (!stack.SetEffect(effect)) return false;
+    SetLayerEffects(index, stack);
+    return true;
+}
+
 void CEMMultiLayerManager::SetLayerName(const std::string& name, int index) {
     Guard g(m_lock);
     if (Valid(index) && !name.empty()) m_layers[static_cast<std::size_t>(index)]->SetName(name);

@@ -15,6 +15,7 @@
 #include "common/pimage/layers/adjustment_settings.h"
 #include "common/pimage/layers/layer_archive.h"
 #include "common/pimage/layers/layer_blending_cache.h"
+#include "common/pimage/layers/layer_effects.h"
 #include "common/pimage/text/text_layer_settings.h"
 #include "core/xml/xml_parser.h"
 
@@ -302,7 +303,51 @@ public:
     // unless dropEffects).
     void RasterizeTextLayer(int index, const CDIBPtr& rendered, bool dropEffects);
 
+    // The temporary layer: a layer put on top for the length of an edit,
+    // with the layer (and its edit target) to return to afterwards.
+    void SetTemporaryLayer(int index, const CEMLayerPtr& returnLayer, std::int32_t returnTarget);
+    int GetTemporaryLayerIndex() const;
+    // Deletes the temporary layer (when its index is valid) and selects the
+    // return layer again; the return layer is released in every case. The
+    // result is how many other owners the return layer still has after the
+    // release (0 when it was the last), -1 when there was none.
+    int RemoveTemporaryLayer();
+    // Replaces the active layer's edit target with bitmap; in an empty
+    // document inserts the bitmap as the first layer and selects it.
+    void SetActiveLayerTarget(const CDIBPtr& bitmap, bool dropCache);
+
     // Properties by index.
+    std::string GetActiveLayerName() const { return GetLayerName(GetActiveLayerIndex()); }
+    // The name shown for a layer: a text layer not renamed by the user shows
+    // its single-line text. Empty for an invalid index.
+    std::string GetLayerDisplayName(int index) const;
+    bool IsTextLayerRenamed(int index) const;
+    void SetTextLayerRenamed(bool value, int index);
+    bool IsActiveLayerAdjustmentLayer() const { return IsAdjustmentLayerAt(GetActiveLayerIndex()); }
+    bool IsActiveLayerTextLayer() const { return IsTextLayerAt(GetActiveLayerIndex()); }
+    std::shared_ptr<CTextLayerSettings> GetTextLayerSettingsAt(int index) const;
+    std::shared_ptr<CAdjustmentLayerSettings> GetAdjustmentSettingsAt(int index) const;
+    std::shared_ptr<CAdjustmentLayerSettings> GetActiveLayerAdjustmentSettings() const {
+        return GetAdjustmentSettingsAt(GetActiveLayerIndex());
+    }
+    // Gives the layer new settings (non-empty settings make it an adjustment
+    // layer); the caches are left to the caller.
+    void SetAdjustmentSettingsAt(int index, std::shared_ptr<CAdjustmentLayerSettings> settings);
+    std::shared_ptr<LayerCameraSettings> GetLayerCameraSettings(int index) const;
+    std::shared_ptr<LayerCameraSettings> GetActiveLayerCameraSettings() const {
+        return GetLayerCameraSettings(GetActiveLayerIndex());
+    }
+    void SetLayerCameraSettings(int index, std::shared_ptr<LayerCameraSettings> settings);
+    // The layer's effects (a copy of its stack; six inactive effects for an
+    // invalid index) and their replacement.
+    CLayerEffectStack GetLayerEffects(int index) const;
+    void SetLayerEffects(int index, const CLayerEffectStack& stack);
+    // The effect of one kind; empty for an invalid index or an unknown kind.
+    std::shared_ptr<CLayerEffect> GetLayerEffectAt(int index, int kind) const;
+    // Puts an effect in the place of its kind; false for an invalid index,
+    // an empty effect or a kind above 5.
+    bool SetLayerEffectAt(int index, const std::shared_ptr<CLayerEffect>& effect);
+
     std::string GetLayerName(int index) const;
     void SetLayerName(const std::string& name, int index);
     std::int32_t GetLayerOpacity(int index) const;
@@ -426,6 +471,9 @@ private:
     int m_sizeMode = 0;
     std::vector<GuidelineRecord> m_guidelines;
     std::shared_ptr<LayerCameraSettings> m_camera;
+    int m_temporaryIndex = -1;
+    CEMLayerPtr m_returnLayer;
+    std::int32_t m_returnTarget = 0;
     std::shared_ptr<CEMLayerBlendingCache> m_layerCache = std::make_shared<CEMLayerBlendingCache>();
     std::shared_ptr<CEMLayerBlendingCache> m_compositeCache = std::make_shared<CEMLayerBlendingCache>();
 };

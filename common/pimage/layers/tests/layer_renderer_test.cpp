@@ -143,6 +143,25 @@ TEST_F(LayerRendererTest, MatchesTheProcessorComposite) {
              adj->SetBlendMode(1);
              doc->InsertLayer(adj, 1);
          }},
+        {"levels then curves then gradient map through a mask",
+         [&] {
+             Add(Picture(9, 7, Gradient(14)));
+             auto levels = std::make_shared<CAdjustmentLayerLevelsSettings>();
+             levels->Params = {{"BlackPointRGB", "40"}, {"WhitePointRGB", "210"}, {"GammaRed", "1.8"}};
+             auto adj = std::make_shared<CEMLayer>();
+             adj->SetAdjustmentSettings(levels);
+             doc->InsertLayer(adj, 1);
+             auto curves = std::make_shared<CAdjustmentLayerCurvesSettings>();
+             curves->Tables[1] = {1.0f, 0.0f};
+             auto adj2 = std::make_shared<CEMLayer>();
+             adj2->SetAdjustmentSettings(curves);
+             adj2->SetOpacity(70);
+             doc->InsertLayer(adj2, 2);
+             auto adj3 = std::make_shared<CEMLayer>();
+             adj3->SetAdjustmentSettings(std::make_shared<CAdjustmentLayerGradientMapSettings>());
+             adj3->SetMask(GreyMask(9, 7, [](int x, int) { return x < 5 ? 255 : 0; }));
+             doc->InsertLayer(adj3, 3);
+         }},
         {"translucent pixels in multiply, screen and darken",
          [&] {
              Add(Picture(9, 7, Gradient(13)));
