@@ -20,10 +20,13 @@ namespace {
 
 constexpr int kW = 6000, kH = 4000;
 
-// TOLVEX_BENCH_THREADS=n limits our loops to n threads (1 compares the work
-// per pixel with single-threaded peers on a busy machine).
+// TOLVEX_BENCH_THREADS=n limits our loops and OpenCV's to n threads (1
+// compares the work per pixel on a busy machine).
 const bool kThreadsSet = [] {
-    if (const char* t = std::getenv("TOLVEX_BENCH_THREADS")) par::SetMaxThreads(std::atoi(t));
+    if (const char* t = std::getenv("TOLVEX_BENCH_THREADS")) {
+        par::SetMaxThreads(std::atoi(t));
+        if (std::atoi(t) > 0) cv::setNumThreads(std::atoi(t));
+    }
     return true;
 }();
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <new>
 
 #include <wx/bitmap.h>
@@ -393,4 +395,93 @@ int DrawScaledBitsReduce(ui::DC* dc, int dx, int dy, int dw, int dh, const BITMA
     const int lines = Present(dc, dx, dy, dw, dh, out);
     if (keepBuffer && outBuffer) *outBuffer = std::move(out.Buffer);
     return lines;
+}
+
+namespace {
+
+struct PaletteSelections {
+    std::mutex lock;
+    std::map<const ui::DC*, gdi::HPALETTE> selected;
+};
+
+PaletteSelections& Selections() {
+    static PaletteSelections s;
+    return s;
+}
+
+}  // namespace
+
+gdi::HPALETTE SelectPalette(ui::DC* dc, gdi::HPALETTE palette, bool /*forceBackground*/) {
+    if (!dc) return nullptr;
+    PaletteSelections& s = Selections();
+    std::lock_guard<std::mutex> lk(s.lock);
+    gdi::HPALETTE previous = nullptr;
+    if (auto it = s.selected.find(dc); it != s.selected.end()) {
+        previous = it->second;
+        s.selected.erase(it);
+    }
+    if (palette) s.selected.emplace(dc, palette);
+    return previous;
+}
+
+gdi::HGDIOBJ GetCurrentObject(ui::DC* dc, gdi::DWORD type) {
+    if (!dc || type != gdi::OBJ_PAL) return nullptr;
+    PaletteSelections& s = Selections();
+    std::lock_guard<std::mutex> lk(s.lock);
+    auto it = s.selected.find(dc);
+    return it == s.selected.end() ? nullptr : it->second;
+}
+
+bool ReadBitmapForDrawing(ui::DC* dc, gdi::HBITMAP bitmap, BitmapDrawSource& out) {
+    out = BitmapDrawSource{};
+    if (!bitmap || gdi::GetObjectType(bitmap) != gdi::OBJ_BITMAP) return false;
+    gdi::DIBSECTION ds{};
+    if (gdi::GetObject(bitmap, static_cast<int>(sizeof(ds)), &ds) != static_cast<int>(sizeof(ds))) return false;
+    if (!ds.dsBm.bmBits) return false;
+    out.Header = ds.dsBmih;
+    out.Bits = static_cast<const uint8_t*>(ds.dsBm.bmBits);
+    if (out.Header.biBitCount > 8) return true;
+    out.HasColors = true;
+    gdi::GetBitmapColorTable(bitmap, 0, 256, out.Colors.data());
+    auto palette = static_cast<gdi::HPALETTE>(GetCurrentObject(dc, gdi::OBJ_PAL));
+    if (palette) {
+        gdi::PALETTEENTRY entries[256];
+        const unsigned n = gdi::GetPaletteEntries(palette, 0, 256, entries);
+        for (unsigned i = 0; i < n && i < 256; ++i) {
+            out.Colors[i].rgbBlue = entries[i].peBlue;
+            out.Colors[i].rgbGreen = entries[i].peGreen;
+            out.Colors[i].rgbRed = entries[i].peRed;
+            out.Colors[i].rgbReserved = 0;
+        }
+    }
+    return true;
+}
+
+int DrawScaledReplicate(ui::DC* dc, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh, bool bottomUp,
+                        gdi::HBITMAP bitmap, bool overlayA, bool overlayB, int shadow, int highlight,
+                        const CGammaTable* gamma, ColorManagerHandle cm) {
+    BitmapDrawSource src;
+    if (!ReadBitmapForDrawing(dc, bitmap, src)) return 0;
+    return DrawScaledBitsReplicate(dc, dx, dy, dw, dh, &src.Header, src.Bits, src.HasColors ? src.Colors.data() : nullptr,
+                                   sx, sy, sw, sh, bottomUp, overlayA, overlayB, shadow, highlight, gamma,
+                                   std::move(cm));
+}
+
+int DrawScaledLinear(ui::DC* dc, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh, bool bottomUp,
+                     gdi::HBITMAP bitmap, const CGammaTable* gamma, ColorManagerHandle cm) {
+    BitmapDrawSource src;
+    if (!ReadBitmapForDrawing(dc, bitmap, src)) return 0;
+    return DrawScaledBitsLinear(dc, dx, dy, dw, dh, &src.Header, src.Bits, src.HasColors ? src.Colors.data() : nullptr,
+                                sx, sy, sw, sh, bottomUp, gamma, std::move(cm));
+}
+
+int DrawScaledReduce(ui::DC* dc, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh, bool bottomUp,
+                     gdi::HBITMAP bitmap, bool overlayA, bool overlayB, int shadow, int highlight,
+                     const CGammaTable* gamma, std::unique_ptr<uint8_t[]>* outBuffer, bool keepBuffer,
+                     ColorManagerHandle cm) {
+    BitmapDrawSource src;
+    if (!ReadBitmapForDrawing(dc, bitmap, src)) return 0;
+    return DrawScaledBitsReduce(dc, dx, dy, dw, dh, &src.Header, src.Bits, src.HasColors ? src.Colors.data() : nullptr,
+                                sx, sy, sw, sh, bottomUp, overlayA, overlayB, shadow, highlight, gamma, outBuffer,
+                                keepBuffer, std::move(cm));
 }

@@ -1,63 +1,49 @@
 #include "common/pimage/filters/framework/ycbcr.h"
 
 #include <algorithm>
-#include <array>
 
 namespace {
 
-struct Forward8 {
-    std::array<int, 256> yr, yg, yb, cbr, cbg, cbb, crr, crg, crb;
-    Forward8() {
-        for (int v = 0; v < 256; ++v) {
-            yr[v] = 4899 * v;
-            yg[v] = 9617 * v;
-            yb[v] = 1868 * v + 8192;
-            cbr[v] = -2765 * v;
-            cbg[v] = -5427 * v;
-            cbb[v] = 8192 * v + 2105343;
-            crr[v] = 8192 * v + 2105343;
-            crg[v] = -6860 * v;
-            crb[v] = -1332 * v;
-        }
+// The 8-bit conversions in fixed point (14 fraction bits), written as plain
+// sums so that rows vectorise; Step is the pixel size in bytes (0: `step`).
+template <int Step>
+[[gnu::always_inline]] inline void Forward8Row(const std::uint8_t* __restrict src, std::uint8_t* __restrict y,
+                                               std::uint8_t* __restrict cb, std::uint8_t* __restrict cr, int width,
+                                               int step) {
+    const int s = Step > 0 ? Step : step;
+    for (int x = 0; x < width; ++x) {
+        const int b = src[x * s], g = src[x * s + 1], r = src[x * s + 2];
+        y[x] = static_cast<std::uint8_t>((4899 * r + 9617 * g + 1868 * b + 8192) >> 14);
+        cb[x] = static_cast<std::uint8_t>((8192 * b + 2105343 - 2765 * r - 5427 * g) >> 14);
+        cr[x] = static_cast<std::uint8_t>((8192 * r + 2105343 - 6860 * g - 1332 * b) >> 14);
     }
-};
-
-struct Inverse8 {
-    std::array<int, 256> rcr, gcr, gcb, bcb;
-    std::array<std::uint8_t, 768> clamp;  // index value + 256
-    Inverse8() {
-        for (int v = 0; v < 256; ++v) {
-            rcr[v] = (22970 * v - 2931968) >> 14;
-            gcr[v] = 1497600 - 11700 * v;
-            gcb[v] = 729856 - 5638 * v;
-            bcb[v] = (29032 * v - 3707904) >> 14;
-        }
-        for (int i = 0; i < 768; ++i) clamp[i] = static_cast<std::uint8_t>(std::clamp(i - 256, 0, 255));
-    }
-};
-
-const Forward8& F8() {
-    static const Forward8 t;
-    return t;
-}
-const Inverse8& I8() {
-    static const Inverse8 t;
-    return t;
 }
 
-inline std::uint8_t Clamp8(const Inverse8& t, int v) { return t.clamp[std::clamp(v, -256, 511) + 256]; }
+template <int Step>
+[[gnu::always_inline]] inline void Inverse8Row(const std::uint8_t* __restrict y, const std::uint8_t* __restrict cb,
+                                               const std::uint8_t* __restrict cr, std::uint8_t* __restrict dst,
+                                               int width, int step) {
+    const int s = Step > 0 ? Step : step;
+    for (int x = 0; x < width; ++x) {
+        const int Y = y[x], Cb = cb[x], Cr = cr[x];
+        dst[x * s + 2] = static_cast<std::uint8_t>(std::clamp(Y + ((22970 * Cr - 2931968) >> 14), 0, 255));
+        dst[x * s + 1] =
+            static_cast<std::uint8_t>(std::clamp(Y + ((1497600 - 11700 * Cr + 729856 - 5638 * Cb) >> 14), 0, 255));
+        dst[x * s] = static_cast<std::uint8_t>(std::clamp(Y + ((29032 * Cb - 3707904) >> 14), 0, 255));
+    }
+}
 
 }  // namespace
 
-void RGBToYCbCr8(const std::uint8_t* src, std::uint8_t* y, std::uint8_t* cb, std::uint8_t* cr, int width,
-                 int pixelStep) {
-    const Forward8& t = F8();
-    for (int x = 0; x < width; ++x, src += pixelStep) {
-        const int b = src[0], g = src[1], r = src[2];
-        y[x] = static_cast<std::uint8_t>((t.yr[r] + t.yg[g] + t.yb[b]) >> 14);
-        cb[x] = static_cast<std::uint8_t>((t.cbb[b] + t.cbr[r] + t.cbg[g]) >> 14);
-        cr[x] = static_cast<std::uint8_t>((t.crr[r] + t.crg[g] + t.crb[b]) >> 14);
-    }
+// Built for AVX2 as well as the baseline, chosen when the program loads.
+[[gnu::target_clones("avx2", "default")]] void RGBToYCbCr8(const std::uint8_t* src, std::uint8_t* y, std::uint8_t* cb,
+                                                            std::uint8_t* cr, int width, int pixelStep) {
+    if (pixelStep == 3)
+        Forward8Row<3>(src, y, cb, cr, width, 3);
+    else if (pixelStep == 4)
+        Forward8Row<4>(src, y, cb, cr, width, 4);
+    else
+        Forward8Row<0>(src, y, cb, cr, width, pixelStep);
 }
 
 void RGBToYCbCr16(const std::uint16_t* src, std::uint16_t* y, std::uint16_t* cb, std::uint16_t* cr, int width) {
@@ -69,15 +55,15 @@ void RGBToYCbCr16(const std::uint16_t* src, std::uint16_t* y, std::uint16_t* cb,
     }
 }
 
-void YCbCrToRGB8(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, std::uint8_t* dst, int width,
-                 int pixelStep) {
-    const Inverse8& t = I8();
-    for (int x = 0; x < width; ++x, dst += pixelStep) {
-        const int Y = y[x], Cb = cb[x], Cr = cr[x];
-        dst[2] = Clamp8(t, Y + t.rcr[Cr]);
-        dst[1] = Clamp8(t, Y + ((t.gcr[Cr] + t.gcb[Cb]) >> 14));
-        dst[0] = Clamp8(t, Y + t.bcb[Cb]);
-    }
+[[gnu::target_clones("avx2", "default")]] void YCbCrToRGB8(const std::uint8_t* y, const std::uint8_t* cb,
+                                                            const std::uint8_t* cr, std::uint8_t* dst, int width,
+                                                            int pixelStep) {
+    if (pixelStep == 3)
+        Inverse8Row<3>(y, cb, cr, dst, width, 3);
+    else if (pixelStep == 4)
+        Inverse8Row<4>(y, cb, cr, dst, width, 4);
+    else
+        Inverse8Row<0>(y, cb, cr, dst, width, pixelStep);
 }
 
 void YCbCrToRGB16(const std::uint16_t* y, const std::uint16_t* cb, const std::uint16_t* cr, std::uint16_t* dst,

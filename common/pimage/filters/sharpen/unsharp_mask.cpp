@@ -182,6 +182,13 @@ bool CUnsharpMask::SharpenLuma(const CDIBPtr& source, const CDIBPtr& output, con
     if (blurred->GetWidth() != w || blurred->GetHeight() != h) return false;
     if (!grey && (m_luma.IsEmpty() || m_luma->GetWidth() != w || m_luma->GetHeight() != h)) return false;
     const int maxV = deep ? 65535 : 255;
+    // 8-bit: the sharpened value depends only on (v, b - v); a table of the
+    // corrections by difference replaces the per-pixel divisions.
+    std::vector<std::int16_t> correction8;
+    if (!deep) {
+        correction8.resize(511);
+        for (int d = -255; d <= 255; ++d) correction8[d + 255] = static_cast<std::int16_t>(g.Correct(0, d));
+    }
     return par::For(h, 0, [&](par::BlockContext& block) {
         std::vector<std::uint16_t> buf16(deep && !grey ? w : 0);
         std::vector<std::uint8_t> buf8(!deep && !grey ? w : 0);
@@ -190,7 +197,15 @@ bool CUnsharpMask::SharpenLuma(const CDIBPtr& source, const CDIBPtr& output, con
             const std::uint8_t* lumaRow = grey ? source->GetScanLine(row) : m_luma->GetScanLine(row);
             const std::uint8_t* blurRow = blurred->GetScanLine(row);
             std::uint8_t* outRow = output->GetScanLine(row);
-            for (int x = 0; x < w; ++x) {
+            if (!deep) {
+                std::uint8_t* dst = grey ? outRow : buf8.data();
+                const std::int16_t* corr = correction8.data() + 255;
+                for (int x = 0; x < w; ++x) {
+                    const int v = lumaRow[x];
+                    dst[x] = static_cast<std::uint8_t>(std::clamp(v + corr[blurRow[x] - v], 0, 255));
+                }
+            }
+            for (int x = 0; deep && x < w; ++x) {
                 int v, b;
                 if (deep) {
                     v = reinterpret_cast<const std::uint16_t*>(lumaRow)[x];

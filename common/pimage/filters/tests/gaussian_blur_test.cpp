@@ -4,7 +4,9 @@
 #include <random>
 
 #include "common/pimage/filters/blur/gaussian_blur.h"
+#include "common/pimage/filters/blur/gaussian_blur_passes.h"
 #include "common/pimage/filters/tests/test_images.h"
+#include "platform/par/par.h"
 
 namespace {
 
@@ -276,4 +278,77 @@ TEST(GaussianBlur, ProgressIsMonotonicAndCancelEmpties) {
         EXPECT_TRUE(blur.Apply(src, p).IsEmpty());
         EXPECT_TRUE(blur.GetCurrentSource().IsEmpty());
     }
+}
+
+// The processor passes have several forms that must give the same pixels:
+// into a separate result (columns in bands with a row of running sums) or in
+// place (one ring of samples per line), split over one thread or several,
+// and built for AVX2 or for the baseline instruction set (this test's own
+// copy of the passes is the baseline one).
+TEST(GaussianBlur, PassFormsAgreeExactly) {
+    struct Threads {
+        explicit Threads(int n) { par::SetMaxThreads(n); }
+        ~Threads() { par::SetMaxThreads(0); }
+    };
+    const int kW = 200, kH = 70;  // several column bands when threaded
+    for (int bpp : {8, 16, 24, 64}) {
+        for (float radius : {0.5f, 2.0f, 6.5f, 10.0f, 120.0f}) {
+            for (int stop : {0, 1}) {
+                for (int integer : {0, 1}) {
+                    for (int threads : {1, 4}) {
+                        SCOPED_TRACE(::testing::Message() << "bpp " << bpp << " radius " << radius << " stop " << stop
+                                                          << " integer " << integer << " threads " << threads);
+                        Threads guard(threads);
+                        CGaussianBlurParams p;
+                        p.Radius = radius;
+                        p.StopBlurringAtBorders = stop;
+                        const CDIBPtr src = Noise(kW, kH, bpp, 21);
+                        const CDIBPtr separate = Noise(kW, kH, bpp, 99);
+                        const CDIBPtr inPlace = Noise(kW, kH, bpp, 21);
+                        const CDIBPtr baseline = Noise(kW, kH, bpp, 99);
+                        auto run = [&](const CDIBPtr& out, const CDIBPtr& in) {
+                            return integer ? CGaussianBlur::BlurIntegerRadius(out, in, p)
+                                           : CGaussianBlur::BlurFractionalRadius(out, in, p);
+                        };
+                        ASSERT_EQ(run(separate, src), 1);
+                        ASSERT_EQ(run(inPlace, inPlace), 1);
+                        // This file's copy of the passes, on the baseline
+                        // instruction set.
+                        const bool avx2 = UseAvx2();
+                        UseAvx2() = false;
+                        ASSERT_EQ(DispatchPasses(baseline, src, p, integer != 0), 1);
+                        UseAvx2() = avx2;
+                        EXPECT_TRUE(ft::SamePixels(separate, inPlace));
+                        EXPECT_TRUE(ft::SamePixels(separate, baseline));
+                        if (radius >= 2.0f) {
+                            EXPECT_GT(ft::MaxDiff(separate, src), 0u);  // really blurred
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// On one thread the column pass is a single band: it still reports progress
+// as it goes down, and a cancel there stops the run.
+TEST(GaussianBlur, OneThreadReportsAndCancelsInsideTheColumnPass) {
+    par::SetMaxThreads(1);
+    CDIBPtr src = Noise(400, 400, 24, 4);  // the column pass is the first half
+    CGaussianBlur blur;
+    CGaussianBlurParams p;
+    p.Radius = 5.0f;
+    ft::ProgressLog log;
+    p.ProgressCallback = &ft::ProgressLog::Callback;
+    p.ProgressUserData = &log;
+    EXPECT_FALSE(blur.Apply(src, p).IsEmpty());
+    const auto inside =
+        std::count_if(log.positions.begin(), log.positions.end(), [](int v) { return v > 0 && v < 50; });
+    EXPECT_GE(inside, 3);
+    ft::ProgressLog stop;
+    stop.cancelAfter = 2;
+    p.ProgressUserData = &stop;
+    EXPECT_TRUE(blur.Apply(src, p).IsEmpty());
+    EXPECT_EQ(stop.positions.size(), 3u);  // nothing reported after the cancel
+    par::SetMaxThreads(0);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <vector>
 
 #include "common/pimage/filters/blur/gaussian_blur.h"
 #include "common/pimage/filters/framework/ycbcr.h"
@@ -191,6 +193,70 @@ TEST(LumaChroma, RowConvertersRoundTripGreyAndClampColour) {
     YCbCrToRGB8(y, cb, cr, r3, 1, 3);
     EXPECT_GE(r3[2], 253);
     EXPECT_LE(r3[1], 2);
+}
+
+// The 8-bit sharpening looks the correction up by the difference between
+// blur and luma; every difference and gain shape must give Gain::Correct.
+TEST(UnsharpMask, GreyCorrectionsMatchTheGainOverEveryDifference) {
+    std::mt19937 rng(5);
+    // Noise with large jumps: differences across the whole range.
+    CDIBPtr src = ft::Make(64, 48, 8, [&](int, int, int) { return rng() % 2 ? rng() % 256 : 255u * (rng() % 2); });
+    struct Case {
+        int threshold, detail, amount;
+    } cases[] = {{0, 50, 200}, {10, 0, 500}, {40, 100, 50}, {255, 20, 1}, {3, 75, 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.threshold << " " << c.detail << " " << c.amount);
+        CUnsharpMaskParams p;
+        p.Radius = 3.0f;
+        p.Threshold = c.threshold;
+        p.Detail = c.detail;
+        p.Amount = c.amount;
+        CDIBPtr out = Sharpen(src, p);
+        ASSERT_FALSE(out.IsEmpty());
+        CGaussianBlur blur;
+        CGaussianBlurParams bp;
+        bp.Radius = 3.0f;
+        CDIBPtr b = blur.Apply(src, bp);
+        const auto g = CUnsharpMask::MakeGain(p, false);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const int v = static_cast<int>(ft::Get(src, x, y)), bv = static_cast<int>(ft::Get(b, x, y));
+                ASSERT_EQ(ft::Get(out, x, y), static_cast<unsigned>(std::clamp(v + g.Correct(v, bv), 0, 255)))
+                    << x << "," << y;
+            }
+    }
+}
+
+// Long rows (the vector loops) convert every value exactly as a pixel on its
+// own does, for 3- and 4-byte pixels, and leave the fourth byte alone.
+TEST(LumaChroma, RowsConvertEveryValueLikeSinglePixels) {
+    constexpr int kW = 4096;
+    for (int step : {3, 4}) {
+        SCOPED_TRACE(step);
+        std::vector<std::uint8_t> px(kW * step), y(kW), cb(kW), cr(kW), back(kW * step, 77);
+        for (int block = 0; block < (1 << 24) / kW; ++block) {
+            for (int x = 0; x < kW; ++x) {
+                const int v = block * kW + x;
+                px[x * step] = static_cast<std::uint8_t>(v);
+                px[x * step + 1] = static_cast<std::uint8_t>(v >> 8);
+                px[x * step + 2] = static_cast<std::uint8_t>(v >> 16);
+                if (step == 4) px[x * step + 3] = 77;
+            }
+            RGBToYCbCr8(px.data(), y.data(), cb.data(), cr.data(), kW, step);
+            // The planes read back as colours (cb and cr swapped too, so
+            // that the inverse meets every combination over the blocks).
+            YCbCrToRGB8(y.data(), cr.data(), cb.data(), back.data(), kW, step);
+            for (int x = 0; x < kW; x += 97) {
+                std::uint8_t y1, cb1, cr1, one[4] = {0, 0, 0, 77};
+                RGBToYCbCr8(&px[x * step], &y1, &cb1, &cr1, 1, step);
+                ASSERT_EQ(y1, y[x]);
+                ASSERT_EQ(cb1, cb[x]);
+                ASSERT_EQ(cr1, cr[x]);
+                YCbCrToRGB8(&y[x], &cr[x], &cb[x], one, 1, step);
+                for (int c = 0; c < step; ++c) ASSERT_EQ(one[c], back[x * step + c]) << x;
+            }
+        }
+    }
 }
 
 TEST(LumaChroma, QuarterBilinearSample) {
