@@ -180,6 +180,141 @@ public:
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
 };
 
+// Gaussian blur ("Radius" 20, "blurType" 0) through the filters' Gaussian
+// blur; blur type 1 blurs along the line at "Angle" degrees. Any other type
+// leaves the image alone.
+class CAdjustmentLayerBlurSettings : public CAdjustmentLayerSettings {
+public:
+    CAdjustmentLayerBlurSettings() : CAdjustmentLayerSettings(2, "AdjustmentLayerBlur") {}
+    bool Apply(const CDIBPtr& image) const override;
+    std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+};
+
+// Sharpen ("Strength" 70 percent, "Radius" 3, "Threshold" 1 percent,
+// "Detail" 50) through the filters' unsharp mask.
+class CAdjustmentLayerSharpenSettings : public CAdjustmentLayerSettings {
+public:
+    CAdjustmentLayerSharpenSettings() : CAdjustmentLayerSettings(16, "AdjustmentLayerSharpen") {}
+    bool Apply(const CDIBPtr& image) const override;
+    std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+};
+
+// Clarity ("Clarity", "Orton", "SoftLight", "TonalWidth" 50, "Radius" 30):
+// local contrast against a Gaussian blur of Radius, weighted toward the
+// midtones by TonalWidth; then an Orton glow (screen with the blur) and a
+// soft-light self blend, each mixed in at its percentage.
+class CAdjustmentLayerClaritySettings : public CAdjustmentLayerSettings {
+public:
+    CAdjustmentLayerClaritySettings() : CAdjustmentLayerSettings(13, "AdjustmentLayerClarity") {}
+    bool Apply(const CDIBPtr& image) const override;
+    std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+};
+
+// Vignette ("Strength" 50, "Distance" 50, "Shape" 50 percent): darkens (a
+// negative Strength lightens) toward the corners; see Weight.
+class CAdjustmentLayerVignetteSettings : public CAdjustmentLayerSettings {
+public:
+    CAdjustmentLayerVignetteSettings() : CAdjustmentLayerSettings(15, "AdjustmentLayerVignette") {}
+    bool Apply(const CDIBPtr& image) const override;
+    std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    // The 0..1 vignette weight of the pixel centre (x, y) in a w x h image.
+    static double Weight(double x, double y, int w, int h, double distance, double shape);
+};
+
+// Colour balance ("Hue", "Saturation", "Lightness", -100..100): a tint of
+// hue Hue x 1.8 degrees pushed in at Saturation percent, then the lightness
+// move of the HSL adjustment.
+class CAdjustmentLayerColorBalanceSettings : public CAdjustmentLayerSettings {
+public:
+    CAdjustmentLayerColorBalanceSettings() : CAdjustmentLayerSettings(17, "AdjustmentLayerColorBalance") {}
+    bool Apply(const CDIBPtr& image) const override;
+    std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+};
+
+// Vibrance: the HSL adjustment ("Hue", "Saturation", "Lightness") with
+// "Vibrance" percent added, which raises the HSL saturation s by
+// Vibrance x s x (1 - s): dull colours gain most, grey and full colours none.
+class CAdjustmentLayerVibranceSettings : public CAdjustmentLayerSettings {
+public:
+    CAdjustmentLayerVibranceSettings() : CAdjustmentLayerSettings(18, "AdjustmentLayerVibrance") {}
+    bool Apply(const CDIBPtr& image) const override;
+    std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+};
+
+// White balance ("TemperatureOffset", "TintOffset", -1..1): red gains and
+// blue loses TemperatureOffset / 2 of itself; green loses TintOffset / 2
+// (a positive tint goes toward magenta).
+class CAdjustmentLayerWhiteBalanceSettings : public CAdjustmentLayerSettings {
+public:
+    CAdjustmentLayerWhiteBalanceSettings() : CAdjustmentLayerSettings(24, "AdjustmentLayerWhiteBalance") {}
+    bool Apply(const CDIBPtr& image) const override;
+    std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+};
+
+// Split tone ("ShadowsHue", "HighlightsHue" degrees; "ShadowsSaturation",
+// "HighlightsSaturation" percent; "Balance" -100..100): shadows and
+// highlights are pushed toward their hue; Balance moves the pivot between
+// them (positive: more of the image counts as highlights).
+class CAdjustmentLayerSplitToneSettings : public CAdjustmentLayerSettings {
+public:
+    CAdjustmentLayerSplitToneSettings() : CAdjustmentLayerSettings(28, "AdjustmentLayerSplitTone") {}
+    bool Apply(const CDIBPtr& image) const override;
+    std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+};
+
+// Colour look-up table: "Data" holds 3 x d x d x d floats (red slowest, blue
+// fastest), d = "Extents00"; colours are looked up with trilinear
+// interpolation. No table (Extents00 0) leaves the image as it is; a table
+// shorter than its size, or a size below 2, is refused.
+class CAdjustmentLayerColorLUTSettings : public CAdjustmentLayerSettings {
+public:
+    CAdjustmentLayerColorLUTSettings() : CAdjustmentLayerSettings(30, "AdjustmentLayerColorLUT") {}
+    qel::CXMLNode* WriteXml(qel::CXMLNode* parent) const override;
+    bool ReadXml(const qel::CXMLNode* element) override;
+    bool Apply(const CDIBPtr& image) const override;
+    std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    std::vector<float> Data;
+};
+
+// Advanced colour: eight hue bands ("Hue", "Saturation", "Lightness", int
+// arrays of 8, index 0 red upward around the colour circle) and "Vibrance"
+// percent, through the filters' advanced colour processor (colour mode);
+// band values are passed as hundredths. "activeChannel" is the band the
+// settings window shows and does not change the pixels.
+class CAdjustmentLayerAdvancedColorSettings : public CAdjustmentLayerSettings {
+public:
+    CAdjustmentLayerAdvancedColorSettings();
+    qel::CXMLNode* WriteXml(qel::CXMLNode* parent) const override;
+    bool ReadXml(const qel::CXMLNode* element) override;
+    bool Apply(const CDIBPtr& image) const override;
+    std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    // Hue, saturation, lightness.
+    std::array<std::vector<int>, 3> Bands;
+    static const char* const kBandNames[3];
+};
+
+// Low light: a night-vision look. "ScotopicWhite" (3 floats, CIE L*a*b*,
+// default 100, 0, -50) is the colour of a white seen by the rods; "Curve"
+// (256 floats, output 0..1 for input i/255) is the tone curve applied to the
+// result; "Nodes" are the curve's control points for the settings window
+// and do not change the pixels. A curve of all zeros (a new object's) counts
+// as no curve.
+class CAdjustmentLayerLowLightSettings : public CAdjustmentLayerSettings {
+public:
+    CAdjustmentLayerLowLightSettings();
+    qel::CXMLNode* WriteXml(qel::CXMLNode* parent) const override;
+    bool ReadXml(const qel::CXMLNode* element) override;
+    bool Apply(const CDIBPtr& image) const override;
+    std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    // The scotopic white as CIE XYZ relative to the D50 white; false when it
+    // holds fewer than three entries.
+    static bool ScotopicWhiteXYZ(const std::vector<float>& lab, float xyz[3]);
+    std::vector<float> ScotopicWhite{100.0f, 0.0f, -50.0f};
+    std::vector<float> Curve = std::vector<float>(256, 0.0f);
+    std::vector<CAdjustmentLayerCurvesSettings::Node> Nodes{{0, 0.5}, {0.15, 0.5}, {0.4, 0.5},
+                                                             {0.6, 0.5}, {0.8, 0.5}, {1, 0.5}};
+};
+
 class CAdjustmentLayerFactory {
 public:
     using Maker = std::function<std::shared_ptr<CAdjustmentLayerSettings>()>;
