@@ -2,14 +2,18 @@
 // facts, dates, captions, ratings and flags.
 #pragma once
 
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "catalog/engine/db_field_value.h"
 #include "catalog/engine/db_records.h"
 #include "catalog/engine/db_table_base.h"
 
 namespace cat {
+
+class CDBSubTableBase;
 
 class CDBAssetTable : public CDBTableBase {
 public:
@@ -55,10 +59,36 @@ public:
     // Splits a text into full-text words (see the word index).
     static void CreateFTSWordList(const std::string& text, std::vector<std::string>& words);
 
+    // ---- field values (metadata columns described in FieldSetField) ----
+    // The metadata sub-table holding the columns of a field-set table id;
+    // not owned. Null unregisters.
+    void RegisterSubTable(std::int64_t fsTableId, CDBSubTableBase* table);
+    CDBSubTableBase* SubTable(std::int64_t fsTableId) const;
+    // Writes the changed values into the current (locked) row and into the
+    // asset's sub-table rows; list kinds are only collected in lookupFields
+    // for AddLookupValues or ReplaceLookupValues. Fields without a column are
+    // skipped; an unknown field ends the walk with its code.
+    int WriteFieldValues(CDBFieldValueRecMap& values, CDBIDVector& lookupFields, std::int64_t assetId);
+    // After an add: one LookupValueItem row per item, and the words of the
+    // items of full-text string lists. A failure removes every lookup value
+    // of the asset.
+    int AddLookupValues(std::int64_t assetId, const CDBIDVector& lookupFields, CDBFieldValueRecMap& values);
+    // After an edit: the changed list values replace the stored ones (and
+    // their words); nothing is undone on failure.
+    int ReplaceLookupValues(std::int64_t assetId, const CDBIDVector& lookupFields, CDBFieldValueRecMap& values);
+    // Reads the fields into the map (values are made for fields the map
+    // lacks); the asset's row must be the current row.
+    int ReadFieldValues(CDBFieldValueRecMap& values, const CDBIDVector& fieldIds, std::int64_t assetId);
+    // 1 when the sub-table of the id has a live row for the asset, else 0.
+    int SubTableHasRow(std::int64_t assetId, std::int64_t fsTableId);
+
     // Taken by every append of any Asset table of the process.
     static std::mutex& AppendLock();
 
 private:
+    // Adds the words of the texts of the items to the asset under the field.
+    int indexListItems(std::int64_t assetId, std::int64_t fieldId, const CDBIDVector& items);
+    std::map<std::int64_t, CDBSubTableBase*> subTables_;
     int checkReferences(const CDBAssetRec& rec);
     int writeMasked(const CDBAssetRec& rec, std::uint64_t mask);
     // Indexes the asset's texts whose bits are in the mask; with replace the
