@@ -257,6 +257,40 @@ void BM_NameWalk_Sqlite(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(n);
 }
 
+// One record edited (a name and a number: keys of several tags) and flushed:
+// only the index pages the changed keys reach are written.
+void BM_EditAndFlush_Xbase(benchmark::State& state) {
+    std::mt19937 rng(11);
+    xb.d.select(nullptr);
+    const std::uint64_t before = cdxPageWrites();
+    long edits = 0;
+    for (auto _ : state) {
+        const long r = 1 + static_cast<long>(rng() % static_cast<unsigned long>(xb.d.recCount()));
+        if (xb.d.go(r) != 0) std::abort();
+        Field4(xb.d, "NAME").assign(("edited " + std::to_string(rng())).c_str());
+        Field4(xb.d, "I0").assignLong(static_cast<long>(rng() % 100000));
+        if (xb.d.write() != 0 || xb.d.flush() != 0) std::abort();
+        ++edits;
+    }
+    state.counters["pages_per_flush"] = edits ? static_cast<double>(cdxPageWrites() - before) / static_cast<double>(edits) : 0.0;
+}
+
+void BM_EditAndCommit_Sqlite(benchmark::State& state) {
+    std::mt19937 rng(11);
+    sqlite3_stmt* st = nullptr;
+    checkSql(sqlite3_prepare_v2(db, "UPDATE Asset SET NAME = ?, I0 = ? WHERE ID = ?", -1, &st, nullptr));
+    for (auto _ : state) {
+        const long r = 1 + static_cast<long>(rng() % static_cast<unsigned long>(rows()));
+        const std::string name = "edited " + std::to_string(rng());
+        sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 2, static_cast<sqlite3_int64>(rng() % 100000));
+        sqlite3_bind_int64(st, 3, static_cast<sqlite3_int64>(r));
+        if (sqlite3_step(st) != SQLITE_DONE) std::abort();
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+}
+
 void runQuery(benchmark::State& state, const char* query) {
     xb.d.select(nullptr);
     long hits = 0;
@@ -325,6 +359,9 @@ int main(int argc, char** argv) {
     once(benchmark::RegisterBenchmark("IdSeeks1M/sqlite", BM_IdSeeks_Sqlite));
     once(benchmark::RegisterBenchmark("NameTagWalk/xbase", BM_NameWalk_Xbase));
     once(benchmark::RegisterBenchmark("NameTagWalk/sqlite", BM_NameWalk_Sqlite));
+    auto some = [](benchmark::internal::Benchmark* b) { b->Iterations(200)->Unit(benchmark::kMillisecond); };
+    some(benchmark::RegisterBenchmark("EditAndFlush/xbase", BM_EditAndFlush_Xbase));
+    some(benchmark::RegisterBenchmark("EditAndCommit/sqlite", BM_EditAndCommit_Sqlite));
     // queries change nothing: repeated until the time is stable
     auto repeat = [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond); };
     repeat(benchmark::RegisterBenchmark("IndexedQuery1k/xbase", BM_IndexedQuery_Xbase));

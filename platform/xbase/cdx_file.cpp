@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <list>
+#include <map>
 #include <string_view>
 #include <unordered_map>
 
@@ -725,5 +726,421 @@ bool cdxReadRange(const std::string& path, std::uint64_t from, std::uint64_t to,
 int replaceFileAtomically(const std::string& path, const std::string& bytes) {
     return sys::AtomicWriteFile(path, std::string_view(bytes)) ? 0 : e4write;
 }
+
+// ---------------------------------------------------------------- in-place page updates
+
+namespace {
+
+std::atomic<std::uint64_t> gPageWrites{0};
+
+// Encodes entries [b, e) into a fresh leaf page (links left empty). Answers how
+// many of them fit (all of them when the page holds them).
+size_t encodeLeaf(std::string& pg, const IndexEntry* b, const IndexEntry* e, size_t klen, char pad) {
+    pg.assign(kPage, '\0');
+    std::uint32_t maxRec = 0;
+    for (const IndexEntry* p = b; p != e; ++p) maxRec = std::max(maxRec, p->rec);
+    const int cntBits = bitsFor(klen);
+    int recBits = bitsFor(maxRec);
+    int nbytes = (recBits + 2 * cntBits + 7) / 8;
+    if (nbytes < 3) nbytes = 3;
+    recBits = std::min(nbytes * 8 - 2 * cntBits, 32);
+    const std::uint64_t recMask = recBits >= 32 ? 0xFFFFFFFFULL : ((1ULL << recBits) - 1);
+    size_t infoPos = 24, dataEnd = kPage, count = 0;
+    const IndexEntry* prev = nullptr;
+    for (const IndexEntry* p = b; p != e; ++p) {
+        size_t trail = 0;
+        while (trail < klen && p->key[klen - 1 - trail] == pad) ++trail;
+        size_t dup = 0;
+        if (prev)
+            while (dup < klen - trail && prev->key[dup] == p->key[dup]) ++dup;
+        const size_t stored = klen - dup - trail;
+        if (infoPos + static_cast<size_t>(nbytes) + stored > dataEnd) break;
+        const std::uint64_t packed = p->rec | (std::uint64_t(dup) << recBits) | (std::uint64_t(trail) << (recBits + cntBits));
+        for (int k = 0; k < nbytes; ++k) pg[infoPos + static_cast<size_t>(k)] = static_cast<char>(packed >> (8 * k));
+        infoPos += static_cast<size_t>(nbytes);
+        dataEnd -= stored;
+        std::memcpy(&pg[dataEnd], p->key.data() + dup, stored);
+        prev = p;
+        ++count;
+    }
+    putLe16(pg, 0, 2);
+    putLe16(pg, 2, static_cast<unsigned>(count));
+    putLe16(pg, 12, static_cast<unsigned>(dataEnd - infoPos));
+    putLe32(pg, 14, static_cast<std::uint32_t>(recMask));
+    pg[18] = static_cast<char>((1u << cntBits) - 1);
+    pg[19] = static_cast<char>((1u << cntBits) - 1);
+    pg[20] = static_cast<char>(recBits);
+    pg[21] = static_cast<char>(cntBits);
+    pg[22] = static_cast<char>(cntBits);
+    pg[23] = static_cast<char>(nbytes);
+    return count;
+}
+
+struct Node {
+    bool leaf = false;
+    bool root = false;
+    std::uint32_t left = kNone, right = kNone;
+    std::vector<IndexEntry> entries;                          // leaf
+    std::vector<std::pair<IndexEntry, std::uint32_t>> kids;   // interior: last entry below, child page
+    bool dirty = false;
+    bool freed = false;
+    std::uint32_t nextFree = kNone;
+};
+
+struct PageEditor {
+    int fd = -1;
+    std::uint64_t end = 0;  // end of the pages (grows with new pages)
+    size_t klen = 0;
+    char pad = ' ';
+    std::uint32_t hdr = 0, root = 0, freeHead = kNone;
+    bool headDirty = false;
+    std::map<std::uint32_t, Node> nodes;
+    std::string why;
+    size_t per = 2;
+
+    bool fail(const std::string& m) { if (why.empty()) why = m; return false; }
+
+    Node* node(std::uint32_t at) {
+        if (auto it = nodes.find(at); it != nodes.end()) return it->second.freed ? nullptr : &it->second;
+        if (at % kPage != 0 || at < 1024 || at + kPage > end) { fail("page pointer outside the file"); return nullptr; }
+        std::string pg(kPage, '\0');
+        if (::pread(fd, pg.data(), kPage, at) != static_cast<ssize_t>(kPage)) { fail("cannot read a page"); return nullptr; }
+        gPageReads.fetch_add(1, std::memory_order_relaxed);
+        Node n;
+        const unsigned attr = le16(pg, 0);
+        n.leaf = (attr & 2) != 0;
+        n.root = (attr & 1) != 0;
+        n.left = le32(pg, 4);
+        n.right = le32(pg, 8);
+        if (n.leaf) {
+            std::string prev(klen, pad);
+            if (!decodeLeaf(pg, klen, pad, prev, n.entries, why)) return nullptr;
+        } else {
+            const size_t cnt = le16(pg, 2);
+            if (cnt == 0 || 12 + cnt * (klen + 8) > kPage) { fail("bad interior page"); return nullptr; }
+            for (size_t i = 0; i < cnt; ++i) {
+                const size_t e = 12 + i * (klen + 8);
+                n.kids.push_back({{pg.substr(e, klen), be32(pg, e + klen)}, be32(pg, e + klen + 4)});
+            }
+        }
+        return &nodes.emplace(at, std::move(n)).first->second;
+    }
+
+    std::uint32_t alloc() {
+        if (freeHead != kNone) {
+            auto it = nodes.find(freeHead);
+            std::uint32_t next = kNone;
+            if (it != nodes.end()) next = it->second.nextFree;
+            else {
+                std::string pg(kPage, '\0');
+                if (freeHead % kPage == 0 && freeHead >= 1024 && freeHead + kPage <= end &&
+                    ::pread(fd, pg.data(), kPage, freeHead) == static_cast<ssize_t>(kPage) && le16(pg, 0) == 0 &&
+                    le16(pg, 2) == 0)
+                    next = le32(pg, 4);
+                else {
+                    freeHead = kNone;  // a damaged list is dropped, never followed
+                    return alloc();
+                }
+            }
+            const std::uint32_t at = freeHead;
+            freeHead = next;
+            headDirty = true;
+            nodes[at] = Node{};
+            nodes[at].dirty = true;
+            return at;
+        }
+        const std::uint32_t at = static_cast<std::uint32_t>(end);
+        end += kPage;
+        nodes[at] = Node{};
+        nodes[at].dirty = true;
+        return at;
+    }
+
+    void release(std::uint32_t at) {
+        Node& n = nodes[at];
+        n = Node{};
+        n.freed = true;
+        n.dirty = true;
+        n.nextFree = freeHead;
+        freeHead = at;
+        headDirty = true;
+    }
+
+    IndexEntry lastOf(const Node& n) const {
+        if (n.leaf) return n.entries.empty() ? IndexEntry{std::string(klen, pad), 0} : n.entries.back();
+        return n.kids.back().first;
+    }
+
+    // Splits a leaf's entries into chunks that each fit a page (halves
+    // when the whole does not fit; empty when a single key cannot fit).
+    std::vector<std::vector<IndexEntry>> splitLeaf(std::vector<IndexEntry>& all) {
+        std::vector<std::vector<IndexEntry>> out;
+        std::string pg;
+        if (encodeLeaf(pg, all.data(), all.data() + all.size(), klen, pad) == all.size()) {
+            out.push_back(std::move(all));
+            return out;
+        }
+        const size_t cap = (all.size() + 1) / 2;
+        for (size_t i = 0; i < all.size();) {
+            const size_t n = encodeLeaf(pg, all.data() + i, all.data() + i + std::min(cap, all.size() - i), klen, pad);
+            if (n == 0) return {};
+            out.emplace_back(std::make_move_iterator(all.begin() + static_cast<long>(i)),
+                             std::make_move_iterator(all.begin() + static_cast<long>(i + n)));
+            i += n;
+        }
+        return out;
+    }
+    using Kids = std::vector<std::pair<IndexEntry, std::uint32_t>>;
+    std::vector<Kids> splitKids(Kids& all) {
+        std::vector<Kids> out;
+        if (all.size() <= per) {
+            out.push_back(std::move(all));
+            return out;
+        }
+        const size_t cap = std::min(per, (all.size() + 1) / 2);
+        for (size_t i = 0; i < all.size();) {
+            const size_t n = std::min(cap, all.size() - i);
+            out.emplace_back(std::make_move_iterator(all.begin() + static_cast<long>(i)),
+                             std::make_move_iterator(all.begin() + static_cast<long>(i + n)));
+            i += n;
+        }
+        return out;
+    }
+
+    // Re-establishes the page rules for path[depth] after its contents changed.
+    bool settle(std::vector<std::pair<std::uint32_t, size_t>>& path, size_t depth) {
+        const std::uint32_t at = path[depth].first;
+        Node* n = node(at);
+        if (!n) return fail("page vanished");
+        n->dirty = true;
+        const bool empty = n->leaf ? n->entries.empty() : n->kids.empty();
+        if (empty) {
+            if (depth == 0) {  // an empty tree: the root becomes an empty leaf
+                n->leaf = true;
+                n->kids.clear();
+                return true;
+            }
+            const std::uint32_t l = n->left, r = n->right;
+            if (l != kNone) { Node* ln = node(l); if (!ln) return false; ln->right = r; ln->dirty = true; }
+            if (r != kNone) { Node* rn = node(r); if (!rn) return false; rn->left = l; rn->dirty = true; }
+            release(at);
+            Node* p = node(path[depth - 1].first);
+            if (!p || path[depth - 1].second >= p->kids.size()) return fail("bad parent");
+            p->kids.erase(p->kids.begin() + static_cast<long>(path[depth - 1].second));
+            return settle(path, depth - 1);
+        }
+        std::vector<std::uint32_t> pages{at};
+        std::vector<IndexEntry> lasts;
+        if (n->leaf) {
+            auto parts = splitLeaf(n->entries);
+            if (parts.empty()) return fail("a key does not fit a page");
+            n = node(at);
+            n->entries = std::move(parts[0]);
+            for (size_t k = 1; k < parts.size(); ++k) {
+                const std::uint32_t q = alloc();
+                Node& m = nodes[q];
+                m.leaf = true;
+                m.entries = std::move(parts[k]);
+                pages.push_back(q);
+            }
+        } else {
+            auto parts = splitKids(n->kids);
+            if (parts.empty()) return fail("bad interior split");
+            n = node(at);
+            n->kids = std::move(parts[0]);
+            for (size_t k = 1; k < parts.size(); ++k) {
+                const std::uint32_t q = alloc();
+                Node& m = nodes[q];
+                m.kids = std::move(parts[k]);
+                pages.push_back(q);
+            }
+        }
+        if (pages.size() > 1) {  // chain the new pages in after the old one
+            Node* first = node(at);
+            const std::uint32_t oldRight = first->right;
+            for (size_t k = 0; k < pages.size(); ++k) {
+                Node& m = nodes[pages[k]];
+                if (k > 0) m.left = pages[k - 1];
+                m.right = k + 1 < pages.size() ? pages[k + 1] : oldRight;
+                m.dirty = true;
+            }
+            if (oldRight != kNone) { Node* rn = node(oldRight); if (!rn) return false; rn->left = pages.back(); rn->dirty = true; }
+        }
+        for (std::uint32_t q : pages) lasts.push_back(lastOf(nodes[q]));
+        if (depth == 0) {
+            if (pages.size() == 1) return true;
+            nodes[at].root = false;
+            const std::uint32_t nr = alloc();
+            Node& r = nodes[nr];
+            r.root = true;
+            for (size_t k = 0; k < pages.size(); ++k) r.kids.push_back({lasts[k], pages[k]});
+            root = nr;
+            headDirty = true;
+            // the new root may itself need splitting when a page split in many chunks
+            std::vector<std::pair<std::uint32_t, size_t>> top{{nr, 0}};
+            return r.kids.size() <= per || settle(top, 0);
+        }
+        Node* p = node(path[depth - 1].first);
+        const size_t idx = path[depth - 1].second;
+        if (!p || idx >= p->kids.size() || p->kids[idx].second != at) return fail("bad parent");
+        const bool wasLast = idx + 1 == p->kids.size();
+        const bool changed = !(p->kids[idx].first.key == lasts[0].key && p->kids[idx].first.rec == lasts[0].rec);
+        if (pages.size() == 1 && !changed) return true;
+        p->kids[idx].first = lasts[0];
+        for (size_t k = 1; k < pages.size(); ++k)
+            p->kids.insert(p->kids.begin() + static_cast<long>(idx + k), {lasts[k], pages[k]});
+        if (pages.size() == 1 && !wasLast) { p->dirty = true; return true; }
+        return settle(path, depth - 1);
+    }
+
+    bool apply(bool insert, const IndexEntry& e) {
+        if (e.key.size() != klen) return fail("key of the wrong length");
+        std::vector<std::pair<std::uint32_t, size_t>> path;
+        std::uint32_t at = root;
+        for (int depth = 0;; ++depth) {
+            if (depth > 64) return fail("page loop");
+            Node* n = node(at);
+            if (!n) return fail("page pointer outside the file");
+            if (n->leaf) { path.push_back({at, 0}); break; }
+            size_t pick = n->kids.size() - 1;
+            for (size_t i = 0; i < n->kids.size(); ++i)
+                if (!(n->kids[i].first < e)) { pick = i; break; }
+            path.push_back({at, pick});
+            at = n->kids[pick].second;
+        }
+        Node* l = node(at);
+        auto it = std::lower_bound(l->entries.begin(), l->entries.end(), e);
+        const bool present = it != l->entries.end() && it->key == e.key && it->rec == e.rec;
+        if (insert) {
+            if (present) return true;
+            l->entries.insert(it, e);
+        } else {
+            if (!present) return fail("a removed key is not in its leaf");
+            l->entries.erase(it);
+        }
+        return settle(path, path.size() - 1);
+    }
+
+    bool encode(std::uint32_t at, const Node& n, std::string& pg) {
+        if (n.freed) {
+            pg.assign(kPage, '\0');
+            putLe32(pg, 4, n.nextFree);
+            putLe32(pg, 8, kNone);
+            return true;
+        }
+        if (n.leaf) {
+            if (encodeLeaf(pg, n.entries.data(), n.entries.data() + n.entries.size(), klen, pad) != n.entries.size())
+                return fail("leaf overflows");
+        } else {
+            if (n.kids.empty() || n.kids.size() > per) return fail("interior page overflows");
+            pg.assign(kPage, '\0');
+            putLe16(pg, 0, 0);
+            putLe16(pg, 2, static_cast<unsigned>(n.kids.size()));
+            for (size_t k = 0; k < n.kids.size(); ++k) {
+                const size_t e = 12 + k * (klen + 8);
+                std::memcpy(&pg[e], n.kids[k].first.key.data(), klen);
+                putBe32(pg, e + klen, n.kids[k].first.rec);
+                putBe32(pg, e + klen + 4, n.kids[k].second);
+            }
+        }
+        putLe16(pg, 0, le16(pg, 0) | (n.root ? 1u : 0u));
+        putLe32(pg, 4, n.left);
+        putLe32(pg, 8, n.right);
+        (void)at;
+        return true;
+    }
+};
+
+bool pwriteFull(int fd, const char* b, size_t len, std::uint64_t at) {
+    size_t off = 0;
+    while (off < len) {
+        const ssize_t w = ::pwrite(fd, b + off, len - off, static_cast<off_t>(at + off));
+        if (w <= 0) return false;
+        off += static_cast<size_t>(w);
+    }
+    return true;
+}
+
+}  // namespace
+
+int cdxUpdatePages(const std::string& path, const std::vector<CdxTagEdit>& edits, std::uint32_t recCount,
+                   std::uint64_t generation, std::uint64_t& newEnd, std::string& why) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) { why = "cannot open the index file"; return e4write; }
+    struct Closer { int fd; ~Closer() { ::close(fd); } } closer{fd};
+    struct stat st;
+    std::string h(48, '\0');
+    if (::fstat(fd, &st) != 0 || ::pread(fd, h.data(), h.size(), 0) != static_cast<ssize_t>(h.size())) {
+        why = "cannot read the index file";
+        return e4index;
+    }
+    CdxInfo info;
+    readInfoBytes(h, info);
+    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    if (!info.ours || info.journalStart != size || info.journalEnd != size || size % kPage != 0 || size < 1024 + kPage) {
+        why = "the index file holds a change journal";
+        return e4index;
+    }
+    std::uint64_t end = size;
+    std::vector<std::pair<std::uint64_t, std::string>> writes;
+    for (const CdxTagEdit& te : edits) {
+        if (te.changes.empty()) continue;
+        PageEditor ed;
+        ed.fd = fd;
+        ed.end = end;
+        ed.hdr = te.headerAt;
+        std::string head(32, '\0');
+        if (te.headerAt % kPage != 0 || te.headerAt + 1024 > end ||
+            ::pread(fd, head.data(), head.size(), te.headerAt) != static_cast<ssize_t>(head.size())) {
+            why = "tag header outside the file";
+            return e4index;
+        }
+        ed.klen = le16(head, 12);
+        if (ed.klen < 1 || ed.klen > 240) { why = "bad key length"; return e4index; }
+        ed.pad = head[19] == 'B' ? '\0' : ' ';
+        ed.root = le32(head, 0);
+        ed.freeHead = le32(head, 4);
+        ed.per = std::max<size_t>(2, (kPage - 12) / (ed.klen + 8));
+        for (const auto& c : te.changes)
+            if (!ed.apply(c.first, c.second)) { why = ed.why; return e4index; }
+        for (auto& [at, n] : ed.nodes) {
+            if (!n.dirty) continue;
+            std::string pg;
+            if (!ed.encode(at, n, pg)) { why = ed.why; return e4index; }
+            writes.push_back({at, std::move(pg)});
+        }
+        if (ed.headDirty) {
+            std::string hb(8, '\0');
+            putLe32(hb, 0, ed.root);
+            putLe32(hb, 4, ed.freeHead);
+            writes.push_back({te.headerAt, std::move(hb)});
+        }
+        end = ed.end;
+    }
+    // Pages first (synced), then the header that tells readers they changed.
+    for (const auto& [at, b] : writes) {
+        if (!pwriteFull(fd, b.data(), b.size(), at)) { why = "cannot write the index file"; return e4write; }
+        if (b.size() == kPage) gPageWrites.fetch_add(1, std::memory_order_relaxed);
+    }
+    if (::fdatasync(fd) != 0) { why = "cannot flush the index file"; return e4write; }
+    std::string info2(32, '\0');
+    info2[0] = 0;
+    info2[1] = 'T';
+    info2[2] = 'X';
+    info2[3] = 'I';
+    putLe32(info2, 4, recCount);
+    putLe32(info2, 8, static_cast<std::uint32_t>(generation));
+    putLe32(info2, 12, static_cast<std::uint32_t>(generation >> 32));
+    putLe32(info2, 16, static_cast<std::uint32_t>(end));
+    putLe32(info2, 24, static_cast<std::uint32_t>(end));
+    if (!pwriteFull(fd, info2.data(), info2.size(), 16) || ::fdatasync(fd) != 0) {
+        why = "cannot write the index file";
+        return e4write;
+    }
+    newEnd = end;
+    return 0;
+}
+
+std::uint64_t cdxPageWrites() { return gPageWrites.load(std::memory_order_relaxed); }
 
 }  // namespace xbase

@@ -1,7 +1,8 @@
 // The compound index file (.cdx) in the compact layout: a tag directory (itself
 // a small index of tag names pointing at each tag's header), and per tag a
-// 1024-byte header (root, key length, options, order, key and filter
-// expressions) with interior pages and compressed leaf pages of 512 bytes.
+// 1024-byte header (root, free page list, key length, options, order, key and
+// filter expressions) with interior pages and compressed leaf pages of 512
+// bytes. A free page holds the next free page at its offset 4.
 //
 // Engine bytes in the directory header's reserved area: offset 16 holds 1 while
 // the file does not match its table (changes not yet written, or a writer died),
@@ -73,8 +74,10 @@ int cdxReadDirectory(int fd, std::vector<CdxTagImage>& tags, CdxInfo& info, std:
 // Reads one tag's entries from its pages. 0, or e4index with a reason.
 int cdxReadTag(int fd, std::uint64_t pagesEnd, std::uint32_t headerAt, std::vector<IndexEntry>& out, std::string& why);
 // Reads the pages of one index file on demand through a bounded cache (the
-// least recently used page leaves first). The pages of a file never change in
-// place (a rewrite replaces the file), so the cache holds for the file given.
+// least recently used page leaves first). Pages change in place only while a
+// writer has the table alone (cdxUpdatePages), and that writer resets its
+// cache afterwards; otherwise a rewrite replaces the file, so the cache holds
+// for the file given.
 class CdxPages {
 public:
     explicit CdxPages(size_t maxPages = 4096);
@@ -93,6 +96,25 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// Changes the pages of an index file in place, touching only the pages the
+// key changes reach: a changed leaf is re-encoded, a full one split (new pages
+// from the tag's free list or the end of the file), parents updated up to the
+// root (a new root when the root splits), emptied pages returned to the free
+// list. Needs a file with no change journal. Everything is worked out before
+// the first write; the pages are written and synced, then the file header
+// (record count, generation, journal bounds = the new end) is written with
+// the dirty byte cleared and synced. The caller sets the dirty byte before.
+// 0; e4index (why set) when the pages do not allow it (nothing written);
+// e4write when a write failed (the file may be half changed: still dirty).
+struct CdxTagEdit {
+    std::uint32_t headerAt = 0;
+    std::vector<std::pair<bool, IndexEntry>> changes;  // true insert, false remove; in order
+};
+int cdxUpdatePages(const std::string& path, const std::vector<CdxTagEdit>& edits, std::uint32_t recCount,
+                   std::uint64_t generation, std::uint64_t& newEnd, std::string& why);
+// Index pages written in place by this process so far.
+std::uint64_t cdxPageWrites();
 
 // Index pages read from files by this process so far (directory, interior and leaf pages).
 std::uint64_t cdxPageReads();

@@ -902,11 +902,27 @@ int Data4::writeRecordNow(bool appending) {
         KeyChange& c = changes[t];
         const std::uint32_t r32 = static_cast<std::uint32_t>(rec);
         // A tag not read yet keeps the change beside its pages.
-        if (c.had && (!c.has || c.oldKey != c.newKey) && tg.applyChange(false, {c.oldKey, r32}))
+        if (c.had && (!c.has || c.oldKey != c.newKey) && tg.applyChange(false, {c.oldKey, r32})) {
             journal.push_back({false, tg.name, c.oldKey, r32});
-        if (c.has && !c.skip && (!c.had || c.oldKey != c.newKey) && tg.applyChange(true, {c.newKey, r32}))
+            if (!shared && unsavedComplete_) {
+                tg.unsaved.push_back({false, {c.oldKey, r32}});
+                ++unsavedCount_;
+            }
+        }
+        if (c.has && !c.skip && (!c.had || c.oldKey != c.newKey) && tg.applyChange(true, {c.newKey, r32})) {
             journal.push_back({true, tg.name, c.newKey, r32});
+            if (!shared && unsavedComplete_) {
+                tg.unsaved.push_back({true, {c.newKey, r32}});
+                ++unsavedCount_;
+            }
+        }
         if (c.had != c.has || c.oldKey != c.newKey) indexDirty_ = true;
+    }
+    if (unsavedCount_ > unsavedLimit()) {
+        // A bulk change: the flush rewrites the file, so stop keeping copies.
+        for (auto& t : tags_) std::vector<std::pair<bool, IndexEntry>>().swap(t->unsaved);
+        unsavedCount_ = 0;
+        unsavedComplete_ = false;
     }
     diskRec_ = rec_;
     recNo_ = rec;
@@ -919,7 +935,10 @@ int Data4::writeRecordNow(bool appending) {
         if (t < changes.size()) pos_ = {changes[t].newKey, static_cast<std::uint32_t>(rec)};
     }
     int rc = 0;
-    if (shared && hasIndex_) rc = appendJournal(journal);
+    if (shared && hasIndex_) {
+        unsavedComplete_ = false;
+        rc = appendJournal(journal);
+    }
     return done(rc);
 }
 
@@ -1074,6 +1093,8 @@ int Data4::loadIndex() {
     hasIndex_ = true;
     indexDirty_ = false;
     indexDirtyOnDisk_ = info.dirty;
+    unsavedComplete_ = !info.dirty && journalEnd == journalStart && journalStart == pagesEnd;
+    unsavedCount_ = 0;
     cdxGen_ = info.generation;
     return 0;
 }
@@ -1127,6 +1148,7 @@ int Data4::tagReady(const TagData& t) const {
 int Data4::saveIndex(bool force) {
     if (!hasIndex_ || (!indexDirty_ && !indexDirtyOnDisk_ && !force)) return 0;
     if (readOnly_) return 0;
+    if (!force && savePages() == 0) return 0;
     if (int rc = loadAllTags(); rc != 0) return rc;
     std::vector<CdxTagImage> images(tags_.size());
     std::vector<const CdxTagImage*> ptrs;
@@ -1156,6 +1178,68 @@ int Data4::saveIndex(bool force) {
     openPages();
     indexDirty_ = false;
     indexDirtyOnDisk_ = false;
+    for (auto& t : tags_) t->unsaved.clear();
+    unsavedCount_ = 0;
+    // Where each tag's header now lies, for later changes in place.
+    unsavedComplete_ = false;
+    if (cdxFd_ >= 0) {
+        std::vector<CdxTagImage> placed;
+        CdxInfo info;
+        std::string why;
+        std::uint64_t pagesEnd = 0;
+        if (cdxReadDirectory(cdxFd_, placed, info, pagesEnd, why) == 0 && placed.size() == tags_.size()) {
+            size_t found = 0;
+            for (auto& t : tags_)
+                for (const CdxTagImage& im : placed)
+                    if (im.name == t->name && im.keyLen == t->keyLen) { t->headerAt = im.headerAt; ++found; }
+            unsavedComplete_ = found == tags_.size() && pagesEnd == cdxPagesEnd_;
+        }
+    }
+    if (!(headerBytes_[28] & 0x01)) {
+        headerBytes_[28] |= 0x01;
+        pwriteAll(fd_, headerBytes_ + 28, 1, 28);
+    }
+    return 0;
+}
+
+// About one change per two pages: a few percent of the keys.
+size_t Data4::unsavedLimit() const { return std::max<size_t>(64, static_cast<size_t>(cdxPagesEnd_ / 512) / 2); }
+
+// A few key changes are written into the pages they touch; many (a bulk
+// load, more than a few percent of the keys) rewrite the whole file, which
+// is then faster and leaves it compact. Only with the table open exclusively:
+// readers in other processes take pages without a lock and must never see a
+// page half changed, so with the table merely locked the file is replaced.
+int Data4::savePages() {
+    if (!exclusive_ || !unsavedComplete_ || cdxJournalStart_ != cdxJournalEnd_ || cdxJournalEnd_ != cdxPagesEnd_) return 1;
+    size_t changes = 0;
+    for (auto& t : tags_) changes += t->unsaved.size();
+    if (changes > unsavedLimit()) return 1;
+    CdxInfo onDisk;
+    if (!cdxReadInfo(cdxPath_, onDisk) || onDisk.generation != cdxGen_ || onDisk.journalEnd != cdxJournalEnd_) return 1;
+    if (int rc = markIndexDirty(); rc != 0) return rc;
+    std::vector<CdxTagEdit> edits;
+    for (auto& t : tags_) edits.push_back({t->headerAt, t->unsaved});
+    const std::uint64_t gen = cdxGen_ + 1;
+    std::uint64_t end = 0;
+    std::string why;
+    if (cdxUpdatePages(cdxPath_, edits, static_cast<std::uint32_t>(recCount_), gen, end, why) != 0) {
+        unsavedComplete_ = false;  // the pages may be half changed: only a rewrite now
+        return 1;
+    }
+    cdxGen_ = gen;
+    cdxJournalStart_ = cdxJournalEnd_ = cdxPagesEnd_ = end;
+    openPages();  // the cached pages are stale
+    unsavedCount_ = 0;
+    for (auto& t : tags_) {
+        t->unsaved.clear();
+        if (!t->loaded) {
+            t->added.clear();
+            t->removed.clear();
+        }
+    }
+    indexDirty_ = false;
+    indexDirtyOnDisk_ = false;
     if (!(headerBytes_[28] & 0x01)) {
         headerBytes_[28] |= 0x01;
         pwriteAll(fd_, headerBytes_ + 28, 1, 28);
@@ -1165,6 +1249,7 @@ int Data4::saveIndex(bool force) {
 
 // Builds the tags from the records in one pass over the file, then a sort per tag.
 int Data4::buildTags(const std::vector<TagData*>& tags) {
+    unsavedComplete_ = false;  // the pages no longer match: the next save rewrites the file
     std::vector<std::vector<IndexEntry>> all(tags.size());
     for (auto& a : all) a.reserve(static_cast<size_t>(recCount_));
     const std::string saved = rec_;
@@ -1196,6 +1281,8 @@ int Data4::buildTags(const std::vector<TagData*>& tags) {
             v.erase(std::unique(v.begin(), v.end(), [](const IndexEntry& a, const IndexEntry& b) { return a.key == b.key; }), v.end());
         }
         tags[t]->entries.clear();
+        tags[t]->unsaved.clear();
+        unsavedCount_ = 0;
         tags[t]->added.clear();
         tags[t]->removed.clear();
         tags[t]->loaded = true;
@@ -1834,6 +1921,7 @@ int Data4::finishInterruptedPack() {
             rc = compactRecords(src + 1, dst);
     }
     // The index no longer matches the records: mark it so that the open answers 70.
+    unsavedComplete_ = false;
     if (rc == 0 && fileExists(cdxPath_)) cdxSetDirty(cdxPath_, true);
     unlockByte(kIndexByte, 1);
     return rc;

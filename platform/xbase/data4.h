@@ -118,6 +118,9 @@ struct TagData {
     // Key changes made since the file was written (by us or by other
     // writers), held apart from the pages while the tag is unread.
     std::set<IndexEntry> added, removed;
+    // Our own key changes since the index file was last written, in order
+    // (true insert, false remove): a flush writes just the pages they touch.
+    std::vector<std::pair<bool, IndexEntry>> unsaved;
     // Answers whether the change may have changed the tag (always for an
     // unread tag, whose pages are not looked at).
     bool applyChange(bool insert, const IndexEntry& e) {
@@ -334,6 +337,7 @@ private:
     int writeRecordNow(bool appending);
     int loadIndex();
     int saveIndex(bool force);
+    int savePages();  // 0 done; otherwise the caller rewrites the whole file
     int markIndexDirty();
     int refreshShared(bool holdingWriters = false);
     int refreshSharedState(bool holdingWriters);
@@ -403,6 +407,11 @@ private:
     bool hasIndex_ = false; // a production index exists
     bool indexDirty_ = false;      // in-memory index differs from the file
     bool indexDirtyOnDisk_ = false;
+    // The pages on disk plus each tag's `unsaved` changes give the tags (false
+    // after a rebuild, a pack or zap, or when the file was left dirty).
+    bool unsavedComplete_ = false;
+    size_t unsavedCount_ = 0;  // changes in all tags' `unsaved`
+    size_t unsavedLimit() const;  // beyond it a flush rewrites the whole file
     std::uint64_t cdxGen_ = 0;  // generation of the index file our tags came from
     std::uint64_t cdxJournalStart_ = 0, cdxJournalEnd_ = 0;  // change journal read up to its end
     int cdxFd_ = -1;                 // the index file our unread tags come from

@@ -35,10 +35,13 @@ std::string memoFor(const std::string& name, long val) {
     return name + "/" + std::to_string(val) + "/" + std::string(static_cast<size_t>(val % 700), 'm');
 }
 
-[[noreturn]] void childWorkload(const std::string& table, const std::string& journal, unsigned seed) {
+// exclusive: the child opens the table alone and flushes often, so the index
+// pages are changed in place when the kill lands.
+[[noreturn]] void childWorkload(const std::string& table, const std::string& journal, unsigned seed, bool exclusive) {
     Code4 c;
     c.lockAttempts = WAIT4EVER;
     c.errOpen = 0;
+    if (exclusive) c.accessMode = OPEN4DENY_RW;
     Data4 d;
     if (d.open(c, table.c_str()) != 0) _exit(3);
     const int j = ::open(journal.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
@@ -47,6 +50,7 @@ std::string memoFor(const std::string& name, long val) {
     Field4 name(d, "NAME"), val(d, "VAL");
     Field4memo memo(d, "NOTE");
     for (long seq = static_cast<long>(seed) * 1000000L;; ++seq) {  // grows across children
+        if (exclusive && rng() % 4 == 0 && d.flush() != 0) _exit(4);
         const unsigned op = rng() % 10;
         const long n = d.recCount();
         if (op < 5 || n == 0) {
@@ -64,6 +68,8 @@ std::string memoFor(const std::string& name, long val) {
             nm.erase(nm.find_last_not_of(' ') + 1);
             val.assignLong(seq);
             memo.assign(memoFor(nm, seq).c_str());
+            // alone on the table, locks are no-ops and the unlock does not write
+            if (exclusive && d.write() != 0) continue;
             if (d.unlock() == 0) log("E " + nm + " " + std::to_string(seq));
         } else if (op < 9) {
             // a batch inside a whole-table lock: changes of the index kept back until the unlock
@@ -88,6 +94,7 @@ std::string memoFor(const std::string& name, long val) {
             std::string nm = name.str();
             nm.erase(nm.find_last_not_of(' ') + 1);
             d.deleteRec();
+            if (exclusive && d.write() != 0) continue;
             if (d.unlock() == 0) log("D " + nm + " 0");
         }
     }
@@ -133,7 +140,7 @@ int openWithRepair(Code4& code, Data4& d, const std::string& table, const Tag4in
     return -1;
 }
 
-TEST(KillTest, EveryKillIsRepairedWithNothingLost) {
+void killRepairAndCheck(bool exclusive, int defaultIterations) {
     test::TempDir dir;
     const std::string table = dir.file("kill");
     const std::string journal = dir.file("journal.txt");
@@ -149,14 +156,14 @@ TEST(KillTest, EveryKillIsRepairedWithNothingLost) {
         Data4 d;
         ASSERT_EQ(0, d.create(code, table.c_str(), fi, &tags));
     }
-    const int iterations = std::getenv("XBASE_KILL_ITERATIONS") ? std::atoi(std::getenv("XBASE_KILL_ITERATIONS")) : 200;
+    const int iterations = std::getenv("XBASE_KILL_ITERATIONS") ? std::atoi(std::getenv("XBASE_KILL_ITERATIONS")) : defaultIterations;
     std::mt19937 rng(2024);
     std::map<std::string, int> repairs;
     for (int it = 0; it < iterations; ++it) {
         SCOPED_TRACE("iteration " + std::to_string(it));
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
-        if (pid == 0) childWorkload(table, journal, static_cast<unsigned>(it + 1));
+        if (pid == 0) childWorkload(table, journal, static_cast<unsigned>(it + 1), exclusive);
         usleep(static_cast<useconds_t>(2000 + rng() % 25000));  // where the kill lands, not an ordering
         kill(pid, SIGKILL);
         int status = 0;
@@ -227,6 +234,13 @@ TEST(KillTest, EveryKillIsRepairedWithNothingLost) {
     }
     for (auto& [k, v] : repairs) std::printf("repairs %s: %d\n", k.c_str(), v);
 }
+
+TEST(KillTest, EveryKillIsRepairedWithNothingLost) { killRepairAndCheck(false, 200); }
+
+// The same with a writer that has the table alone and flushes often: a kill
+// in the middle of changing pages in place leaves the index marked, and the
+// repair rebuilds it.
+TEST(KillTest, KillDuringInPlaceIndexWritesIsRepaired) { killRepairAndCheck(true, 100); }
 
 // A pack killed part-way is finished by the next open: every live record
 // once, no deleted record, the index rebuilt through the repair path.
