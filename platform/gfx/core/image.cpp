@@ -36,7 +36,19 @@ void LoadRow(const ImageView& v, uint32_t y, uint32_t x, uint32_t count, float* 
             const uint8_t* p = row + size_t(x) * 4;
             const __m128 k = _mm_set1_ps(1.0f / 255.0f);
             const __m128i zero = _mm_setzero_si128();
-            for (uint32_t i = 0; i < count; ++i, p += 4, out += 4) {
+            uint32_t i = 0;
+            // Four pixels a load; each lane converts as the single-pixel loop does.
+            for (; i + 4 <= count; i += 4, p += 16, out += 16) {
+                const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                const __m128i lo = _mm_unpacklo_epi8(q, zero), hi = _mm_unpackhi_epi8(q, zero);
+                const __m128i w[4] = {_mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero),
+                                      _mm_unpacklo_epi16(hi, zero), _mm_unpackhi_epi16(hi, zero)};
+                for (int j = 0; j < 4; ++j) {
+                    const __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(w[j]), k);
+                    _mm_storeu_ps(out + j * 4, _mm_shuffle_ps(f, f, _MM_SHUFFLE(3, 0, 1, 2)));
+                }
+            }
+            for (; i < count; ++i, p += 4, out += 4) {
                 uint32_t bgra;
                 std::memcpy(&bgra, p, 4);
                 const __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(bgra)), zero), zero);
@@ -102,7 +114,19 @@ void StoreRow(const ImageView& v, uint32_t y, uint32_t x, uint32_t count, const 
                 // The same arithmetic as ToU8, four channels at a time.
                 const __m128 k = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps(),
                              top = _mm_set1_ps(255.0f);
-                for (uint32_t i = 0; i < count; ++i, p += 4, in += 4) {
+                auto lanes = [&](const float* s) {
+                    __m128 f = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(s), k), half);
+                    f = _mm_min_ps(_mm_max_ps(f, zero), top);  // NaN becomes 0
+                    return _mm_cvttps_epi32(_mm_shuffle_ps(f, f, _MM_SHUFFLE(3, 0, 1, 2)));
+                };
+                uint32_t i = 0;
+                // Four pixels a store, each as the single-pixel loop below.
+                for (; i + 4 <= count; i += 4, p += 16, in += 16) {
+                    const __m128i w01 = _mm_packs_epi32(lanes(in), lanes(in + 4));
+                    const __m128i w23 = _mm_packs_epi32(lanes(in + 8), lanes(in + 12));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(w01, w23));
+                }
+                for (; i < count; ++i, p += 4, in += 4) {
                     __m128 f = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(in), k), half);
                     f = _mm_min_ps(_mm_max_ps(f, zero), top);  // NaN becomes 0
                     f = _mm_shuffle_ps(f, f, _MM_SHUFFLE(3, 0, 1, 2));
@@ -230,6 +254,38 @@ void RenderImage(Image* img, Tile& out) {
         float* row = out.Row(y);
         for (int i = n - 1; i >= 0; --i) ops[i]->ApplyRow(row, w, out.rect.left, y);
     }
+}
+
+bool RenderRunToTarget(Image* img, const RectL& rect, const ImageView& target) {
+    if (!img || rect.Empty()) return false;
+    Image* ops[64];
+    int n = 0;
+    Image* cur = img;
+    while (Image* in = cur->PerPixelInput()) {
+        if (n == 64) return false;
+        ops[n++] = cur;
+        cur = in;
+    }
+    auto* bmp = dynamic_cast<Bitmap*>(cur);
+    if (!bmp) return false;
+    const RectL b = bmp->Bounds();
+    if (!(Intersect(rect, b) == rect)) return false;
+    if (rect.left < 0 || rect.top < 0 || uint32_t(rect.right) > target.width || uint32_t(rect.bottom) > target.height)
+        return false;
+    // Short spans keep the pixels in the first-level cache while every node
+    // of the run goes over them.
+    constexpr int32_t kSpan = 256;
+    alignas(16) float buf[kSpan * 4];
+    const ImageView src = bmp->View();
+    for (int32_t y = rect.top; y < rect.bottom; ++y) {
+        for (int32_t x = rect.left; x < rect.right; x += kSpan) {
+            const int32_t count = std::min(kSpan, rect.right - x);
+            LoadRow(src, uint32_t(y), uint32_t(x), uint32_t(count), buf);
+            for (int i = n - 1; i >= 0; --i) ops[i]->ApplyRow(buf, count, x, y);
+            StoreRow(target, uint32_t(y), uint32_t(x), uint32_t(count), buf);
+        }
+    }
+    return true;
 }
 
 bool WritesWholeTile(Image* img) {

@@ -91,6 +91,12 @@ using ImagePtr = std::shared_ptr<Image>;
 // Renders img into out.rect, fusing the run of per-pixel images at its top.
 void RenderImage(Image* img, Tile& out);
 
+// For a run of per-pixel images (possibly empty) over a bitmap that covers
+// `rect`: renders rect straight into the target (same pixel space), span by
+// span, as rendering a tile and storing its rows would. False, with nothing
+// written, for any other image or a rect not inside both.
+bool RenderRunToTarget(Image* img, const RectL& rect, const ImageView& target);
+
 // True when img is a run of per-pixel images over a bitmap: it writes every
 // pixel of any tile it renders (the bitmap clears what lies outside it), so
 // the tile need not be cleared first, and any strip of it can be rendered

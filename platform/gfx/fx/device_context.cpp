@@ -185,6 +185,7 @@ void DeviceContext::Compose(Image* img, const RectL& area, CompositeMode mode,
                 const RectL tile{r.left + cx * kTile, r.top + cy * kTile, std::min(r.right, r.left + (cx + 1) * kTile),
                                  std::min(r.bottom, r.top + (cy + 1) * kTile)};
                 if (direct8 && img->RenderBgra8(tile, view)) continue;
+                if (copy && bandable && RenderRunToTarget(img, tile, view)) continue;
                 for (int32_t top = tile.top; top < tile.bottom; top += band) {
                     const RectL tr{tile.left, top, tile.right, std::min(tile.bottom, top + band)};
                     // A per-pixel run over a bitmap writes every pixel of the

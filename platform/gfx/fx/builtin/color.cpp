@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <limits>
 #include <type_traits>
 
@@ -44,6 +45,106 @@ inline void StoreQuad(float* p, __m128 r, __m128 g, __m128 b, __m128 a) {
     _mm_storeu_ps(p + 12, a);
 }
 
+// The wide forms below run where the processor has AVX2: eight pixels a step,
+// each lane with the same operations in the same order as the four-pixel
+// forms, so results are bit for bit the same. A plane's lanes hold pixels
+// 0, 2, 4, 6, 1, 3, 5, 7; StoreOct puts them back.
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+#define TOLVEX_AVX2 __attribute__((target("avx2")))
+
+TOLVEX_AVX2 inline void Transpose8(__m256& v0, __m256& v1, __m256& v2, __m256& v3) {
+    const __m256 t0 = _mm256_unpacklo_ps(v0, v1), t1 = _mm256_unpackhi_ps(v0, v1);
+    const __m256 t2 = _mm256_unpacklo_ps(v2, v3), t3 = _mm256_unpackhi_ps(v2, v3);
+    v0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    v1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    v2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    v3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+}
+TOLVEX_AVX2 inline void LoadOct(const float* p, __m256& r, __m256& g, __m256& b, __m256& a) {
+    r = _mm256_loadu_ps(p);
+    g = _mm256_loadu_ps(p + 8);
+    b = _mm256_loadu_ps(p + 16);
+    a = _mm256_loadu_ps(p + 24);
+    Transpose8(r, g, b, a);
+}
+TOLVEX_AVX2 inline void StoreOct(float* p, __m256 r, __m256 g, __m256 b, __m256 a) {
+    Transpose8(r, g, b, a);
+    _mm256_storeu_ps(p, r);
+    _mm256_storeu_ps(p + 8, g);
+    _mm256_storeu_ps(p + 16, b);
+    _mm256_storeu_ps(p + 24, a);
+}
+
+// [r g b a 1] x m on whole groups of eight pixels; returns the pixels done.
+template <bool kPremul>
+TOLVEX_AVX2 int32_t ColorMatrixWide(float* p, int32_t n, const float (*m)[4], float lo, float hi) {
+    const __m256 vlo = _mm256_set1_ps(lo), vhi = _mm256_set1_ps(hi), zero = _mm256_setzero_ps(),
+                 one = _mm256_set1_ps(1.0f), tiny = _mm256_set1_ps(1e-30f);
+    __m256 mm[5][4];
+    for (int k = 0; k < 5; ++k)
+        for (int c = 0; c < 4; ++c) mm[k][c] = _mm256_set1_ps(m[k][c]);
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8, p += 32) {
+        __m256 r, g, b, a;
+        LoadOct(p, r, g, b, a);
+        if constexpr (kPremul) {
+            const __m256 inv = _mm256_div_ps(one, _mm256_max_ps(tiny, a));
+            r = _mm256_mul_ps(r, inv);
+            g = _mm256_mul_ps(g, inv);
+            b = _mm256_mul_ps(b, inv);
+        }
+        __m256 o[4];
+#pragma GCC unroll 4
+        for (int c = 0; c < 4; ++c) {
+            __m256 t = _mm256_add_ps(_mm256_mul_ps(r, mm[0][c]), _mm256_mul_ps(g, mm[1][c]));
+            t = _mm256_add_ps(t, _mm256_mul_ps(b, mm[2][c]));
+            t = _mm256_add_ps(t, _mm256_mul_ps(a, mm[3][c]));
+            o[c] = _mm256_add_ps(t, mm[4][c]);
+        }
+        const __m256 oa = _mm256_min_ps(one, _mm256_max_ps(zero, o[3]));
+#pragma GCC unroll 4
+        for (int c = 0; c < 3; ++c) {
+            o[c] = _mm256_min_ps(vhi, _mm256_max_ps(vlo, o[c]));
+            if constexpr (kPremul) o[c] = _mm256_mul_ps(o[c], oa);
+        }
+        StoreOct(p, o[0], o[1], o[2], oa);
+    }
+    return i;
+}
+
+// The 3x3 saturate matrix (rows per output channel) on groups of eight.
+TOLVEX_AVX2 int32_t SaturationWide(float* p, int32_t n, const float (*m)[3]) {
+    const __m256 zero = _mm256_setzero_ps();
+    __m256 mm[3][3];
+    for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < 3; ++k) mm[c][k] = _mm256_set1_ps(m[c][k]);
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8, p += 32) {
+        __m256 r, g, b, a;
+        LoadOct(p, r, g, b, a);
+        __m256 o[3];
+#pragma GCC unroll 4
+        for (int c = 0; c < 3; ++c) {
+            const __m256 t = _mm256_add_ps(_mm256_mul_ps(mm[c][0], r), _mm256_mul_ps(mm[c][1], g));
+            o[c] = _mm256_min_ps(a, _mm256_max_ps(zero, _mm256_add_ps(t, _mm256_mul_ps(mm[c][2], b))));
+        }
+        StoreOct(p, o[0], o[1], o[2], a);
+    }
+    return i;
+}
+
+// True when the four pixels at p are all fully opaque (alpha exactly 1).
+inline bool OpaqueQuad(const float* p) {
+    const __m128 a01 = _mm_shuffle_ps(_mm_loadu_ps(p), _mm_loadu_ps(p + 4), _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128 a23 = _mm_shuffle_ps(_mm_loadu_ps(p + 8), _mm_loadu_ps(p + 12), _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128 a = _mm_shuffle_ps(a01, a23, _MM_SHUFFLE(2, 0, 2, 0));
+    return _mm_movemask_ps(_mm_cmpeq_ps(a, _mm_set1_ps(1.0f))) == 0xF;
+}
+
 // One input, each output pixel from the same input pixel: the renderer runs
 // a chain of these row by row on one input tile.
 class PerPixelEffect : public Effect {
@@ -62,7 +163,16 @@ class PremultiplyEffect final : public PerPixelEffect {
 public:
     void ApplyRow(float* p, int32_t n, int32_t, int32_t) const override {
         const __m128 one = _mm_set1_ps(1.0f);
-        for (int32_t i = 0; i < n; ++i, p += 4) {
+        int32_t i = 0;
+        for (; i + 4 <= n; i += 4, p += 16) {
+            // Multiplying by an alpha of exactly 1 changes nothing.
+            if (OpaqueQuad(p)) continue;
+            for (int j = 0; j < 16; j += 4) {
+                const __m128 v = _mm_loadu_ps(p + j);
+                _mm_storeu_ps(p + j, _mm_mul_ps(v, WithAlpha(Lane<3>(v), one)));
+            }
+        }
+        for (; i < n; ++i, p += 4) {
             const __m128 v = _mm_loadu_ps(p);
             _mm_storeu_ps(p, _mm_mul_ps(v, WithAlpha(Lane<3>(v), one)));
         }
@@ -78,6 +188,8 @@ public:
         int32_t i = 0;
         // One division for the alphas of four pixels.
         for (; i + 4 <= n; i += 4, p += 16) {
+            // Dividing by an alpha of exactly 1 changes nothing.
+            if (OpaqueQuad(p)) continue;
             const __m128 v0 = _mm_loadu_ps(p), v1 = _mm_loadu_ps(p + 4), v2 = _mm_loadu_ps(p + 8),
                          v3 = _mm_loadu_ps(p + 12);
             const __m128 a01 = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 3, 3, 3));
@@ -129,6 +241,11 @@ public:
             __m128 mm[5][4];
             for (int k = 0; k < 5; ++k)
                 for (int c = 0; c < 4; ++c) mm[k][c] = _mm_set1_ps(m[k][c]);
+            if (HasAvx2()) {
+                const int32_t done = ColorMatrixWide<kPremul>(p, n, m, lo, hi);
+                i += done;
+                p += size_t(done) * 4;
+            }
             for (; i + 4 <= n; i += 4, p += 16) {
                 __m128 r, g, b, a;
                 LoadQuad(p, r, g, b, a);
@@ -139,6 +256,7 @@ public:
                     b = _mm_mul_ps(b, inv);
                 }
                 __m128 o[4];
+                #pragma GCC unroll 4
                 for (int c = 0; c < 4; ++c) {
                     __m128 t = _mm_add_ps(_mm_mul_ps(r, mm[0][c]), _mm_mul_ps(g, mm[1][c]));
                     t = _mm_add_ps(t, _mm_mul_ps(b, mm[2][c]));
@@ -146,6 +264,7 @@ public:
                     o[c] = _mm_add_ps(t, mm[4][c]);
                 }
                 const __m128 oa = MinOf(MaxOf(o[3], zero), one);
+                #pragma GCC unroll 4
                 for (int c = 0; c < 3; ++c) {
                     o[c] = MinOf(MaxOf(o[c], vlo), vhi);
                     if constexpr (kPremul) o[c] = _mm_mul_ps(o[c], oa);
@@ -189,10 +308,15 @@ public:
         for (int c = 0; c < 3; ++c)
             for (int k = 0; k < 3; ++k) mm[c][k] = _mm_set1_ps(m[c][k]);
         int32_t i = 0;
+        if (HasAvx2()) {
+            i = SaturationWide(p, n, m);
+            p += size_t(i) * 4;
+        }
         for (; i + 4 <= n; i += 4, p += 16) {
             __m128 r, g, b, a;
             LoadQuad(p, r, g, b, a);
             __m128 o[3];
+            #pragma GCC unroll 4
             for (int c = 0; c < 3; ++c) {
                 const __m128 t = _mm_add_ps(_mm_mul_ps(mm[c][0], r), _mm_mul_ps(mm[c][1], g));
                 o[c] = MinOf(MaxOf(_mm_add_ps(t, _mm_mul_ps(mm[c][2], b)), zero), a);
