@@ -60,6 +60,19 @@ std::int64_t DIBStripedStride(std::int64_t width, int bpp) {
     return (DIBPackedStride(width, bpp) + 15) & ~std::int64_t{15};
 }
 
+void DIBReadSectionColorTable(gdi::HBITMAP bitmap, sys::UINT count, RGBQUAD* table) {
+    gdi::HDC dc = gdi::CreateCompatibleDC(nullptr);
+    gdi::HGDIOBJ old = dc ? gdi::SelectObject(dc, bitmap) : nullptr;
+    if (old) {
+        gdi::GetDIBColorTable(dc, 0, count, table);
+        gdi::SelectObject(dc, old);
+    } else {
+        // Another device context holds the section: read its table directly.
+        gdi::GetBitmapColorTable(bitmap, 0, count, table);
+    }
+    if (dc) gdi::DeleteDC(dc);
+}
+
 int GetPaletteSize(const BITMAPINFOHEADER* h) {
     if (!h) return 0;
     if (h->biClrUsed != 0) return h->biClrUsed > 256 ? 256 : static_cast<int>(h->biClrUsed);
@@ -262,17 +275,7 @@ CDIB::CDIB(FromHBitmapTag, gdi::HBITMAP bitmap, bool deleteAfterCopy) {
     m_info = reinterpret_cast<BITMAPINFO*>(array);
     if (entries) {
         auto* table = reinterpret_cast<RGBQUAD*>(array + sizeof(BITMAPINFOHEADER));
-        const auto count = static_cast<sys::UINT>(entries);
-        gdi::HDC dc = gdi::CreateCompatibleDC(nullptr);
-        gdi::HGDIOBJ old = dc ? gdi::SelectObject(dc, bitmap) : nullptr;
-        if (old) {
-            gdi::GetDIBColorTable(dc, 0, count, table);
-            gdi::SelectObject(dc, old);
-        } else {
-            // Another device context holds the section: read its table directly.
-            gdi::GetBitmapColorTable(bitmap, 0, count, table);
-        }
-        if (dc) gdi::DeleteDC(dc);
+        DIBReadSectionColorTable(bitmap, static_cast<sys::UINT>(entries), table);
     }
     if (bpp == 32) {
         m_info->bmiHeader.biCompression = kDIBCompressionAligned32;

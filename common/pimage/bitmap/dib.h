@@ -75,6 +75,10 @@ std::int64_t DIBPackedStride(std::int64_t width, int bpp);
 std::int64_t DIBContiguousStride(std::int64_t width, int bpp);
 // Row size of a striped bitmap: the DWORD rule rounded up to 16.
 std::int64_t DIBStripedStride(std::int64_t width, int bpp);
+// Reads the first |count| colour table entries of the section |bitmap| into
+// |table|, selecting it into a memory device context, or straight from the
+// section when another device context holds it.
+void DIBReadSectionColorTable(gdi::HBITMAP bitmap, sys::UINT count, RGBQUAD* table);
 
 class CDIB {
 public:

@@ -203,18 +203,7 @@ HGLOBAL PackedDIBFromHBITMAP(gdi::HBITMAP bitmap) {
     header->biCompression = sys::BI_RGB;
     auto* table = reinterpret_cast<RGBQUAD*>(base + sizeof(BITMAPINFOHEADER));
     std::memset(table, 0, 4 * entries);
-    if (entries) {
-        const auto count = static_cast<sys::UINT>(entries);
-        gdi::HDC dc = gdi::CreateCompatibleDC(nullptr);
-        gdi::HGDIOBJ old = dc ? gdi::SelectObject(dc, bitmap) : nullptr;
-        if (old) {
-            gdi::GetDIBColorTable(dc, 0, count, table);
-            gdi::SelectObject(dc, old);
-        } else {
-            gdi::GetBitmapColorTable(bitmap, 0, count, table);
-        }
-        if (dc) gdi::DeleteDC(dc);
-    }
+    if (entries) DIBReadSectionColorTable(bitmap, static_cast<sys::UINT>(entries), table);
     std::memcpy(base + sizeof(BITMAPINFOHEADER) + 4 * entries, ds.dsBm.bmBits, pixelBytes);
     sys::GlobalUnlock(block);
     return block;

@@ -10,19 +10,26 @@
 
 namespace gfx {
 
-class CD2DEffectExposure final : public CD2DEffectBase<CD2DEffectExposure, 8> {
+// What most single-shader effects share; an effect declares again only what
+// differs. The constant block the kernel reads is the whole block.
+template <class Derived, size_t kBlockBytes>
+class CD2DSingleShaderEffect : public CD2DEffectBase<Derived, kBlockBytes> {
 public:
-    static constexpr GUID kClsid = GUID{0xa32255e0, 0x3e16, 0x4e7a, {0x9f, 0xf4, 0x4c, 0xc4, 0x30, 0x2e, 0x3f, 0xc6}};
-    static constexpr GUID kShaderId = GUID{0xfa375f36, 0xe814, 0x4ced, {0x91, 0x08, 0x55, 0xc3, 0xb2, 0xc3, 0x43, 0x89}};
-    static constexpr const char* kShaderFile = "D2DEffectExposure.cso";
-    static constexpr const char* kDisplayName = "Exposure";
     static constexpr const char* kAuthor = "Microsoft Corporation";
     static constexpr const char* kCategory = "Stylize";
     static constexpr const char* kDescription = "Adds a ripple effect that can be animated";
     static constexpr const char* kInputs[] = {"Source"};
     static constexpr bool kInputsComment = false;
-    static constexpr size_t kConstantBytes = 8;
+    static constexpr size_t kConstantBytes = kBlockBytes;
     static constexpr D2DMapping kMapping = D2DMapping::PassThrough;
+};
+
+class CD2DEffectExposure final : public CD2DSingleShaderEffect<CD2DEffectExposure, 8> {
+public:
+    static constexpr GUID kClsid = GUID{0xa32255e0, 0x3e16, 0x4e7a, {0x9f, 0xf4, 0x4c, 0xc4, 0x30, 0x2e, 0x3f, 0xc6}};
+    static constexpr GUID kShaderId = GUID{0xfa375f36, 0xe814, 0x4ced, {0x91, 0x08, 0x55, 0xc3, 0xb2, 0xc3, 0x43, 0x89}};
+    static constexpr const char* kShaderFile = "D2DEffectExposure.cso";
+    static constexpr const char* kDisplayName = "Exposure";
     static constexpr D2DPropertySpec kProps[] = {
         {"Exposure", "float", "Exposure", "", 0, 4, D2DSetter::Clamped, -2.0f, 2.0f, 0.0f},
         {"Contrast", "float", "Contrast", "", 4, 4, D2DSetter::Clamped, -1.0f, 1.0f, 0.0f},
@@ -30,19 +37,12 @@ public:
     CD2DEffectExposure() = default;
 };
 
-class CD2DEffectAddSolidColor final : public CD2DEffectBase<CD2DEffectAddSolidColor, 16> {
+class CD2DEffectAddSolidColor final : public CD2DSingleShaderEffect<CD2DEffectAddSolidColor, 16> {
 public:
     static constexpr GUID kClsid = GUID{0xdec21293, 0x69f0, 0x4b90, {0x90, 0x25, 0x1b, 0xac, 0x7b, 0xa5, 0xf8, 0x32}};
     static constexpr GUID kShaderId = GUID{0x31936bc8, 0xfcdb, 0x4159, {0x92, 0xad, 0x35, 0xa2, 0x1f, 0x7d, 0xc7, 0x9c}};
     static constexpr const char* kShaderFile = "D2DEffectAddSolidColor.cso";
     static constexpr const char* kDisplayName = "Ripple";
-    static constexpr const char* kAuthor = "Microsoft Corporation";
-    static constexpr const char* kCategory = "Stylize";
-    static constexpr const char* kDescription = "Adds a ripple effect that can be animated";
-    static constexpr const char* kInputs[] = {"Source"};
-    static constexpr bool kInputsComment = false;
-    static constexpr size_t kConstantBytes = 16;
-    static constexpr D2DMapping kMapping = D2DMapping::PassThrough;
     static constexpr D2DPropertySpec kProps[] = {
         {"Red", "float", "Frequency", "<Property name = 'Min' type = 'float' value = '0.0'/> <Property name = 'Max' type = 'float' value = '1000.0'/> <Property name = 'Default' type = 'float' value = '0.0'/>", 0, 4, D2DSetter::Clamped, 0.0f, 1.0f, 0.0f},
         {"Green", "float", "Phase", "<Property name = 'Min' type = 'float' value = '-100.0'/> <Property name = 'Max' type = 'float' value = '100.0'/> <Property name = 'Default' type = 'float' value = '0.0'/>", 4, 4, D2DSetter::Clamped, 0.0f, 1.0f, 0.0f},
@@ -52,19 +52,12 @@ public:
     CD2DEffectAddSolidColor() = default;
 };
 
-class CD2DEffectBlackAndWhite final : public CD2DEffectBase<CD2DEffectBlackAndWhite, 20> {
+class CD2DEffectBlackAndWhite final : public CD2DSingleShaderEffect<CD2DEffectBlackAndWhite, 20> {
 public:
     static constexpr GUID kClsid = GUID{0x8b7d2140, 0x9e03, 0x4af1, {0xb6, 0x44, 0x72, 0x4b, 0xaf, 0xf8, 0x10, 0xb8}};
     static constexpr GUID kShaderId = GUID{0xa3b064f6, 0xe4ff, 0x4d47, {0x8c, 0x44, 0xb9, 0x4a, 0xc1, 0xfd, 0x7e, 0x0b}};
     static constexpr const char* kShaderFile = "D2DEffectBlackAndWhite.cso";
     static constexpr const char* kDisplayName = "Ripple";
-    static constexpr const char* kAuthor = "Microsoft Corporation";
-    static constexpr const char* kCategory = "Stylize";
-    static constexpr const char* kDescription = "Adds a ripple effect that can be animated";
-    static constexpr const char* kInputs[] = {"Source"};
-    static constexpr bool kInputsComment = false;
-    static constexpr size_t kConstantBytes = 20;
-    static constexpr D2DMapping kMapping = D2DMapping::PassThrough;
     static constexpr D2DPropertySpec kProps[] = {
         {"Red", "float", "Frequency", "<Property name = 'Min' type = 'float' value = '0.0'/> <Property name = 'Max' type = 'float' value = '1000.0'/> <Property name = 'Default' type = 'float' value = '0.0'/>", 0, 4, D2DSetter::Clamped, 0.0f, 1.0f, 0.0f},
         {"Green", "float", "Phase", "<Property name = 'Min' type = 'float' value = '-100.0'/> <Property name = 'Max' type = 'float' value = '100.0'/> <Property name = 'Default' type = 'float' value = '0.0'/>", 4, 4, D2DSetter::Clamped, 0.0f, 1.0f, 0.0f},
@@ -75,38 +68,24 @@ public:
     CD2DEffectBlackAndWhite() { SetInitial(0, 0.3f); SetInitial(4, 0.59f); SetInitial(8, 0.11f); SetInitial(16, -1.0f); }
 };
 
-class CD2DEffectThreshold final : public CD2DEffectBase<CD2DEffectThreshold, 4> {
+class CD2DEffectThreshold final : public CD2DSingleShaderEffect<CD2DEffectThreshold, 4> {
 public:
     static constexpr GUID kClsid = GUID{0x4b27f3e3, 0xb469, 0x4a61, {0x8a, 0xb5, 0x9a, 0x12, 0xd7, 0x6a, 0x45, 0xb7}};
     static constexpr GUID kShaderId = GUID{0xf0b4fc77, 0xa45e, 0x4569, {0x92, 0x5f, 0xb6, 0x74, 0x42, 0x95, 0xdd, 0x80}};
     static constexpr const char* kShaderFile = "D2DEffectThreshold.cso";
     static constexpr const char* kDisplayName = "Ripple";
-    static constexpr const char* kAuthor = "Microsoft Corporation";
-    static constexpr const char* kCategory = "Stylize";
-    static constexpr const char* kDescription = "Adds a ripple effect that can be animated";
-    static constexpr const char* kInputs[] = {"Source"};
-    static constexpr bool kInputsComment = false;
-    static constexpr size_t kConstantBytes = 4;
-    static constexpr D2DMapping kMapping = D2DMapping::PassThrough;
     static constexpr D2DPropertySpec kProps[] = {
         {"Threshold", "float", "Threshold", "<Property name = 'Min' type = 'float' value = '0.0'/> <Property name = 'Max' type = 'float' value = '1000.0'/> <Property name = 'Default' type = 'float' value = '0.0'/>", 0, 4, D2DSetter::Clamped, 0.0f, 1.0f, 0.0f},
     };
     CD2DEffectThreshold() = default;
 };
 
-class CD2DEffectRGB final : public CD2DEffectBase<CD2DEffectRGB, 12> {
+class CD2DEffectRGB final : public CD2DSingleShaderEffect<CD2DEffectRGB, 12> {
 public:
     static constexpr GUID kClsid = GUID{0x69bfeb9a, 0x05ce, 0x4f5c, {0x84, 0x5f, 0x25, 0xd8, 0x3a, 0x84, 0xa4, 0x57}};
     static constexpr GUID kShaderId = GUID{0xbe5b93d4, 0x6b16, 0x4b24, {0xa7, 0x45, 0xe4, 0x8c, 0x9d, 0xc1, 0x0c, 0x43}};
     static constexpr const char* kShaderFile = "D2DEffectRGB.cso";
     static constexpr const char* kDisplayName = "RGB";
-    static constexpr const char* kAuthor = "Microsoft Corporation";
-    static constexpr const char* kCategory = "Stylize";
-    static constexpr const char* kDescription = "Adds a ripple effect that can be animated";
-    static constexpr const char* kInputs[] = {"Source"};
-    static constexpr bool kInputsComment = false;
-    static constexpr size_t kConstantBytes = 12;
-    static constexpr D2DMapping kMapping = D2DMapping::PassThrough;
     static constexpr D2DPropertySpec kProps[] = {
         {"Red", "float", "Red", "<Property name = 'Min' type = 'float' value = '0.0'/> <Property name = 'Max' type = 'float' value = '1000.0'/> <Property name = 'Default' type = 'float' value = '0.0'/>", 0, 4, D2DSetter::Clamped, -1.0f, 1.0f, 0.0f},
         {"Green", "float", "Green", "<Property name = 'Min' type = 'float' value = '0.0'/> <Property name = 'Max' type = 'float' value = '1000.0'/> <Property name = 'Default' type = 'float' value = '0.0'/>", 4, 4, D2DSetter::Clamped, -1.0f, 1.0f, 0.0f},
@@ -115,19 +94,12 @@ public:
     CD2DEffectRGB() = default;
 };
 
-class CD2DEffectLevels final : public CD2DEffectBase<CD2DEffectLevels, 48> {
+class CD2DEffectLevels final : public CD2DSingleShaderEffect<CD2DEffectLevels, 48> {
 public:
     static constexpr GUID kClsid = GUID{0x73b13dcd, 0xd440, 0x4e9c, {0x97, 0xd8, 0x25, 0xcb, 0xbd, 0x4c, 0x1b, 0x3f}};
     static constexpr GUID kShaderId = GUID{0x47aa1973, 0x2ac8, 0x4553, {0xbe, 0xc2, 0xca, 0xe6, 0x7b, 0x6b, 0x7b, 0x63}};
     static constexpr const char* kShaderFile = "D2DEffectLevels.cso";
     static constexpr const char* kDisplayName = "Levels";
-    static constexpr const char* kAuthor = "Microsoft Corporation";
-    static constexpr const char* kCategory = "Stylize";
-    static constexpr const char* kDescription = "Adds a ripple effect that can be animated";
-    static constexpr const char* kInputs[] = {"Source"};
-    static constexpr bool kInputsComment = false;
-    static constexpr size_t kConstantBytes = 48;
-    static constexpr D2DMapping kMapping = D2DMapping::PassThrough;
     static constexpr D2DPropertySpec kProps[] = {
         {"BlackPointRGB", "float", "BlackPointRGB", "", 0, 4, D2DSetter::Clamped, 0.0f, 1.0f, 0.0f},
         {"WhitePointRGB", "float", "WhitePointRGB", "", 4, 4, D2DSetter::Clamped, 0.0f, 1.0f, 0.0f},
@@ -145,19 +117,12 @@ public:
     CD2DEffectLevels() = default;
 };
 
-class CD2DEffectVignette final : public CD2DEffectBase<CD2DEffectVignette, 12> {
+class CD2DEffectVignette final : public CD2DSingleShaderEffect<CD2DEffectVignette, 12> {
 public:
     static constexpr GUID kClsid = GUID{0x472d12f6, 0xbbe2, 0x41dd, {0x97, 0xfe, 0xe7, 0xa3, 0xaa, 0xc5, 0x98, 0x28}};
     static constexpr GUID kShaderId = GUID{0x2884ab21, 0xb605, 0x4a85, {0xb9, 0x26, 0x82, 0x5e, 0x2e, 0xf8, 0x2e, 0x41}};
     static constexpr const char* kShaderFile = "D2DEffectVignette.cso";
     static constexpr const char* kDisplayName = "Vignette";
-    static constexpr const char* kAuthor = "Microsoft Corporation";
-    static constexpr const char* kCategory = "Stylize";
-    static constexpr const char* kDescription = "Adds a ripple effect that can be animated";
-    static constexpr const char* kInputs[] = {"Source"};
-    static constexpr bool kInputsComment = false;
-    static constexpr size_t kConstantBytes = 12;
-    static constexpr D2DMapping kMapping = D2DMapping::PassThrough;
     static constexpr D2DPropertySpec kProps[] = {
         {"Strength", "float", "Strength", "", 0, 4, D2DSetter::Clamped, -1.0f, 1.0f, 0.0f},
         {"Distance", "float", "Distance", "", 4, 4, D2DSetter::Scaled, -1.0f, 1.0f, 0.7f},
@@ -166,18 +131,13 @@ public:
     CD2DEffectVignette() = default;
 };
 
-class CD2DEffectUnsharpMask final : public CD2DEffectBase<CD2DEffectUnsharpMask, 16> {
+class CD2DEffectUnsharpMask final : public CD2DSingleShaderEffect<CD2DEffectUnsharpMask, 16> {
 public:
     static constexpr GUID kClsid = GUID{0x23d79e58, 0x83ab, 0x427a, {0x42, 0x7a, 0x80, 0x31, 0x65, 0x18, 0x74, 0xe2}};
     static constexpr GUID kShaderId = GUID{0x1acec710, 0x6b51, 0x492f, {0x9f, 0x31, 0x57, 0x59, 0x0f, 0x9a, 0xc5, 0x4a}};
     static constexpr const char* kShaderFile = "D2DEffectUnsharpMask.cso";
     static constexpr const char* kDisplayName = "UnsharpMask";
-    static constexpr const char* kAuthor = "Microsoft Corporation";
-    static constexpr const char* kCategory = "Stylize";
-    static constexpr const char* kDescription = "Adds a ripple effect that can be animated";
     static constexpr const char* kInputs[] = {"Source", "Blurred"};
-    static constexpr bool kInputsComment = false;
-    static constexpr size_t kConstantBytes = 16;
     static constexpr D2DMapping kMapping = D2DMapping::EqualPair;
     static constexpr D2DPropertySpec kProps[] = {
         {"Strength", "float", "Strength", "", 0, 4, D2DSetter::Clamped, -1.0f, 1.0f, 0.0f},
@@ -198,19 +158,12 @@ private:
     ID2D1TransformNode* m_blurNode = nullptr;
 };
 
-class CD2DEffectVibrance final : public CD2DEffectBase<CD2DEffectVibrance, 16> {
+class CD2DEffectVibrance final : public CD2DSingleShaderEffect<CD2DEffectVibrance, 16> {
 public:
     static constexpr GUID kClsid = GUID{0x8784e65b, 0xd656, 0x4be9, {0x8f, 0x4b, 0x4c, 0x61, 0x13, 0xb1, 0xeb, 0x05}};
     static constexpr GUID kShaderId = GUID{0xc1922a71, 0x62a1, 0x46d2, {0xa7, 0xb8, 0x92, 0xf0, 0x83, 0x03, 0x1f, 0x85}};
     static constexpr const char* kShaderFile = "D2DEffectVibrance.cso";
     static constexpr const char* kDisplayName = "Vibrance";
-    static constexpr const char* kAuthor = "Microsoft Corporation";
-    static constexpr const char* kCategory = "Stylize";
-    static constexpr const char* kDescription = "Adds a ripple effect that can be animated";
-    static constexpr const char* kInputs[] = {"Source"};
-    static constexpr bool kInputsComment = false;
-    static constexpr size_t kConstantBytes = 16;
-    static constexpr D2DMapping kMapping = D2DMapping::PassThrough;
     static constexpr D2DPropertySpec kProps[] = {
         {"Hue", "float", "Hue", "<Property name = 'Min' type = 'float' value = '0.0'/>", 0, 4, D2DSetter::Clamped, -1.0f, 1.0f, 0.0f},
         {"Saturation", "float", "Saturation", "<Property name = 'Min' type = 'float' value = '0.0'/>", 4, 4, D2DSetter::Clamped, -1.0f, 1.0f, 0.0f},
@@ -220,19 +173,12 @@ public:
     CD2DEffectVibrance() = default;
 };
 
-class CD2DEffectGradientMap final : public CD2DEffectBase<CD2DEffectGradientMap, 32> {
+class CD2DEffectGradientMap final : public CD2DSingleShaderEffect<CD2DEffectGradientMap, 32> {
 public:
     static constexpr GUID kClsid = GUID{0x4e98fde9, 0x49a9, 0x41e3, {0x96, 0x32, 0xb7, 0x41, 0xff, 0xb9, 0xb9, 0x6f}};
     static constexpr GUID kShaderId = GUID{0x84b2b278, 0xd158, 0x4214, {0x95, 0x42, 0xb0, 0xe0, 0xdc, 0x7c, 0xf1, 0x87}};
     static constexpr const char* kShaderFile = "D2DEffectGradientMap.cso";
     static constexpr const char* kDisplayName = "Ripple";
-    static constexpr const char* kAuthor = "Microsoft Corporation";
-    static constexpr const char* kCategory = "Stylize";
-    static constexpr const char* kDescription = "Adds a ripple effect that can be animated";
-    static constexpr const char* kInputs[] = {"Source"};
-    static constexpr bool kInputsComment = false;
-    static constexpr size_t kConstantBytes = 32;
-    static constexpr D2DMapping kMapping = D2DMapping::PassThrough;
     static constexpr D2DPropertySpec kProps[] = {
         {"Red", "float", "Frequency", "", 0, 4, D2DSetter::Clamped, 0.0f, 1.0f, 0.0f},
         {"Green", "float", "Phase", "", 4, 4, D2DSetter::Clamped, 0.0f, 1.0f, 0.0f},
@@ -246,7 +192,7 @@ public:
     CD2DEffectGradientMap() = default;
 };
 
-class CD2DEffect3DLUT final : public CD2DEffectBase<CD2DEffect3DLUT, 12> {
+class CD2DEffect3DLUT final : public CD2DSingleShaderEffect<CD2DEffect3DLUT, 12> {
 public:
     static constexpr GUID kClsid = GUID{0x9c708038, 0xe137, 0x4a9e, {0xb3, 0x4f, 0xe4, 0x55, 0xa5, 0x5e, 0xde, 0x08}};
     static constexpr GUID kShaderId = GUID{0xaff12f61, 0x5a90, 0x42fd, {0x86, 0xf4, 0x4b, 0xd3, 0xfb, 0x1d, 0x57, 0x5f}};
@@ -256,8 +202,6 @@ public:
     static constexpr const char* kCategory = "Photo";
     static constexpr const char* kDescription = "Changes the look and feel of a photograph by applying a color filter";
     static constexpr const char* kInputs[] = {"Source", "LUTTexture"};
-    static constexpr bool kInputsComment = false;
-    static constexpr size_t kConstantBytes = 12;
     static constexpr D2DMapping kMapping = D2DMapping::Pair;
     static constexpr D2DPropertySpec kProps[] = {
         {"Dims", "vector2", "LUT Texture Dimensions", "<Property name = 'Min' type = 'vector2' value = '(0.0, 0.0)'/> <Property name = 'Default' type = 'vector2' value = '(8.0, 8.0)'/>", 0, 8, D2DSetter::Plain, 0.0f, 0.0f, 0.0f},
@@ -278,19 +222,12 @@ private:
     ID2D1TransformGraph* m_transformGraph = nullptr;
 };
 
-class CD2DEffectEmboss final : public CD2DEffectBase<CD2DEffectEmboss, 12> {
+class CD2DEffectEmboss final : public CD2DSingleShaderEffect<CD2DEffectEmboss, 12> {
 public:
     static constexpr GUID kClsid = GUID{0x8797e3d7, 0x6fe2, 0x4d19, {0x84, 0xef, 0x25, 0xd8, 0x3a, 0xd0, 0xa8, 0xf5}};
     static constexpr GUID kShaderId = GUID{0x1d3ef03f, 0x1991, 0x4066, {0xb4, 0x2e, 0x5e, 0x1a, 0x2b, 0x3c, 0x0c, 0x7d}};
     static constexpr const char* kShaderFile = "D2DEffectEmboss.cso";
     static constexpr const char* kDisplayName = "Emboss";
-    static constexpr const char* kAuthor = "Microsoft Corporation";
-    static constexpr const char* kCategory = "Stylize";
-    static constexpr const char* kDescription = "Adds a ripple effect that can be animated";
-    static constexpr const char* kInputs[] = {"Source"};
-    static constexpr bool kInputsComment = false;
-    static constexpr size_t kConstantBytes = 12;
-    static constexpr D2DMapping kMapping = D2DMapping::PassThrough;
     static constexpr D2DPropertySpec kProps[] = {
         {"Azimuth", "float", "Azimuth", "", 0, 4, D2DSetter::Clamped, -1.0f, 1.0f, 0.0f},
         {"Elevation", "float", "Elevation", "", 4, 4, D2DSetter::Clamped, -1.0f, 1.0f, 0.0f},
@@ -299,19 +236,12 @@ public:
     CD2DEffectEmboss() = default;
 };
 
-class CD2DEffectAlphaThreshold final : public CD2DEffectBase<CD2DEffectAlphaThreshold, 8> {
+class CD2DEffectAlphaThreshold final : public CD2DSingleShaderEffect<CD2DEffectAlphaThreshold, 8> {
 public:
     static constexpr GUID kClsid = GUID{0x6b37fde3, 0xb4a9, 0x4ac1, {0x1a, 0x95, 0x94, 0x62, 0xb7, 0x6e, 0x41, 0xb7}};
     static constexpr GUID kShaderId = GUID{0xf2b43c77, 0xa55e, 0x4519, {0x93, 0x7f, 0xb2, 0x7e, 0xa2, 0xb5, 0x2d, 0x80}};
     static constexpr const char* kShaderFile = "D2DEffectAlphaThreshold.cso";
     static constexpr const char* kDisplayName = "Ripple";
-    static constexpr const char* kAuthor = "Microsoft Corporation";
-    static constexpr const char* kCategory = "Stylize";
-    static constexpr const char* kDescription = "Adds a ripple effect that can be animated";
-    static constexpr const char* kInputs[] = {"Source"};
-    static constexpr bool kInputsComment = false;
-    static constexpr size_t kConstantBytes = 8;
-    static constexpr D2DMapping kMapping = D2DMapping::PassThrough;
     static constexpr D2DPropertySpec kProps[] = {
         {"AlphaThreshold", "float", "AlphaThreshold", "<Property name = 'Min' type = 'float' value = '0.0'/> <Property name = 'Max' type = 'float' value = '1000.0'/> <Property name = 'Default' type = 'float' value = '0.0'/>", 0, 4, D2DSetter::Clamped, 0.0f, 1.0f, 0.0f},
         {"MaxOpacity", "float", "MaxOpacity", "<Property name = 'Min' type = 'float' value = '0.0'/> <Property name = 'Max' type = 'float' value = '1.0'/> <Property name = 'Default' type = 'float' value = '1.0'/>", 4, 4, D2DSetter::Clamped, 0.0f, 1.0f, 0.0f},
@@ -319,38 +249,24 @@ public:
     CD2DEffectAlphaThreshold() { SetInitial(4, 1.0f); }
 };
 
-class CD2DEffectAdjustAlpha final : public CD2DEffectBase<CD2DEffectAdjustAlpha, 4> {
+class CD2DEffectAdjustAlpha final : public CD2DSingleShaderEffect<CD2DEffectAdjustAlpha, 4> {
 public:
     static constexpr GUID kClsid = GUID{0xa46b213b, 0x5c36, 0x6892, {0x8a, 0x41, 0x45, 0xae, 0x95, 0x4a, 0x34, 0x8e}};
     static constexpr GUID kShaderId = GUID{0xc35713e5, 0xe499, 0x5821, {0x52, 0xa8, 0x28, 0xf2, 0xd6, 0xa7, 0xc4, 0xdd}};
     static constexpr const char* kShaderFile = "D2DEffectAdjustAlpha.cso";
     static constexpr const char* kDisplayName = "AdjustAlpha";
-    static constexpr const char* kAuthor = "Microsoft Corporation";
-    static constexpr const char* kCategory = "Stylize";
-    static constexpr const char* kDescription = "Adds a ripple effect that can be animated";
-    static constexpr const char* kInputs[] = {"Source"};
-    static constexpr bool kInputsComment = false;
-    static constexpr size_t kConstantBytes = 4;
-    static constexpr D2DMapping kMapping = D2DMapping::PassThrough;
     static constexpr D2DPropertySpec kProps[] = {
         {"Adjust", "float", "Adjust", "<Property name = 'Min' type = 'float' value = '0.0'/> <Property name = 'Max' type = 'float' value = '1.0'/> <Property name = 'Default' type = 'float' value = '1.0'/>", 0, 4, D2DSetter::Clamped, 0.0f, 1.0f, 0.0f},
     };
     CD2DEffectAdjustAlpha() = default;
 };
 
-class CD2DEffectHSL final : public CD2DEffectBase<CD2DEffectHSL, 12> {
+class CD2DEffectHSL final : public CD2DSingleShaderEffect<CD2DEffectHSL, 12> {
 public:
     static constexpr GUID kClsid = GUID{0xce8fc1c1, 0x84a2, 0x47bb, {0xaf, 0x77, 0x92, 0xfe, 0x57, 0x5f, 0x03, 0x08}};
     static constexpr GUID kShaderId = GUID{0x26559c39, 0x555d, 0x4dfe, {0xb6, 0x25, 0x3d, 0x45, 0x4d, 0x61, 0xa6, 0xe6}};
     static constexpr const char* kShaderFile = "D2DEffectHSL.cso";
     static constexpr const char* kDisplayName = "HSL";
-    static constexpr const char* kAuthor = "Microsoft Corporation";
-    static constexpr const char* kCategory = "Stylize";
-    static constexpr const char* kDescription = "Adds a ripple effect that can be animated";
-    static constexpr const char* kInputs[] = {"Source"};
-    static constexpr bool kInputsComment = false;
-    static constexpr size_t kConstantBytes = 12;
-    static constexpr D2DMapping kMapping = D2DMapping::PassThrough;
     static constexpr D2DPropertySpec kProps[] = {
         {"Hue", "float", "Hue", "<Property name = 'Min' type = 'float' value = '0.0'/> <Property name = 'Max' type = 'float' value = '1000.0'/> <Property name = 'Default' type = 'float' value = '0.0'/>", 0, 4, D2DSetter::Clamped, -1.0f, 1.0f, 0.0f},
         {"Saturation", "float", "Saturation", "<Property name = 'Min' type = 'float' value = '0.0'/> <Property name = 'Max' type = 'float' value = '1000.0'/> <Property name = 'Default' type = 'float' value = '0.0'/>", 4, 4, D2DSetter::Clamped, -1.0f, 1.0f, 0.0f},
@@ -359,18 +275,14 @@ public:
     CD2DEffectHSL() = default;
 };
 
-class CD2DEffectBumpMapBlend final : public CD2DEffectBase<CD2DEffectBumpMapBlend, 4> {
+class CD2DEffectBumpMapBlend final : public CD2DSingleShaderEffect<CD2DEffectBumpMapBlend, 4> {
 public:
     static constexpr GUID kClsid = GUID{0x09bd0e9f, 0x68bd, 0x4b90, {0x91, 0x7e, 0x37, 0x1c, 0xe6, 0x7a, 0x92, 0x03}};
     static constexpr GUID kShaderId = GUID{0x38b42458, 0xc345, 0x4df0, {0x84, 0x02, 0x14, 0xec, 0x1a, 0xfb, 0x6b, 0xca}};
     static constexpr const char* kShaderFile = "D2DEffectBumpMapBlend.cso";
     static constexpr const char* kDisplayName = "BumpMapBlend";
-    static constexpr const char* kAuthor = "Microsoft Corporation";
-    static constexpr const char* kCategory = "Stylize";
     static constexpr const char* kDescription = "Blends a lighting image with a base image to producve a bump map effect";
     static constexpr const char* kInputs[] = {"Source", "SecondaryTex"};
-    static constexpr bool kInputsComment = false;
-    static constexpr size_t kConstantBytes = 4;
     static constexpr D2DMapping kMapping = D2DMapping::EqualPair;
     static constexpr D2DPropertySpec kProps[] = {
         {"Exaggerate", "float", "Exaggerate", "<Property name = 'Min' type = 'float' value = '0.0'/> <Property name = 'Max' type = 'float' value = '1.0'/> <Property name = 'Default' type = 'float' value = '0.0'/>", 0, 4, D2DSetter::Clamped, 0.0f, 1.0f, 0.0f},
@@ -379,18 +291,14 @@ public:
     HRESULT SetDrawInfo(ID2D1DrawInfo* info) override;
 };
 
-class CD2DEffectSubtract final : public CD2DEffectBase<CD2DEffectSubtract, 8> {
+class CD2DEffectSubtract final : public CD2DSingleShaderEffect<CD2DEffectSubtract, 8> {
 public:
     static constexpr GUID kClsid = GUID{0x625313e7, 0x433d, 0x4bf4, {0x8b, 0xd0, 0xeb, 0xe1, 0xdd, 0x6b, 0xb3, 0x0e}};
     static constexpr GUID kShaderId = GUID{0x6773edba, 0x4913, 0x4a6a, {0xa1, 0xd0, 0x5d, 0xe7, 0x70, 0xb6, 0x33, 0x76}};
     static constexpr const char* kShaderFile = "D2DEffectSubtract.cso";
     static constexpr const char* kDisplayName = "Subtract";
-    static constexpr const char* kAuthor = "Microsoft Corporation";
-    static constexpr const char* kCategory = "Stylize";
     static constexpr const char* kDescription = "Subtracts two images with a scale and offset";
     static constexpr const char* kInputs[] = {"Source", "SecondaryTex"};
-    static constexpr bool kInputsComment = false;
-    static constexpr size_t kConstantBytes = 8;
     static constexpr D2DMapping kMapping = D2DMapping::EqualPair;
     static constexpr D2DPropertySpec kProps[] = {
         {"Scale", "float", "Scale", "<Property name = 'Min' type = 'float' value = '0.0'/> <Property name = 'Max' type = 'float' value = '1.0'/> <Property name = 'Default' type = 'float' value = '0.5'/>", 0, 4, D2DSetter::Clamped, 0.0f, 1.0f, 0.0f},
@@ -400,18 +308,15 @@ public:
     HRESULT SetDrawInfo(ID2D1DrawInfo* info) override;
 };
 
-class CD2DEffectColorBalance final : public CD2DEffectBase<CD2DEffectColorBalance, 12> {
+class CD2DEffectColorBalance final : public CD2DSingleShaderEffect<CD2DEffectColorBalance, 12> {
 public:
     static constexpr GUID kClsid = GUID{0x53734151, 0xe68e, 0x4350, {0xa4, 0x42, 0x36, 0xde, 0xdc, 0x50, 0x7d, 0x04}};
     static constexpr GUID kShaderId = GUID{0xa349fa26, 0xb020, 0x4dbe, {0x92, 0xfd, 0x94, 0xd5, 0x39, 0xff, 0x36, 0xfd}};
     static constexpr const char* kShaderFile = "D2DEffectColorBalance.cso";
     static constexpr const char* kDisplayName = "Color Balance";
-    static constexpr const char* kAuthor = "Microsoft Corporation";
-    static constexpr const char* kCategory = "Stylize";
     static constexpr const char* kDescription = "adjust color balance";
     static constexpr const char* kInputs[] = {"Source", "SoruceTwo"};
     static constexpr bool kInputsComment = true;
-    static constexpr size_t kConstantBytes = 12;
     static constexpr D2DMapping kMapping = D2DMapping::Pair;
     static constexpr D2DPropertySpec kProps[] = {
         {"Hue", "float", "Hue", "<Property name = 'Min' type = 'float' value = '0.0'/> <Property name = 'Max' type = 'float' value = '1000.0'/> <Property name = 'Default' type = 'float' value = '0.0'/>", 0, 4, D2DSetter::Clamped, -1.0f, 1.0f, 0.0f},

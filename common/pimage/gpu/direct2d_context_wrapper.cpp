@@ -23,6 +23,20 @@ DxgiFormat DIBFormatToDXGIFormat(uint32_t code) {
 
 bool IsD2DUploadableFormat(uint32_t code) { return DIBFormatToDXGIFormat(code) != DxgiFormat::Unknown; }
 
+namespace {
+
+// Keeps a freshly made bitmap in the reuse pool, marked as taken by the
+// caller that asked for it.
+template <class Pool>
+void AddInUse(Pool& pool, SizeU size, const BitmapPtr& bitmap) {
+    auto r = std::make_shared<CDirect2DReusableBitmap>();
+    r->bitmap = bitmap;
+    r->inUse = 1;
+    pool.emplace(size, std::move(r));
+}
+
+}  // namespace
+
 CDirect2DContextWrapper::CDirect2DContextWrapper(FactoryPtr factory, DeviceContextPtr context)
     : m_context(std::move(context)), m_factory(std::move(factory)) {}
 
@@ -79,12 +93,7 @@ BitmapPtr CDirect2DContextWrapper::GetBlankD2DBitmap(SizeU size, DxgiFormat form
         CheckD2DResult(FAILED(hr) ? hr : E_FAIL, __FILE__, __LINE__, "CDirect2DContextWrapper::GetBlankD2DBitmap");
         return nullptr;
     }
-    if (reusable) {
-        auto r = std::make_shared<CDirect2DReusableBitmap>();
-        r->bitmap = bmp;
-        r->inUse = 1;
-        m_pool.emplace(size, std::move(r));
-    }
+    if (reusable) AddInUse(m_pool, size, bmp);
     return bmp;
 }
 
@@ -130,12 +139,7 @@ BitmapPtr CDirect2DContextWrapper::GetD2DBitmapFromDIB(const DIBPixels& dib, boo
         CheckD2DResult(FAILED(hr) ? hr : E_FAIL, __FILE__, __LINE__, "CDirect2DContextWrapper::GetD2DBitmapFromDIB");
         return nullptr;
     }
-    if (reusable) {
-        auto r = std::make_shared<CDirect2DReusableBitmap>();
-        r->bitmap = bmp;
-        r->inUse = 1;
-        m_pool.emplace(size, std::move(r));
-    }
+    if (reusable) AddInUse(m_pool, size, bmp);
     return bmp;
 }
 

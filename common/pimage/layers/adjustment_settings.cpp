@@ -206,14 +206,15 @@ void WriteFloatArray(qel::CXMLNode* parent, const char* name, const std::vector<
 }
 
 // A float array: "Size" entries, each listed "Value" with an "Index" inside
-// the size sets its entry, the rest are 0. False without a usable size.
-bool ReadFloatArray(const qel::CXMLNode* e, std::vector<float>& out) {
+// the size sets its entry, the rest are 0. False without a usable size or
+// with one above |maxSize| (a few thousand entries are plenty for most
+// tables; larger sizes are hostile); |out| is then left as it was.
+bool ReadFloatArray(const qel::CXMLNode* e, std::vector<float>& out, long maxSize = 65536) {
     const auto* size = e ? e->FindAttribute("Size") : nullptr;
     if (!size) return false;
     char* end = nullptr;
     const long n = std::strtol(size->GetValue().c_str(), &end, 10);
-    // A table of a few thousand entries is plenty; larger sizes are hostile.
-    if (end == size->GetValue().c_str() || n < 0 || n > 65536) return false;
+    if (end == size->GetValue().c_str() || n < 0 || n > maxSize) return false;
     std::vector<float> values(static_cast<std::size_t>(n), 0.0f);
     for (std::size_t i = 0; i < e->ChildCount(); ++i) {
         const qel::CXMLNode* c = e->ChildAt(i);
@@ -782,28 +783,9 @@ qel::CXMLNode* CAdjustmentLayerColorLUTSettings::WriteXml(qel::CXMLNode* parent)
 bool CAdjustmentLayerColorLUTSettings::ReadXml(const qel::CXMLNode* element) {
     if (!CAdjustmentLayerSettings::ReadXml(element)) return false;
     Params.erase("Data");
-    std::vector<float> data;
-    // The table may hold up to 3 x 65 x 65 x 65 entries; the shared array
-    // reader caps far below, so read the element here with a larger cap.
-    const qel::CXMLNode* e = element->FindChild("Data");
-    const auto* size = e ? e->FindAttribute("Size") : nullptr;
-    if (!size) return false;
-    char* end = nullptr;
-    const long n = std::strtol(size->GetValue().c_str(), &end, 10);
-    if (end == size->GetValue().c_str() || n < 0 || n > 3L * 129 * 129 * 129) return false;
-    data.assign(static_cast<std::size_t>(n), 0.0f);
-    for (std::size_t i = 0; i < e->ChildCount(); ++i) {
-        const qel::CXMLNode* c = e->ChildAt(i);
-        if (!c->HasName() || c->GetName() != "Value") continue;
-        const auto* index = c->FindAttribute("Index");
-        if (!index) continue;
-        const long k = std::strtol(index->GetValue().c_str(), &end, 10);
-        if (end == index->GetValue().c_str() || k < 0 || k >= n) continue;
-        const double v = c->HasText() ? std::strtod(c->GetText().c_str(), nullptr) : 0.0;
-        data[static_cast<std::size_t>(k)] = std::isfinite(v) ? static_cast<float>(v) : 0.0f;
-    }
-    Data = std::move(data);
-    return true;
+    // The table may hold up to 3 x 65 x 65 x 65 entries, far above the usual
+    // array cap, so it is read with a larger one.
+    return ReadFloatArray(element->FindChild("Data"), Data, 3L * 129 * 129 * 129);
 }
 
 bool CAdjustmentLayerColorLUTSettings::Apply(const CDIBPtr& image) const {

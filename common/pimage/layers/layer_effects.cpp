@@ -1,6 +1,7 @@
 #include "common/pimage/layers/layer_effects.h"
 
 #include <cmath>
+#include <tuple>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -170,6 +171,100 @@ const T* Same(const CLayerEffect& self, const CLayerEffect& other) {
     return o && typeid(other) == typeid(self) && o->IsActive == self.IsActive ? o : nullptr;
 }
 
+// The stored values of each effect: element name and member, in the order
+// they are written. Equality, writing and reading all go through these lists.
+template <class E, class T>
+struct Field {
+    const char* name;
+    T E::*member;
+};
+template <class E, class T>
+constexpr Field<E, T> FieldOf(const char* name, T E::*member) {
+    return {name, member};
+}
+
+auto Fields(const CLayerEffectInnerGlow*) {
+    using E = CLayerEffectInnerGlow;
+    return std::tuple{
+        FieldOf("BlurRadius", &E::BlurRadius),
+        FieldOf("Thickness", &E::Thickness),
+        FieldOf("Opacity", &E::Opacity),
+        FieldOf("Color", &E::Color),
+        FieldOf("BlendMode", &E::BlendMode)};
+}
+
+auto Fields(const CLayerEffectInnerShadow*) {
+    using E = CLayerEffectInnerShadow;
+    return std::tuple{
+        FieldOf("BlurRadius", &E::BlurRadius),
+        FieldOf("Distance", &E::Distance),
+        FieldOf("Opacity", &E::Opacity),
+        FieldOf("Angle", &E::Angle),
+        FieldOf("ShadowColor", &E::ShadowColor),
+        FieldOf("BlendMode", &E::BlendMode)};
+}
+
+auto Fields(const CLayerEffectBevel*) {
+    using E = CLayerEffectBevel;
+    return std::tuple{
+        FieldOf("Weight", &E::Weight),
+        FieldOf("Elevation", &E::Elevation),
+        FieldOf("Radius", &E::Radius),
+        FieldOf("Angle", &E::Angle)};
+}
+
+auto Fields(const CLayerEffectOutline*) {
+    using E = CLayerEffectOutline;
+    return std::tuple{
+        FieldOf("Thickness", &E::Thickness),
+        FieldOf("Opacity", &E::Opacity),
+        FieldOf("BlurRadius", &E::BlurRadius),
+        FieldOf("Color", &E::Color)};
+}
+
+auto Fields(const CLayerEffectBlur*) {
+    using E = CLayerEffectBlur;
+    return std::tuple{
+        FieldOf("Strength", &E::Strength)};
+}
+
+auto Fields(const CLayerEffectDropShadow*) {
+    using E = CLayerEffectDropShadow;
+    return std::tuple{
+        FieldOf("BlurRadius", &E::BlurRadius),
+        FieldOf("Distance", &E::Distance),
+        FieldOf("Opacity", &E::Opacity),
+        FieldOf("Angle", &E::Angle),
+        FieldOf("ShadowColor", &E::ShadowColor)};
+}
+
+void WriteValue(qel::CXMLNode* e, const char* name, float v) { AddText(e, name, FloatText(v)); }
+template <class T>
+void WriteValue(qel::CXMLNode* e, const char* name, T v) {
+    AddText(e, name, std::to_string(v));
+}
+void ReadValue(const qel::CXMLNode* e, const char* name, float& v) { ReadFloat(e, name, v); }
+template <class T>
+void ReadValue(const qel::CXMLNode* e, const char* name, T& v) {
+    ReadInteger(e, name, v);
+}
+
+template <class E>
+void WriteValues(const E& effect, qel::CXMLNode* e) {
+    if (!e) return;
+    std::apply([&](const auto&... f) { (WriteValue(e, f.name, effect.*f.member), ...); }, Fields(&effect));
+}
+template <class E>
+void ReadValues(E& effect, const qel::CXMLNode* e) {
+    std::apply([&](const auto&... f) { (ReadValue(e, f.name, effect.*f.member), ...); }, Fields(&effect));
+}
+// True when |other| is an effect of the same kind, activity and values.
+template <class E>
+bool SameEffect(const E& self, const CLayerEffect& other) {
+    const E* o = Same<E>(self, other);
+    return o && std::apply([&](const auto&... f) { return ((o->*f.member == self.*f.member) && ...); }, Fields(&self));
+}
+
 }  // namespace
 
 sys::POINT LayerEffectShadowOffset(float distance, float angleDegrees, float scale) {
@@ -199,11 +294,7 @@ void CLayerEffect::ReadXml(const qel::CXMLNode* element) {
 
 // ---- inner glow ----
 
-bool CLayerEffectInnerGlow::Equals(const CLayerEffect& other) const {
-    const auto* o = Same<CLayerEffectInnerGlow>(*this, other);
-    return o && o->BlurRadius == BlurRadius && o->Thickness == Thickness && o->Opacity == Opacity &&
-           o->Color == Color && o->BlendMode == BlendMode;
-}
+bool CLayerEffectInnerGlow::Equals(const CLayerEffect& other) const { return SameEffect(*this, other); }
 
 EffectPtr CLayerEffectInnerGlow::Render(const Direct2DContextPtr& context, const ImagePtr& source,
                                         const EffectPtr& previous, float scale, SizeU, float) const {
@@ -231,29 +322,17 @@ EffectPtr CLayerEffectInnerGlow::Render(const Direct2DContextPtr& context, const
 
 void CLayerEffectInnerGlow::WriteXml(qel::CXMLNode* e) const {
     CLayerEffect::WriteXml(e);
-    AddText(e, "BlurRadius", FloatText(BlurRadius));
-    AddText(e, "Thickness", FloatText(Thickness));
-    AddText(e, "Opacity", FloatText(Opacity));
-    AddText(e, "Color", std::to_string(Color));
-    AddText(e, "BlendMode", std::to_string(BlendMode));
+    WriteValues(*this, e);
 }
 
 void CLayerEffectInnerGlow::ReadXml(const qel::CXMLNode* e) {
     CLayerEffect::ReadXml(e);
-    ReadFloat(e, "BlurRadius", BlurRadius);
-    ReadFloat(e, "Thickness", Thickness);
-    ReadFloat(e, "Opacity", Opacity);
-    ReadInteger(e, "Color", Color);
-    ReadInteger(e, "BlendMode", BlendMode);
+    ReadValues(*this, e);
 }
 
 // ---- inner shadow ----
 
-bool CLayerEffectInnerShadow::Equals(const CLayerEffect& other) const {
-    const auto* o = Same<CLayerEffectInnerShadow>(*this, other);
-    return o && o->BlurRadius == BlurRadius && o->Distance == Distance && o->Opacity == Opacity &&
-           o->Angle == Angle && o->ShadowColor == ShadowColor && o->BlendMode == BlendMode;
-}
+bool CLayerEffectInnerShadow::Equals(const CLayerEffect& other) const { return SameEffect(*this, other); }
 
 EffectPtr CLayerEffectInnerShadow::Render(const Direct2DContextPtr& context, const ImagePtr& source,
                                           const EffectPtr& previous, float scale, SizeU, float) const {
@@ -276,30 +355,17 @@ EffectPtr CLayerEffectInnerShadow::Render(const Direct2DContextPtr& context, con
 
 void CLayerEffectInnerShadow::WriteXml(qel::CXMLNode* e) const {
     CLayerEffect::WriteXml(e);
-    AddText(e, "BlurRadius", FloatText(BlurRadius));
-    AddText(e, "Distance", FloatText(Distance));
-    AddText(e, "Opacity", FloatText(Opacity));
-    AddText(e, "Angle", FloatText(Angle));
-    AddText(e, "ShadowColor", std::to_string(ShadowColor));
-    AddText(e, "BlendMode", std::to_string(BlendMode));
+    WriteValues(*this, e);
 }
 
 void CLayerEffectInnerShadow::ReadXml(const qel::CXMLNode* e) {
     CLayerEffect::ReadXml(e);
-    ReadFloat(e, "BlurRadius", BlurRadius);
-    ReadFloat(e, "Distance", Distance);
-    ReadFloat(e, "Opacity", Opacity);
-    ReadFloat(e, "Angle", Angle);
-    ReadInteger(e, "ShadowColor", ShadowColor);
-    ReadInteger(e, "BlendMode", BlendMode);
+    ReadValues(*this, e);
 }
 
 // ---- bevel ----
 
-bool CLayerEffectBevel::Equals(const CLayerEffect& other) const {
-    const auto* o = Same<CLayerEffectBevel>(*this, other);
-    return o && o->Weight == Weight && o->Elevation == Elevation && o->Radius == Radius && o->Angle == Angle;
-}
+bool CLayerEffectBevel::Equals(const CLayerEffect& other) const { return SameEffect(*this, other); }
 
 EffectPtr CLayerEffectBevel::Render(const Direct2DContextPtr& context, const ImagePtr& source,
                                     const EffectPtr& previous, float scale, SizeU size, float) const {
@@ -340,26 +406,17 @@ EffectPtr CLayerEffectBevel::Render(const Direct2DContextPtr& context, const Ima
 
 void CLayerEffectBevel::WriteXml(qel::CXMLNode* e) const {
     CLayerEffect::WriteXml(e);
-    AddText(e, "Weight", FloatText(Weight));
-    AddText(e, "Elevation", FloatText(Elevation));
-    AddText(e, "Radius", FloatText(Radius));
-    AddText(e, "Angle", FloatText(Angle));
+    WriteValues(*this, e);
 }
 
 void CLayerEffectBevel::ReadXml(const qel::CXMLNode* e) {
     CLayerEffect::ReadXml(e);
-    ReadFloat(e, "Weight", Weight);
-    ReadFloat(e, "Elevation", Elevation);
-    ReadFloat(e, "Radius", Radius);
-    ReadFloat(e, "Angle", Angle);
+    ReadValues(*this, e);
 }
 
 // ---- outline ----
 
-bool CLayerEffectOutline::Equals(const CLayerEffect& other) const {
-    const auto* o = Same<CLayerEffectOutline>(*this, other);
-    return o && o->Thickness == Thickness && o->Opacity == Opacity && o->BlurRadius == BlurRadius && o->Color == Color;
-}
+bool CLayerEffectOutline::Equals(const CLayerEffect& other) const { return SameEffect(*this, other); }
 
 EffectPtr CLayerEffectOutline::Render(const Direct2DContextPtr& context, const ImagePtr& source,
                                       const EffectPtr& previous, float scale, SizeU size, float layerOpacity) const {
@@ -391,26 +448,17 @@ EffectPtr CLayerEffectOutline::Render(const Direct2DContextPtr& context, const I
 
 void CLayerEffectOutline::WriteXml(qel::CXMLNode* e) const {
     CLayerEffect::WriteXml(e);
-    AddText(e, "Thickness", FloatText(Thickness));
-    AddText(e, "Opacity", FloatText(Opacity));
-    AddText(e, "BlurRadius", FloatText(BlurRadius));
-    AddText(e, "Color", std::to_string(Color));
+    WriteValues(*this, e);
 }
 
 void CLayerEffectOutline::ReadXml(const qel::CXMLNode* e) {
     CLayerEffect::ReadXml(e);
-    ReadFloat(e, "Thickness", Thickness);
-    ReadFloat(e, "Opacity", Opacity);
-    ReadFloat(e, "BlurRadius", BlurRadius);
-    ReadInteger(e, "Color", Color);
+    ReadValues(*this, e);
 }
 
 // ---- blur ----
 
-bool CLayerEffectBlur::Equals(const CLayerEffect& other) const {
-    const auto* o = Same<CLayerEffectBlur>(*this, other);
-    return o && o->Strength == Strength;
-}
+bool CLayerEffectBlur::Equals(const CLayerEffect& other) const { return SameEffect(*this, other); }
 
 EffectPtr CLayerEffectBlur::Render(const Direct2DContextPtr& context, const ImagePtr& source,
                                    const EffectPtr& previous, float scale, SizeU, float) const {
@@ -420,21 +468,17 @@ EffectPtr CLayerEffectBlur::Render(const Direct2DContextPtr& context, const Imag
 
 void CLayerEffectBlur::WriteXml(qel::CXMLNode* e) const {
     CLayerEffect::WriteXml(e);
-    AddText(e, "Strength", FloatText(Strength));
+    WriteValues(*this, e);
 }
 
 void CLayerEffectBlur::ReadXml(const qel::CXMLNode* e) {
     CLayerEffect::ReadXml(e);
-    ReadFloat(e, "Strength", Strength);
+    ReadValues(*this, e);
 }
 
 // ---- drop shadow ----
 
-bool CLayerEffectDropShadow::Equals(const CLayerEffect& other) const {
-    const auto* o = Same<CLayerEffectDropShadow>(*this, other);
-    return o && o->BlurRadius == BlurRadius && o->Distance == Distance && o->Opacity == Opacity &&
-           o->Angle == Angle && o->ShadowColor == ShadowColor;
-}
+bool CLayerEffectDropShadow::Equals(const CLayerEffect& other) const { return SameEffect(*this, other); }
 
 EffectPtr CLayerEffectDropShadow::Render(const Direct2DContextPtr& context, const ImagePtr& source,
                                          const EffectPtr& previous, float scale, SizeU, float) const {
@@ -451,20 +495,12 @@ EffectPtr CLayerEffectDropShadow::Render(const Direct2DContextPtr& context, cons
 
 void CLayerEffectDropShadow::WriteXml(qel::CXMLNode* e) const {
     CLayerEffect::WriteXml(e);
-    AddText(e, "BlurRadius", FloatText(BlurRadius));
-    AddText(e, "Distance", FloatText(Distance));
-    AddText(e, "Opacity", FloatText(Opacity));
-    AddText(e, "Angle", FloatText(Angle));
-    AddText(e, "ShadowColor", std::to_string(ShadowColor));
+    WriteValues(*this, e);
 }
 
 void CLayerEffectDropShadow::ReadXml(const qel::CXMLNode* e) {
     CLayerEffect::ReadXml(e);
-    ReadFloat(e, "BlurRadius", BlurRadius);
-    ReadFloat(e, "Distance", Distance);
-    ReadFloat(e, "Opacity", Opacity);
-    ReadFloat(e, "Angle", Angle);
-    ReadInteger(e, "ShadowColor", ShadowColor);
+    ReadValues(*this, e);
 }
 
 // ---- the stack ----

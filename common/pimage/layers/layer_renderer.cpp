@@ -24,33 +24,38 @@ CDIBPtr To8(const CDIBPtr& mask) {
     return ConvertDIBToFormat(mask, kDIB_Gray8);
 }
 
-// Draws `top` over a copy of nothing with the given composite mode against
-// `bottom`, into a new bitmap.
-gfx::BitmapPtr Combine(const gfx::Direct2DContextPtr& ctx, const gfx::BitmapPtr& bottom, const gfx::ImagePtr& top,
-                       gfx::CompositeMode mode, gfx::SizeU size) {
+// A new target bitmap of `size` and `format`, cleared, then `draw(dc)` run
+// while it is the device context's target; the earlier target is put back.
+// Null when the bitmap cannot be made.
+template <class Draw>
+gfx::BitmapPtr DrawNew(const gfx::Direct2DContextPtr& ctx, gfx::SizeU size, Draw&& draw,
+                       gfx::DxgiFormat format = kBGRA) {
     auto dc = ctx->GetDeviceContext();
-    gfx::BitmapPtr out = ctx->GetBlankD2DBitmap(size, kBGRA, gfx::BITMAP_OPTIONS_TARGET, false);
+    gfx::BitmapPtr out = ctx->GetBlankD2DBitmap(size, format, gfx::BITMAP_OPTIONS_TARGET, false);
     if (!out) return nullptr;
     gfx::BitmapPtr saved = dc->GetTarget();
     dc->SetTarget(out);
     dc->Clear();
-    dc->DrawImage(bottom, nullptr, nullptr, gfx::InterpolationMode::NearestNeighbor, gfx::CompositeMode::SourceCopy);
-    dc->DrawImage(top, nullptr, nullptr, gfx::InterpolationMode::NearestNeighbor, mode);
+    draw(dc);
     dc->SetTarget(saved);
     return out;
+}
+
+// Draws `top` over a copy of nothing with the given composite mode against
+// `bottom`, into a new bitmap.
+gfx::BitmapPtr Combine(const gfx::Direct2DContextPtr& ctx, const gfx::BitmapPtr& bottom, const gfx::ImagePtr& top,
+                       gfx::CompositeMode mode, gfx::SizeU size) {
+    return DrawNew(ctx, size, [&](const auto& dc) {
+        dc->DrawImage(bottom, nullptr, nullptr, gfx::InterpolationMode::NearestNeighbor,
+                      gfx::CompositeMode::SourceCopy);
+        dc->DrawImage(top, nullptr, nullptr, gfx::InterpolationMode::NearestNeighbor, mode);
+    });
 }
 
 }  // namespace
 
 gfx::BitmapPtr CEMLayerRenderer::Blank(const gfx::Direct2DContextPtr& context, gfx::SizeU size) const {
-    auto dc = context->GetDeviceContext();
-    gfx::BitmapPtr out = context->GetBlankD2DBitmap(size, kBGRA, gfx::BITMAP_OPTIONS_TARGET, false);
-    if (!out) return nullptr;
-    gfx::BitmapPtr saved = dc->GetTarget();
-    dc->SetTarget(out);
-    dc->Clear();
-    dc->SetTarget(saved);
-    return out;
+    return DrawNew(context, size, [](const auto&) {});
 }
 
 gfx::BitmapPtr CEMLayerRenderer::GetLayerTargetBitmap(const gfx::Direct2DContextPtr& context, int index, int target,
@@ -110,17 +115,13 @@ gfx::BitmapPtr CEMLayerRenderer::ApplyLayerEffects(const gfx::Direct2DContextPtr
     const float opacity = static_cast<float>(layer->GetOpacity()) * 0.01f;
     gfx::EffectPtr effect = stack.Apply(context, upright, 1.0f, size, opacity);
     if (!effect) return layerBitmap;
-    auto dc = context->GetDeviceContext();
-    gfx::BitmapPtr out = context->GetBlankD2DBitmap(size, kBGRA, gfx::BITMAP_OPTIONS_TARGET, false);
+    gfx::BitmapPtr out = DrawNew(context, size, [&](const auto& dc) {
+        const gfx::Matrix3x2F savedTransform = dc->GetTransform();
+        dc->SetTransform(flip);
+        dc->DrawImage(effect, nullptr, nullptr, gfx::InterpolationMode::NearestNeighbor);
+        dc->SetTransform(savedTransform);
+    });
     if (!out) return layerBitmap;
-    gfx::BitmapPtr saved = dc->GetTarget();
-    const gfx::Matrix3x2F savedTransform = dc->GetTransform();
-    dc->SetTarget(out);
-    dc->Clear();
-    dc->SetTransform(flip);
-    dc->DrawImage(effect, nullptr, nullptr, gfx::InterpolationMode::NearestNeighbor);
-    dc->SetTransform(savedTransform);
-    dc->SetTarget(saved);
     *premultiplied = 1;
     return out;
 }
@@ -213,18 +214,7 @@ gfx::BitmapPtr CEMLayerRenderer::RenderComposite(const gfx::Direct2DContextPtr& 
     if (!m_document || !context || !context->GetDeviceContext()) return nullptr;
     if (size.width == 0 || size.height == 0) return nullptr;
     const int baseIndex = m_document->FindLowestVisibleLayer(false);
-    if (baseIndex < 0) {
-        gfx::BitmapPtr empty =
-            context->GetBlankD2DBitmap(size, gfx::DxgiFormat::A8_UNorm, gfx::BITMAP_OPTIONS_TARGET, false);
-        if (empty) {
-            auto dc = context->GetDeviceContext();
-            gfx::BitmapPtr saved = dc->GetTarget();
-            dc->SetTarget(empty);
-            dc->Clear();
-            dc->SetTarget(saved);
-        }
-        return empty;
-    }
+    if (baseIndex < 0) return DrawNew(context, size, [](const auto&) {}, gfx::DxgiFormat::A8_UNorm);
     const sys::SIZE ds = m_document->GetDocumentSize();
     if (ds.cx <= 0 || ds.cy <= 0) return nullptr;
     const gfx::SizeU docSize{static_cast<std::uint32_t>(ds.cx), static_cast<std::uint32_t>(ds.cy)};
@@ -272,19 +262,12 @@ gfx::BitmapPtr CEMLayerRenderer::RenderComposite(const gfx::Direct2DContextPtr& 
     if (size == docSize && rect.left == 0 && rect.top == 0 && rect.right == ds.cx && rect.bottom == ds.cy)
         return composite;
     if (rect.right <= rect.left || rect.bottom <= rect.top) return nullptr;
-    auto dc = context->GetDeviceContext();
-    gfx::BitmapPtr out = context->GetBlankD2DBitmap(size, kBGRA, gfx::BITMAP_OPTIONS_TARGET, false);
-    if (!out) return nullptr;
-    gfx::BitmapPtr saved = dc->GetTarget();
-    dc->SetTarget(out);
-    dc->Clear();
     // Rows are counted from the bottom in the bitmaps.
     const gfx::RectF src{static_cast<float>(rect.left), static_cast<float>(ds.cy - rect.bottom),
                          static_cast<float>(rect.right), static_cast<float>(ds.cy - rect.top)};
     const gfx::RectF dst{0, 0, static_cast<float>(size.width), static_cast<float>(size.height)};
-    dc->DrawBitmap(composite, &dst, 1, gfx::InterpolationMode::Linear, &src);
-    dc->SetTarget(saved);
-    return out;
+    return DrawNew(context, size,
+                   [&](const auto& dc) { dc->DrawBitmap(composite, &dst, 1, gfx::InterpolationMode::Linear, &src); });
 }
 
 CDIBPtr CEMLayerRenderer::RenderCompositeDIB(int lastIndex) {

@@ -7,19 +7,12 @@
 #include <vector>
 
 #include "common/pimage/bitmap/dib_factory.h"
+#include "common/pimage/bitmap/tests/dib_factory_fixture.h"
 
 namespace {
 
-class DIBConvertTest : public ::testing::Test {
+class DIBConvertTest : public dib_test::FactoryTest {
 protected:
-    void SetUp() override {
-        CreateDIBFactory();
-        factory = GetDIBFactory();
-    }
-    void TearDown() override {
-        factory.reset();
-        DestroyDIBFactory();
-    }
     // A 1x1 bitmap of the format holding the given pixel bytes.
     CDIBPtr Pixel(DIBPixelFormat format, const std::vector<std::uint8_t>& bytes) {
         CDIBPtr dib;
@@ -33,7 +26,6 @@ protected:
         std::memcpy(dib->GetScanLine(0), bytes.data(), bytes.size());
         return dib;
     }
-    std::shared_ptr<CDIBFactory> factory;
 };
 
 using Bytes = std::vector<std::uint8_t>;

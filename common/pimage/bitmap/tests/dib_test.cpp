@@ -7,21 +7,16 @@
 #include <vector>
 
 #include "common/pimage/bitmap/dib_factory.h"
+#include "common/pimage/bitmap/tests/dib_factory_fixture.h"
 
 namespace {
 
-class DIBTest : public ::testing::Test {
+class DIBTest : public dib_test::FactoryTest {
 protected:
-    void SetUp() override {
-        CreateDIBFactory();
-        factory = GetDIBFactory();
-    }
     void TearDown() override {
-        factory.reset();
         DIBSetAllocationLimit(SIZE_MAX);
-        DestroyDIBFactory();
+        dib_test::FactoryTest::TearDown();
     }
-    std::shared_ptr<CDIBFactory> factory;
 };
 
 TEST_F(DIBTest, StrideAndPaddingFollowTheDepthRules) {

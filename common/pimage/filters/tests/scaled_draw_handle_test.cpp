@@ -8,34 +8,18 @@
 #include <vector>
 
 #include "common/pimage/filters/draw/scaled_draw.h"
+#include "common/pimage/filters/tests/dib_section_fixture.h"
 #include "platform/ui/dc.h"
 
 namespace {
 
 // A section of the given size and depth; for 8 bpp or less its colour table
 // entry i is {blue i, green 2i, red 3i} (wrapping).
-struct Section {
-    gdi::HBITMAP handle = nullptr;
-    uint8_t* bits = nullptr;
-    Section(int w, int h, int bpp) {
-        std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD), 0);
-        auto* hdr = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
-        hdr->biSize = 40;
-        hdr->biWidth = w;
-        hdr->biHeight = h;
-        hdr->biPlanes = 1;
-        hdr->biBitCount = static_cast<sys::WORD>(bpp);
-        auto* colors = reinterpret_cast<RGBQUAD*>(info.data() + sizeof(BITMAPINFOHEADER));
-        for (int i = 0; i < 256; ++i)
-            colors[i] = RGBQUAD{static_cast<uint8_t>(i), static_cast<uint8_t>(2 * i), static_cast<uint8_t>(3 * i), 0};
-        void* p = nullptr;
-        handle = gdi::CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(info.data()), gdi::DIB_RGB_COLORS,
-                                       &p, nullptr, 0);
-        bits = static_cast<uint8_t*>(p);
-    }
-    ~Section() {
-        if (handle) gdi::DeleteObject(handle);
-    }
+struct Section : scaled_draw_test::Section {
+    Section(int w, int h, int bpp)
+        : scaled_draw_test::Section(w, h, bpp, [](int i) {
+              return RGBQUAD{static_cast<uint8_t>(i), static_cast<uint8_t>(2 * i), static_cast<uint8_t>(3 * i), 0};
+          }) {}
 };
 
 // A palette of n entries: entry i is {red 10 + i, green 100 + i, blue 200 - i}.

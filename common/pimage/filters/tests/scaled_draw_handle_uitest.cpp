@@ -10,36 +10,19 @@
 
 #include "common/pimage/bitmap/dib.h"
 #include "common/pimage/filters/draw/scaled_draw.h"
+#include "common/pimage/filters/tests/dib_section_fixture.h"
 #include "platform/ui/dc.h"
 
 namespace {
 
-struct Section {
-    gdi::HBITMAP handle = nullptr;
-    uint8_t* bits = nullptr;
-    std::vector<RGBQUAD> table;
-    Section(int w, int h, int bpp) {
-        std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD), 0);
-        auto* hdr = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
-        hdr->biSize = 40;
-        hdr->biWidth = w;
-        hdr->biHeight = h;
-        hdr->biPlanes = 1;
-        hdr->biBitCount = static_cast<sys::WORD>(bpp);
-        auto* colors = reinterpret_cast<RGBQUAD*>(info.data() + sizeof(BITMAPINFOHEADER));
-        for (int i = 0; i < 256; ++i)
-            colors[i] = RGBQUAD{static_cast<uint8_t>(255 - i), static_cast<uint8_t>(7 * i), static_cast<uint8_t>(i), 0};
-        table.assign(colors, colors + 256);
-        void* p = nullptr;
-        handle = gdi::CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(info.data()), gdi::DIB_RGB_COLORS,
-                                       &p, nullptr, 0);
-        bits = static_cast<uint8_t*>(p);
+struct Section : scaled_draw_test::Section {
+    Section(int w, int h, int bpp)
+        : scaled_draw_test::Section(w, h, bpp, [](int i) {
+              return RGBQUAD{static_cast<uint8_t>(255 - i), static_cast<uint8_t>(7 * i), static_cast<uint8_t>(i), 0};
+          }) {
         const int stride = ((w * bpp + 31) >> 3) & ~3;
         // A pattern that tells rows, columns and channels apart.
         for (int i = 0; i < stride * (h < 0 ? -h : h); ++i) bits[i] = static_cast<uint8_t>(i * 37 + 11);
-    }
-    ~Section() {
-        if (handle) gdi::DeleteObject(handle);
     }
     BITMAPINFOHEADER Header() const {
         gdi::DIBSECTION ds{};

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "common/pimage/bitmap/dib_factory.h"
+#include "common/pimage/layers/tests/layer_test_util.h"
 #include "core/constants/blend_mode_names.h"
 
 namespace {
@@ -15,45 +16,13 @@ namespace {
 using namespace layerfile;
 namespace fs = std::filesystem;
 
-class DocumentFileTest : public ::testing::Test {
+class DocumentFileTest : public layer_test::ScratchFolderTest {
 protected:
-    void SetUp() override {
-        CreateDIBFactory();
-        factory = GetDIBFactory();
-        const char* base = std::getenv("TOLVEX_TEST_TMP");
-        fs::path root = base ? fs::path(base) : fs::temp_directory_path();
-        fs::create_directories(root);
-        std::string tmpl = (root / "layerdoc-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-        factory.reset();
-        DestroyDIBFactory();
-    }
     CDIBPtr Random(int w, int h, int bpp, unsigned seed) {
-        CDIBPtr dib = bpp == 8 ? factory->GetGrayDIB(w, h) : factory->GetDIB(w, h, bpp);
-        std::mt19937 rng(seed);
-        for (int r = 0; r < h; ++r)
-            for (std::int64_t i = 0; i < dib->GetStride(); ++i) dib->GetScanLine(r)[i] = static_cast<std::uint8_t>(rng());
-        return dib;
+        return layer_test::FillRandom(bpp == 8 ? factory->GetGrayDIB(w, h) : factory->GetDIB(w, h, bpp), seed);
     }
-    CDIBPtr Solid(int w, int h, int bpp, std::uint8_t v) {
-        CDIBPtr dib = bpp == 8 ? factory->GetGrayDIB(w, h) : factory->GetDIB(w, h, bpp);
-        for (int r = 0; r < h; ++r) std::memset(dib->GetScanLine(r), v, static_cast<std::size_t>(dib->GetStride()));
-        return dib;
-    }
-    static bool Same(const CDIBPtr& a, const CDIBPtr& b) {
-        if (!a || !b || a->GetWidth() != b->GetWidth() || a->GetHeight() != b->GetHeight() ||
-            a->GetPixelFormat() != b->GetPixelFormat())
-            return false;
-        const std::size_t bytes = static_cast<std::size_t>(a->GetWidth()) * a->GetBitCount() / 8;
-        for (int r = 0; r < a->GetHeight(); ++r)
-            if (std::memcmp(a->GetScanLine(r), b->GetScanLine(r), bytes) != 0) return false;
-        return true;
-    }
+    static CDIBPtr Solid(int w, int h, int bpp, std::uint8_t v) { return layer_test::Solid(w, h, bpp, v); }
+    static bool Same(const CDIBPtr& a, const CDIBPtr& b) { return layer_test::SamePixels(a, b); }
 
     // Every layer kind: a background, a multiplied layer with mask and offset,
     // a text layer with mask, an inverting adjustment through a mask and an
@@ -114,8 +83,6 @@ protected:
         doc.InsertLayer(exp, 4);
     }
 
-    std::shared_ptr<CDIBFactory> factory;
-    fs::path dir;
 };
 
 TEST_F(DocumentFileTest, EveryLayerKindSavesAndReloadsIdentically) {

@@ -8,46 +8,20 @@
 #include <random>
 
 #include "common/pimage/bitmap/dib_factory.h"
+#include "common/pimage/layers/tests/layer_test_util.h"
 
 namespace {
 
 using namespace layerfile;
 namespace fs = std::filesystem;
 
-class QELCFileTest : public ::testing::Test {
+class QELCFileTest : public layer_test::ScratchFolderTest {
 protected:
-    void SetUp() override {
-        CreateDIBFactory();
-        factory = GetDIBFactory();
-        const char* base = std::getenv("TOLVEX_TEST_TMP");
-        fs::path root = base ? fs::path(base) : fs::temp_directory_path();
-        fs::create_directories(root);
-        std::string tmpl = (root / "qelc-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-        factory.reset();
-        DestroyDIBFactory();
-    }
     CDIBPtr Make(int w, int h, int bpp, unsigned seed) {
-        CDIBPtr dib = bpp == 8 ? factory->GetGrayDIB(w, h) : factory->GetDIB(w, h, bpp, 0, nullptr, nullptr, bpp == 16);
-        std::mt19937 rng(seed);
-        for (int r = 0; r < h; ++r)
-            for (std::int64_t i = 0; i < dib->GetStride(); ++i) dib->GetScanLine(r)[i] = static_cast<std::uint8_t>(rng());
-        return dib;
+        return layer_test::FillRandom(
+            bpp == 8 ? factory->GetGrayDIB(w, h) : factory->GetDIB(w, h, bpp, 0, nullptr, nullptr, bpp == 16), seed);
     }
-    static bool Same(const CDIBPtr& a, const CDIBPtr& b) {
-        if (!a || !b || a->GetWidth() != b->GetWidth() || a->GetHeight() != b->GetHeight() ||
-            a->GetPixelFormat() != b->GetPixelFormat())
-            return false;
-        const std::size_t bytes = static_cast<std::size_t>(a->GetWidth()) * a->GetBitCount() / 8;
-        for (int r = 0; r < a->GetHeight(); ++r)
-            if (std::memcmp(a->GetScanLine(r), b->GetScanLine(r), bytes) != 0) return false;
-        return true;
-    }
+    static bool Same(const CDIBPtr& a, const CDIBPtr& b) { return layer_test::SamePixels(a, b); }
     static std::string Slurp(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -87,8 +61,6 @@ protected:
         return pages;
     }
 
-    std::shared_ptr<CDIBFactory> factory;
-    fs::path dir;
 };
 
 TEST_F(QELCFileTest, DocumentOfEveryPageKindRoundTrips) {

@@ -7,21 +7,14 @@
 #include <vector>
 
 #include "common/pimage/bitmap/dib_factory.h"
+#include "common/pimage/bitmap/tests/dib_factory_fixture.h"
 #include "common/pimage/layers/blend_pixel.h"
 #include "platform/par/par.h"
 
 namespace {
 
-class BlendImageTest : public ::testing::Test {
+class BlendImageTest : public dib_test::FactoryTest {
 protected:
-    void SetUp() override {
-        CreateDIBFactory();
-        factory = GetDIBFactory();
-    }
-    void TearDown() override {
-        factory.reset();
-        DestroyDIBFactory();
-    }
     CDIBPtr Make(int w, int h, int bpp, int fill = 0) {
         CDIBPtr dib = (bpp == 8) ? factory->GetGrayDIB(w, h)
                                  : factory->GetDIB(w, h, bpp, 0, nullptr, nullptr, bpp == 16);
@@ -32,7 +25,6 @@ protected:
     static std::uint8_t* At(const CDIBPtr& dib, int x, int y) {
         return dib->GetScanLine(dib->GetHeight() - 1 - y) + x * dib->GetBitCount() / 8;
     }
-    std::shared_ptr<CDIBFactory> factory;
 };
 
 TEST_F(BlendImageTest, OffsetSourceOnlyChangesTheOverlapAndKeepsItsMaskAligned) {

@@ -11,27 +11,16 @@
 #include <gtest/gtest.h>
 
 #include "common/pimage/layers/adjustment_settings.h"
+#include "common/pimage/layers/tests/adjustment_test_fixture.h"
 #include "common/pimage/layers/tests/layer_test_util.h"
 #include "core/xml/xml_parser.h"
 
 namespace {
 
 using namespace layer_test;
-using Bgr = std::array<int, 3>;
 
-class DetailAndLookTest : public ::testing::Test {
+class DetailAndLookTest : public AdjustmentPixelTest {
 protected:
-    void SetUp() override { CreateDIBFactory(); }
-    void TearDown() override { DestroyDIBFactory(); }
-    // One pixel (B, G, R) of a 32-bit image through the settings; alpha kept.
-    Bgr Run(const CAdjustmentLayerSettings& s, Bgr bgr) {
-        CDIBPtr d = Solid(1, 1, 32, 0);
-        for (int c = 0; c < 3; ++c) d->GetScanLine(0)[c] = static_cast<std::uint8_t>(bgr[c]);
-        d->GetScanLine(0)[3] = 77;
-        EXPECT_TRUE(s.Apply(d));
-        EXPECT_EQ(d->GetScanLine(0)[3], 77) << "alpha is not adjusted";
-        return {d->GetScanLine(0)[0], d->GetScanLine(0)[1], d->GetScanLine(0)[2]};
-    }
     // A w x 1 grey row (32-bit) with the given values.
     static CDIBPtr Row(const std::vector<int>& values) {
         CDIBPtr d = Solid(static_cast<int>(values.size()), 1, 32, 255);

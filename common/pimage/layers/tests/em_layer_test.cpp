@@ -9,20 +9,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace layer_test;
 
-class EMLayerTest : public ::testing::Test {
+class EMLayerTest : public ScratchFolderTest {
 protected:
-    void SetUp() override {
-        CreateDIBFactory();
-        dir = MakeTempDir("em-layer");
-        ASSERT_FALSE(dir.empty());
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-        DestroyDIBFactory();
-    }
     std::shared_ptr<CEMLayer> NewLayer() { return std::make_shared<CEMLayer>(dir, nullptr); }
-    fs::path dir;
 };
 
 TEST_F(EMLayerTest, NewLayerStartsAsAVisibleOpaquePixelLayerWithoutMask) {

@@ -10,6 +10,7 @@
 #include "common/pimage/layers/layer_effects.h"
 #include "common/pimage/layers/layer_renderer.h"
 #include "common/pimage/layers/tests/layer_test_util.h"
+#include "common/pimage/layers/tests/layer_test_fixtures.h"
 
 namespace {
 
@@ -33,20 +34,9 @@ Dark DarkPixels(const CDIBPtr& dib, int x0 = 0, int x1 = 1 << 30) {
     return d;
 }
 
-class LayerContentRenderTest : public ::testing::Test {
+class LayerContentRenderTest : public RendererTest {
 protected:
     static constexpr int W = 160, H = 80;
-    void SetUp() override {
-        CreateDIBFactory();
-        gfx::InitDirect2DManager();
-        doc = std::make_shared<CEMMultiLayerManager>();
-        renderer.SetDocument(doc);
-    }
-    void TearDown() override {
-        renderer.SetDocument(nullptr);
-        doc.reset();
-        DestroyDIBFactory();
-    }
     // A white document with a text layer "HH" centred at (cx, cy) above it.
     CEMLayerPtr WhiteWithText(int cx, int cy) {
         doc->SetSize(W, H);
@@ -62,8 +52,6 @@ protected:
         doc->InsertLayer(text, 1);
         return text;
     }
-    std::shared_ptr<CEMMultiLayerManager> doc;
-    CEMLayerRenderer renderer;
 };
 
 TEST_F(LayerContentRenderTest, TextLayerDrawsItsGlyphsInBothComposites) {

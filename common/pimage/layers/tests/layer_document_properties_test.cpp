@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/pimage/layers/em_layer.h"
+#include "common/pimage/layers/tests/layer_test_fixtures.h"
 #include "common/pimage/layers/tests/layer_test_util.h"
 
 namespace {
@@ -10,29 +11,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace layer_test;
 
-class DocumentPropertiesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        CreateDIBFactory();
-        dir = MakeTempDir("layer-props");
-        ASSERT_FALSE(dir.empty());
-        doc = std::make_unique<CEMMultiLayerManager>(dir);
-    }
-    void TearDown() override {
-        doc.reset();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-        DestroyDIBFactory();
-    }
-    void Fill(int n) {
-        for (int i = 0; i < n; ++i) {
-            ASSERT_EQ(doc->InsertLayer(Solid(4, 4, 32, 255), i), i);
-            doc->SetLayerName("L" + std::to_string(i), i);
-        }
-    }
-    fs::path dir;
-    std::unique_ptr<CEMMultiLayerManager> doc;
-};
+using DocumentPropertiesTest = DocumentTest;
 
 TEST_F(DocumentPropertiesTest, RemovingTheTemporaryLayerReturnsToTheEarlierLayer) {
     Fill(3);

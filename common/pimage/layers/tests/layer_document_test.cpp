@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/pimage/layers/em_layer.h"
+#include "common/pimage/layers/tests/layer_test_fixtures.h"
 #include "common/pimage/layers/tests/layer_test_util.h"
 
 namespace {
@@ -8,34 +9,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace layer_test;
 
-class LayerDocumentTest : public ::testing::Test {
+class LayerDocumentTest : public DocumentTest {
 protected:
-    void SetUp() override {
-        CreateDIBFactory();
-        dir = MakeTempDir("layer-doc");
-        ASSERT_FALSE(dir.empty());
-        doc = std::make_unique<CEMMultiLayerManager>(dir);
-    }
-    void TearDown() override {
-        doc.reset();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-        DestroyDIBFactory();
-    }
-    // A document of `n` 4 x 4 layers named "L0".."Ln-1".
-    void Fill(int n) {
-        for (int i = 0; i < n; ++i) {
-            ASSERT_EQ(doc->InsertLayer(Solid(4, 4, 32, 255), i), i);
-            doc->SetLayerName("L" + std::to_string(i), i);
-        }
-    }
     std::vector<std::string> Names() const {
         std::vector<std::string> out;
         for (int i = 0; i < doc->GetLayerCount(); ++i) out.push_back(doc->GetLayerName(i));
         return out;
     }
-    fs::path dir;
-    std::unique_ptr<CEMMultiLayerManager> doc;
 };
 
 TEST_F(LayerDocumentTest, UniqueLayerNames) {

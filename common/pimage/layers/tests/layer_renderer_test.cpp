@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "common/pimage/layers/tests/layer_test_util.h"
+#include "common/pimage/layers/tests/layer_test_fixtures.h"
 
 namespace {
 
@@ -31,19 +32,8 @@ CDIBPtr GreyMask(int w, int h, const std::function<int(int, int)>& f) {
     return dib;
 }
 
-class LayerRendererTest : public ::testing::Test {
+class LayerRendererTest : public RendererTest {
 protected:
-    void SetUp() override {
-        CreateDIBFactory();
-        gfx::InitDirect2DManager();
-        doc = std::make_shared<CEMMultiLayerManager>();
-        renderer.SetDocument(doc);
-    }
-    void TearDown() override {
-        renderer.SetDocument(nullptr);
-        doc.reset();
-        DestroyDIBFactory();
-    }
     CEMLayerPtr Add(const CDIBPtr& image, int blend = 0, int opacity = 100) {
         auto layer = std::make_shared<CEMLayer>();
         layer->SetImage(image);
@@ -73,8 +63,6 @@ protected:
                     }
             }
     }
-    std::shared_ptr<CEMMultiLayerManager> doc;
-    CEMLayerRenderer renderer;
 };
 
 auto Gradient(int seed) {

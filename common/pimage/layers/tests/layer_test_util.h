@@ -5,9 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <random>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "common/pimage/bitmap/dib_factory.h"
+#include "common/pimage/bitmap/tests/dib_factory_fixture.h"
+#include "platform/system/testing/temp_dir.h"
 
 namespace layer_test {
 
@@ -35,13 +41,37 @@ inline int At(const CDIBPtr& dib, int x, int y, int c = 0) {
     return dib->GetScanLine(dib->GetHeight() - 1 - y)[x * dib->GetBytesPerPixel() + c];
 }
 
-inline std::filesystem::path MakeTempDir(const char* prefix) {
-    const char* base = std::getenv("TOLVEX_TEST_TMP");
-    std::filesystem::path root = base ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
-    std::filesystem::create_directories(root);
-    std::string tmpl = (root / (std::string(prefix) + "-XXXXXX")).string();
-    if (!mkdtemp(tmpl.data())) return {};
-    return tmpl;
+// Fills every byte of |dib| (stride padding included) from a generator seeded
+// with |seed|, and hands the bitmap back.
+inline CDIBPtr FillRandom(CDIBPtr dib, unsigned seed) {
+    std::mt19937 rng(seed);
+    for (int r = 0; r < dib->GetHeight(); ++r) {
+        std::uint8_t* row = dib->GetScanLine(r);
+        for (std::int64_t i = 0; i < dib->GetStride(); ++i) row[i] = static_cast<std::uint8_t>(rng());
+    }
+    return dib;
 }
+
+// True when both bitmaps exist and have the same size, format and pixel bytes
+// (stride padding is not compared).
+inline bool SamePixels(const CDIBPtr& a, const CDIBPtr& b) {
+    if (!a || !b || a->GetWidth() != b->GetWidth() || a->GetHeight() != b->GetHeight() ||
+        a->GetPixelFormat() != b->GetPixelFormat())
+        return false;
+    const std::size_t bytes = static_cast<std::size_t>(a->GetWidth()) * a->GetBitCount() / 8;
+    for (int r = 0; r < a->GetHeight(); ++r)
+        if (std::memcmp(a->GetScanLine(r), b->GetScanLine(r), bytes) != 0) return false;
+    return true;
+}
+
+using dib_test::FactoryTest;
+
+// A FactoryTest that also owns a fresh scratch folder, |dir|, removed with
+// everything in it when the test ends.
+class ScratchFolderTest : public FactoryTest {
+protected:
+    sys::testing::TempDir scratch{"pimage-test"};
+    const std::filesystem::path dir = scratch.path();
+};
 
 }  // namespace layer_test

@@ -5,13 +5,12 @@
 #include <cmath>
 
 #include "common/pimage/bitmap/dib_factory.h"
+#include "common/pimage/bitmap/tests/dib_factory_fixture.h"
 
 namespace {
 
-class TextLayerSettingsTest : public ::testing::Test {
+class TextLayerSettingsTest : public dib_test::FactoryTest {
 protected:
-    void SetUp() override { CreateDIBFactory(); }
-    void TearDown() override { DestroyDIBFactory(); }
 
     struct Coverage {
         long long sum = 0;

@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "common/pimage/bitmap/dib_factory.h"
+#include "common/pimage/bitmap/tests/dib_factory_fixture.h"
 
 namespace {
 
-class TextLayoutTest : public ::testing::Test {
+class TextLayoutTest : public dib_test::FactoryTest {
 protected:
-    void SetUp() override { CreateDIBFactory(); }
-    void TearDown() override { DestroyDIBFactory(); }
 
     struct Coverage {
         long long sum = 0;
