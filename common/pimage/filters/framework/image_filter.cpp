@@ -10,7 +10,7 @@
 #include "common/pimage/bitmap/dib_convert.h"
 #include "common/pimage/filters/blur/gaussian_blur.h"
 #include "common/pimage/filters/framework/resample.h"
-#include "common/pimage/filters/geometry/perspective.h"
+#include "common/pimage/filters/geometry/projective.h"
 #include "common/pimage/filters/sharpen/unsharp_mask.h"
 #include "common/pimage/filters/transform/free_angle_rotate.h"
 #include "platform/par/par.h"

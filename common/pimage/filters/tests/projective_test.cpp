@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "common/pimage/filters/geometry/perspective.h"
+#include "common/pimage/filters/geometry/projective.h"
 #include "common/pimage/filters/tests/test_images.h"
 
 namespace {

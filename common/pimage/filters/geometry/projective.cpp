@@ -1,4 +1,4 @@
-#include "common/pimage/filters/geometry/perspective.h"
+#include "common/pimage/filters/geometry/projective.h"
 
 #include <algorithm>
 #include <atomic>
