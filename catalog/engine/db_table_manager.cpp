@@ -10,6 +10,8 @@
 #include "catalog/engine/db_connection.h"
 #include "catalog/engine/db_records.h"
 #include "catalog/tables/db_asset_table.h"
+#include "catalog/tables/db_new_catalog_fields.h"
+#include "catalog/tables/db_sub_table.h"
 #include "catalog/tables/db_field_set_tables.h"
 #include "catalog/tables/db_config_table.h"
 #include "catalog/tables/db_file_type_table.h"
@@ -63,7 +65,45 @@ CDBTableManager::CDBTableManager(CDBConnectionCore* core)
       activity_(std::make_unique<CDBActivityTable>(core)),
       joinActivity_(std::make_unique<CDBJoinActivityAssetTable>(core)) {}
 
-CDBTableManager::~CDBTableManager() = default;
+CDBTableManager::~CDBTableManager() {
+    // The Asset table only refers to its sub-tables: unregister before they go.
+    if (asset_)
+        for (auto& [id, t] : subTables_) asset_->RegisterSubTable(id, nullptr);
+}
+
+CDBSubTableBase* CDBTableManager::SubTable(std::int64_t fsTableId) const {
+    auto it = subTables_.find(fsTableId);
+    return it == subTables_.end() ? nullptr : it->second.get();
+}
+
+std::vector<CDBSubTableBase*> CDBTableManager::SubTables() const {
+    std::vector<CDBSubTableBase*> out;
+    for (const auto& [id, t] : subTables_) out.push_back(t.get());
+    return out;
+}
+
+int CDBTableManager::OpenSubTables() {
+    if (!subTables_.empty()) {
+        for (auto& [id, t] : subTables_) {
+            t->Close();
+            (void)t->Open(0);
+        }
+        return DB_OK;
+    }
+    if (!fieldSetTable_->IsOpen()) {
+        if (int rc = fieldSetTable_->Open(0); rc != DB_OK) return rc;
+    }
+    CDBFieldSetTableList list;
+    if (int rc = fieldSetTable_->ListTables(list); rc != DB_OK) return rc;
+    for (std::size_t i = 0; i < list.Count(); ++i) {
+        const CDBFieldSetTableRec& rec = *list.At(i);
+        auto sub = std::make_unique<CDBSubTableBase>(core_, rec.NAME);
+        (void)sub->Open(0);
+        asset_->RegisterSubTable(rec.FS_TABL_ID, sub.get());
+        subTables_[rec.FS_TABL_ID] = std::move(sub);
+    }
+    return DB_OK;
+}
 
 std::vector<CDBTableBase*> CDBTableManager::Tables() const {
     return {folder_.get(),     folderRoot_.get(),     thumbDefn_.get(), fileType_.get(), lookupValueItem_.get(),
@@ -127,6 +167,8 @@ int CDBTableManager::OpenTables(int rebuild) {
     for (CDBTableBase* t : std::initializer_list<CDBTableBase*>{asset_.get(), ftsJoin_.get(), ftsWord_.get()}) {
         const int rc = t->Open(rebuild);
         if (rc != DB_OK) return rc;
+        // A sub-table that cannot be opened does not stop the catalog's opening.
+        if (t == asset_.get()) (void)OpenSubTables();
     }
     return DB_OK;
 }
@@ -187,12 +229,12 @@ int CDBTableManager::InitializeCatalog() {
     if (rc == DB_OK) rc = OpenTables(0);
     initializing_ = false;
     if (rc == DB_OK) rc = config_->Initialize();
-    // The built-in lookup lists; "ImageType" comes first and so has id 1.
-    std::int64_t listId = 0;
-    if (rc == DB_OK) rc = lookupList_->AddImageTypeList(listId);
-    if (rc == DB_OK) rc = lookupList_->AddKeywordList(listId);
-    if (rc == DB_OK) rc = lookupList_->AddRatingList(listId, *lookupListItem_);
-    if (rc == DB_OK) rc = lookupList_->AddMediaTypeList(listId);
+    // The metadata columns with their lookup lists ("ImageType" comes first
+    // and so has id 1) and the sub-table files; then the sub-tables are
+    // opened and the single-choice lists get their default items.
+    if (rc == DB_OK) rc = SetUpNewCatalogFieldSets(*this);
+    if (rc == DB_OK) rc = OpenSubTables();
+    if (rc == DB_OK) rc = lookupListItem_->AddDefaultRecords(*lookupList_);
     if (rc == DB_OK) {
         // The folder-entry file type (id 1) and the general file type (id 2).
         CDBFileTypeRec folderType;
@@ -224,14 +266,21 @@ int CDBTableManager::WriteVersionFile(const std::string* folder) {
 int CDBTableManager::CloseTables() {
     if (!core_->Code4()) return DB_NOT_CONNECTED;
     for (CDBTableBase* t : Tables()) t->Close();
+    for (auto& [id, t] : subTables_) t->Close();
     for (auto& [id, t] : thumbs_) t->Close();
     return DB_OK;
 }
 
-// The tables of each optimisation group (bit 1 assets, bit 2 folders); the
-// category and collection groups have no tables in this catalog yet.
+// The tables of each optimisation group (bit 1 assets with their open
+// metadata sub-tables, bit 2 folders); the category and collection groups
+// have no tables in this catalog yet.
 static std::vector<CDBTableBase*> groupTables(const CDBTableManager& m, unsigned bit) {
-    if (bit == 1) return {m.AssetTable(), m.LookupValueItemTable(), m.FTSWordTable(), m.FTSJoinTable()};
+    if (bit == 1) {
+        std::vector<CDBTableBase*> out{m.AssetTable(), m.LookupValueItemTable(), m.FTSWordTable(), m.FTSJoinTable()};
+        for (CDBSubTableBase* sub : m.SubTables())
+            if (sub->IsOpen()) out.push_back(sub);
+        return out;
+    }
     if (bit == 2) return {m.FolderTable()};
     return {};
 }

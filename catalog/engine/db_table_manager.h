@@ -32,6 +32,7 @@ class CDBJoinAssetFTSSearchWordTable;
 class CDBDateInfoTable;
 class CDBActivityTable;
 class CDBJoinActivityAssetTable;
+class CDBSubTableBase;
 
 // Change flags of catalog update notifications.
 inline constexpr unsigned DB_CHANGE_ALL = 4095;
@@ -63,6 +64,10 @@ public:
     // missing or corrupted one empty with a warning.
     int OpenThumbnailTables(int rebuild);
     int InitializeCatalog();
+    // Opens the metadata sub-tables named in FieldSetTable and registers
+    // them with the Asset table; on a reopen the known ones are reopened.
+    // A sub-table that cannot be opened stays closed (and registered).
+    int OpenSubTables();
     // Opens a table whose loss costs only its own rows: a missing file is
     // made anew, empty, with a warning in the error log.
     int OpenOrRecreate(CDBTableBase& table, int rebuild, bool& recreated);
@@ -80,6 +85,10 @@ public:
     CDBThumbDefnTable* ThumbDefnTable() const { return thumbDefn_.get(); }
     // The thumbnail table of a definition, null when the catalog has none.
     CDBThumbTable* ThumbTable(std::int64_t defnId) const;
+    // The metadata sub-table of a field-set table id, or null.
+    CDBSubTableBase* SubTable(std::int64_t fsTableId) const;
+    std::vector<CDBSubTableBase*> SubTables() const;
+    CDBConnectionCore* Core() const { return core_; }
     std::vector<CDBThumbTable*> ThumbTables() const;
     CDBFieldSetTableTable* FieldSetTableTable() const { return fieldSetTable_.get(); }
     CDBFieldSetFieldTable* FieldSetFieldTable() const { return fieldSetField_.get(); }
@@ -101,6 +110,7 @@ private:
     std::unique_ptr<CDBFolderTable> folder_;
     std::unique_ptr<CDBFileTypeTable> fileType_;
     std::unique_ptr<CDBAssetTable> asset_;
+    std::map<std::int64_t, std::unique_ptr<CDBSubTableBase>> subTables_;
     std::unique_ptr<CDBThumbDefnTable> thumbDefn_;
     std::map<std::int64_t, std::unique_ptr<CDBThumbTable>> thumbs_;
     std::unique_ptr<CDBLookupValueItemTable> lookupValueItem_;

@@ -174,11 +174,13 @@ TEST_F(BulkTest, DeleteAllPackAndPound) {
     EXPECT_EQ(0, count);
 
     CDBLookupListTable* lists = Mine()->LookupListTable();
-    ASSERT_EQ(DB_OK, lists->DeleteRecordByID(2));
+    long before = 0;
+    ASSERT_EQ(DB_OK, lists->GetRecordCount(true, before));
+    ASSERT_EQ(DB_OK, lists->DeleteRecordByID(4));  // a metadata field's list
     ScriptedProgress progress;
     ASSERT_EQ(DB_OK, lists->Pack(7, &progress));
     ASSERT_EQ(DB_OK, lists->GetRecordCount(true, count));
-    EXPECT_EQ(3, count);
+    EXPECT_EQ(before - 1, count);
     EXPECT_EQ(0u, progress.texts.at(0).find("7,"));
     ASSERT_EQ(DB_OK, lists->Reindex(8, nullptr));
     ASSERT_EQ(DB_OK, lists->CompressMemo(9, nullptr));

@@ -89,6 +89,16 @@ protected:
         CreateAndConnect();
         lists = conn.Core()->TableManager()->LookupListTable();
         items = conn.Core()->TableManager()->LookupListItemTable();
+        // A new catalog already has the lists with their items: start these
+        // cases from a catalog without them.
+        ASSERT_EQ(DB_OK, items->DeleteAll());
+        LookupListItemSetList sets;
+        BuildDefaultLookupItemSets(sets);
+        for (const auto& set : sets) {
+            CDBLookupListRec list;
+            ASSERT_EQ(DB_OK, lists->GetLookupListByName(LoadCatalogString(set->listNameStringId), list));
+            ASSERT_EQ(DB_OK, lists->DeleteRecordByID(list.LUL_ID));
+        }
     }
     void TearDown() override { SetCatalogStringLoader(nullptr); }
     // Makes the lists the field set-up makes, leaving out the one named by skip.

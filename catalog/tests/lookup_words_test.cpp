@@ -61,7 +61,8 @@ TEST_F(LookupListTest, NewCatalogHasTheBuiltInLists) {
 
     CDBLookupListList all;
     ASSERT_EQ(DB_OK, lists->GetLookupListList(all));
-    EXPECT_EQ(4u, all.Count());
+    // The four built-in lists and one per lookup field of the metadata columns.
+    EXPECT_EQ(48u, all.Count());
     EXPECT_EQ(DB_NOT_FOUND, lists->GetLookupListByName("Nope", rec));
     EXPECT_EQ(DB_NOT_FOUND, lists->GetLookupListByID(999, rec));
 }
@@ -334,26 +335,26 @@ protected:
 
 TEST_F(FieldSetTest, TableNamesAreUniqueCaseBlind) {
     CDBFieldSetTableRec exif;
-    exif.NAME = "AssetExif";
+    exif.NAME = "MakerExtra";
     ASSERT_EQ(DB_OK, tables->AddTable(exif));
     CDBFieldSetTableRec gps;
-    gps.NAME = "ExifGPS";
+    gps.NAME = "TrackPoints";
     ASSERT_EQ(DB_OK, tables->AddTable(gps));
     CDBFieldSetTableRec again;
-    again.NAME = "assetexif ";
+    again.NAME = "makerextra ";
     EXPECT_EQ(DB_ALREADY_EXISTS, tables->AddTable(again));
     EXPECT_EQ(exif.FS_TABL_ID, again.FS_TABL_ID);
     std::int64_t id = 0;
-    ASSERT_EQ(DB_OK, tables->FindTableID("ExifGPS", id));
+    ASSERT_EQ(DB_OK, tables->FindTableID("TrackPoints", id));
     EXPECT_EQ(gps.FS_TABL_ID, id);
-    EXPECT_EQ(DB_NOT_FOUND, tables->FindTableID("Exif", id));  // not a prefix match
+    EXPECT_EQ(DB_NOT_FOUND, tables->FindTableID("Maker", id));  // not a prefix match
     CDBFieldSetTableList all;
     ASSERT_EQ(DB_OK, tables->ListTables(all));
-    EXPECT_EQ(2u, all.Count());
+    EXPECT_EQ(7u, all.Count());  // after the five metadata sub-tables of a new catalog
 }
 
 TEST_F(FieldSetTest, FieldsAreFoundByNameIdAndClientNumber) {
-    CDBFieldSetFieldRec a = Field("Lens", 100);
+    CDBFieldSetFieldRec a = Field("Lens", 9100);
     a.IS_INDEXED = 255;
     a.IS_FULLTXT = 1;
     ASSERT_EQ(DB_OK, fields->AddField(a, true));
@@ -372,17 +373,17 @@ TEST_F(FieldSetTest, FieldsAreFoundByNameIdAndClientNumber) {
 
     // The same client number twice: the later row in client order wins the
     // column name, the first wins the map.
-    CDBFieldSetFieldRec b = Field("Lens model", 100, 3);
+    CDBFieldSetFieldRec b = Field("Lens model", 9100, 9999);
     b.COL_NAME = "LENSMODEL";
     ASSERT_EQ(DB_OK, fields->AddField(b, false));
     std::string col;
-    ASSERT_EQ(DB_OK, fields->GetColumnNameByClientID(100, col));
+    ASSERT_EQ(DB_OK, fields->GetColumnNameByClientID(9100, col));
     EXPECT_EQ("LENSMODEL", col);
     CDBClientFieldMap map;
     std::vector<std::pair<int, std::int64_t>> lists;
     ASSERT_EQ(DB_OK, fields->GetClientFieldMaps(map, lists));
-    EXPECT_EQ(a.FLD_SET_ID, map.at(100).first);
-    EXPECT_EQ((std::vector<std::pair<int, std::int64_t>>{{100, 3}}), lists);
+    EXPECT_EQ(a.FLD_SET_ID, map.at(9100).first);
+    EXPECT_EQ(1, std::count(lists.begin(), lists.end(), std::pair<int, std::int64_t>{9100, 9999}));
 
     // Another connection's add is seen at the next read through the copy.
     ASSERT_EQ(DB_OK, fields->FindFieldByName("Lens", back));
@@ -393,17 +394,17 @@ TEST_F(FieldSetTest, FieldsAreFoundByNameIdAndClientNumber) {
     ASSERT_EQ(DB_OK, fields->FindFieldByName("Shutter", back));
     EXPECT_EQ(c.FLD_SET_ID, back.FLD_SET_ID);
 
-    ASSERT_EQ(DB_OK, fields->SetClientID(back, 200));
-    ASSERT_EQ(DB_OK, fields->GetColumnNameByClientID(200, col));
+    ASSERT_EQ(DB_OK, fields->SetClientID(back, 9200));
+    ASSERT_EQ(DB_OK, fields->GetColumnNameByClientID(9200, col));
     EXPECT_EQ(c.COL_NAME, col);
 
     // A lookup list named by a field stays; so does one named by an item.
     CDBFieldSetFieldList all;
     ASSERT_EQ(DB_OK, fields->ListFields(all));
-    EXPECT_EQ(3u, all.Count());
-    EXPECT_EQ(DB_IN_USE, fields->CheckListUnused(3));
+    EXPECT_EQ(415u, all.Count());  // the 412 rows of a new catalog and three here
+    EXPECT_EQ(DB_IN_USE, fields->CheckListUnused(9999));
     ASSERT_EQ(DB_OK, fields->DeleteRecord(b.FLD_SET_ID));
-    EXPECT_EQ(DB_OK, fields->CheckListUnused(3));
+    EXPECT_EQ(DB_OK, fields->CheckListUnused(9999));
     EXPECT_EQ(DB_NOT_FOUND, fields->FindFieldByID(b.FLD_SET_ID, back));
 }
 

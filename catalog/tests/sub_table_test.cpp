@@ -317,6 +317,9 @@ TEST_F(SubTableTest, ColumnsAreAddedToAnOpenTableWithTheirTags) {
     conn.Disconnect();
     ASSERT_EQ(DB_OK, conn.Connect(catalogPath, DB_MODE_EXCLUSIVE));
     tm = conn.Core()->TableManager();
+    // The connection opened every sub-table named in FieldSetTable: close its own.
+    ASSERT_NE(nullptr, tm->SubTable(ownSet));
+    tm->SubTable(ownSet)->Close();
     table = std::make_unique<CDBSubTableBase>(conn.Core(), "MetaOne");
     ASSERT_EQ(DB_OK, table->Open(0));
     const std::int64_t added = AddField("Added later", FV_DATETIME, ownSet, 0, 1);
