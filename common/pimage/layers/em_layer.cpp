@@ -11,7 +11,10 @@
 #include "common/pimage/filters/framework/crop.h"
 #include "common/pimage/filters/framework/resample.h"
 #include "common/pimage/filters/transform/transform.h"
+#include "common/pimage/gpu/direct2d_context_wrapper.h"
 #include "common/pimage/layers/blend_image.h"
+#include "common/pimage/layers/layer_effects.h"
+#include "platform/gfx/fx/device_context.h"
 
 LayerMatrix ToBottomUpMatrix(const LayerMatrix& m, float h, float H) {
     return LayerMatrix{m[0], -m[1], -m[2], m[3], m[4] + h * m[2], H - h * m[3] - m[5]};
@@ -1582,6 +1585,56 @@ CDIBPtr LayerCoverage(const CDIBPtr& image, const CDIBPtr& mask, int x, int y, i
     return cover;
 }
 
+// The layer's pixels with its effects drawn in (straight 32-bit, the size
+// of `image`), made the way the document renderer makes them: premultiplied,
+// turned upright for the effects (they measure angles with y pointing down
+// while the bitmaps keep their bottom row first) and turned back. `image`
+// itself when the layer has no active effect or the effects cannot run.
+CDIBPtr WithLayerEffects(const CEMLayer& layer, const CDIBPtr& image, gfx::Direct2DContextPtr& context) {
+    if (!image || layer.EffectValues().empty()) return image;
+    const CLayerEffectStack stack = LayerEffectsFromStyleValues(layer.EffectValues());
+    if (!stack.AnyActive()) return image;
+    if (!context) {
+        // The processor composite also runs where the application's graphics
+        // manager was never started (saving, command-line work): then a
+        // context of its own, so the effects are never silently left out.
+        gfx::DeviceContextPtr dc;
+        if (!gfx::GetOffscreenD2DContext(context, dc, false))
+            context = gfx::CDirect2DManager().CreateDirect2DDeviceContext(false);
+        if (!context) return image;
+    }
+    auto dc = context->GetDeviceContext();
+    if (!dc) return image;
+    context->BeginDraw();
+    CDIBPtr result;
+    if (gfx::BitmapPtr source = context->GetD2DBitmapFromDIB(image, false, false, true)) {
+        const gfx::SizeU size = source->GetPixelSize();
+        const gfx::Matrix3x2F flip{1, 0, 0, -1, 0, static_cast<float>(size.height)};
+        gfx::ImagePtr upright = gfx::MakeTransformedImage(source, flip, gfx::InterpolationMode::NearestNeighbor);
+        const float opacity = static_cast<float>(layer.GetOpacity()) * 0.01f;
+        gfx::EffectPtr effect = stack.Apply(context, upright, 1.0f, size, opacity);
+        gfx::BitmapPtr out = effect ? context->GetBlankD2DBitmap(size, gfx::DxgiFormat::B8G8R8A8_UNorm,
+                                                                 gfx::BITMAP_OPTIONS_TARGET, false)
+                                    : nullptr;
+        if (out) {
+            gfx::BitmapPtr savedTarget = dc->GetTarget();
+            const gfx::Matrix3x2F savedTransform = dc->GetTransform();
+            dc->SetTarget(out);
+            dc->Clear();
+            dc->SetTransform(flip);
+            dc->DrawImage(effect, nullptr, nullptr, gfx::InterpolationMode::NearestNeighbor);
+            dc->SetTransform(savedTransform);
+            dc->SetTarget(savedTarget);
+            if (context->EndDraw() >= 0) result = context->GetDIBFromD2DBitmap(out, true);
+            return result && result->GetWidth() == image->GetWidth() && result->GetHeight() == image->GetHeight()
+                       ? To32(result)
+                       : image;
+        }
+    }
+    context->EndDraw();
+    return image;
+}
+
 }  // namespace
 
 CDIBPtr CEMMultiLayerManager::RenderComposite() const {
@@ -1599,6 +1652,8 @@ CDIBPtr CEMMultiLayerManager::RenderComposite() const {
         CDIBPtr image, mask, coverage;
         int x = 0, y = 0;
     } base;
+    // Made when the first layer with effects needs it.
+    gfx::Direct2DContextPtr effectContext;
     for (const auto& layer : m_layers) {
         if (!layer) continue;
         CDIBPtr mask = layer->GetMaskSwitch() ? To8BitMask(layer->GetMask()) : CDIBPtr();
@@ -1621,6 +1676,7 @@ CDIBPtr CEMMultiLayerManager::RenderComposite() const {
         if (!raw) continue;
         CDIBPtr image = To32(raw);
         if (!image) continue;
+        image = WithLayerEffects(*layer, image, effectContext);
         if (mask && (mask->GetWidth() != image->GetWidth() || mask->GetHeight() != image->GetHeight())) mask = CDIBPtr();
         BlendParams p;
         p.mode = layer->GetBlendMode();

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "common/pimage/bitmap/dib_factory.h"
+#include "common/pimage/layers/layer_effects.h"
 #include "common/pimage/layers/tests/layer_test_util.h"
 #include "core/constants/blend_mode_names.h"
 
@@ -132,6 +133,49 @@ TEST_F(DocumentFileTest, EveryLayerKindSavesAndReloadsIdentically) {
     const CDIBPtr before = doc.RenderComposite();
     EXPECT_TRUE(Same(back.RenderComposite(), before));
     EXPECT_TRUE(Same(raw[0].bitmap, before)) << "page 0 holds the composite";
+}
+
+TEST_F(DocumentFileTest, PreviewPageShowsTheLayerEffects) {
+    // A grey background under a white square on a clear layer casting a hard
+    // black shadow 3 pixels down.
+    CEMMultiLayerManager doc;
+    doc.SetSize(12, 10);
+    auto bg = std::make_shared<CEMLayer>();
+    bg->SetImage(Solid(12, 10, 24, 160));
+    doc.InsertLayer(bg, 0);
+    CDIBPtr square = Solid(12, 10, 32, 0);
+    for (int y = 2; y <= 4; ++y)  // rows from the top
+        for (int x = 3; x <= 6; ++x) std::memset(square->GetScanLine(9 - y) + x * 4, 255, 4);
+    auto top = std::make_shared<CEMLayer>();
+    top->SetImage(square);
+    doc.InsertLayer(top, 1);
+    CLayerEffectStack stack;
+    auto& drop = dynamic_cast<CLayerEffectDropShadow&>(*stack.GetEffect(LAYER_EFFECT_DROP_SHADOW));
+    drop.IsActive = true;
+    drop.BlurRadius = 0;
+    drop.Distance = 3;
+    drop.Angle = 90;
+    doc.SetLayerEffects(1, stack);
+
+    const fs::path file = dir / "shadow.qelc";
+    ASSERT_TRUE(SaveLayeredDocument(file, doc, "Tolvex", "1.0"));
+    std::vector<QELCRawPage> raw;
+    ASSERT_TRUE(ReadQELCFile(file, &raw));
+    ASSERT_FALSE(raw.empty());
+    const CDIBPtr preview = raw[0].bitmap;
+    ASSERT_TRUE(preview);
+    ASSERT_EQ(preview->GetBitCount(), 32);
+    const auto px = [&](int x, int y) { return preview->GetScanLine(9 - y) + x * 4; };
+    EXPECT_EQ(px(4, 3)[0], 255) << "the square";
+    EXPECT_LE(px(4, 6)[0], 3) << "its shadow below it";
+    EXPECT_EQ(px(4, 6)[3], 255);
+    EXPECT_EQ(px(4, 8)[0], 160) << "past the shadow";
+    EXPECT_EQ(px(9, 6)[0], 160) << "beside the shadow";
+
+    CEMMultiLayerManager back;
+    ASSERT_EQ(LoadLayeredDocument(file, &back), 0);
+    EXPECT_TRUE(back.GetLayerEffects(1).Equals(stack));
+    EXPECT_TRUE(Same(back.RenderComposite(), preview)) << "the reloaded document draws the same shadow";
 }
 
 TEST_F(DocumentFileTest, CompositeAppliesMasksOpacityAndAdjustments) {

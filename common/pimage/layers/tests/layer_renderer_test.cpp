@@ -381,3 +381,70 @@ TEST_F(BlendingCacheTest, PreviewHasItsSmallerSideAt300) {
 }
 
 }  // namespace
+
+namespace {
+
+class LayerEffectsCompositeTest : public LayerRendererTest {
+protected:
+    // A white background under a red square (columns 4-9, rows 3-8 from the
+    // top) on a clear layer that casts a hard black shadow 4 pixels down.
+    void BuildShadowedSquare(float shadowOpacity) {
+        doc->SetSize(20, 16);
+        Add(Picture(20, 16, [](int, int) { return std::array<int, 4>{255, 255, 255, 255}; }));
+        auto top = Add(Picture(20, 16, [](int x, int y) {
+            const bool in = x >= 4 && x <= 9 && y >= 3 && y <= 8;
+            return in ? std::array<int, 4>{0, 0, 255, 255} : std::array<int, 4>{0, 0, 0, 0};
+        }));
+        CLayerEffectStack stack;
+        auto& drop = dynamic_cast<CLayerEffectDropShadow&>(*stack.GetEffect(LAYER_EFFECT_DROP_SHADOW));
+        drop.IsActive = true;
+        drop.BlurRadius = 0;
+        drop.Distance = 4;
+        drop.Angle = 90;
+        drop.Opacity = shadowOpacity;
+        doc->SetLayerEffects(doc->GetLayerCount() - 1, stack);
+        ASSERT_FALSE(top->EffectValues().empty());
+    }
+};
+
+TEST_F(LayerEffectsCompositeTest, DropShadowIsDrawnAlikeByBothComposites) {
+    struct Case {
+        float opacity;
+        int shadowLevel;  // expected grey under the shadow, white mixed with black
+    } cases[] = {{100, 0}, {50, 128}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opacity);
+        doc->RemoveAllLayers();
+        BuildShadowedSquare(c.opacity);
+        ExpectMatchesReference(3, "drop shadow");
+        const CDIBPtr outs[] = {renderer.RenderCompositeDIB(), doc->RenderComposite()};
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(k == 0 ? "renderer" : "processor");
+            const CDIBPtr& out = outs[k];
+            ASSERT_TRUE(out);
+            // The square itself stays red over its own shadow.
+            EXPECT_EQ(At(out, 6, 5, 2), 255);
+            EXPECT_LE(At(out, 6, 5, 0), 3);
+            // Below the square (rows 9-12) the shadow falls on the white.
+            for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(At(out, 6, 11, ch), c.shadowLevel, 3) << "channel " << ch;
+            EXPECT_EQ(At(out, 6, 11, 3), 255);
+            // Past the shadow and beside the square the background shows.
+            EXPECT_EQ(At(out, 6, 14, 0), 255);
+            EXPECT_EQ(At(out, 15, 5, 0), 255);
+            EXPECT_EQ(At(out, 2, 11, 0), 255);
+        }
+    }
+}
+
+TEST_F(LayerEffectsCompositeTest, SwitchedOffEffectsLeaveTheLayerAsItIs) {
+    BuildShadowedSquare(100);
+    CLayerEffectStack stack = doc->GetLayerEffects(1);
+    stack.GetEffect(LAYER_EFFECT_DROP_SHADOW)->IsActive = false;
+    doc->SetLayerEffects(1, stack);
+    ExpectMatchesReference(3, "no active effect");
+    CDIBPtr out = doc->RenderComposite();
+    ASSERT_TRUE(out);
+    EXPECT_EQ(At(out, 6, 11, 0), 255) << "no shadow under the square";
+}
+
+}  // namespace
