@@ -5,6 +5,8 @@
 #include <ctime>
 #include <fstream>
 #include <mutex>
+#include <set>
+#include <vector>
 
 #include "catalog/api/db_activity_interface.h"
 #include "catalog/api/db_asset_interface.h"
@@ -15,6 +17,8 @@
 #include "catalog/api/db_thumbnail_interface.h"
 #include "catalog/engine/db_table_manager.h"
 #include "catalog/tables/db_config_table.h"
+#include "catalog/tables/db_sub_table.h"
+#include "catalog/tables/db_thumb_table.h"
 #include "platform/system/knownfolders.h"
 #include "platform/system/registry.h"
 
@@ -241,18 +245,73 @@ int CDBConnectionCore::DeleteTable(const std::string& folder, const char* table)
     return DB_OK;
 }
 
+namespace {
+
+// A table name read from the catalog may only name a file directly inside the
+// catalog folder: no separators, no "." or "..", nothing empty.
+bool isPlainTableName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+// Every table the catalog's own table manager knows of (main tables, metadata
+// sub-tables, thumbnail tables).
+void collectTableNames(CDBTableManager& tm, std::vector<std::string>& names) {
+    for (CDBTableBase* t : tm.Tables())
+        if (t) names.emplace_back(t->TableName());
+    for (CDBSubTableBase* t : tm.SubTables())
+        if (t) names.emplace_back(t->TableName());
+    for (CDBThumbTable* t : tm.ThumbTables())
+        if (t) names.emplace_back(t->TableName());
+}
+
+}  // namespace
+
 int CDBConnectionCore::DeleteCatalog(const std::string* path) {
     if (mode_ != DB_MODE_EXCLUSIVE) return DB_NEEDS_EXCLUSIVE;
-    if (code4_) Disconnect(true);
     std::string dir = path ? *path : path_;
     if (!dir.empty() && dir.back() != '/') dir += '/';
-    int rc = DB_OK;
-    for (const char* t : {"Asset", "Folder", "FolderRoot", "FileType", "Config"}) {
-        if ((rc = DeleteTable(dir, t)) != DB_OK) return rc;
+    const bool own = code4_ && fs::path(dir).lexically_normal() == fs::path(path_).lexically_normal();
+
+    // The tables to delete: the fixed catalog tables, then every table the
+    // catalog itself knows (read from the open connection, or from a private
+    // exclusive one over the folder when it is not the one connected).
+    std::vector<std::string> names = {
+        "Asset", "Category", "CategoryRoot", "Keyword", "Folder", "FolderRoot", "FileType", "AssetType",
+        "JoinAssetTypeFileType", "ThumbDefn", "JoinCategoryAsset", "JoinKeywordAsset", "LookupValueItem",
+        "FieldSetField", "LookupList", "LookupListItem", "JoinFieldDefn", "FieldSetDefn", "JoinFieldSetFileType",
+        "Config", "AssetExif", "AssetMedia", "BackupUnit", "BackupRoot", "ExifGPS", "ExifImage", "FieldSetTable",
+        "JoinBackupAsset", "JoinSyncDeviceAsset", "SyncDevice", "AssetIPTC", "FTSWordTable",
+        "JoinAssetFTSWordTable", "DateInfo", "Activity", "JoinActivityAsset"};
+    if (own && tables_) collectTableNames(*tables_, names);
+    if (code4_) Disconnect(true);
+    if (!own) {
+        CDBConnectionCore probe(nullptr);
+        if (probe.Connect(dir, DB_MODE_EXCLUSIVE, false) == DB_OK && probe.tables_)
+            collectTableNames(*probe.tables_, names);
+        probe.Disconnect(true);
     }
+    // Thumbnail tables whose definition is gone still belong to the catalog.
     std::error_code ec;
-    const fs::path ver = dir + "ver.bin";
-    if (fs::exists(ver, ec) && !fs::remove(ver, ec)) rc = ReportWindowsError(ec.value());
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string stem = it->path().stem().string();
+        if (stem.size() > 5 && stem.compare(0, 5, "Thumb") == 0 &&
+            stem.find_first_not_of("0123456789", 5) == std::string::npos)
+            names.push_back(stem);
+    }
+
+    int rc = DB_OK;
+    std::set<std::string> done;
+    for (const std::string& name : names) {
+        if (!isPlainTableName(name) || !done.insert(name).second) continue;
+        if ((rc = DeleteTable(dir, name.c_str())) != DB_OK) return rc;
+    }
+    for (const char* file : {"ver.bin", "Default.dbin"}) {
+        const fs::path f = dir + file;
+        if (fs::exists(f, ec) && !fs::remove(f, ec)) return ReportWindowsError(ec.value());
+    }
+    // The folder goes too once nothing else is in it; a user's own file keeps it.
+    if (fs::is_directory(dir, ec) && fs::is_empty(dir, ec) && !ec) fs::remove(dir, ec);
     return rc;
 }
 

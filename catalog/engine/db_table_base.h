@@ -149,9 +149,15 @@ public:
     // Merges the same table of another catalog through the import hooks.
     int ImportFrom(CDBTableBase& source, unsigned short mode, IProgress* progress);
     int ReportImportProgress(IProgress* progress);
+    // The upkeep steps run over this table and then over its companion
+    // tables; a pack first drops the companions' rows of the records it
+    // removes for good.
     int Pack(int step, IProgress* progress);
     int CompressMemo(int step, IProgress* progress);
     int Reindex(int step, IProgress* progress);
+    // Tables whose rows are keyed by this table's ids and that the upkeep
+    // steps cover together with it (none by default).
+    virtual std::vector<CDBTableBase*> CompanionTables() const { return {}; }
     int PoundTable(const char* tagName);
     int DeleteAll();
 

@@ -163,13 +163,42 @@ int CDBTableBase::ImportFrom(CDBTableBase& source, unsigned short mode, IProgres
     return kit == 0 || kit == xbase::r4eof ? DB_OK : source.MapKitResult(kit);
 }
 
+namespace {
+
+// The ids of the rows flagged as deleted, which a pack removes for good.
+std::vector<std::int64_t> deletedIds(CDBTableBase& t) {
+    std::vector<std::int64_t> ids;
+    xbase::Data4& d = *t.GetData4();
+    d.select(nullptr);
+    for (int kit = d.top(); kit == 0 && !d.eof(); kit = d.skip(1))
+        if (d.deleted()) ids.push_back(t.GetIDField(t.IDFieldName()));
+    return ids;
+}
+
+}  // namespace
+
 int CDBTableBase::Pack(int step, IProgress* progress) {
     if (!IsOpen()) return DB_TABLE_NOT_OPEN;
     if (progress) progress->Step(stepText(step, "Packing", TableName()), 1);
+    const std::vector<CDBTableBase*> companions = CompanionTables();
+    std::vector<std::int64_t> removed;
+    if (!companions.empty()) removed = deletedIds(*this);
     int rc = MapKitResult(data_->lockAll());
     if (rc != DB_OK) return rc;
     if (const int kit = data_->pack(); kit != 0) core_->CheckKitResult(kit);
-    return MapKitResult(data_->unlock());
+    rc = MapKitResult(data_->unlock());
+    for (CDBTableBase* c : companions) {
+        if (rc != DB_OK) break;
+        if (!c || !c->IsOpen()) continue;
+        // Rows of records that are gone for good cannot be recalled with them.
+        for (std::int64_t id : removed) {
+            int del = DB_OK;
+            while ((del = c->DeleteRecordByID(id)) == DB_OK) {}
+            if (del != DB_NOT_FOUND) { rc = del; break; }
+        }
+        if (rc == DB_OK) rc = c->Pack(step, nullptr);
+    }
+    return rc;
 }
 
 int CDBTableBase::CompressMemo(int step, IProgress* progress) {
@@ -178,13 +207,19 @@ int CDBTableBase::CompressMemo(int step, IProgress* progress) {
     int rc = MapKitResult(data_->lockAll());
     if (rc != DB_OK) return rc;
     if (const int kit = data_->memoCompress(); kit != 0) core_->CheckKitResult(kit);
-    return MapKitResult(data_->unlock());
+    rc = MapKitResult(data_->unlock());
+    for (CDBTableBase* c : CompanionTables())
+        if (rc == DB_OK && c && c->IsOpen()) rc = c->CompressMemo(step, nullptr);
+    return rc;
 }
 
 int CDBTableBase::Reindex(int step, IProgress* progress) {
     if (!IsOpen()) return DB_TABLE_NOT_OPEN;
     if (progress) progress->Step(stepText(step, "Rebuilding the index of", TableName()), 1);
-    return MapKitResult(data_->reindex());
+    int rc = MapKitResult(data_->reindex());
+    for (CDBTableBase* c : CompanionTables())
+        if (rc == DB_OK && c && c->IsOpen()) rc = c->Reindex(step, nullptr);
+    return rc;
 }
 
 int CDBTableBase::PoundTable(const char* tagName) {

@@ -25,6 +25,12 @@ void CDBAssetTable::RegisterSubTable(std::int64_t fsTableId, CDBSubTableBase* ta
     else subTables_.erase(fsTableId);
 }
 
+std::vector<CDBTableBase*> CDBAssetTable::CompanionTables() const {
+    std::vector<CDBTableBase*> out;
+    for (const auto& [id, t] : subTables_) out.push_back(t);
+    return out;
+}
+
 CDBSubTableBase* CDBAssetTable::SubTable(std::int64_t fsTableId) const {
     auto it = subTables_.find(fsTableId);
     return it == subTables_.end() ? nullptr : it->second;

@@ -64,6 +64,8 @@ public:
     // not owned. Null unregisters.
     void RegisterSubTable(std::int64_t fsTableId, CDBSubTableBase* table);
     CDBSubTableBase* SubTable(std::int64_t fsTableId) const;
+    // The registered metadata sub-tables.
+    std::vector<CDBTableBase*> CompanionTables() const override;
     // Writes the changed values into the current (locked) row and into the
     // asset's sub-table rows; list kinds are only collected in lookupFields
     // for AddLookupValues or ReplaceLookupValues. Fields without a column are

@@ -3,10 +3,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "catalog/engine/db_table_manager.h"
 #include "catalog/tables/db_asset_table.h"
 #include "catalog/tables/db_config_table.h"
+#include "catalog/tables/db_field_set_tables.h"
 #include "catalog/engine/db_records.h"
 #include "catalog/tests/catalog_fixture.h"
 #include "platform/xbase/data4.h"
@@ -154,6 +156,55 @@ TEST_F(CatalogTest, DeleteCatalogNeedsExclusiveMode) {
     EXPECT_FALSE(fs::exists(catalogPath + "/Asset.dbf"));
     EXPECT_FALSE(fs::exists(catalogPath + "/ver.bin"));
     EXPECT_EQ(DB_NO_CATALOG, conn.Connect(catalogPath, DB_MODE_SHARED));
+}
+
+// Every file directly or deeper under the folder, as names relative to it.
+std::vector<std::string> filesUnder(const std::string& folder) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        out.push_back(fs::relative(it->path(), folder).string());
+    return out;
+}
+
+TEST_F(CatalogTest, DeleteCatalogLeavesNothingOfTheCatalog) {
+    CreateAndConnect(DB_MODE_EXCLUSIVE);
+    CDBTableManager* tm = conn.Core()->TableManager();
+    ASSERT_FALSE(tm->ThumbTables().empty());
+    // A thumbnail table whose definition is gone still belongs to the catalog.
+    std::ofstream(catalogPath + "/Thumb99.dbf") << "x";
+    ASSERT_GT(filesUnder(catalogPath).size(), 30u);
+    EXPECT_EQ(DB_OK, conn.DeleteCatalog());
+    EXPECT_FALSE(fs::exists(catalogPath)) << ::testing::PrintToString(filesUnder(catalogPath));
+}
+
+TEST_F(CatalogTest, DeleteCatalogKeepsUserFilesAndNeverLeavesTheFolder) {
+    CreateAndConnect(DB_MODE_EXCLUSIVE);
+    // A stored table name that points outside the catalog folder.
+    CDBFieldSetTableRec rec;
+    rec.NAME = "../Escape";
+    ASSERT_EQ(DB_OK, conn.Core()->TableManager()->FieldSetTableTable()->AddTable(rec));
+    const std::string outside = fs::path(catalogPath).parent_path().string() + "/Escape.dbf";
+    std::ofstream(outside) << "user data";
+    std::ofstream(catalogPath + "/notes.txt") << "mine";
+    conn.Disconnect();
+    ASSERT_EQ(DB_OK, conn.Connect(catalogPath, DB_MODE_EXCLUSIVE));
+    ASSERT_NE(nullptr, conn.Core()->TableManager()->SubTable(rec.FS_TABL_ID));
+
+    EXPECT_EQ(DB_OK, conn.DeleteCatalog());
+    EXPECT_TRUE(fs::exists(outside));
+    EXPECT_EQ(std::vector<std::string>{"notes.txt"}, filesUnder(catalogPath));
+}
+
+TEST_F(CatalogTest, DeleteCatalogOfAnotherFolderRemovesThatCatalogOnly) {
+    const std::string other = dir.file("other");
+    CDBConnection second;
+    ASSERT_EQ(DB_OK, second.CreateCatalog(other, false, false));
+    CreateAndConnect(DB_MODE_EXCLUSIVE);
+    EXPECT_EQ(DB_OK, conn.DeleteCatalog(&other));
+    EXPECT_FALSE(fs::exists(other));
+    EXPECT_TRUE(fs::exists(catalogPath + "/Asset.dbf"));
+    EXPECT_TRUE(fs::exists(catalogPath + "/ver.bin"));
 }
 
 TEST_F(CatalogTest, ChangesAreNotifiedAndMergedUntilDrained) {

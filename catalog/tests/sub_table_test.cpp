@@ -2,6 +2,7 @@
 // per asset, values of every kind written and read back, full-text renewal.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -351,6 +352,45 @@ TEST_F(SubTableTest, ColumnsAreAddedToAnOpenTableWithTheirTags) {
     ASSERT_EQ(DB_OK, Read(asset, back));
     EXPECT_EQ(9, back.GetValue());
     EXPECT_EQ(0, conn.Core()->Code4()->errorCode);
+}
+
+}  // namespace
+}  // namespace cat::test
+
+namespace cat::test {
+namespace {
+
+TEST_F(SubTableTest, AssetUpkeepRunsOverItsSubTables) {
+    tm->AssetTable()->RegisterSubTable(ownSet, table.get());
+    const std::string bulky(4000, 'n');
+    for (std::int64_t a : {asset, other}) {
+        CDBFieldValueMemo m(memo);
+        m.SetValue(bulky);
+        ASSERT_EQ(DB_OK, Write(a, m));
+    }
+    ASSERT_EQ(DB_OK, conn.GetAssetInterface()->DeleteAsset(asset, 0));
+    // Until the pack, a deleted asset can come back with its metadata.
+    EXPECT_TRUE(table->HasRow(asset));
+
+    ASSERT_EQ(DB_OK, tm->AssetTable()->Pack(1, nullptr));
+    EXPECT_FALSE(table->HasRow(asset));
+    EXPECT_TRUE(table->HasRow(other));
+    EXPECT_EQ(1, table->GetData4()->recCount());  // removed for good, not only flagged
+
+    const std::string fpt = table->FilePath("MetaOne", "fpt");
+    const auto before = std::filesystem::file_size(fpt);
+    ASSERT_EQ(DB_OK, tm->AssetTable()->CompressMemo(2, nullptr));
+    EXPECT_LT(std::filesystem::file_size(fpt), before);
+    ASSERT_EQ(DB_OK, tm->AssetTable()->Reindex(3, nullptr));
+    CDBFieldValueMemo back(memo);
+    ASSERT_EQ(DB_OK, Read(other, back));
+    EXPECT_EQ(bulky, back.GetValue());
+
+    // A closed sub-table is passed over.
+    table->Close();
+    EXPECT_EQ(DB_OK, tm->AssetTable()->Pack(1, nullptr));
+    EXPECT_EQ(DB_OK, tm->AssetTable()->Reindex(3, nullptr));
+    tm->AssetTable()->RegisterSubTable(ownSet, nullptr);
 }
 
 }  // namespace
