@@ -18,6 +18,8 @@ inline constexpr unsigned IDR_PANE_MENU = 129;
 inline constexpr unsigned IDS_IDLEMESSAGE = 61440;
 inline constexpr unsigned IDD_TOOLBAR_CUSTOMIZE = 61441;
 inline constexpr unsigned IDR_STANDARD_TOOLBAR = 59392;
+inline constexpr unsigned IDB_PATTERN_LIGHT = 8832;
+inline constexpr unsigned IDB_PATTERN_DARK = 8844;
 
 inline constexpr Required kRequiredResources[] = {
     {Kind::Menu, IDR_MAINFRAME_MENU, "main menu bar"},
@@ -35,6 +37,8 @@ inline constexpr Required kRequiredResources[] = {
     {Kind::String, 29250, "minimize tool tip"},
     {Kind::String, 29251, "maximize tool tip"},
     {Kind::String, 29252, "restore tool tip"},
+    {Kind::Icon, IDB_PATTERN_LIGHT, "light pattern-brush texture"},
+    {Kind::Icon, IDB_PATTERN_DARK, "dark pattern-brush texture"},
 };
 
 }  // namespace tolvex::resid

@@ -3,6 +3,7 @@
 #include "common/pimage/bitmap/dib_convert.h"
 #include "common/pimage/bitmap/dib_factory.h"
 #include "common/pimage/gpu/dib_alpha.h"
+#include "common/pimage/gpu/resource_bitmap.h"
 #include "platform/system/dynlib.h"
 #include "platform/system/eventlog.h"
 
@@ -265,21 +266,36 @@ BlendMode BlendModeToD2DBlendMode(int mode) {
 }
 
 void CreateD2DPatternBrush(DeviceContext* context, std::shared_ptr<ImageBrush>& brush, int pattern) {
-    if (!context || brush || pattern != 0) return;
-    uint8_t px[32][32][4];
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) {
-            const uint8_t g = ((y < 16) == (x < 16)) ? 100 : 200;
-            px[y][x][0] = px[y][x][1] = px[y][x][2] = g;
-            px[y][x][3] = 255;
-        }
+    if (!context || brush) return;
+    ResourceBitmap image;
+    switch (pattern) {
+        case 0:
+            image.width = image.height = 32;
+            image.pixels.resize(32 * 32 * 4);
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x) {
+                    const uint8_t g = ((y < 16) == (x < 16)) ? 100 : 200;
+                    uint8_t* p = &image.pixels[(y * 32 + x) * 4];
+                    p[0] = p[1] = p[2] = g;
+                    p[3] = 255;
+                }
+            break;
+        case 1:
+            if (!LoadResourceBitmap(kPatternBitmapLight, image)) return;
+            break;
+        case 2:
+            if (!LoadResourceBitmap(kPatternBitmapDark, image)) return;
+            break;
+        default: return;
+    }
+    const SizeU size{static_cast<uint32_t>(image.width), static_cast<uint32_t>(image.height)};
     HRESULT hr = S_OK;
-    auto bmp = context->CreateBitmap({32, 32}, px, 32 * 4, BitmapProperties{}, &hr);
+    auto bmp = context->CreateBitmap(size, image.pixels.data(), size.width * 4, BitmapProperties{}, &hr);
     if (!bmp) {
         CheckD2DResult(hr, __FILE__, __LINE__, "CreateD2DPatternBrush");
         return;
     }
-    brush = context->CreateImageBrush(bmp, {0, 0, 32, 32});
+    brush = context->CreateImageBrush(bmp, {0, 0, static_cast<float>(size.width), static_cast<float>(size.height)});
     brush->SetExtendModeX(ExtendMode::Wrap);
     brush->SetExtendModeY(ExtendMode::Wrap);
 }

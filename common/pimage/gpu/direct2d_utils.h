@@ -85,9 +85,13 @@ bool Matrix3x2Equals(const Matrix3x2F* a, const Matrix3x2F* b);
 int DXGIFormatBitsPerPixel(uint32_t dxgiFormat);
 BlendMode BlendModeToD2DBlendMode(int programBlendMode);
 
-// Pattern brushes: 0 is a 32 x 32 checkerboard of 16 x 16 squares, grey 100
-// top-left and bottom-right, grey 200 in the others, wrapping. Nothing happens
-// with no context, a filled slot, or another pattern number.
+// Pattern brushes, wrapping in x and y: 0 is a 32 x 32 checkerboard of 16 x 16
+// squares, grey 100 top-left and bottom-right, grey 200 in the others; 1 and 2
+// tile the resource library's bitmaps kPatternBitmapLight and
+// kPatternBitmapDark. Nothing happens with no context, a filled slot, another
+// pattern number or a bitmap that can't be loaded.
+inline constexpr unsigned kPatternBitmapLight = 8832;
+inline constexpr unsigned kPatternBitmapDark = 8844;
 void CreateD2DPatternBrush(DeviceContext* context, std::shared_ptr<ImageBrush>& brush, int pattern);
 
 }  // namespace gfx

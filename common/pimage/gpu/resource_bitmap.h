@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace gfx {
+
+// A bitmap of the resource library as 32-bit BGRA, premultiplied, rows top
+// down with a stride of width * 4.
+struct ResourceBitmap {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;
+};
+
+// The resource library's folder: $TOLVEX_RESOURCES when set, else "resources"
+// next to the program, else the library in the source tree.
+std::filesystem::path ResourceLibraryFolder();
+
+// Loads bitmap `id` (icons/<id>.png of the resource library) and converts it
+// to premultiplied BGRA whatever its stored colour type. False, with `out`
+// left empty, when the file is missing or not a readable PNG.
+bool LoadResourceBitmap(unsigned id, ResourceBitmap& out);
+
+}  // namespace gfx
