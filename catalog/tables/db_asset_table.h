@@ -2,6 +2,7 @@
 // facts, dates, captions, ratings and flags.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -84,6 +85,42 @@ public:
     // 1 when the sub-table of the id has a live row for the asset, else 0.
     int SubTableHasRow(std::int64_t assetId, std::int64_t fsTableId);
 
+    // ---- date walks, bulk row updates and the image type map ----
+    // Selects the date tag of the field and goes to the first key at or after
+    // the date (the first row for a zero date); 1017 past the last key, 1053
+    // for a date that cannot be written.
+    int SeekDateTag(CDBTimestamp date, const std::string& dateField);
+    // From the current row, walks the selected tag (forward for a direction
+    // above 0, else backward) to the first live, local, non-folder row with a
+    // date in the field, whose flag test is false and, when a file type
+    // filter is given, whose file type passes it. Stops where it is at the end
+    // or on a kit error; always 1013.
+    int SkipToDatedAsset(const std::string& dateField, const std::string& flagField, int flagOn, int direction,
+                         const std::function<bool(std::int64_t fileTypeId)>& fileTypeFilter = {});
+    struct FileAndImageType {
+        std::int64_t FileTypeId = 0;
+        std::int64_t ImageType = 0;
+    };
+    // Old file type id to its new file type and image type: every asset of
+    // an old file type gets the entry's image type, and its new file type when
+    // that differs. The first failure ends the walk.
+    int UpdateFileAndImageTypes(const std::map<std::int64_t, FileAndImageType>& changes);
+    // FACEEBDPD := value on the live assets of the list; goes on past a failed
+    // row and answers the last row's result.
+    int SetFaceEmbedPending(const std::vector<std::int64_t>& assetIds, int value);
+    // RSVDBOOL1 := 0 and LMTFACESCN := zero on every row; stops at the first failure.
+    int ResetFaceScanState();
+    // FACEEBDPD := 0 on every live row where it is 1.
+    int ClearFaceEmbedPending();
+    // File extension (upper case, no dot) to image type code; not owned.
+    int SetImageTypeMap(const std::map<std::string, std::int64_t>* map);
+    void ClearImageTypeMap() { imageTypes_ = nullptr; }
+    // The image type of a file name through the map; 0 without a map or entry.
+    std::int64_t ImageTypeOfName(const std::string& fileName) const;
+    // Optimisation on the registered sub-tables in ascending id order (the
+    // first failure is answered), then on this table.
+    int StartOptimization(bool lockAll);
+
     // Taken by every append of any Asset table of the process.
     static std::mutex& AppendLock();
 
@@ -91,6 +128,9 @@ private:
     // Adds the words of the texts of the items to the asset under the field.
     int indexListItems(std::int64_t assetId, std::int64_t fieldId, const CDBIDVector& items);
     std::map<std::int64_t, CDBSubTableBase*> subTables_;
+    const std::map<std::string, std::int64_t>* imageTypes_ = nullptr;
+    // Locks the row, lets the setter change it, writes and unlocks.
+    template <class F> int rewriteRow(long recNo, F&& set);
     int checkReferences(const CDBAssetRec& rec);
     int writeMasked(const CDBAssetRec& rec, std::uint64_t mask);
     // Indexes the asset's texts whose bits are in the mask; with replace the
