@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/xbase/positioned_io.h"
 #include "platform/xbase/cdx_file.h"
 #include "platform/xbase/datetime4.h"
 #include "platform/xbase/memo_file.h"
@@ -42,28 +43,6 @@ void putLe32(unsigned char* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-bool preadAll(int fd, void* buf, size_t n, off_t off) {
-    char* p = static_cast<char*>(buf);
-    while (n) {
-        const ssize_t r = ::pread(fd, p, n, off);
-        if (r <= 0) return false;
-        p += r;
-        n -= static_cast<size_t>(r);
-        off += r;
-    }
-    return true;
-}
-bool pwriteAll(int fd, const void* buf, size_t n, off_t off) {
-    const char* p = static_cast<const char*>(buf);
-    while (n) {
-        const ssize_t w = ::pwrite(fd, p, n, off);
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<size_t>(w);
-        off += w;
-    }
-    return true;
-}
 
 bool fileExists(const std::string& p) {
     struct stat st;
@@ -188,7 +167,7 @@ int Data4::lockIndexForWrite() {
 int Data4::readHeader() {
     struct stat st;
     if (::fstat(fd_, &st) != 0) return err(e4read, "cannot read the table");
-    if (!preadAll(fd_, headerBytes_, 32, 0)) return err(e4data, "data file header is damaged");
+    if (!io::preadAll(fd_, headerBytes_, 32, 0)) return err(e4data, "data file header is damaged");
     const unsigned char v = headerBytes_[0];
     static const unsigned char known[] = {0x30, 0x31, 0x32, 0x03, 0x83, 0xF5, 0x8B, 0x04, 0x43, 0xB3};
     if (std::find(std::begin(known), std::end(known), v) == std::end(known))
@@ -199,7 +178,7 @@ int Data4::readHeader() {
     if (headerLen_ < 33 || recordLen_ < 1 || static_cast<long long>(headerLen_) > st.st_size)
         return err(e4data, "data file header is damaged");
     std::string desc(static_cast<size_t>(headerLen_ - 32), '\0');
-    if (!preadAll(fd_, desc.data(), desc.size(), 32)) return err(e4data, "data file header is damaged");
+    if (!io::preadAll(fd_, desc.data(), desc.size(), 32)) return err(e4data, "data file header is damaged");
     fields_.clear();
     int offset = 1;
     for (size_t p = 0; p + 32 <= desc.size() && desc[p] != 0x0D; p += 32) {
@@ -253,7 +232,7 @@ int Data4::writeHeader() {
     headerBytes_[2] = static_cast<unsigned char>(tm.tm_mon + 1);
     headerBytes_[3] = static_cast<unsigned char>(tm.tm_mday);
     putLe32(headerBytes_ + 4, static_cast<std::uint32_t>(recCount_));
-    if (!pwriteAll(fd_, headerBytes_, 32, 0)) return err(e4write, "cannot write the data file header");
+    if (!io::pwriteAll(fd_, headerBytes_, 32, 0)) return err(e4write, "cannot write the data file header");
     return 0;
 }
 
@@ -282,7 +261,7 @@ int Data4::writeFieldDescriptors() {
             d[27] = kMarker[1];
         }
     }
-    if (!pwriteAll(fd_, desc.data(), desc.size(), 32)) return err(e4write, "cannot write the field descriptions");
+    if (!io::pwriteAll(fd_, desc.data(), desc.size(), 32)) return err(e4write, "cannot write the field descriptions");
     return 0;
 }
 
@@ -382,7 +361,7 @@ int Data4::create(Code4& code, const char* name, const Field4info& info, const T
     tail[tail.size() - 1] = 0x1A;
     int rc = writeHeader();
     if (rc == 0) rc = writeFieldDescriptors();
-    if (rc == 0 && !pwriteAll(fd_, tail.data(), tail.size(), static_cast<off_t>(32 + 32 * fields.size())))
+    if (rc == 0 && !io::pwriteAll(fd_, tail.data(), tail.size(), static_cast<off_t>(32 + 32 * fields.size())))
         rc = err(e4write, "cannot write " + dbf);
     if (rc == 0 && hasMemo) {
         MemoFile m;
@@ -489,7 +468,7 @@ int Data4::openFiles(Code4& code, const std::string& base, bool creating) {
             if (lockByte(kIndexByte, 1, true, false) == 0) {
                 CdxInfo now;
                 unsigned char h[8];
-                const bool read = cdxReadInfo(cdxPath_, now) && preadAll(fd_, h, 8, 0);
+                const bool read = cdxReadInfo(cdxPath_, now) && io::preadAll(fd_, h, 8, 0);
                 unlockByte(kIndexByte, 1);
                 const long count = read ? static_cast<long>(le32(h + 4)) : -1;
                 if (!read || now.dirty) { open_ = false; return refuse(r4noOpen, "the production index was left unfinished and needs a rebuild"); }
@@ -569,8 +548,8 @@ int Data4::readRecord(long rec) {
             }
         }
         if (need <= mapLen_) std::memcpy(rec_.data(), map_ + off, static_cast<size_t>(recordLen_));
-        else if (!preadAll(fd_, rec_.data(), rec_.size(), off)) return eofPosition();
-    } else if (!preadAll(fd_, rec_.data(), rec_.size(), off)) {
+        else if (!io::preadAll(fd_, rec_.data(), rec_.size(), off)) return eofPosition();
+    } else if (!io::preadAll(fd_, rec_.data(), rec_.size(), off)) {
         // Another writer may have grown the count ahead of the data; show eof.
         return eofPosition();
     }
@@ -621,7 +600,7 @@ long Data4::recCount() {
     if (!open_) return -1;
     if (!exclusive_ && !tableLocked_) {
         unsigned char h[8];
-        if (preadAll(fd_, h, 8, 0)) {
+        if (io::preadAll(fd_, h, 8, 0)) {
             const long n = static_cast<long>(le32(h + 4));
             struct stat st;
             if (::fstat(fd_, &st) == 0 && headerLen_ + static_cast<long long>(recordLen_) * n <= st.st_size) recCount_ = n;
@@ -792,7 +771,7 @@ int Data4::writeRecordNow(bool appending) {
             if (f.attribute != r4autoIncrement) continue;
             if (shared) {
                 unsigned char d[5];
-                if (preadAll(fd_, d, 5, static_cast<off_t>(32 + 32 * i + 19))) { f.autoNext = le32(d); f.autoStep = d[4]; }
+                if (io::preadAll(fd_, d, 5, static_cast<off_t>(32 + 32 * i + 19))) { f.autoNext = le32(d); f.autoStep = d[4]; }
             }
             const double v = f.autoNext;
             char* p = rec_.data() + f.offset;
@@ -886,13 +865,13 @@ int Data4::writeRecordNow(bool appending) {
         fields_[static_cast<size_t>(i)].autoNext = next;
         unsigned char b[4];
         putLe32(b, next);
-        if (!pwriteAll(fd_, b, 4, static_cast<off_t>(32 + 32 * i + 19))) return done(err(e4write, "cannot write the field descriptions"));
+        if (!io::pwriteAll(fd_, b, 4, static_cast<off_t>(32 + 32 * i + 19))) return done(err(e4write, "cannot write the field descriptions"));
     }
     const off_t off = headerLen_ + static_cast<off_t>(rec - 1) * recordLen_;
-    if (!pwriteAll(fd_, rec_.data(), rec_.size(), off)) return done(err(e4write, "cannot write the record"));
+    if (!io::pwriteAll(fd_, rec_.data(), rec_.size(), off)) return done(err(e4write, "cannot write the record"));
     if (appending) {
         const char eofMark = 0x1A;
-        pwriteAll(fd_, &eofMark, 1, off + recordLen_);
+        io::pwriteAll(fd_, &eofMark, 1, off + recordLen_);
         recCount_ = rec;
         if (int rc = writeHeader(); rc != 0) return done(rc);
     }
@@ -951,7 +930,7 @@ int Data4::refreshShared(bool holdingWriters) {
 int Data4::refreshSharedState(bool holdingWriters) {
     if (exclusive_ || !open_) return 0;
     unsigned char h[32];
-    if (preadAll(fd_, h, 32, 0)) {
+    if (io::preadAll(fd_, h, 32, 0)) {
         std::memcpy(headerBytes_, h, 32);
         recCount_ = static_cast<long>(le32(h + 4));
     }
@@ -1066,7 +1045,7 @@ int Data4::loadIndex() {
     if (journalEnd > journalStart) {
         journal.resize(static_cast<size_t>(journalEnd - journalStart));
         std::vector<CdxChange> changes;
-        if (!preadAll(fd, journal.data(), journal.size(), static_cast<off_t>(journalStart)) ||
+        if (!io::preadAll(fd, journal.data(), journal.size(), static_cast<off_t>(journalStart)) ||
             !cdxJournalDecode(journal, changes)) {
             ::close(fd);
             return err(e4index, "index change journal is damaged");
@@ -1197,7 +1176,7 @@ int Data4::saveIndex(bool force) {
     }
     if (!(headerBytes_[28] & 0x01)) {
         headerBytes_[28] |= 0x01;
-        pwriteAll(fd_, headerBytes_ + 28, 1, 28);
+        io::pwriteAll(fd_, headerBytes_ + 28, 1, 28);
     }
     return 0;
 }
@@ -1242,7 +1221,7 @@ int Data4::savePages() {
     indexDirtyOnDisk_ = false;
     if (!(headerBytes_[28] & 0x01)) {
         headerBytes_[28] |= 0x01;
-        pwriteAll(fd_, headerBytes_ + 28, 1, 28);
+        io::pwriteAll(fd_, headerBytes_ + 28, 1, 28);
     }
     return 0;
 }
@@ -1256,7 +1235,7 @@ int Data4::buildTags(const std::vector<TagData*>& tags) {
     std::string buf(static_cast<size_t>(recordLen_) * 256, '\0');
     for (long r = 1; r <= recCount_; r += 256) {
         const long n = std::min<long>(256, recCount_ - r + 1);
-        if (!preadAll(fd_, buf.data(), static_cast<size_t>(n * recordLen_), headerLen_ + static_cast<off_t>(r - 1) * recordLen_)) {
+        if (!io::preadAll(fd_, buf.data(), static_cast<size_t>(n * recordLen_), headerLen_ + static_cast<off_t>(r - 1) * recordLen_)) {
             rec_ = saved;
             return err(e4read, "cannot read the records");
         }
@@ -1848,15 +1827,15 @@ int Data4::zapLocked(long first, long last) {
     const long removed = last - first + 1;
     std::string buf(static_cast<size_t>(recordLen_), '\0');
     for (long r = last + 1; r <= recCount_; ++r) {
-        if (!preadAll(fd_, buf.data(), buf.size(), headerLen_ + static_cast<off_t>(r - 1) * recordLen_) ||
-            !pwriteAll(fd_, buf.data(), buf.size(), headerLen_ + static_cast<off_t>(r - 1 - removed) * recordLen_))
+        if (!io::preadAll(fd_, buf.data(), buf.size(), headerLen_ + static_cast<off_t>(r - 1) * recordLen_) ||
+            !io::pwriteAll(fd_, buf.data(), buf.size(), headerLen_ + static_cast<off_t>(r - 1 - removed) * recordLen_))
             return err(e4write, "cannot move records");
     }
     recCount_ -= removed;
     if (int rc = writeHeader(); rc != 0) return rc;
     const off_t end = headerLen_ + static_cast<off_t>(recCount_) * recordLen_;
     const char eofMark = 0x1A;
-    pwriteAll(fd_, &eofMark, 1, end);
+    io::pwriteAll(fd_, &eofMark, 1, end);
     if (::ftruncate(fd_, end + 1) != 0) return err(e4write, "cannot shorten the data file");
     if (int rc = reindex(); rc != 0) return rc;
     return top() == r4eof ? 0 : 0;
@@ -1870,7 +1849,7 @@ int Data4::zapLocked(long first, long last) {
 int Data4::compactRecords(long r, long out) {
     std::string buf(static_cast<size_t>(recordLen_), '\0');
     for (; r <= recCount_; ++r) {
-        if (!preadAll(fd_, buf.data(), buf.size(), headerLen_ + static_cast<off_t>(r - 1) * recordLen_))
+        if (!io::preadAll(fd_, buf.data(), buf.size(), headerLen_ + static_cast<off_t>(r - 1) * recordLen_))
             return err(e4read, "cannot read the records");
         if (buf[0] == '*') continue;
         ++out;
@@ -1879,13 +1858,13 @@ int Data4::compactRecords(long r, long out) {
         putLe32(mark, static_cast<std::uint32_t>(r));
         putLe32(mark + 4, static_cast<std::uint32_t>(out));
         std::memcpy(mark + 8, kPackMark, 4);
-        if (!pwriteAll(fd_, mark, 12, 16) ||
-            !pwriteAll(fd_, buf.data(), buf.size(), headerLen_ + static_cast<off_t>(out - 1) * recordLen_))
+        if (!io::pwriteAll(fd_, mark, 12, 16) ||
+            !io::pwriteAll(fd_, buf.data(), buf.size(), headerLen_ + static_cast<off_t>(out - 1) * recordLen_))
             return err(e4write, "cannot move records");
     }
     const off_t end = headerLen_ + static_cast<off_t>(out) * recordLen_;
     const char eofMark = 0x1A;
-    if (::ftruncate(fd_, end) != 0 || !pwriteAll(fd_, &eofMark, 1, end)) return err(e4write, "cannot shorten the data file");
+    if (::ftruncate(fd_, end) != 0 || !io::pwriteAll(fd_, &eofMark, 1, end)) return err(e4write, "cannot shorten the data file");
     recCount_ = out;
     std::memset(headerBytes_ + 16, 0, 12);
     if (int rc = writeHeader(); rc != 0) return rc;
@@ -1914,8 +1893,8 @@ int Data4::finishInterruptedPack() {
         rc = err(e4data, "the pack mark in the data file header is damaged");
     } else {
         std::string buf(static_cast<size_t>(recordLen_), '\0');
-        if (!preadAll(fd_, buf.data(), buf.size(), headerLen_ + static_cast<off_t>(src - 1) * recordLen_) ||
-            !pwriteAll(fd_, buf.data(), buf.size(), headerLen_ + static_cast<off_t>(dst - 1) * recordLen_))
+        if (!io::preadAll(fd_, buf.data(), buf.size(), headerLen_ + static_cast<off_t>(src - 1) * recordLen_) ||
+            !io::pwriteAll(fd_, buf.data(), buf.size(), headerLen_ + static_cast<off_t>(dst - 1) * recordLen_))
             rc = err(e4write, "cannot finish the pack");
         else
             rc = compactRecords(src + 1, dst);
@@ -1950,7 +1929,7 @@ int Data4::memoCompressLocked() {
     std::vector<std::pair<long, std::string>> updates;
     std::string buf(static_cast<size_t>(recordLen_), '\0');
     for (long r = 1; r <= recCount_; ++r) {
-        if (!preadAll(fd_, buf.data(), buf.size(), headerLen_ + static_cast<off_t>(r - 1) * recordLen_)) {
+        if (!io::preadAll(fd_, buf.data(), buf.size(), headerLen_ + static_cast<off_t>(r - 1) * recordLen_)) {
             ::unlink(tmp.c_str());
             return err(e4read, "cannot read the records");
         }
@@ -1979,7 +1958,7 @@ int Data4::memoCompressLocked() {
     fresh.close();
     if (::rename(tmp.c_str(), fptPath_.c_str()) != 0) { ::unlink(tmp.c_str()); return err(e4write, "cannot replace the memo file"); }
     for (auto& [r, bytes] : updates)
-        if (!pwriteAll(fd_, bytes.data(), bytes.size(), headerLen_ + static_cast<off_t>(r - 1) * recordLen_))
+        if (!io::pwriteAll(fd_, bytes.data(), bytes.size(), headerLen_ + static_cast<off_t>(r - 1) * recordLen_))
             return err(e4write, "cannot write the records");
     ::fdatasync(fd_);
     memo_->open(fptPath_, readOnly_);
@@ -2057,7 +2036,7 @@ int Data4::copyTable(const char* name, int blockSizeKB) {
     recCount();
     std::string buf(static_cast<size_t>(recordLen_), '\0');
     for (long r = 1; r <= recCount_ && rc == 0; ++r) {
-        if (!preadAll(fd_, buf.data(), buf.size(), headerLen_ + static_cast<off_t>(r - 1) * recordLen_)) { rc = err(e4read, "cannot read the records"); break; }
+        if (!io::preadAll(fd_, buf.data(), buf.size(), headerLen_ + static_cast<off_t>(r - 1) * recordLen_)) { rc = err(e4read, "cannot read the records"); break; }
         if (buf[0] == '*') continue;
         target.appendStart(0);
         std::memcpy(target.record(), buf.data(), buf.size());
@@ -2103,7 +2082,7 @@ int Data4::fieldsAdd(const Field4info& add) {
     target.autoIncrementDisable();
     std::string buf(static_cast<size_t>(recordLen_), '\0');
     for (long r = 1; r <= recCount_ && rc == 0; ++r) {
-        if (!preadAll(fd_, buf.data(), buf.size(), headerLen_ + static_cast<off_t>(r - 1) * recordLen_)) { rc = err(e4read, "cannot read the records"); break; }
+        if (!io::preadAll(fd_, buf.data(), buf.size(), headerLen_ + static_cast<off_t>(r - 1) * recordLen_)) { rc = err(e4read, "cannot read the records"); break; }
         target.appendStart(0);
         target.blank();
         std::memcpy(target.record(), buf.data(), buf.size());  // old fields keep their offsets

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/xbase/positioned_io.h"
 #include "platform/xbase/xbase_codes.h"
 
 namespace xbase {
@@ -20,28 +21,6 @@ void putBe32(unsigned char* p, std::uint32_t v) {
     p[1] = static_cast<unsigned char>(v >> 16);
     p[2] = static_cast<unsigned char>(v >> 8);
     p[3] = static_cast<unsigned char>(v);
-}
-bool writeAll(int fd, const void* buf, size_t n, off_t off) {
-    const char* p = static_cast<const char*>(buf);
-    while (n) {
-        const ssize_t w = ::pwrite(fd, p, n, off);
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<size_t>(w);
-        off += w;
-    }
-    return true;
-}
-bool readAll(int fd, void* buf, size_t n, off_t off) {
-    char* p = static_cast<char*>(buf);
-    while (n) {
-        const ssize_t r = ::pread(fd, p, n, off);
-        if (r <= 0) return false;
-        p += r;
-        n -= static_cast<size_t>(r);
-        off += r;
-    }
-    return true;
 }
 }  // namespace
 
@@ -67,7 +46,7 @@ int MemoFile::truncateEmpty() {
     putBe32(h, first);
     h[6] = static_cast<unsigned char>(blockSize_ >> 8);
     h[7] = static_cast<unsigned char>(blockSize_);
-    if (::ftruncate(fd_, 0) != 0 || !writeAll(fd_, h, sizeof h, 0)) return e4write;
+    if (::ftruncate(fd_, 0) != 0 || !io::pwriteAll(fd_, h, sizeof h, 0)) return e4write;
     const off_t end = static_cast<off_t>(first) * blockSize_;
     if (end > 512 && ::ftruncate(fd_, end) != 0) return e4write;
     return 0;
@@ -78,7 +57,7 @@ int MemoFile::open(const std::string& path, bool readOnly) {
     fd_ = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     if (fd_ < 0) return r4noOpen;
     unsigned char h[8];
-    if (!readAll(fd_, h, sizeof h, 0)) { close(); return e4memo; }
+    if (!io::preadAll(fd_, h, sizeof h, 0)) { close(); return e4memo; }
     blockSize_ = (h[6] << 8) | h[7];
     if (blockSize_ == 0) { close(); return e4memo; }
     return 0;
@@ -86,7 +65,7 @@ int MemoFile::open(const std::string& path, bool readOnly) {
 
 int MemoFile::readHeader(std::uint32_t& nextFree) const {
     unsigned char h[4];
-    if (!readAll(fd_, h, 4, 0)) return e4memo;
+    if (!io::preadAll(fd_, h, 4, 0)) return e4memo;
     nextFree = be32(h);
     return 0;
 }
@@ -101,12 +80,12 @@ int MemoFile::read(std::uint32_t block, std::string& out, std::uint32_t* type) c
     const unsigned long long off = static_cast<unsigned long long>(block) * static_cast<unsigned>(blockSize_);
     if (off < 512 || off + 8 > static_cast<unsigned long long>(st.st_size)) return e4memo;
     unsigned char h[8];
-    if (!readAll(fd_, h, 8, static_cast<off_t>(off))) return e4memo;
+    if (!io::preadAll(fd_, h, 8, static_cast<off_t>(off))) return e4memo;
     const std::uint32_t len = be32(h + 4);
     if (off + 8 + len > static_cast<unsigned long long>(st.st_size)) return e4memo;
     if (type) *type = be32(h);
     out.resize(len);
-    if (len && !readAll(fd_, out.data(), len, static_cast<off_t>(off + 8))) { out.clear(); return e4memo; }
+    if (len && !io::preadAll(fd_, out.data(), len, static_cast<off_t>(off + 8))) { out.clear(); return e4memo; }
     return 0;
 }
 
@@ -131,11 +110,11 @@ int MemoFile::write(const std::string& bytes, std::uint32_t type, std::uint32_t&
     putBe32(buf.data(), type);
     putBe32(buf.data() + 4, static_cast<std::uint32_t>(bytes.size()));
     std::memcpy(buf.data() + 8, bytes.data(), bytes.size());
-    if (!writeAll(fd_, buf.data(), buf.size(), static_cast<off_t>(static_cast<unsigned long long>(next) * bs)))
+    if (!io::pwriteAll(fd_, buf.data(), buf.size(), static_cast<off_t>(static_cast<unsigned long long>(next) * bs)))
         return e4write;
     unsigned char h[4];
     putBe32(h, static_cast<std::uint32_t>(next + blocks));
-    if (!writeAll(fd_, h, 4, 0)) return e4write;
+    if (!io::pwriteAll(fd_, h, 4, 0)) return e4write;
     block = next;
     return 0;
 }
