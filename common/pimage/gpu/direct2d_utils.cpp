@@ -3,6 +3,7 @@
 #include "common/pimage/bitmap/dib_convert.h"
 #include "common/pimage/bitmap/dib_factory.h"
 #include "common/pimage/gpu/dib_alpha.h"
+#include "common/pimage/gpu/direct2d_context_wrapper.h"
 #include "common/pimage/gpu/resource_bitmap.h"
 #include "platform/system/dynlib.h"
 #include "platform/system/eventlog.h"
@@ -333,6 +334,13 @@ BitmapPtr GetD2DBitmapFromDIB(DeviceContext* target, const CDIBPtr& source) {
                                          uint32_t(dib->GetStride()), props, &hr);
     if (!bmp) CheckD2DResult(FAILED(hr) ? hr : E_FAIL, __FILE__, __LINE__, "GetD2DBitmapFromDIB");
     return bmp;
+}
+
+void CreateD2DPatternBrush(CDirect2DContextWrapper* wrapper, std::shared_ptr<ImageBrush>& brush, int pattern) {
+    if (!wrapper) return;
+    const DeviceContextPtr context = wrapper->GetDeviceContext();
+    if (!context) return;
+    CreateD2DPatternBrush(context.get(), brush, pattern);
 }
 
 }  // namespace gfx

@@ -93,5 +93,8 @@ BlendMode BlendModeToD2DBlendMode(int programBlendMode);
 inline constexpr unsigned kPatternBitmapLight = 8832;
 inline constexpr unsigned kPatternBitmapDark = 8844;
 void CreateD2DPatternBrush(DeviceContext* context, std::shared_ptr<ImageBrush>& brush, int pattern);
+// The same on the wrapper's device context; nothing happens when it has none.
+class CDirect2DContextWrapper;
+void CreateD2DPatternBrush(CDirect2DContextWrapper* wrapper, std::shared_ptr<ImageBrush>& brush, int pattern);
 
 }  // namespace gfx

@@ -1,10 +1,12 @@
 #include "common/pimage/gpu/direct2d_utils.h"
+#include "common/pimage/gpu/direct2d_context_wrapper.h"
 #include "common/pimage/gpu/resource_bitmap.h"
 #include "platform/system/eventlog.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -103,7 +105,7 @@ TEST(PatternBrush, MissingOrBrokenResourceLeavesSlotEmpty) {
         std::shared_ptr<ImageBrush> brush;
         CreateD2DPatternBrush(&dc, brush, 0);
         EXPECT_TRUE(brush);
-        CreateD2DPatternBrush(nullptr, brush, 1);
+        CreateD2DPatternBrush(static_cast<DeviceContext*>(nullptr), brush, 1);
     }
     fs::remove_all(dir);
 }
@@ -129,6 +131,29 @@ TEST(ResourceBitmap, ConvertsToPremultipliedBgra) {
     EXPECT_FALSE(LoadResourceBitmap(6, bmp));
     EXPECT_TRUE(bmp.pixels.empty());
     fs::remove_all(dir);
+}
+
+TEST(PatternBrush, WrapperFormUsesTheWrappersContext) {
+    ScopedResourceDir res(TOLVEX_TEST_RESOURCE_DIR);
+    std::shared_ptr<ImageBrush> none;
+    CreateD2DPatternBrush(static_cast<CDirect2DContextWrapper*>(nullptr), none, 1);
+    EXPECT_FALSE(none);
+
+    ASSERT_TRUE(InitDirect2DManager());
+    auto wrapper = GetDirect2DManager()->CreateDirect2DDeviceContext(false);
+    ASSERT_TRUE(wrapper);
+    std::shared_ptr<ImageBrush> viaWrapper;
+    CreateD2DPatternBrush(wrapper.get(), viaWrapper, 2);
+    ASSERT_TRUE(viaWrapper);
+    DeviceContext dc(Factory::Create());
+    std::shared_ptr<ImageBrush> direct;
+    CreateD2DPatternBrush(&dc, direct, 2);
+    ASSERT_TRUE(direct);
+    // Both forms tile the same texture.
+    auto a = Fill(dc, viaWrapper);
+    auto b = Fill(dc, direct);
+    for (int y = 0; y < 40; ++y)
+        ASSERT_EQ(0, std::memcmp(a->Data() + y * a->Stride(), b->Data() + y * b->Stride(), 40 * 4)) << y;
 }
 
 }  // namespace
