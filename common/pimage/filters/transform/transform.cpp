@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <vector>
 
 #include "platform/par/par.h"
@@ -71,7 +72,7 @@ struct Pixels {
 
 // One bicubic sample; false when the alpha rule declines.
 template <class T>
-bool Bicubic(const std::vector<const T*>& rows, int w, int h, float xs, float ys, bool revert, T out[4]) {
+bool Bicubic(const T* const* rows, int w, int h, float xs, float ys, bool revert, T out[4]) {
     const int ix = static_cast<int>(xs), iy = static_cast<int>(ys);
     float wx[4];
     for (int k = 0; k < 4; ++k) {
@@ -81,19 +82,42 @@ bool Bicubic(const std::vector<const T*>& rows, int w, int h, float xs, float ys
     // Four sums in registers (the channel order of the additions is kept).
     float a0 = 0, a1 = 0, a2 = 0, a3 = 0;
     if (ix > 0 && iy > 0 && ix < w - 4 && iy < h - 4) {
+        if (revert) {
+            // Any fully transparent neighbour declines the sample.
+            bool clear = false;
+            for (int k = 0; k < 4; ++k) {
+                const T* row = rows[iy - 1 + k] + static_cast<std::size_t>(ix - 1) * 4;
+                clear |= (row[3] == 0) | (row[7] == 0) | (row[11] == 0) | (row[15] == 0);
+            }
+            if (clear) return false;
+        }
+        // The four channels of a pixel go through one vector: each lane does
+        // the same multiply and then add as the scalar sums, in the same order.
+        __m128 acc = _mm_setzero_ps();
+        const __m128i zero = _mm_setzero_si128();
         for (int k = 0; k < 4; ++k) {
             const float wy = CubicWeight(Dist(ys, iy - 1 + k));
             const T* row = rows[iy - 1 + k] + static_cast<std::size_t>(ix - 1) * 4;
             for (int m = 0; m < 4; ++m) {
                 const T* p = row + m * 4;
-                if (revert && p[3] == 0) return false;
-                const float wgt = wy * wx[m];
-                a0 += wgt * static_cast<float>(p[0]);
-                a1 += wgt * static_cast<float>(p[1]);
-                a2 += wgt * static_cast<float>(p[2]);
-                a3 += wgt * static_cast<float>(p[3]);
+                const __m128 wgt = _mm_set1_ps(wy * wx[m]);
+                __m128i v;
+                if constexpr (sizeof(T) == 1) {
+                    std::int32_t bytes;
+                    std::memcpy(&bytes, p, 4);
+                    v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+                } else {
+                    v = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+                }
+                acc = _mm_add_ps(acc, _mm_mul_ps(wgt, _mm_cvtepi32_ps(v)));
             }
         }
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, acc);
+        a0 = lanes[0];
+        a1 = lanes[1];
+        a2 = lanes[2];
+        a3 = lanes[3];
     } else {
         float sum = 0.0f;
         const int cx = std::clamp(ix, 0, w - 1);
@@ -154,45 +178,61 @@ int TransformCPU(const CDIBPtr& dest, const CDIBPtr& source, const CTransformPar
     }
     fill[3] = params.UseTransparentBg ? T(0) : opaque;
     const bool revert = params.RevertToNearestNeighborInterpolationIfAlphaIsZero != 0;
+    const T* const* src = rows.data();
+    const int quality = params.quality;
+    // One destination pixel.
+    auto pixel = [&](int i, int j, T* out) {
+        T* px = out + static_cast<std::size_t>(j) * 4;
+        if (!invertible) {
+            std::memcpy(px, fill, sizeof(fill));
+            return;
+        }
+        const float fi = static_cast<float>(i);
+        const float fj = static_cast<float>(j);
+        const float xs = fj * inv.m11 + fi * inv.m21 + inv.dx;
+        const float ys = fj * inv.m12 + fi * inv.m22 + inv.dy;
+        if (!(xs >= 0.0f && xs < static_cast<float>(sw) && ys >= 0.0f && ys < static_cast<float>(sh))) {
+            std::memcpy(px, fill, sizeof(fill));
+            return;
+        }
+        const int ix = std::min(static_cast<int>(xs), sw - 1), iy = std::min(static_cast<int>(ys), sh - 1);
+        const T* nearest = src[iy] + static_cast<std::size_t>(ix) * 4;
+        if (quality == 0) {
+            std::memcpy(px, nearest, sizeof(T) * 4);
+        } else if (quality == 1) {
+            const double fx = xs - ix, fy = ys - iy;
+            const int ix1 = ix + 1 < sw ? ix + 1 : ix, iy1 = iy + 1 < sh ? iy + 1 : iy;
+            const T* p00 = src[iy] + static_cast<std::size_t>(ix) * 4;
+            const T* p01 = src[iy] + static_cast<std::size_t>(ix1) * 4;
+            const T* p10 = src[iy1] + static_cast<std::size_t>(ix) * 4;
+            const T* p11 = src[iy1] + static_cast<std::size_t>(ix1) * 4;
+            for (int ch = 0; ch < 4; ++ch) {
+                const double v = (p00[ch] * (1 - fx) + p01[ch] * fx) * (1 - fy) + (p10[ch] * (1 - fx) + p11[ch] * fx) * fy;
+                px[ch] = static_cast<T>(v);
+            }
+        } else if (!Bicubic<T>(src, sw, sh, xs, ys, revert, px)) {
+            std::memcpy(px, nearest, sizeof(T) * 4);
+        }
+    };
+    // Destination rows are walked in short strips, each strip in narrow
+    // column tiles, so that the source area a tile reads stays in cache
+    // while the rows of the strip revisit it.
+    constexpr int kStripRows = 32;
+    constexpr int kTileCols = 256;
     std::atomic<int> finished{0};
     return par::For(dh, 0, [&](par::BlockContext& block) {
-        for (long long i = block.begin(); i < block.end(); ++i) {
+        for (long long s0 = block.begin(); s0 < block.end(); s0 += kStripRows) {
             if (!block.Continue()) return;
-            T* out = reinterpret_cast<T*>(dest->GetScanLine(static_cast<int>(i)));
-            const float fi = static_cast<float>(i);
-            for (int j = 0; j < dw; ++j) {
-                T* px = out + static_cast<std::size_t>(j) * 4;
-                if (!invertible) {
-                    std::memcpy(px, fill, sizeof(fill));
-                    continue;
-                }
-                const float fj = static_cast<float>(j);
-                const float xs = fj * inv.m11 + fi * inv.m21 + inv.dx;
-                const float ys = fj * inv.m12 + fi * inv.m22 + inv.dy;
-                if (!(xs >= 0.0f && xs < static_cast<float>(sw) && ys >= 0.0f && ys < static_cast<float>(sh))) {
-                    std::memcpy(px, fill, sizeof(fill));
-                    continue;
-                }
-                const int ix = std::min(static_cast<int>(xs), sw - 1), iy = std::min(static_cast<int>(ys), sh - 1);
-                const T* nearest = rows[iy] + static_cast<std::size_t>(ix) * 4;
-                if (params.quality == 0) {
-                    std::memcpy(px, nearest, sizeof(T) * 4);
-                } else if (params.quality == 1) {
-                    const double fx = xs - ix, fy = ys - iy;
-                    const int ix1 = ix + 1 < sw ? ix + 1 : ix, iy1 = iy + 1 < sh ? iy + 1 : iy;
-                    const T* p00 = rows[iy] + static_cast<std::size_t>(ix) * 4;
-                    const T* p01 = rows[iy] + static_cast<std::size_t>(ix1) * 4;
-                    const T* p10 = rows[iy1] + static_cast<std::size_t>(ix) * 4;
-                    const T* p11 = rows[iy1] + static_cast<std::size_t>(ix1) * 4;
-                    for (int ch = 0; ch < 4; ++ch) {
-                        const double v = (p00[ch] * (1 - fx) + p01[ch] * fx) * (1 - fy) + (p10[ch] * (1 - fx) + p11[ch] * fx) * fy;
-                        px[ch] = static_cast<T>(v);
-                    }
-                } else if (!Bicubic<T>(rows, sw, sh, xs, ys, revert, px)) {
-                    std::memcpy(px, nearest, sizeof(T) * 4);
+            const int i0 = static_cast<int>(s0);
+            const int i1 = static_cast<int>(std::min<long long>(s0 + kStripRows, block.end()));
+            for (int j0 = 0; j0 < dw; j0 += kTileCols) {
+                const int j1 = std::min(j0 + kTileCols, dw);
+                for (int i = i0; i < i1; ++i) {
+                    T* out = reinterpret_cast<T*>(dest->GetScanLine(i));
+                    for (int j = j0; j < j1; ++j) pixel(i, j, out);
                 }
             }
-            const int done = finished.fetch_add(1) + 1;
+            const int done = finished.fetch_add(i1 - i0) + (i1 - i0);
             if (block.IsFirst() && params.ProgressCallback) {
                 const double pos =
                     (static_cast<double>(done) / dh * (params.ProgressEnd - params.ProgressStart) + params.ProgressStart) *
