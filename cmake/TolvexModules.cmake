@@ -15,8 +15,9 @@ include(GoogleTest)
 
 set(TOLVEX_WARNINGS -Wall -Wextra)
 
-# Sources that do not exist (yet) are left out with a warning instead of
-# stopping the whole configure: a folder being written must not stop the rest.
+# A listed source that does not exist stops the configure with the module's
+# folder named. TOLVEX_ALLOW_MISSING_SOURCES=ON turns that into a warning and
+# leaves the file out, for working on one module while another is mid-change.
 function(_tolvex_existing out)
   set(result)
   foreach(src IN LISTS ARGN)
@@ -28,7 +29,11 @@ function(_tolvex_existing out)
     if(EXISTS "${full}" OR src MATCHES "^\\$<")
       list(APPEND result "${src}")
     else()
-      message(WARNING "${CMAKE_CURRENT_SOURCE_DIR}: missing source ${src}")
+      if(TOLVEX_ALLOW_MISSING_SOURCES)
+        message(WARNING "${CMAKE_CURRENT_SOURCE_DIR}: missing source ${src}")
+      else()
+        message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}: missing source ${src}")
+      endif()
     endif()
   endforeach()
   set(${out} "${result}" PARENT_SCOPE)

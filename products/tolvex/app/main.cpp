@@ -12,7 +12,8 @@ int main() {
     }
     std::printf(
         "tolvex: present: platform layers (system, parallel loops, graphics, user interface, xBase tables, "
-        "image plug-ins), core services, bitmaps, plug-in host, metadata model, filter framework; "
+        "image plug-ins), core services, bitmaps, plug-in host, metadata model, filter framework, "
+        "layered document, catalog engine and tables; "
         "the application window is not built yet\n");
     StopThreadLibrary();
     return 0;
