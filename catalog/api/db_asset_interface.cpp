@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "catalog/tables/db_asset_table.h"
+#include "catalog/tables/db_field_set_tables.h"
 #include "catalog/tables/db_file_type_table.h"
 #include "catalog/tables/db_folder_table.h"
 #include "catalog/tables/db_thumb_table.h"
@@ -19,6 +20,12 @@ int CDBAssetInterface::AddAsset(CDBAssetRec* rec) {
     return status;
 }
 
+int CDBAssetInterface::AddAssetDirect(CDBAssetRec* rec) {
+    if (!rec) return DB_BAD_ARGUMENT;
+    if (ReadOnly()) return DB_READ_ONLY;
+    return Tables()->AssetTable()->AddRecordDirect(*rec);
+}
+
 int CDBAssetInterface::EditAsset(CDBAssetRec* rec) {
     if (!rec || rec->NAME.empty()) return DB_BAD_ARGUMENT;
     if (ReadOnly()) return DB_READ_ONLY;
@@ -26,11 +33,10 @@ int CDBAssetInterface::EditAsset(CDBAssetRec* rec) {
     int status = Tables()->FileTypeTable()->FindID(rec->FILE_TP_ID, found, false);
     if (status != DB_OK) return status;
     if (!found) return DB_NO_SUCH_FOLDER_OR_TYPE;
-    if (rec->FieldMask == 0) rec->FieldMask = AssetMask::ADD & ~(1ull << 31);
-    const std::uint64_t mask = rec->FieldMask;
-    status = Tables()->AssetTable()->EditRecord(*rec);
-    if (status == DB_OK) Tables()->NotifyChange(static_cast<unsigned>(mask & DB_CHANGE_ALL) | 1u, 1);
-    return status;
+    // A record without a mask rewrites every column it can hold.
+    if (rec->FieldMask == 0) rec->FieldMask = AssetMask::ADD;
+    // The table posts the notices of the dates it wrote.
+    return Tables()->AssetTable()->EditRecord(*rec);
 }
 
 int CDBAssetInterface::SetAssetFolder(std::int64_t assetId, std::int64_t folderId) {
@@ -57,7 +63,7 @@ int CDBAssetInterface::DeleteAssetNoFolderCheck(std::int64_t assetId, int, int n
     CDBAssetTable* assets = Tables()->AssetTable();
     CDBAssetRec rec;
     int status = assets->GetAssetInfo(assetId, AssetMask::EXISTENCE, rec);
-    if (status == DB_OK) status = assets->DeleteRecord(assetId);
+    if (status == DB_OK) status = assets->DeleteAssetWithDependants(assetId, 0);
     // Its thumbnails go with it; an asset without any is no failure.
     for (CDBThumbTable* t : Tables()->ThumbTables()) {
         if (status != DB_OK || !t->IsOpen()) continue;
@@ -104,7 +110,6 @@ int CDBAssetInterface::RecallAsset(std::int64_t assetId) {
 }
 
 int CDBAssetInterface::UpdateAssets(CDBAssetRec* recs, int count, int* notFound, int, int addMissing, int replace) {
-    (void)replace;  // no field-set values are kept outside the Asset row yet
     if (!recs) return DB_BAD_ARGUMENT;
     if (ReadOnly()) return DB_READ_ONLY;
     if (notFound) *notFound = 0;
@@ -113,19 +118,7 @@ int CDBAssetInterface::UpdateAssets(CDBAssetRec* recs, int count, int* notFound,
     for (int i = 0; i < count && status == DB_OK; ++i) {
         CDBAssetRec& r = recs[i];
         r.Status = 0;
-        std::int64_t id = r.ASSET_ID;
-        int rc = DB_OK;
-        if (id == 0) rc = assets->FindAssetID(r.FOLDER_ID, r.NAME, id);
-        if (rc == DB_OK) {
-            // The batch writes what the record holds, whatever the row's time stamp.
-            CDBAssetRec cur;
-            rc = assets->GetAssetInfo(id, 0, cur);
-            if (rc == DB_OK) {
-                r.ASSET_ID = id;
-                r.TS = cur.TS;
-                rc = assets->EditRecord(r);
-            }
-        }
+        const int rc = assets->UpdateRecord(r, replace != 0);
         if (rc == DB_OK) continue;
         if (rc != DB_NOT_FOUND) { status = rc; break; }
         if (notFound) ++*notFound;
@@ -145,8 +138,13 @@ int CDBAssetInterface::UpdateAssets(CDBAssetRec* recs, int count, int* notFound,
 }
 
 int CDBAssetInterface::GetAssetInfo(std::int64_t assetId, std::uint64_t& mask, CDBAssetRec* rec) {
+    return GetAssetInfo(assetId, mask, CDBIDVector{}, rec);
+}
+
+int CDBAssetInterface::GetAssetInfo(std::int64_t assetId, std::uint64_t& mask, const CDBIDVector& fieldIds,
+                                    CDBAssetRec* rec) {
     if (!rec) return DB_BAD_ARGUMENT;
-    int status = Tables()->AssetTable()->GetAssetInfo(assetId, mask, *rec);
+    int status = Tables()->AssetTable()->GetAssetInfo(assetId, mask, fieldIds, *rec, true);
     if (status == DB_OK && (mask & AssetMask::FOLDER_PATH))
         Tables()->FolderTable()->GetFolderPath(rec->FOLDER_ID, rec->FolderPath);
     return status;
@@ -176,6 +174,31 @@ int CDBAssetInterface::GetAssetInfo(const std::int64_t* ids, int count, std::uin
         int status = GetAssetInfo(ids[i], m, rec.get());
         if (status == DB_OK) status = out->Add(ids[i], std::move(rec));
         if (status != DB_OK) return status;
+    }
+    return DB_OK;
+}
+
+int CDBAssetInterface::GetAssetBasicInfo(const std::int64_t* ids, int count, const std::int64_t* fieldIds,
+                                         int fieldCount, std::vector<CDBAssetBasicRec>* out) {
+    if (!out || (!ids && count > 0) || (!fieldIds && fieldCount > 0)) return DB_BAD_ARGUMENT;
+    std::vector<std::string> names;
+    for (int i = 0; i < fieldCount; ++i) {
+        if (fieldIds[i] == 0) {
+            names.emplace_back();
+            continue;
+        }
+        CDBFieldSetFieldRec def;
+        const int rc = Tables()->FieldSetFieldTable()->FindFieldByID(fieldIds[i], def);
+        if (rc != DB_OK) return rc;
+        if (def.DATA_TYPE >= 7 && def.DATA_TYPE <= 11) return DB_BAD_ARGUMENT;
+        names.push_back(def.COL_NAME);
+    }
+    CDBAssetTable* assets = Tables()->AssetTable();
+    for (int i = 0; i < count; ++i) {
+        CDBAssetBasicRec rec;
+        const int rc = assets->GetAssetBasicInfo(ids[i], names, 0, 0, 0, rec);
+        if (rc != DB_OK) return rc;
+        out->push_back(std::move(rec));
     }
     return DB_OK;
 }

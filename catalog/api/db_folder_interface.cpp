@@ -1,5 +1,9 @@
 #include "catalog/api/db_folder_interface.h"
 
+#include <algorithm>
+
+#include "catalog/api/db_asset_interface.h"
+#include "catalog/engine/db_connection.h"
 #include "catalog/tables/db_asset_table.h"
 #include "catalog/tables/db_folder_root_table.h"
 #include "catalog/tables/db_folder_table.h"
@@ -91,7 +95,74 @@ int CDBFolderInterface::FindFolderIDsByName(const std::string& name, CDBIDVector
 
 int CDBFolderInterface::GetFolderPath(std::int64_t folderId, std::string* path) {
     if (!path) return DB_BAD_ARGUMENT;
-    return Tables()->FolderTable()->GetFolderPath(folderId, *path);
+    std::string below;
+    const int status = Tables()->FolderTable()->GetFolderPath(folderId, below);
+    if (status == DB_OK) *path += below;
+    else path->clear();
+    return status;
+}
+
+int CDBFolderInterface::GetFolderTree(std::int64_t rootId, std::int64_t folderId, CDBFolderTree* tree) {
+    if (!tree) return DB_BAD_ARGUMENT;
+    CDBFolderTable* folders = Tables()->FolderTable();
+    if (folderId < 1) {
+        const int status = folders->GetTopFolderID(rootId, folderId);
+        if (status != DB_OK) return status;
+    }
+    return folders->GetFolderTree(folderId, *tree);
+}
+
+int CDBFolderInterface::GetFolderID(std::int64_t rootId, std::int64_t parentId, const std::string& name, int create,
+                                    int exclude, int* created, std::int64_t* id) {
+    if (!id || !created) return DB_BAD_ARGUMENT;
+    *created = 0;
+    *id = 0;
+    if (parentId == 0) {
+        if (name != "\\") return DB_BAD_ARGUMENT;
+        return Tables()->FolderTable()->GetTopFolderID(rootId, *id);
+    }
+    if (name.empty()) return DB_BAD_ARGUMENT;
+    if (create && ReadOnly()) return DB_READ_ONLY;
+    return Tables()->FolderTable()->GetOrAddChildFolder(rootId, parentId, name, create != 0, exclude != 0, *created, *id);
+}
+
+int CDBFolderInterface::GetFolderID(std::int64_t rootId, const std::string& path, int create, int exclude, int* created,
+                                    std::int64_t* id) {
+    if (!id || !created) return DB_BAD_ARGUMENT;
+    *created = 0;
+    *id = 0;
+    if (create && ReadOnly()) return DB_READ_ONLY;
+    return Tables()->FolderTable()->GetFolderIDByPath(rootId, path, create != 0, exclude != 0, *created, *id, nullptr);
+}
+
+int CDBFolderInterface::GetFolderIDByFullPath(const std::string& fullPath, int create, int exclude, int* created,
+                                              std::int64_t* id) {
+    if (!id || !created) return DB_BAD_ARGUMENT;
+    *created = 0;
+    *id = 0;
+    if (create && ReadOnly()) return DB_READ_ONLY;
+    return Tables()->FolderTable()->GetFolderIDByFullPath(fullPath, create != 0, exclude != 0, *created, *id,
+                                                          Tables()->AssetTable());
+}
+
+int CDBFolderInterface::GetFolderInfo(std::int64_t rootId, std::int64_t parentId, const std::string& name, int create,
+                                      int exclude, int* created, CDBFolderRec* rec) {
+    if (!rec) return DB_BAD_ARGUMENT;
+    std::int64_t id = 0;
+    const int status = GetFolderID(rootId, parentId, name, create, exclude, created, &id);
+    if (status != DB_OK) return status;
+    rec->FOLDER_ID = id;
+    return Tables()->FolderTable()->GetRecord(*rec);
+}
+
+int CDBFolderInterface::GetFolderInfo(std::int64_t rootId, const std::string& path, int create, int exclude, int* created,
+                                      CDBFolderRec* rec) {
+    if (!rec) return DB_BAD_ARGUMENT;
+    std::int64_t id = 0;
+    const int status = GetFolderID(rootId, path, create, exclude, created, &id);
+    if (status != DB_OK) return status;
+    rec->FOLDER_ID = id;
+    return Tables()->FolderTable()->GetRecord(*rec);
 }
 
 int CDBFolderInterface::GetFolderIDByPath(std::int64_t rootId, const std::string& path, int create, std::int64_t* id) {
@@ -100,20 +171,80 @@ int CDBFolderInterface::GetFolderIDByPath(std::int64_t rootId, const std::string
     return Tables()->FolderTable()->GetFolderIDByPath(rootId, path, create != 0, *id);
 }
 
-int CDBFolderInterface::DeleteFolder(std::int64_t folderId) {
+int CDBFolderInterface::DeleteFolder(std::int64_t folderId, int force) {
     if (folderId < 1) return DB_BAD_ARGUMENT;
     if (ReadOnly()) return DB_READ_ONLY;
     CDBFolderTable* folders = Tables()->FolderTable();
-    CDBFolderList children;
-    int status = folders->GetChildList(folderId, children);
-    if (status != DB_OK) return status;
-    if (!children.Empty()) return DB_IN_USE;
     long count = 0;
-    if ((status = Tables()->AssetTable()->CountFolderAssets(folderId, count)) != DB_OK) return status;
-    if (count > 0) return DB_IN_USE;
-    status = folders->DeleteRecordByID(folderId);
-    if (status == DB_OK) Tables()->NotifyChange(DB_CHANGE_FOLDER_CONTENTS, 1);
+    int status = Tables()->AssetTable()->CountFolderAssets(folderId, count);
+    if (status != DB_OK) return status;
+    if (count > 0 && !force) return DB_IN_USE;
+    CDBFolderRec rec;
+    rec.FOLDER_ID = folderId;
+    if ((status = folders->GetRecord(rec)) != DB_OK) return status;
+    CDBIDVector tree;
+    if ((status = folders->GetSubtreeIDs(folderId, tree)) != DB_OK) return status;
+    if ((status = folders->DeleteFolderTree(folderId, force != 0)) != DB_OK) return status;
+    if (rec.PRNT_ID == 0) {
+        // A root keeps its top folder: only what was in it goes.
+        if ((status = folders->RecallRecordByID(folderId)) != DB_OK) return status;
+        status = folders->GetRecord(rec);
+    }
+    // The folders are gone already; their assets go whatever one of these
+    // removals answers.
+    for (std::int64_t id : tree) core_->AssetInterface()->DeleteAssetsByFolderID(id);
+    Tables()->NotifyChange(DB_CHANGE_FOLDER_CONTENTS, 1);
     return status;
+}
+
+int CDBFolderInterface::MoveFolderTree(std::int64_t folderId, std::int64_t newRootId, std::int64_t newParentId,
+                                       CDBFolderRec* rec) {
+    if (folderId < 1 || newRootId < 1 || newParentId < 1) return DB_BAD_ARGUMENT;
+    if (ReadOnly()) return DB_READ_ONLY;
+    CDBFolderTable* folders = Tables()->FolderTable();
+    int status;
+    {
+        std::lock_guard<std::mutex> lock(CDBFolderTable::CreationLock());
+        status = folders->MoveFolderTree(folderId, newRootId, newParentId);
+    }
+    if (status == DB_OK && rec) {
+        rec->FOLDER_ID = folderId;
+        status = folders->GetRecord(*rec);
+    }
+    return status;
+}
+
+int CDBFolderInterface::RebindFolder(std::int64_t folderId, std::int64_t rootId, const std::string& path) {
+    if (folderId < 1) return DB_BAD_ARGUMENT;
+    if (ReadOnly()) return DB_READ_ONLY;
+    CDBFolderTable* folders = Tables()->FolderTable();
+    CDBFolderRec folder;
+    folder.FOLDER_ID = folderId;
+    int status = folders->GetRecord(folder);
+    if (status != DB_OK) return status;
+    // Rebinding onto the folder's own place or below it would delete the
+    // folder (or its contents) before moving it: refused before anything
+    // is created.
+    CDBIDVector own;
+    if ((status = folders->GetSubtreeIDs(folderId, own)) != DB_OK) return status;
+    int created = 0;
+    std::int64_t target = 0;
+    if ((status = folders->GetFolderIDByPath(rootId, path, false, false, created, target, nullptr)) == DB_OK &&
+        std::find(own.begin(), own.end(), target) != own.end())
+        return DB_BAD_ARGUMENT;
+    if (status != DB_OK && status != DB_NOT_FOUND) return status;
+    if (status == DB_NOT_FOUND &&
+        (status = folders->GetFolderIDByPath(rootId, path, true, false, created, target, nullptr)) != DB_OK)
+        return status;
+    CDBFolderRec targetRec;
+    targetRec.FOLDER_ID = target;
+    if ((status = folders->GetRecord(targetRec)) != DB_OK) return status;
+    if (targetRec.PRNT_ID == 0) return DB_BAD_ARGUMENT;  // a root's top folder cannot be replaced
+    if ((status = DeleteFolder(target, 1)) != DB_OK) return status;
+    if ((status = folders->GetRecord(folder)) != DB_OK) return status;
+    folder.NAME = targetRec.NAME;
+    if ((status = folders->EditRecord(folder)) != DB_OK) return status;
+    return MoveFolderTree(folderId, rootId, targetRec.PRNT_ID, nullptr);
 }
 
 }  // namespace cat

@@ -6,6 +6,7 @@
 
 #include "catalog/api/db_interface_base.h"
 #include "catalog/engine/db_records.h"
+#include "catalog/tables/db_folder_table.h"
 
 namespace cat {
 
@@ -25,11 +26,44 @@ public:
     int GetFolder(CDBFolderRec* rec);
     int GetChildFolders(std::int64_t parentId, CDBFolderList* list);
     int FindFolderIDsByName(const std::string& name, CDBIDVector* ids);
+    // Appends the folder's path below its root; on failure the text is emptied.
     int GetFolderPath(std::int64_t folderId, std::string* path);
+    // The folder and everything below it; with no folder (0) the tree of
+    // the root's top folder.
+    int GetFolderTree(std::int64_t rootId, std::int64_t folderId, CDBFolderTree* tree);
     // A folder by its path below a root, created on demand.
     int GetFolderIDByPath(std::int64_t rootId, const std::string& path, int create, std::int64_t* id);
+    // A folder by name in a parent, created on demand; without a parent
+    // (0) only the name "\" is taken, for the root's top folder (1030 for
+    // any other name).
+    int GetFolderID(std::int64_t rootId, std::int64_t parentId, const std::string& name, int create, int exclude,
+                    int* created, std::int64_t* id);
+    // A folder by its path below a root, created on demand; created levels
+    // are excluded when exclude is set or a folder above them is.
+    int GetFolderID(std::int64_t rootId, const std::string& path, int create, int exclude, int* created,
+                    std::int64_t* id);
+    // A folder by full path ("<catalog root path>/..." or "<drive>:/..."),
+    // each created level getting its folder-entry asset row.
+    int GetFolderIDByFullPath(const std::string& fullPath, int create, int exclude, int* created, std::int64_t* id);
+    // As the GetFolderID forms, then the folder's row.
+    int GetFolderInfo(std::int64_t rootId, std::int64_t parentId, const std::string& name, int create, int exclude,
+                      int* created, CDBFolderRec* rec);
+    int GetFolderInfo(std::int64_t rootId, const std::string& path, int create, int exclude, int* created,
+                      CDBFolderRec* rec);
     // Deletes an empty folder: 1018 while it has sub-folders or assets.
-    int DeleteFolder(std::int64_t folderId);
+    int DeleteFolder(std::int64_t folderId) { return DeleteFolder(folderId, 0); }
+    // Without force, 1018 for a folder holding assets or sub-folders; with
+    // force the folder, everything below it and their assets go. A top
+    // folder is emptied but kept, so its root keeps its tree.
+    int DeleteFolder(std::int64_t folderId, int force);
+    // Moves the folder under another parent in the given root (its
+    // sub-folders follow) and reads it back into rec when given.
+    int MoveFolderTree(std::int64_t folderId, std::int64_t newRootId, std::int64_t newParentId, CDBFolderRec* rec);
+    // Moves a catalogued folder, with everything in it, to the place the
+    // path names in the root: a folder catalogued there (created when
+    // missing) is replaced by it, taking its name and parent. 1030 when the
+    // path leads to the folder itself or below it.
+    int RebindFolder(std::int64_t folderId, std::int64_t rootId, const std::string& path);
 };
 
 }  // namespace cat

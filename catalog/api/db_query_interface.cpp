@@ -28,6 +28,26 @@ int CDBQueryInterface::GetAssetListByFolder(std::int64_t folderId, int includeFo
     return Tables()->AssetTable()->GetAssetListByFolder(folderId, includeFolderEntries != 0, *out);
 }
 
+int CDBQueryInterface::GetAssetListByFileType(std::int64_t fileTypeId, CDBAssetList* out) {
+    if (!out) return DB_BAD_ARGUMENT;
+    return Tables()->AssetTable()->GetAssetListByFileType(fileTypeId, *out);
+}
+
+int CDBQueryInterface::GetAssetListByCategory(std::int64_t categoryId, int search, CDBAssetList* out) {
+    if (!out) return DB_BAD_ARGUMENT;
+    return Tables()->AssetTable()->GetAssetListByCategory(categoryId, search, *out);
+}
+
+int CDBQueryInterface::GetAssetListByCollection(std::int64_t collectionId, int search, CDBAssetList* out) {
+    if (!out) return DB_BAD_ARGUMENT;
+    return Tables()->AssetTable()->GetAssetListByCollection(collectionId, search, *out);
+}
+
+int CDBQueryInterface::FindAssetsInFoldersNamed(const std::string& text, CDBIDVector* ids) {
+    if (!ids || text.empty()) return DB_BAD_ARGUMENT;
+    return Tables()->AssetTable()->FindAssetsInFoldersNamed(text, *ids);
+}
+
 int CDBQueryInterface::FindAssetsByNamePrefix(const std::string& text, CDBIDVector* ids) {
     if (!ids || text.empty()) return DB_BAD_ARGUMENT;
     return Tables()->AssetTable()->FindAssetsByNamePrefix(text, *ids);

@@ -20,6 +20,13 @@ public:
     int GetAssetIDByPath(std::int64_t rootId, const std::string& path, std::int64_t* id);
     // The folder's live assets; folder entries (file type 1) only when asked.
     int GetAssetListByFolder(std::int64_t folderId, int includeFolderEntries, CDBAssetList* out);
+    // The live assets of a file type.
+    int GetAssetListByFileType(std::int64_t fileTypeId, CDBAssetList* out);
+    // The assets of a category or a collection in their order there.
+    int GetAssetListByCategory(std::int64_t categoryId, int search, CDBAssetList* out);
+    int GetAssetListByCollection(std::int64_t collectionId, int search, CDBAssetList* out);
+    // Ids of live, local assets in the folders of that name.
+    int FindAssetsInFoldersNamed(const std::string& text, CDBIDVector* ids);
     // Ids of live, local assets whose name begins with the text (any case), in name order.
     int FindAssetsByNamePrefix(const std::string& text, CDBIDVector* ids);
     // Ids of the assets whose caption, author, notes or label hold the word

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 namespace cat {
 
 using CDBIDVector = std::vector<std::int64_t>;
+
+class CDBFieldValueRecMap;
 
 struct CDBConfigRec {
     std::int64_t CONF_ID = 0;
@@ -55,13 +58,31 @@ struct CDBFolderRec {
     CDBTimestamp TS = 0;
 };
 
-// Bits of the asset field mask.
+// Bits of the asset field mask: the columns a record holds (reads) or
+// carries new values for (writes).
 namespace AssetMask {
 inline constexpr std::uint64_t FILE_TP_ID = 1ull << 0;
 inline constexpr std::uint64_t FOLDER_ID = 1ull << 1;
 inline constexpr std::uint64_t NAME = 1ull << 2;
+inline constexpr std::uint64_t SORT_ORDER = 1ull << 4;
+inline constexpr std::uint64_t FTMODIFIED = 1ull << 10;
+inline constexpr std::uint64_t FTCREATED = 1ull << 11;
+inline constexpr std::uint64_t QELDATE = 1ull << 13;
+inline constexpr std::uint64_t EXIFDATE = 1ull << 14;
+inline constexpr std::uint64_t CAPTION = 1ull << 22;
+inline constexpr std::uint64_t AUTHOR = 1ull << 23;
+inline constexpr std::uint64_t NOTES = 1ull << 24;
+inline constexpr std::uint64_t MEMBERSHIP = 1ull << 27;  // read only: category, collection and keyword flags
+inline constexpr std::uint64_t ANNOTATED = 1ull << 28;   // read only: has a text or a keyword
 inline constexpr std::uint64_t REMOVABLE = 1ull << 29;  // read only: removable-folder flag
 inline constexpr std::uint64_t FOLDER_PATH = 1ull << 30;  // read only: folder path
+inline constexpr std::uint64_t RECCREDATE = 1ull << 31;
+inline constexpr std::uint64_t TAGGED = 1ull << 32;
+inline constexpr std::uint64_t QELDBLMT = 1ull << 42;
+inline constexpr std::uint64_t MDDIRTY = 1ull << 43;
+inline constexpr std::uint64_t LABEL = 1ull << 44;
+inline constexpr std::uint64_t HAS_KEYWORDS = 1ull << 45;   // read only
+inline constexpr std::uint64_t IN_COLLECTION = 1ull << 46;  // read only
 inline constexpr std::uint64_t ADD = 0x101b1dff87ffffffull;
 inline constexpr std::uint64_t DEFAULT_READ = 0x101b1def87ffffffull;
 inline constexpr std::uint64_t EXISTENCE = 2;
@@ -107,6 +128,22 @@ struct CDBAssetRec {
     std::uint64_t FieldMask = 0;  // columns to write, or columns read
     std::uint16_t Status = 0;     // per-record status of batch operations
     std::string FolderPath;       // filled when mask bit 30 is asked for
+    // Membership flags, filled by reads with mask bits 27, 28, 45 and 46.
+    int IsCategorized = 0, IsInCollection = 0, HasKeywords = 0, IsAnnotated = 0;
+    // Metadata field values the record carries (written by adds and edits,
+    // filled by reads that name field ids); none when null. Copies of a
+    // record share the map.
+    std::shared_ptr<CDBFieldValueRecMap> FieldValues;
+};
+
+// A compact asset record for browsing: the summary columns plus values of
+// columns the caller names.
+struct CDBAssetBasicRec : CDBAssetRec {
+    std::int64_t Number = 0;
+    CDBTimestamp Date1 = 0, Date2 = 0;
+    std::string Text;
+    int Ints[7] = {0, 0, 0, 0, 0, 0, 0};
+    int HasValues = 0;
 };
 
 using CDBAssetList = CollectionClass<CDBAssetRec>;

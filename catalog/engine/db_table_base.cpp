@@ -422,9 +422,13 @@ int CDBTableBase::GetRecordCount(bool fast, long& count) {
     count = 0;
     if (!IsOpen()) return DB_TABLE_NOT_OPEN;
     if (fast) { count = data_->recCount(); return DB_OK; }
-    int kit = data_->select("ID_ND_TAG");
-    if (kit != 0) return MapKitResult(kit);
-    for (kit = data_->top(); kit == 0 && !data_->eof(); kit = data_->skip(1)) ++count;
+    // Through the live-id tag where the table has one; a table made without
+    // id tags (the temporary ones) is walked in record order.
+    const bool byTag = data_->select("ID_ND_TAG") == 0;
+    if (!byTag) data_->select(nullptr);
+    int kit;
+    for (kit = data_->top(); kit == 0 && !data_->eof(); kit = data_->skip(1))
+        if (byTag || !data_->deleted()) ++count;
     return kit == xbase::r4eof || kit == 0 ? DB_OK : MapKitResult(kit);
 }
 

@@ -141,6 +141,9 @@ public:
     int DisableAutoIncrement();
     // An empty table of the same fields and tags (plain id and "TS") at the path.
     int CopyStructure(const std::string& path, bool closeAfter);
+    // The same, but the copy numbers its rows and stamps its writes itself:
+    // the id field stays auto-increment and "TS" automatic.
+    int CopyStructureKeepingIds(const std::string& path, bool closeAfter);
     // Copies the live records into the folder under the name (the table's own
     // when empty); with empty set, or no records, only the structure.
     int CopyTo(const std::string& folder, const char* fileName, IProgress* progress, bool empty);
@@ -179,6 +182,7 @@ public:
 
 protected:
     int BindFields();
+    int copyStructure(const std::string& path, bool closeAfter, bool keepAuto);
     void Unbind();
 
     CDBConnectionCore* core_;

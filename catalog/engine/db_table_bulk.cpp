@@ -4,20 +4,16 @@
 #include <filesystem>
 
 #include "catalog/engine/db_connection.h"
+#include "catalog/engine/db_progress_texts.h"
 #include "catalog/engine/db_table_base.h"
 #include "catalog/engine/query_result_queue.h"
+#include "platform/system/eventlog.h"
 #include "platform/xbase/xbase_codes.h"
 
 namespace cat {
 
 namespace fs = std::filesystem;
 
-namespace {
-std::string progressText(const char* what, const std::string& table) { return std::string(what) + " " + table; }
-std::string stepText(int step, const char* what, const std::string& table) {
-    return std::to_string(step) + "," + progressText(what, table);
-}
-}  // namespace
 
 std::int64_t CDBTableBase::MappedID(std::int64_t sourceId) const {
     auto it = ImportIDMap.find(sourceId);
@@ -55,11 +51,19 @@ int CDBTableBase::DisableAutoIncrement() {
     return DB_OK;
 }
 
-int CDBTableBase::CopyStructure(const std::string& path, bool closeAfter) {
+int CDBTableBase::CopyStructure(const std::string& path, bool closeAfter) { return copyStructure(path, closeAfter, false); }
+
+int CDBTableBase::CopyStructureKeepingIds(const std::string& path, bool closeAfter) {
+    return copyStructure(path, closeAfter, true);
+}
+
+int CDBTableBase::copyStructure(const std::string& path, bool closeAfter, bool keepAuto) {
     if (!IsOpen()) return DB_TABLE_NOT_OPEN;
+    if (path.empty()) return DB_BAD_ARGUMENT;
     xbase::Field4info fields = data_->fieldInfo();
-    for (auto& f : fields.items)
-        if (f.nulls == xbase::r4autoIncrement || f.nulls == xbase::r4autoTimestamp) f.nulls = 0;
+    if (!keepAuto)
+        for (auto& f : fields.items)
+            if (f.nulls == xbase::r4autoIncrement || f.nulls == xbase::r4autoTimestamp) f.nulls = 0;
     const xbase::Tag4info tags = data_->tagInfo();
     xbase::Code4& code = GetCode4();
     const int savedSafety = code.safety, savedTemp = code.createTemp;
@@ -80,7 +84,7 @@ int CDBTableBase::CopyStructure(const std::string& path, bool closeAfter) {
 int CDBTableBase::CopyTo(const std::string& folder, const char* fileName, IProgress* progress, bool empty) {
     if (!IsOpen()) return DB_TABLE_NOT_OPEN;
     const std::string name = fileName ? fileName : TableName();
-    if (progress && !progress->Step(progressText("Copying", name), 1)) return DB_CANCELLED;
+    if (progress && !progress->Step(TableProgressText(IDS_DB_PROGRESS_COPY, name), 1)) return DB_CANCELLED;
     std::string target = folder;
     if (!target.empty() && target.back() != '/') target += '/';
     target += name;
@@ -96,8 +100,10 @@ int CDBTableBase::CopyTo(const std::string& folder, const char* fileName, IProgr
 
 int CDBTableBase::CopyRecordsFrom(CDBTableBase& source, int step, CQueryResultQueue* queue) {
     if (!IsOpen() || !source.IsOpen()) return DB_TABLE_NOT_OPEN;
+    // Emptying the source itself would lose every record.
+    if (&source == this || source.data_.get() == data_.get()) return DB_BAD_ARGUMENT;
     if (queue) {
-        auto* text = new std::string(progressText("Refilling", TableName()));
+        auto* text = new std::string(TableProgressText(IDS_DB_PROGRESS_REFILL, TableName()));
         if (!queue->Push(text, QUERY_IN_PROGRESS, step)) delete text;
     }
     int rc = LockTable();
@@ -126,11 +132,13 @@ int CDBTableBase::ReportImportProgress(IProgress* progress) {
     const std::string name = TableName();
     const bool big = name == "Asset" || name == "Folder" || name == "LookupValueItem" || name == "Face" || name == "Import" ||
                      (name.rfind("Thumb", 0) == 0 && name.size() > 5 && name.find_first_not_of("0123456789", 5) == std::string::npos);
-    return progress->Step(progressText(big ? "Importing the records of" : "Importing", name), 1) ? DB_OK : DB_CANCELLED;
+    return progress->Step(TableProgressText(big ? IDS_DB_PROGRESS_IMPORT_RECORDS : IDS_DB_PROGRESS_IMPORT, name), 1) ? DB_OK : DB_CANCELLED;
 }
 
 int CDBTableBase::ImportFrom(CDBTableBase& source, unsigned short mode, IProgress* progress) {
     if (!IsOpen() || !source.IsOpen()) return DB_TABLE_NOT_OPEN;
+    // A table merged into itself would walk the rows it adds without end.
+    if (&source == this) return DB_BAD_ARGUMENT;
     const int reported = ReportImportProgress(progress);
     ImportIDMap.clear();
     xbase::Data4& s = *source.data_;
@@ -179,7 +187,7 @@ std::vector<std::int64_t> deletedIds(CDBTableBase& t) {
 
 int CDBTableBase::Pack(int step, IProgress* progress) {
     if (!IsOpen()) return DB_TABLE_NOT_OPEN;
-    if (progress) progress->Step(stepText(step, "Packing", TableName()), 1);
+    if (progress) progress->Step(TableStepText(step, IDS_DB_PROGRESS_PACK, TableName()), 1);
     const std::vector<CDBTableBase*> companions = CompanionTables();
     std::vector<std::int64_t> removed;
     if (!companions.empty()) removed = deletedIds(*this);
@@ -203,7 +211,7 @@ int CDBTableBase::Pack(int step, IProgress* progress) {
 
 int CDBTableBase::CompressMemo(int step, IProgress* progress) {
     if (!IsOpen()) return DB_TABLE_NOT_OPEN;
-    if (progress) progress->Step(stepText(step, "Compressing the memo file of", TableName()), 1);
+    if (progress) progress->Step(TableStepText(step, IDS_DB_PROGRESS_COMPRESS_MEMO, TableName()), 1);
     int rc = MapKitResult(data_->lockAll());
     if (rc != DB_OK) return rc;
     if (const int kit = data_->memoCompress(); kit != 0) core_->CheckKitResult(kit);
@@ -215,7 +223,7 @@ int CDBTableBase::CompressMemo(int step, IProgress* progress) {
 
 int CDBTableBase::Reindex(int step, IProgress* progress) {
     if (!IsOpen()) return DB_TABLE_NOT_OPEN;
-    if (progress) progress->Step(stepText(step, "Rebuilding the index of", TableName()), 1);
+    if (progress) progress->Step(TableStepText(step, IDS_DB_PROGRESS_REINDEX, TableName()), 1);
     int rc = MapKitResult(data_->reindex());
     for (CDBTableBase* c : CompanionTables())
         if (rc == DB_OK && c && c->IsOpen()) rc = c->Reindex(step, nullptr);
@@ -225,8 +233,13 @@ int CDBTableBase::Reindex(int step, IProgress* progress) {
 int CDBTableBase::PoundTable(const char* tagName) {
     if (!IsOpen()) return DB_TABLE_NOT_OPEN;
     if (!tagName || data_->select(tagName) != 0) data_->select(nullptr);
+    sys::DebugOut("CDBTableBase::PoundTable: Caching Table %s by file\n", TableName());
     int kit = data_->top();
-    while (kit == 0 && !data_->eof()) kit = data_->skip(1000);
+    for (int loop = 0; kit == 0 && !data_->eof(); ++loop) {
+        sys::DebugOut("CDBTableBase::PoundTable: loop count %d\n", loop);
+        kit = data_->skip(1000);
+    }
+    sys::DebugOut("CDBTableBase::PoundTable: Finished Caching Table %s\n", TableName());
     return DB_OK;
 }
 

@@ -1,102 +1,39 @@
 #include "catalog/tables/db_asset_table.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <variant>
 
 #include "catalog/engine/db_connection.h"
 #include "catalog/engine/db_table_manager.h"
 #include "catalog/tables/db_activity_tables.h"
+#include "catalog/tables/db_asset_columns.h"
 #include "catalog/tables/db_date_info_table.h"
+#include "catalog/tables/db_field_set_tables.h"
 #include "catalog/tables/db_file_type_table.h"
 #include "catalog/tables/db_folder_table.h"
 #include "catalog/tables/db_fts_word_table.h"
 #include "catalog/tables/db_lookup_value_item_table.h"
+#include "catalog/tables/db_new_catalog_fields.h"
+#include "catalog/tables/db_sub_table.h"
 #include "platform/xbase/expr4.h"
 #include "platform/xbase/xbase_codes.h"
 
 namespace cat {
+
+using namespace asset_columns;
+
 namespace {
 
-// Mask bits of the four texts of the word index.
-constexpr std::uint64_t kCaptionBit = 1ull << 22;
-constexpr std::uint64_t kAuthorBit = 1ull << 23;
-constexpr std::uint64_t kNotesBit = 1ull << 24;
-constexpr std::uint64_t kLabelBit = 1ull << 44;
-constexpr std::uint64_t kTextBits = kCaptionBit | kAuthorBit | kNotesBit | kLabelBit;
-
-using IntMember = int CDBAssetRec::*;
-using IdMember = std::int64_t CDBAssetRec::*;
-using TimeMember = CDBTimestamp CDBAssetRec::*;
-using TextMember = std::string CDBAssetRec::*;
-
-// Kinds of the record-backed columns: 'I' 32-bit integer or flag, 'B' 64-bit
-// number in a double, 'T' date-time, 'C' character text, 'M' memo text.
-struct Column {
-    int bit;
-    const char* name;
-    char kind;
-    std::variant<IntMember, IdMember, TimeMember, TextMember> member;
-};
-
-const Column kColumns[] = {
-    {0, "FILE_TP_ID", 'B', &CDBAssetRec::FILE_TP_ID},
-    {1, "FOLDER_ID", 'B', &CDBAssetRec::FOLDER_ID},
-    {2, "NAME", 'C', &CDBAssetRec::NAME},
-    {3, "CRC", 'I', &CDBAssetRec::CRC},
-    {4, "SORT_ORDER", 'I', &CDBAssetRec::SORT_ORDER},
-    {5, "ISREADONLY", 'I', &CDBAssetRec::ISREADONLY},
-    {6, "ISHIDDEN", 'I', &CDBAssetRec::ISHIDDEN},
-    {7, "HASASAUDIO", 'I', &CDBAssetRec::HASASAUDIO},
-    {8, "HASEMCPROF", 'I', &CDBAssetRec::HASEMCPROF},
-    {9, "ATTRS", 'I', &CDBAssetRec::ATTRS},
-    {10, "FTMODIFIED", 'T', &CDBAssetRec::FTMODIFIED},
-    {11, "FTCREATED", 'T', &CDBAssetRec::FTCREATED},
-    {12, "FTACCESSED", 'T', &CDBAssetRec::FTACCESSED},
-    {13, "QELDATE", 'T', &CDBAssetRec::QELDATE},
-    {14, "EXIFDATE", 'T', &CDBAssetRec::EXIFDATE},
-    {15, "LMTSCNCMPL", 'T', &CDBAssetRec::LMTSCNCMPL},
-    {16, "SIZE", 'B', &CDBAssetRec::SIZE},
-    {17, "WIDTH", 'I', &CDBAssetRec::WIDTH},
-    {18, "HEIGHT", 'I', &CDBAssetRec::HEIGHT},
-    {19, "BPP", 'I', &CDBAssetRec::BPP},
-    {20, "NUM_PAGES", 'I', &CDBAssetRec::NUM_PAGES},
-    {21, "IMAGE_TYPE", 'B', &CDBAssetRec::IMAGE_TYPE},
-    {22, "CAPTION", 'M', &CDBAssetRec::CAPTION},
-    {23, "AUTHOR", 'M', &CDBAssetRec::AUTHOR},
-    {24, "NOTES", 'M', &CDBAssetRec::NOTES},
-    {25, "RATING", 'I', &CDBAssetRec::RATING},
-    {26, "HASEXIFSCN", 'I', &CDBAssetRec::HASEXIFSCN},
-    {31, "RECCREDATE", 'T', &CDBAssetRec::RECCREDATE},
-    {32, "TAGGED", 'I', &CDBAssetRec::TAGGED},
-    {33, "RAWDATE", 'T', &CDBAssetRec::RAWDATE},
-    {34, "RPP", 'M', &CDBAssetRec::RPP},
-    {34, "SNAPSHOTS", 'M', &CDBAssetRec::SNAPSHOTS},
-    {35, "RPPUSED", 'I', &CDBAssetRec::RPPUSED},
-    {36, "ISTHMBROT", 'I', &CDBAssetRec::ISTHMBROT},
-    {37, "QELDBUPOFF", 'I', &CDBAssetRec::QELDBUPOFF},
-    {38, "HASQELDBSC", 'I', &CDBAssetRec::HASQELDBSC},
-    {39, "IMGEDITED", 'I', &CDBAssetRec::IMGEDITED},
-    {40, "DEVELOPED", 'I', &CDBAssetRec::DEVELOPED},
-    {41, "QELONLINE", 'I', &CDBAssetRec::QELONLINE},
-    {42, "QELDBLMT", 'T', &CDBAssetRec::QELDBLMT},
-    {43, "MDDIRTY", 'B', &CDBAssetRec::MDDIRTY},
-    {44, "LABEL", 'M', &CDBAssetRec::LABEL},
-    {47, "GEOLUNDONE", 'I', &CDBAssetRec::GEOLUNDONE},
-    {49, "ISORPHAN", 'I', &CDBAssetRec::ISORPHAN},
-    {50, "ISREMOTE", 'I', &CDBAssetRec::ISREMOTE},
-    {51, "LMTFACESCN", 'T', &CDBAssetRec::LMTFACESCN},
-    {52, "FACEEBDPD", 'I', &CDBAssetRec::FACEEBDPD},
-    {57, "RSVDBOOL1", 'I', &CDBAssetRec::RSVDBOOL1},
-    {58, "RSVDBOOL2", 'I', &CDBAssetRec::RSVDBOOL2},
-    {59, "RSVDBOOL3", 'I', &CDBAssetRec::RSVDBOOL3},
-    {60, "RSVDMEMO1", 'M', &CDBAssetRec::RSVDMEMO1},
-    {61, "RSVDINT1", 'I', &CDBAssetRec::RSVDINT1},
-    {62, "RSVDINT2", 'I', &CDBAssetRec::RSVDINT2},
-    {63, "RSVDINT3", 'I', &CDBAssetRec::RSVDINT3},
-};
-
 constexpr int kNameKeyWidth = 240;
+
+bool IsListKind(int kind) { return kind == FV_MULTI_LOOKUP || kind == FV_MULTI_STRING; }
+
+// The tags that ride on a fixed column, added right after it.
+struct ColumnTag {
+    const char* column;
+    const char* tag;
+};
 
 }  // namespace
 
@@ -105,97 +42,134 @@ std::mutex& CDBAssetTable::AppendLock() {
     return m;
 }
 
-void CDBAssetTable::DescribeFields(xbase::Field4info& f) const {
-    f.add("NAME", 'C', 781);
-    f.add("FOLDER_ID", 'B', 8);
-    f.add("FILE_TP_ID", 'B', 8);
-    f.add("SIZE", 'B', 8, 0);
-    f.add("WIDTH", 'I', 10);
-    f.add("HEIGHT", 'I', 10);
-    f.add("BPP", 'I', 10);
-    f.add("IMAGE_TYPE", 'B', 8);
-    f.add("NUM_PAGES", 'I', 10);
-    for (const char* n : {"ISREADONLY", "ISHIDDEN", "HASASAUDIO", "HASEMCPROF", "HASEXIFSCN"}) f.add(n, 'I', 4);
-    f.add("SORT_ORDER", 'I', 10);
-    f.add("CAPTION", 'M', 4);
-    f.add("RATING", 'I', 10);
-    f.add("NOTES", 'M', 4);
-    f.add("AUTHOR", 'M', 4);
-    for (const char* n : {"FTMODIFIED", "FTCREATED", "FTACCESSED", "QELDATE", "EXIFDATE", "LMTSCNCMPL", "RECCREDATE"})
-        f.add(n, '7', 8);
-    f.add("CRC", 'I', 10);
-    f.add("ATTRS", 'I', 10);
-    f.add("RPP", 'M', 4);
-    f.add("RAWDATE", '7', 8);
-    f.add("RPPUSED", 'I', 4);
-    f.add("ISTHMBROT", 'I', 4);
-    f.add("TAGGED", 'I', 10);
-    for (const char* n : {"RSVDBOOL1", "RSVDBOOL2", "RSVDBOOL3"}) f.add(n, 'I', 4);
-    f.add("RSVDMEMO1", 'M', 4);
-    for (const char* n : {"RSVDINT1", "RSVDINT2", "RSVDINT3"}) f.add(n, 'I', 10);
-    for (const char* n : {"QELDBUPOFF", "HASQELDBSC", "IMGEDITED", "DEVELOPED", "QELONLINE"}) f.add(n, 'I', 4);
-    f.add("QELDBLMT", '7', 8);
-    f.add("MDDIRTY", 'B', 8);
-    f.add("LABEL", 'M', 4);
-    f.add("GEOLUNDONE", 'I', 4);
-    f.add("SNAPSHOTS", 'M', 4);
-    f.add("ISORPHAN", 'I', 4);
-    f.add("ISREMOTE", 'I', 4);
-    f.add("LMTFACESCN", '7', 8);
-    f.add("FACEEBDPD", 'I', 4);
-}
+// ---------------------------------------------------------------- schema
 
-void CDBAssetTable::DescribeIndexTags(xbase::Tag4info& t) const {
+int CDBAssetTable::DescribeColumns(const std::vector<CDBFieldSetFieldRec>& rows, xbase::Field4info& fields,
+                                   xbase::Tag4info* tags) {
     char buf[96];
-    std::snprintf(buf, sizeof buf, "LEFT(UPPER(%s), %d)", "NAME", kNameKeyWidth);
-    t.add("NAME_TAG", buf);
-    t.add("F_ID_TAG", "FOLDER_ID");
-    t.add("FTYPID_TAG", "FILE_TP_ID");
-    for (const char* n : {"IMAGE_TYPE", "SORT_ORDER", "RATING", "FTMODIFIED", "FTCREATED", "FTACCESSED", "QELDATE", "EXIFDATE",
-                          "RECCREDATE"})
-        t.add(n, n);
-    std::snprintf(buf, sizeof buf, "%s>0 .AND. .NOT. DELETED()", "TAGGED");
-    t.add("TAGGEDTAG", "TAGGED", buf);
-    t.add("QUEUED_TAG", "RSVDBOOL1", ".NOT. DELETED()");
-    t.add("DBUPOFFTAG", "QELDBUPOFF", ".NOT. DELETED()");
-    t.add("HASDBSCTAG", "HASQELDBSC", ".NOT. DELETED()");
-    std::snprintf(buf, sizeof buf, "%s = %d", "QELONLINE", 0);
-    t.add("ONLINE_TAG", "QELONLINE", buf);
-    t.add("FACEEPTAG", "FACEEBDPD", ".NOT. DELETED()");
-}
-
-int CDBAssetTable::writeMasked(const CDBAssetRec& rec, std::uint64_t mask) {
-    for (const Column& c : kColumns) {
-        if (!(mask & (1ull << c.bit))) continue;
-        switch (c.kind) {
-            case 'I': SetIntField(c.name, rec.*std::get<IntMember>(c.member)); break;
-            case 'B': SetDoubleField(c.name, static_cast<double>(rec.*std::get<IdMember>(c.member))); break;
-            case 'T': {
-                const int rc = SetTimeStampField(c.name, rec.*std::get<TimeMember>(c.member));
-                if (rc != DB_OK) return rc;
-                break;
-            }
-            case 'C': SetFieldText(c.name, rec.*std::get<TextMember>(c.member)); break;
-            case 'M': SetMemoText(c.name, rec.*std::get<TextMember>(c.member)); break;
+    if (fields.add("NAME", 'C', 781) != 0) return DB_KIT_ERROR;
+    if (tags) {
+        std::snprintf(buf, sizeof buf, "LEFT(UPPER(%s), %d)", "NAME", kNameKeyWidth);
+        tags->add("NAME_TAG", buf);
+    }
+    for (const CDBFieldSetFieldRec& row : rows) {
+        if (row.FS_TABL_ID != 0) continue;
+        const std::string& col = row.COL_NAME;
+        int rc = DB_OK;
+        // The tagged state is a 10-wide integer although its row is a flag.
+        if (col == "TAGGED") rc = fields.add("TAGGED", 'I', 10) == 0 ? DB_OK : DB_KIT_ERROR;
+        else rc = CDBSubTableBase::AddColumnFields(row, fields);
+        if (rc != DB_OK) return rc;
+        if (!tags) continue;
+        if (col == "FOLDER_ID") tags->add("F_ID_TAG", "FOLDER_ID");
+        else if (col == "FILE_TP_ID") tags->add("FTYPID_TAG", "FILE_TP_ID");
+        if (row.IS_INDEXED == 1 && !IsListKind(row.DATA_TYPE)) tags->add(col.c_str(), col.c_str());
+        if (col == "TAGGED") {
+            std::snprintf(buf, sizeof buf, "%s>0 .AND. .NOT. DELETED()", "TAGGED");
+            tags->add("TAGGEDTAG", "TAGGED", buf);
+        } else if (col == "RSVDBOOL1") {
+            tags->add("QUEUED_TAG", "RSVDBOOL1", ".NOT. DELETED()");
+        } else if (col == "QELDBUPOFF") {
+            tags->add("DBUPOFFTAG", "QELDBUPOFF", ".NOT. DELETED()");
+        } else if (col == "HASQELDBSC") {
+            tags->add("HASDBSCTAG", "HASQELDBSC", ".NOT. DELETED()");
+        } else if (col == "QELONLINE") {
+            std::snprintf(buf, sizeof buf, "%s = %d", "QELONLINE", 0);
+            tags->add("ONLINE_TAG", "QELONLINE", buf);
+        } else if (col == "FACEEBDPD") {
+            tags->add("FACEEPTAG", "FACEEBDPD", ".NOT. DELETED()");
         }
     }
     return DB_OK;
 }
 
-void CDBAssetTable::ReadAssetFields(CDBAssetRec& rec, std::uint64_t mask) {
-    rec.ASSET_ID = GetIDField("ASSET_ID");
-    rec.TS = GetTimeStampField("TS");
+int CDBAssetTable::readAssetRows(std::vector<CDBFieldSetFieldRec>& rows) const {
+    rows.clear();
+    CDBTableManager* tm = core_ ? core_->TableManager() : nullptr;
+    CDBFieldSetFieldTable* defs = tm ? tm->FieldSetFieldTable() : nullptr;
+    if (!defs) return DB_NOT_CONNECTED;
+    if (!defs->IsOpen()) return DB_TABLE_NOT_OPEN;
+    CDBFieldSetFieldList list;
+    const int rc = defs->ListFields(list);
+    if (rc != DB_OK) return rc;
+    for (std::size_t i = 0; i < list.Count(); ++i)
+        if (list.At(i)->FS_TABL_ID == 0) rows.push_back(*list.At(i));
+    std::sort(rows.begin(), rows.end(),
+              [](const CDBFieldSetFieldRec& a, const CDBFieldSetFieldRec& b) { return a.FLD_SET_ID < b.FLD_SET_ID; });
+    return DB_OK;
+}
+
+void CDBAssetTable::DescribeFields(xbase::Field4info& fields) const {
+    std::vector<CDBFieldSetFieldRec> rows;
+    // A catalog without the rows yet (being made, or made before they were
+    // written) has the built-in columns of a new catalog.
+    if (readAssetRows(rows) != DB_OK || rows.empty()) NewCatalogAssetRows(rows);
+    (void)DescribeColumns(rows, fields, nullptr);
+}
+
+void CDBAssetTable::DescribeIndexTags(xbase::Tag4info& tags) const {
+    std::string id;
+    unsigned flags = 0;
+    (void)GetIndexInfo(tags, id, flags);
+}
+
+int CDBAssetTable::GetIndexInfo(xbase::Tag4info& tags, std::string& idFieldName, unsigned& flags) const {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "LEFT(UPPER(%s), %d)", "NAME", kNameKeyWidth);
+    tags.add("NAME_TAG", buf);
+    tags.add("F_ID_TAG", "FOLDER_ID");
+    tags.add("FTYPID_TAG", "FILE_TP_ID");
+    std::snprintf(buf, sizeof buf, "%s>0 .AND. .NOT. DELETED()", "TAGGED");
+    tags.add("TAGGEDTAG", "TAGGED", buf);
+    std::snprintf(buf, sizeof buf, "%s = %d", "QELONLINE", 0);
+    tags.add("ONLINE_TAG", "QELONLINE", buf);
+    std::vector<CDBFieldSetFieldRec> rows;
+    const int rc = readAssetRows(rows);
+    // Without readable rows the base columns still get their tags, so that a
+    // rebuilt index keeps serving the date walks.
+    if (rc != DB_OK || rows.empty()) NewCatalogAssetRows(rows);
+    for (const CDBFieldSetFieldRec& row : rows)
+        if (row.FS_TABL_ID == 0 && row.IS_INDEXED == 1 && !IsListKind(row.DATA_TYPE))
+            tags.add(row.COL_NAME.c_str(), row.COL_NAME.c_str());
+    tags.add("DBUPOFFTAG", "QELDBUPOFF", ".NOT. DELETED()");
+    tags.add("HASDBSCTAG", "HASQELDBSC", ".NOT. DELETED()");
+    tags.add("QUEUED_TAG", "RSVDBOOL1", ".NOT. DELETED()");
+    tags.add("FACEEPTAG", "FACEEBDPD", ".NOT. DELETED()");
+    idFieldName = "ASSET_ID";
+    flags = 0;
+    return rc;
+}
+
+int CDBAssetTable::CreateFromFieldSets(const char* path, unsigned flags) {
+    std::vector<CDBFieldSetFieldRec> rows;
+    int rc = readAssetRows(rows);
+    if (rc != DB_OK) return rc;
+    if (rows.empty()) return DB_NOT_FOUND;
+    xbase::Field4info fields;
+    xbase::Tag4info tags;
+    if ((rc = DescribeColumns(rows, fields, &tags)) != DB_OK) return rc;
+    return CreateFromInfo("ASSET_ID", &fields, &tags, path, flags);
+}
+
+// ---------------------------------------------------------------- writes
+
+void CDBAssetTable::writeMasked(const CDBAssetRec& rec, std::uint64_t mask) {
     for (const Column& c : kColumns) {
-        if (!(mask & (1ull << c.bit))) continue;
+        if (!(mask & c.mask())) continue;
         switch (c.kind) {
-            case 'I': rec.*std::get<IntMember>(c.member) = GetIntField(c.name); break;
-            case 'B': rec.*std::get<IdMember>(c.member) = GetIDField(c.name); break;
-            case 'T': rec.*std::get<TimeMember>(c.member) = GetTimeStampField(c.name); break;
-            case 'C': rec.*std::get<TextMember>(c.member) = GetFieldText(c.name); break;
-            case 'M': rec.*std::get<TextMember>(c.member) = GetMemoText(c.name); break;
+            case Kind::Id: SetIDField(c.name, rec.*std::get<IdMember>(c.member)); break;
+            case Kind::Size: SetDoubleField(c.name, static_cast<double>(rec.*std::get<IdMember>(c.member))); break;
+            case Kind::Int: SetIntField(c.name, rec.*std::get<IntMember>(c.member)); break;
+            case Kind::Flag:
+                SetIntField(c.name, static_cast<signed char>(rec.*std::get<IntMember>(c.member) & 0xFF));
+                break;
+            case Kind::Tagged: SetIntField(c.name, rec.*std::get<IntMember>(c.member) == 1 ? 1 : 0); break;
+            // Out-of-range dates are refused before anything is written.
+            case Kind::Time: (void)SetTimeStampField(c.name, rec.*std::get<TimeMember>(c.member)); break;
+            case Kind::Text: SetFieldText(c.name, rec.*std::get<TextMember>(c.member)); break;
+            case Kind::Memo: SetMemoText(c.name, rec.*std::get<TextMember>(c.member)); break;
         }
     }
-    rec.FieldMask = mask;
 }
 
 int CDBAssetTable::checkReferences(const CDBAssetRec& rec) {
@@ -209,11 +183,21 @@ int CDBAssetTable::checkReferences(const CDBAssetRec& rec) {
 // leaves no half-written row behind.
 static int checkDates(const CDBAssetRec& rec, std::uint64_t mask) {
     for (const Column& c : kColumns) {
-        if (c.kind != 'T' || !(mask & (1ull << c.bit))) continue;
+        if (c.kind != Kind::Time || !(mask & c.mask())) continue;
         std::int32_t jd, ms;
         if (!TimestampToJulian(rec.*std::get<TimeMember>(c.member), jd, ms)) return DB_BAD_DATETIME;
     }
     return DB_OK;
+}
+
+bool CDBAssetTable::countsIds() {
+    const int n = data_->fieldNumber("ASSET_ID");
+    return n > 0 && data_->fieldDesc(n - 1).attribute == xbase::r4autoIncrement;
+}
+
+void CDBAssetTable::postNotice(std::uint64_t written) {
+    const unsigned bits = NoticeBits(written);
+    if (bits != 0) core_->TableManager()->NotifyChange(bits, 1);
 }
 
 int CDBAssetTable::AddRecord(CDBAssetRec& rec) {
@@ -221,48 +205,83 @@ int CDBAssetTable::AddRecord(CDBAssetRec& rec) {
     if (rec.NAME.empty()) return DB_BAD_ARGUMENT;
     int rc = checkReferences(rec);
     if (rc != DB_OK) return rc;
+    // Held from the duplicate check on: two connections of the process cannot
+    // both find a name free and add it twice.
     std::lock_guard<std::mutex> lock(AppendLock());
     std::int64_t existing = 0;
     rc = FindAssetID(rec.FOLDER_ID, rec.NAME, existing);
     if (rc == DB_OK) return DB_ALREADY_EXISTS;
     if (rc != DB_NOT_FOUND) return rc;
-    const std::uint64_t mask = rec.FieldMask | AssetMask::FOLDER_ID | AssetMask::NAME | AssetMask::FILE_TP_ID;
-    if ((rc = checkDates(rec, mask)) != DB_OK) return rc;
-    const CDBTimestamp now = TimestampNow();
-    rec.RECCREDATE = now;
-    rec.QELDBLMT = now;
+    std::uint64_t mask = rec.FieldMask;
+    const std::uint64_t keys = AssetMask::FILE_TP_ID | AssetMask::FOLDER_ID | AssetMask::NAME;
+    if ((mask & keys) != keys && rec.FOLDER_ID > 0 && rec.FILE_TP_ID > 0) {
+        mask |= keys;
+        rec.ASSET_ID = 0;
+    }
+    const std::uint64_t written = mask & kWritable;
+    if ((rc = checkDates(rec, written)) != DB_OK) return rc;
     rc = MapKitResult(data_->appendStart());
     if (rc != DB_OK) return rc;
     data_->blank();
-    writeMasked(rec, mask | (1ull << 31) | (1ull << 42));
+    if (!countsIds()) SetIDField("ASSET_ID", rec.ASSET_ID);
+    const CDBTimestamp now = TimestampNow();
+    rec.RECCREDATE = now;
+    rec.QELDBLMT = now;
+    SetTimeStampField("RECCREDATE", now);
+    SetTimeStampField("QELDBLMT", now);
+    writeMasked(rec, written);
     rc = MapKitResult(data_->append());
-    if (rc == DB_OK) {
-        rec.ASSET_ID = GetIDField("ASSET_ID");
-        rec.TS = GetTimeStampField("TS");
-        rec.FieldMask = 0;
+    if (rc != DB_OK) return UnlockRecord(rc);
+    rec.ASSET_ID = GetIDField("ASSET_ID");
+    CDBIDVector lookupFields;
+    if (rec.FieldValues) {
+        rc = WriteFieldValues(*rec.FieldValues, lookupFields, rec.ASSET_ID);
+        if (rc == DB_OK && data_->changed()) rc = WriteRecord();
     }
+    rec.TS = GetTimeStampField("TS");
     rc = UnlockRecord(rc);
-    // The texts are indexed whether or not their bits were asked for.
-    if (rc == DB_OK) rc = indexTexts(rec, kTextBits, false);
-    return rc;
+    if (rc != DB_OK) return rc;
+    if (!lookupFields.empty()) {
+        rc = AddLookupValues(rec.ASSET_ID, lookupFields, *rec.FieldValues);
+        if (rc != DB_OK) {
+            (void)DeleteAssetWithDependants(rec.ASSET_ID, 1);
+            return rc;
+        }
+    }
+    postNotice(written);
+    rec.FieldMask = 0;
+    // The texts are indexed whether or not their bits were set.
+    return indexTexts(rec, kTextBits, false);
+}
+
+int CDBAssetTable::AddRecordDirect(CDBAssetRec& rec) {
+    if (!IsOpen()) return DB_TABLE_NOT_OPEN;
+    int rc = MapKitResult(data_->appendStart());
+    if (rc != DB_OK) return rc;
+    data_->blank();
+    const CDBTimestamp now = TimestampNow();
+    rec.RECCREDATE = now;
+    rec.QELDBLMT = now;
+    SetIDField("ASSET_ID", rec.ASSET_ID);
+    SetTimeStampField("RECCREDATE", now);
+    // A date the table cannot hold is left blank; the row still goes in.
+    writeMasked(rec, kDirect);
+    return UnlockRecord(MapKitResult(data_->append()));
 }
 
 int CDBAssetTable::EditRecord(CDBAssetRec& rec) {
     if (!IsOpen()) return DB_TABLE_NOT_OPEN;
-    const std::uint64_t mask = rec.FieldMask & ~(AssetMask::REMOVABLE | AssetMask::FOLDER_PATH);
-    int rc = DB_OK;
-    if (mask & (AssetMask::FOLDER_ID | AssetMask::FILE_TP_ID)) {
-        CDBTableManager* tm = core_->TableManager();
-        if (mask & AssetMask::FOLDER_ID) rc = tm->FolderTable()->CheckReferencedID(rec.FOLDER_ID);
-        if (rc == DB_OK && (mask & AssetMask::FILE_TP_ID)) rc = tm->FileTypeTable()->CheckReferencedID(rec.FILE_TP_ID);
-        if (rc != DB_OK) return rc;
-    }
-    if ((rc = checkDates(rec, mask)) != DB_OK) return rc;
+    const std::uint64_t mask = rec.FieldMask & kEditable;
     int found = 0;
-    if ((rc = FindID(rec.ASSET_ID, found, true)) != DB_OK) return rc;
+    int rc = FindID(rec.ASSET_ID, found, true);
+    if (rc != DB_OK) return rc;
     if (!found) return DB_NOT_FOUND;
-    if (CompareTimeStamp(rec.TS) != 0) return DB_STALE_RECORD;
-    const long recNo = GetData4()->recNo();
+    const long recNo = data_->recNo();
+    CDBTableManager* tm = core_->TableManager();
+    if (rec.FieldMask & AssetMask::FOLDER_ID) rc = tm->FolderTable()->CheckReferencedID(rec.FOLDER_ID);
+    if (rc == DB_OK && (rec.FieldMask & AssetMask::FILE_TP_ID)) rc = tm->FileTypeTable()->CheckReferencedID(rec.FILE_TP_ID);
+    if (rc == DB_OK) rc = checkDates(rec, mask);
+    if (rc != DB_OK) return rc;
     if ((rc = LockRecord(recNo)) != DB_OK) return rc;
     // Read the row again under the lock: another writer may have come between.
     data_->go(recNo);
@@ -278,17 +297,116 @@ int CDBAssetTable::EditRecord(CDBAssetRec& rec) {
         if (rc != DB_OK && rc != DB_NOT_FOUND) return UnlockRecord(rc);
         data_->go(recNo);
     }
-    const CDBTimestamp now = TimestampNow();
     writeMasked(rec, mask);
-    SetTimeStampField("QELDBLMT", now);
-    rc = WriteRecord();
+    CDBIDVector lookupFields;
+    rc = DB_OK;
+    if (rec.FieldValues) rc = WriteFieldValues(*rec.FieldValues, lookupFields, rec.ASSET_ID);
+    if (rc == DB_OK) rc = WriteRecord();
     if (rc == DB_OK) {
+        rec.FOLDER_ID = GetIDField("FOLDER_ID");
         rec.TS = GetTimeStampField("TS");
-        rec.QELDBLMT = now;
-        rec.FieldMask = 0;
     }
     rc = UnlockRecord(rc);
-    if (rc == DB_OK && (mask & kTextBits)) rc = indexTexts(rec, mask & kTextBits, true);
+    if (rc != DB_OK) return rc;
+    if (!lookupFields.empty() && (rc = ReplaceLookupValues(rec.ASSET_ID, lookupFields, *rec.FieldValues)) != DB_OK)
+        return rc;
+    rec.FieldMask = 0;
+    postNotice(mask);
+    return (mask & kTextBits) ? indexTexts(rec, mask & kTextBits, true) : DB_OK;
+}
+
+int CDBAssetTable::clearMetadata(std::int64_t assetId) {
+    for (const auto& [id, sub] : subTables_) {
+        if (!sub || !sub->IsOpen()) continue;
+        const int rc = sub->DeleteRecordByID(assetId);
+        if (rc != DB_OK && rc != DB_NOT_FOUND) return rc;  // an asset without a row there is no failure
+    }
+    CDBTableManager* tm = core_->TableManager();
+    CDBLookupValueItemTable* values = tm->LookupValueItemTable();
+    if (!values || !values->IsOpen()) return DB_OK;
+    // The list values of every field but the keywords go. The keyword field
+    // is the Asset table's "KEYWORDS" row (its display name is a text of the
+    // user interface and says nothing).
+    CDBFieldSetFieldList fields;
+    int rc = tm->FieldSetFieldTable()->ListFields(fields);
+    if (rc != DB_OK) return rc;
+    for (std::size_t i = 0; i < fields.Count(); ++i) {
+        const CDBFieldSetFieldRec& f = *fields.At(i);
+        if (!IsListKind(f.DATA_TYPE) || (f.FS_TABL_ID == 0 && f.COL_NAME == "KEYWORDS")) continue;
+        rc = values->DeleteAssetFieldValues(assetId, f.FLD_SET_ID);
+        if (rc != DB_OK && rc != DB_NOT_FOUND) return rc;
+    }
+    return DB_OK;
+}
+
+int CDBAssetTable::UpdateRecord(CDBAssetRec& rec, bool clearMetadataFirst) {
+    if (!IsOpen()) return DB_TABLE_NOT_OPEN;
+    int rc = DB_OK;
+    if (rec.ASSET_ID != 0) {
+        int found = 0;
+        if ((rc = FindID(rec.ASSET_ID, found, true)) != DB_OK) return rc;
+        if (!found) return DB_NOT_FOUND;
+    } else if ((rc = FindAssetID(rec.FOLDER_ID, rec.NAME, rec.ASSET_ID)) != DB_OK) {
+        return rc;
+    }
+    const long recNo = data_->recNo();
+    // The folder is never written here: moving is SetAssetFolder's.
+    std::uint64_t mask = rec.FieldMask & kWritable & ~AssetMask::FOLDER_ID;
+    if (clearMetadataFirst) rc = clearMetadata(rec.ASSET_ID);
+    if (rc == DB_OK && (rec.FieldMask & AssetMask::FILE_TP_ID))
+        rc = core_->TableManager()->FileTypeTable()->CheckReferencedID(rec.FILE_TP_ID);
+    if (rc == DB_OK) rc = checkDates(rec, mask);
+    // A rename must not make two assets of one name in one folder.
+    if (rc == DB_OK && (mask & AssetMask::NAME)) {
+        data_->go(recNo);
+        const std::int64_t folder = GetIDField("FOLDER_ID");
+        std::int64_t other = 0;
+        rc = FindAssetID(folder, rec.NAME, other);
+        if (rc == DB_OK) rc = other == rec.ASSET_ID ? DB_OK : DB_ALREADY_EXISTS;
+        else if (rc == DB_NOT_FOUND) rc = DB_OK;
+    }
+    if (rc != DB_OK) return rc;
+    if ((rc = LockRecord(recNo)) != DB_OK) return rc;
+    data_->go(recNo);
+    WaitPastRowTimeStamp();
+    if (clearMetadataFirst) SetTimeStampField("EXIFDATE", 0);
+    writeMasked(rec, mask);
+    CDBIDVector lookupFields;
+    if (rec.FieldValues) rc = WriteFieldValues(*rec.FieldValues, lookupFields, rec.ASSET_ID);
+    if (rc == DB_OK) rc = WriteRecord();
+    rc = UnlockRecord(rc);
+    if (rc != DB_OK) return rc;
+    if (!lookupFields.empty() && (rc = ReplaceLookupValues(rec.ASSET_ID, lookupFields, *rec.FieldValues)) != DB_OK)
+        return rc;
+    rec.FieldMask = 0;
+    postNotice(mask | (clearMetadataFirst ? AssetMask::EXIFDATE : 0));
+    return (mask & kTextBits) ? indexTexts(rec, mask & kTextBits, true) : DB_OK;
+}
+
+int CDBAssetTable::SetAssetFolder(std::int64_t assetId, std::int64_t folderId) {
+    if (!IsOpen()) return DB_TABLE_NOT_OPEN;
+    int found = 0;
+    int rc = FindID(assetId, found, true);
+    if (rc != DB_OK) return rc;
+    if (!found) return DB_NOT_FOUND;
+    const long recNo = data_->recNo();
+    if ((rc = core_->TableManager()->FolderTable()->CheckReferencedID(folderId)) != DB_OK) return rc;
+    // The target folder must not hold another asset of the name.
+    std::int64_t other = 0;
+    rc = FindAssetID(folderId, GetFieldText("NAME"), other);
+    if (rc == DB_OK && other != assetId) return DB_ALREADY_EXISTS;
+    if (rc != DB_OK && rc != DB_NOT_FOUND) return rc;
+    if ((rc = LockRecord(recNo)) != DB_OK) return rc;
+    data_->go(recNo);
+    WaitPastRowTimeStamp();
+    SetIDField("FOLDER_ID", folderId);
+    return UnlockRecord(WriteRecord());
+}
+
+int CDBAssetTable::DeleteAssetWithDependants(std::int64_t assetId, int notify) {
+    int rc = clearMetadata(assetId);
+    if (rc == DB_OK) rc = DeleteRecord(assetId);
+    if (rc == DB_OK && notify) core_->TableManager()->NotifyChange(DB_CHANGE_ALL, 1);
     return rc;
 }
 
@@ -298,10 +416,10 @@ int CDBAssetTable::indexTexts(const CDBAssetRec& rec, std::uint64_t mask, bool r
     CDBFTSSearchWordTable* words = tm->FTSWordTable();
     if (!joins || !words || !joins->IsOpen() || !words->IsOpen()) return DB_OK;
     const struct { std::uint64_t bit; std::int64_t field; const std::string* text; } texts[] = {
-        {kCaptionBit, FTS_FIELD_CAPTION, &rec.CAPTION},
-        {kAuthorBit, FTS_FIELD_AUTHOR, &rec.AUTHOR},
-        {kNotesBit, FTS_FIELD_NOTES, &rec.NOTES},
-        {kLabelBit, FTS_FIELD_LABEL, &rec.LABEL},
+        {AssetMask::CAPTION, FTS_FIELD_CAPTION, &rec.CAPTION},
+        {AssetMask::AUTHOR, FTS_FIELD_AUTHOR, &rec.AUTHOR},
+        {AssetMask::NOTES, FTS_FIELD_NOTES, &rec.NOTES},
+        {AssetMask::LABEL, FTS_FIELD_LABEL, &rec.LABEL},
     };
     if (replace) {
         CDBIDVector fields;
@@ -347,158 +465,34 @@ int CDBAssetTable::DeleteRecord(std::int64_t id) {
     return rc;
 }
 
-int CDBAssetTable::SetAssetFolder(std::int64_t assetId, std::int64_t folderId) {
-    CDBAssetRec rec;
-    int rc = GetAssetInfo(assetId, AssetMask::NAME, rec);
-    if (rc != DB_OK) return rc;
-    rec.FOLDER_ID = folderId;
-    rec.FieldMask = AssetMask::FOLDER_ID;
-    return EditRecord(rec);
-}
-
-int CDBAssetTable::FindAssetID(std::int64_t folderId, const std::string& name, std::int64_t& id) {
-    int rc = Select("NAME_TAG");
-    if (rc != DB_OK) return rc;
-    std::string key = xbase::upper4(name);
-    const bool longName = key.size() > kNameKeyWidth;
-    if (key.size() < kNameKeyWidth) key.append(kNameKeyWidth - key.size(), ' ');
-    const std::string upperName = xbase::upper4(name);
-    int kit;
-    for (kit = Seek(key); kit == 0; kit = SeekNext(key)) {
-        if (data_->deleted()) continue;
-        if (longName && xbase::upper4(GetFieldText("NAME")) != upperName) continue;
-        if (GetIDField("FOLDER_ID") == folderId) {
-            id = GetIDField("ASSET_ID");
-            return DB_OK;
-        }
-    }
-    rc = MapKitResult(kit);
-    return rc == DB_OK ? DB_NOT_FOUND : rc;
-}
-
-int CDBAssetTable::GetAssetInfo(std::int64_t id, std::uint64_t mask, CDBAssetRec& rec) {
-    int found = 0;
-    const int rc = FindID(id, found, true);
-    if (rc != DB_OK) return rc;
-    if (!found) return DB_NOT_FOUND;
-    ReadAssetFields(rec, mask);
-    return DB_OK;
-}
-
-int CDBAssetTable::FindAssetsByNamePrefix(const std::string& text, CDBIDVector& ids) {
-    ids.clear();
-    int rc = Select("NAME_TAG");
-    if (rc != DB_OK) return rc;
-    const std::string key = xbase::upper4(text);
-    if (key.empty()) return DB_BAD_ARGUMENT;
-    int kit;
-    for (kit = Seek(key); kit == 0; kit = SeekNext(key)) {
-        if (data_->deleted() || GetIntField("QELONLINE") == 1 || GetIntField("ISREMOTE") == 1) continue;
-        ids.push_back(GetIDField("ASSET_ID"));
-    }
-    rc = MapKitResult(kit);
-    return rc;
-}
-
-int CDBAssetTable::GetAssetListByFolder(std::int64_t folderId, bool includeFolderEntries, CDBAssetList& list) {
-    int rc = Select("F_ID_TAG");
-    if (rc != DB_OK) return rc;
-    for (int kit = SeekID(folderId); kit == 0; kit = SeekNextID(folderId)) {
-        if (data_->deleted()) continue;
-        if (!includeFolderEntries && GetIDField("FILE_TP_ID") == 1) continue;
-        auto rec = std::make_unique<CDBAssetRec>();
-        ReadAssetSummary(*rec);
-        const std::int64_t id = rec->ASSET_ID;
-        if ((rc = list.Add(id, std::move(rec))) != DB_OK) return rc;
-    }
-    return DB_OK;
-}
-
-void CDBAssetTable::ReadAssetSummary(CDBAssetRec& rec) {
-    ReadAssetFields(rec, AssetMask::FOLDER_ID | AssetMask::FILE_TP_ID | AssetMask::NAME | (1ull << 4));
-}
-
-int CDBAssetTable::CountFolderAssets(std::int64_t folderId, long& count) {
-    count = 0;
-    int rc = Select("F_ID_TAG");
-    if (rc != DB_OK) return rc;
-    for (int kit = SeekID(folderId); kit == 0; kit = SeekNextID(folderId))
-        if (!data_->deleted()) ++count;
-    return DB_OK;
-}
-
 int CDBAssetTable::AddFieldColumns(const std::vector<CDBFieldSetFieldRec>& fields) {
     if (!IsOpen()) return DB_TABLE_NOT_OPEN;
     xbase::Field4info add;
+    std::vector<std::string> tagged;
     for (const CDBFieldSetFieldRec& f : fields) {
         if (f.FS_TABL_ID != 0) continue;  // a sub-table's column, or none
-        const char* col = f.COL_NAME.c_str();
-        switch (f.DATA_TYPE) {
-            case 0: add.add(col, 'I', f.SIZE > 0 ? f.SIZE : 10); break;
-            case 1: case 8: add.add(col, 'B', 8); break;
-            case 2: add.add(col, 'B', 8, f.DECIMALS); break;
-            case 3: add.add(col, 'I', 4); break;
-            case 4: add.add(col, '7', 8); break;
-            case 5: add.add(col, 'C', 2 * (f.SIZE > 0 ? f.SIZE : 1)); break;
-            case 6: add.add(col, 'M', 4); break;
-            case 7: add.add(col, 'X', 4); break;
-            case 10:
-                add.add(col, 'B', 8, 6);
-                add.add((f.COL_NAME + "-N").c_str(), 'I', 10);
-                add.add((f.COL_NAME + "-D").c_str(), 'I', 10);
-                break;
-            default: break;  // list kinds keep their items elsewhere
-        }
+        if (int rc = CDBSubTableBase::AddColumnFields(f, add); rc != DB_OK) return rc;
+        if (f.IS_INDEXED == 1 && !IsListKind(f.DATA_TYPE)) tagged.push_back(f.COL_NAME);
     }
     if (add.numFields() == 0) return DB_OK;
     Unbind();
-    int rc = MapKitResult(data_->fieldsAdd(add));
+    int rc = DB_OK;
+    if (data_->fieldsAdd(add) != 0) {
+        // Refused (a record past the kit's size limit, a clash of names): the
+        // table is as it was and the connection goes on.
+        GetCode4().errorSet(0);
+        rc = DB_KIT_ERROR;
+    } else if (!tagged.empty()) {
+        // An indexed column gets a tag of its own name, as a rebuilt index would.
+        xbase::Tag4info tags = data_->tagInfo();
+        for (const std::string& name : tagged) tags.add(name.c_str(), name.c_str());
+        if (data_->indexCreate(tags) != 0) {
+            GetCode4().errorSet(0);
+            rc = DB_KIT_ERROR;
+        }
+    }
     const int bound = BindFields();
     return rc != DB_OK ? rc : bound;
-}
-
-int CDBAssetTable::CheckAssetExists(std::int64_t id) {
-    int found = 0;
-    const int rc = FindID(id, found, true);
-    if (rc != DB_OK) return rc;
-    return found ? DB_OK : DB_NOT_FOUND;
-}
-
-int CDBAssetTable::FindAssetsInFoldersNamed(const std::string& text, CDBIDVector& ids) {
-    ids.clear();
-    CDBIDVector folders;
-    int rc = core_->TableManager()->FolderTable()->FindFolderIDsByName(text, folders);
-    if (rc != DB_OK) return rc;
-    if ((rc = Select("F_ID_TAG")) != DB_OK) return rc;
-    for (std::int64_t folder : folders) {
-        int kit = SeekID(folder);
-        for (; kit == 0; kit = SeekNextID(folder)) {
-            if (data_->deleted() || GetIntField("QELONLINE") == 1 || GetIntField("ISREMOTE") == 1) continue;
-            ids.push_back(GetIDField("ASSET_ID"));
-        }
-        if (kit != xbase::r4after && kit != xbase::r4eof) return MapKitResult(kit);
-    }
-    return DB_OK;
-}
-
-int CDBAssetTable::GetAssetListByFileType(std::int64_t fileTypeId, CDBAssetList& list) {
-    int rc = Select("FTYPID_TAG");
-    if (rc != DB_OK) return rc;
-    int kit = SeekID(fileTypeId);
-    for (; kit == 0; kit = SeekNextID(fileTypeId)) {
-        if (data_->deleted()) continue;
-        auto rec = std::make_unique<CDBAssetRec>();
-        ReadAssetSummary(*rec);
-        const std::int64_t id = rec->ASSET_ID;
-        if ((rc = list.Add(id, std::move(rec))) != DB_OK) return rc;
-    }
-    return kit == xbase::r4after || kit == xbase::r4eof ? DB_OK : MapKitResult(kit);
-}
-
-bool CDBAssetTable::TestFlagField(const std::string& field, int on) {
-    if (field.empty()) return false;
-    const bool set = (GetIntField(field.c_str()) & 0xFF) == 1;
-    return on ? set : !set;
 }
 
 }  // namespace cat

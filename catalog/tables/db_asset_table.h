@@ -16,31 +16,103 @@ namespace cat {
 
 class CDBSubTableBase;
 
+// The join tables an asset can take part in, as the Asset table sees them.
+enum AssetJoinKind : int { ASSET_JOIN_CATEGORY = 0, ASSET_JOIN_COLLECTION = 1, ASSET_JOIN_KEYWORD = 2 };
+
+// What the Asset table asks of a join table (categories, collections,
+// keywords): whether an asset has a live join, and the assets of one group
+// in the join rows' order. Registered with the Asset table by the owner of
+// the join table; until one is registered the questions answer 1024.
+class IAssetJoinSource {
+public:
+    virtual ~IAssetJoinSource() = default;
+    // 1013 with joined set to 1 or 0.
+    virtual int IsAssetJoined(std::int64_t assetId, int& joined) = 0;
+    // The asset ids of the group's live joins, in their order.
+    virtual int ListGroupAssets(std::int64_t groupId, CDBIDVector& assetIds) = 0;
+};
+
+// One extra column of a basic asset record whose presence of a value is
+// asked for: its field-set kind, its column name and its field-set id.
+struct CDBBasicInfoField {
+    int Kind = 0;
+    std::string ColName;
+    std::int64_t FieldId = 0;
+};
+
 class CDBAssetTable : public CDBTableBase {
 public:
     using CDBTableBase::CDBTableBase;
     const char* TableName() const override { return "Asset"; }
     const char* IDFieldName() const override { return "ASSET_ID"; }
     unsigned CreateFlags() const override { return DB_CREATE_MEMO_BLOCK_64 | DB_CREATE_MEMO_COMPRESS; }
+    // The columns and tags: from the field-set rows of the Asset table when
+    // the catalog has them, else the built-in columns of a new catalog.
     void DescribeFields(xbase::Field4info& fields) const override;
     void DescribeIndexTags(xbase::Tag4info& tags) const override;
+    // The tags an index rebuild makes: the fixed tags, one per indexed
+    // field-set column of this table, then the flag tags. A failure to read
+    // the field-set rows is answered after the other tags were added.
+    int GetIndexInfo(xbase::Tag4info& tags, std::string& idFieldName, unsigned& flags) const;
+    // The table's fields and, when tags is given, its tags in creation order,
+    // from its field-set rows (in id order) through the column writer.
+    static int DescribeColumns(const std::vector<CDBFieldSetFieldRec>& rows, xbase::Field4info& fields,
+                               xbase::Tag4info* tags);
+    // Creates the table files at the path from the field-set rows of this
+    // table (the FieldSetField table must be open). This object's own table
+    // is closed first and the new files are left closed.
+    int CreateFromFieldSets(const char* path, unsigned flags);
 
+    // ---- record writes, driven by the record's changed-fields mask ----
     // Checks folder and file type (1057), refuses a duplicate name in the
     // folder (1016), stamps RECCREDATE and QELDBLMT, writes the masked columns
-    // and gives the record its id and time stamp; the mask is cleared on success.
+    // and the field values, gives the record its id and time stamp, stores
+    // its lookup values and its words; the mask is cleared on success.
     int AddRecord(CDBAssetRec& rec);
-    // Rewrites the masked columns of the row of the record's id; 1031 when the
-    // row was written since the record was read.
+    // Appends the record as it is, its id included (when the id is not
+    // counted by the table), without checks, values, words or notices.
+    int AddRecordDirect(CDBAssetRec& rec);
+    // Rewrites the editable masked columns of the row of the record's id;
+    // 1031 when the row was written since the record was read.
     int EditRecord(CDBAssetRec& rec);
+    // Rewrites every masked column but the folder, found by id or, for id 0,
+    // by folder and name; with clearMetadata the asset's stored metadata is
+    // dropped first. No time-stamp check.
+    int UpdateRecord(CDBAssetRec& rec, bool clearMetadata);
     int SetAssetFolder(std::int64_t assetId, std::int64_t folderId);
+    // Removes the asset with its sub-table rows, lookup values, words and
+    // joins; with notify the whole-catalog change notice is posted.
+    int DeleteAssetWithDependants(std::int64_t assetId, int notify);
+
+    // ---- lookups and lists ----
+    // 1013 with the id of the asset of that name (any case) in the folder;
+    // 1017 with id untouched when there is none.
     int FindAssetID(std::int64_t folderId, const std::string& name, std::int64_t& id);
     // Seeks the id and reads the columns of the mask.
     int GetAssetInfo(std::int64_t id, std::uint64_t mask, CDBAssetRec& rec);
-    void ReadAssetFields(CDBAssetRec& rec, std::uint64_t mask);
+    // With check the id is sought first (1017 when absent); otherwise the
+    // asset's row must be current. Field ids also read those field values
+    // into the record's value map (made when it has none).
+    int GetAssetInfo(std::int64_t id, std::uint64_t mask, const CDBIDVector& fieldIds, CDBAssetRec& rec, bool check);
+    // Reads the current row into the record as the mask selects; answers the
+    // code of a failed membership test.
+    int ReadAssetFields(CDBAssetRec& rec, std::uint64_t mask);
     // Id, folder, file type, name, sort order and time stamp of the current row.
     void ReadAssetSummary(CDBAssetRec& rec);
+    // The basic record of an asset: the summary, then the eleven named
+    // columns (a number, two date-times, a memo, seven integers; an empty
+    // name skips one), the membership flags asked for, and whether any of the
+    // fields holds a value.
+    int GetAssetBasicInfo(std::int64_t id, const std::vector<std::string>& names, int categories, int collections,
+                          int keywords, CDBAssetBasicRec& rec);
+    int ReadAssetBasicInfo(CDBAssetBasicRec& rec, const std::vector<std::string>& names,
+                           const std::vector<CDBBasicInfoField>& fields, int categories, int collections, int keywords);
     int FindAssetsByNamePrefix(const std::string& text, CDBIDVector& ids);
     int GetAssetListByFolder(std::int64_t folderId, bool includeFolderEntries, CDBAssetList& list);
+    // The assets of a category or a collection in the join rows' order; 1024
+    // while the join table is not registered, 1042 for the search form.
+    int GetAssetListByCategory(std::int64_t categoryId, int search, CDBAssetList& list);
+    int GetAssetListByCollection(std::int64_t collectionId, int search, CDBAssetList& list);
     int CountFolderAssets(std::int64_t folderId, long& count);
     // 1013 with the row made current, or 1017.
     int CheckAssetExists(std::int64_t id);
@@ -50,10 +122,13 @@ public:
     // True when the name is given and the current row's one-byte flag in it is
     // 1 while the switch is set, or is not 1 while the switch is clear.
     bool TestFlagField(const std::string& field, int on);
+    // The join table of a kind, or null to forget it; not owned.
+    void SetJoinSource(AssetJoinKind kind, IAssetJoinSource* source);
     // Deletes the row, the asset's full-text joins and its lookup values.
     int DeleteRecord(std::int64_t id);
     // Adds the columns of field-set fields that live in this table (kinds
-    // 9 and 11 have none; a rational has three). Needs the table exclusively.
+    // 9 and 11 have none; a rational has three) and the tags of the indexed
+    // ones. Needs the table exclusively.
     int AddFieldColumns(const std::vector<CDBFieldSetFieldRec>& fields);
     // Indexes the words of the asset's caption, author, notes and label anew.
     int IndexTexts(std::int64_t assetId);
@@ -125,6 +200,17 @@ public:
     static std::mutex& AppendLock();
 
 private:
+    int joinTest(AssetJoinKind kind, std::int64_t assetId, int& joined);
+    int listGroup(AssetJoinKind kind, std::int64_t groupId, int search, CDBAssetList& list);
+    // Drops the asset's rows of the metadata sub-tables and its lookup
+    // values other than keywords.
+    int clearMetadata(std::int64_t assetId);
+    // Whether the kit counts the ids of new rows.
+    bool countsIds();
+    void postNotice(std::uint64_t writtenMask);
+    // The field-set rows of this table's own columns, in id order.
+    int readAssetRows(std::vector<CDBFieldSetFieldRec>& rows) const;
+    IAssetJoinSource* joins_[3] = {nullptr, nullptr, nullptr};
     // Adds the words of the texts of the items to the asset under the field.
     int indexListItems(std::int64_t assetId, std::int64_t fieldId, const CDBIDVector& items);
     std::map<std::int64_t, CDBSubTableBase*> subTables_;
@@ -132,7 +218,7 @@ private:
     // Locks the row, lets the setter change it, writes and unlocks.
     template <class F> int rewriteRow(long recNo, F&& set);
     int checkReferences(const CDBAssetRec& rec);
-    int writeMasked(const CDBAssetRec& rec, std::uint64_t mask);
+    void writeMasked(const CDBAssetRec& rec, std::uint64_t mask);
     // Indexes the asset's texts whose bits are in the mask; with replace the
     // joins of those texts are removed first.
     int indexTexts(const CDBAssetRec& rec, std::uint64_t mask, bool replace);

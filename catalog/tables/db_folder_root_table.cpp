@@ -4,7 +4,10 @@
 
 #include <memory>
 
+#include "catalog/engine/db_connection.h"
+#include "catalog/engine/db_table_manager.h"
 #include "catalog/tables/db_folder_table.h"
+#include "platform/xbase/expr4.h"
 
 namespace cat {
 
@@ -128,6 +131,128 @@ int CDBFolderRootTable::GetRecordByDBRootPath(const std::string& path, CDBFolder
         }
     }
     return DB_NOT_FOUND;
+}
+
+int CDBFolderRootTable::findRootBy(const char* field, const std::string& text, std::int64_t& id) {
+    id = 0;
+    // Roots are few (one per drive or medium): a walk of the live rows,
+    // compared with the kit's own upper-casing. No text reaches an
+    // expression, so quotes or brackets in a stored path cannot change it.
+    const std::string wanted = xbase::upper4(text);
+    int rc = Select("ID_ND_TAG");
+    if (rc != DB_OK) return rc;
+    int kit = data_->top();
+    for (; kit == 0 && !data_->eof(); kit = data_->skip(1)) {
+        if (xbase::upper4(GetFieldText(field)) == wanted) {
+            id = GetIDField("FOLD_RT_ID");
+            return DB_OK;
+        }
+    }
+    rc = MapKitResult(kit);
+    return rc == DB_OK ? DB_NOT_FOUND : rc;
+}
+
+int CDBFolderRootTable::FindRootIDByDBRootPath(const std::string& path, std::int64_t& id) {
+    return findRootBy("DB_RT_PATH", path, id);
+}
+
+int CDBFolderRootTable::FindRootIDByName(const std::string& name, std::int64_t& id) { return findRootBy("NAME", name, id); }
+
+int CDBFolderRootTable::FindRootIDByPathPrefix(const std::string& path, std::int64_t& id, std::size_t& prefixLength) {
+    id = 0;
+    prefixLength = 0;
+    auto slashes = [](std::string t) {
+        for (char& c : t)
+            if (c == '\\') c = '/';
+        return t;
+    };
+    const std::string wanted = slashes(path);
+    int rc = Select("ID_ND_TAG");
+    if (rc != DB_OK) return rc;
+    bool found = false;
+    int kit = data_->top();
+    for (; kit == 0 && !data_->eof(); kit = data_->skip(1)) {
+        std::string name = slashes(GetFieldText("NAME"));
+        while (name.size() > 1 && name.back() == '/') name.pop_back();
+        if (name.empty() || name[0] != '/' || wanted.compare(0, name.size(), name) != 0) continue;
+        const bool boundary = name == "/" || wanted.size() == name.size() || wanted[name.size()] == '/';
+        if (!boundary || (found && name.size() <= prefixLength)) continue;
+        found = true;
+        id = GetIDField("FOLD_RT_ID");
+        prefixLength = name.size();
+    }
+    rc = MapKitResult(kit);
+    if (rc != DB_OK) return rc;
+    return found ? DB_OK : DB_NOT_FOUND;
+}
+
+int CDBFolderRootTable::MergeFromWithRootMap(CDBTableBase& other, unsigned short mode, const CDBFolderRootRec* replacement,
+                                             const PathIDMap* pathMap, IProgress* progress) {
+    // The folders merged after the roots translate through a fresh map.
+    if (CDBFolderTable* folders = core_->TableManager() ? core_->TableManager()->FolderTable() : nullptr)
+        folders->ImportIDMap.clear();
+    replacement_ = replacement;
+    pathMap_ = pathMap;
+    const int rc = ImportFrom(other, mode, progress);
+    replacement_ = nullptr;
+    pathMap_ = nullptr;
+    return rc;
+}
+
+int CDBFolderRootTable::CanImport(CDBTableBase& source, int& ok) {
+    ok = 0;
+    CDBTableManager* theirs = source.Core() ? source.Core()->TableManager() : nullptr;
+    CDBFolderTable* folders = theirs ? theirs->FolderTable() : nullptr;
+    if (!folders || !folders->IsOpen()) return DB_TABLE_NOT_OPEN;
+    std::int64_t top = 0;
+    const int rc = folders->GetTopFolderID(source.GetIDField("FOLD_RT_ID"), top);
+    if (rc == DB_NOT_FOUND) return DB_OK;
+    if (rc != DB_OK) return rc;
+    ok = top != 0 ? 1 : 0;
+    return DB_OK;
+}
+
+int CDBFolderRootTable::FindImportMatch(CDBTableBase& source, int& found, std::int64_t& sourceId,
+                                        std::int64_t& targetId) {
+    found = 0;
+    std::string text = source.GetFieldText("DB_RT_PATH");
+    if (text.empty() && replacement_) text = replacement_->GetDBRootPath();
+    sourceId = source.GetIDField("FOLD_RT_ID");
+    if (pathMap_) {
+        auto it = pathMap_->find(text);
+        if (it == pathMap_->end()) it = pathMap_->find(xbase::upper4(text));
+        if (it != pathMap_->end() && it->second != 0) {
+            found = 1;
+            targetId = it->second;
+            return DB_OK;
+        }
+    }
+    std::int64_t own = 0;
+    const int rc = FindRootIDByDBRootPath(text, own);
+    if (rc == DB_NOT_FOUND) return DB_OK;
+    if (rc != DB_OK) return rc;
+    found = 1;
+    targetId = own;
+    return DB_OK;
+}
+
+int CDBFolderRootTable::AddFromImport(CDBTableBase& source, std::int64_t& targetId, unsigned) {
+    targetId = 0;
+    CDBFolderRootRec rec;
+    if (replacement_) {
+        rec = *replacement_;
+    } else {
+        rec.NAME = source.GetFieldText("NAME");
+        rec.DISC_ID = source.GetFieldText("DISC_ID");
+        rec.ROOT_TYPE = source.GetFieldText("ROOT_TYPE");
+        rec.SYS_PATH = source.GetFieldText("SYS_PATH");
+        rec.VOL_NAME = source.GetFieldText("VOL_NAME");
+        rec.FS_TYPE = source.GetFieldText("FS_TYPE");
+        rec.PNP_ID = source.GetFieldText("PNP_ID");
+    }
+    const int rc = AddRecord(rec);
+    if (rc == DB_OK) targetId = rec.FOLD_RT_ID;
+    return rc;
 }
 
 }  // namespace cat

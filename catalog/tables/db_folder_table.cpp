@@ -1,8 +1,13 @@
 #include "catalog/tables/db_folder_table.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
+#include "catalog/engine/db_connection.h"
+#include "catalog/engine/db_table_manager.h"
+#include "catalog/tables/db_asset_table.h"
+#include "catalog/tables/db_folder_root_table.h"
 #include "platform/xbase/expr4.h"
 
 namespace cat {
@@ -225,33 +230,234 @@ int CDBFolderTable::GetFolderPath(std::int64_t folderId, std::string& path) {
 }
 
 int CDBFolderTable::GetFolderIDByPath(std::int64_t rootId, const std::string& path, bool create, std::int64_t& id) {
+    int created = 0;
+    return GetFolderIDByPath(rootId, path, create, false, created, id, nullptr);
+}
+
+bool CDBFolderTable::IsFolderExcluded(std::int64_t id) {
+    if (!IsOpen() || Select("ID_TAG") != DB_OK) return false;
+    if (data_->top() < 0 || SeekID(id) != 0) return false;
+    return GetIntField("IS_EXCLUDE") == 1;
+}
+
+int CDBFolderTable::GetOrAddChildFolder(std::int64_t rootId, std::int64_t parentId, const std::string& name, bool create,
+                                        bool exclude, int& created, std::int64_t& id) {
+    created = 0;
     id = 0;
-    std::unique_lock<std::mutex> lock(CreationLock(), std::defer_lock);
-    if (create) lock.lock();
+    std::int64_t found = 0;
+    int rc = FindChildByName(parentId, name, found);
+    if (rc != DB_OK) return rc;
+    if (found) {
+        id = found;
+        return DB_OK;
+    }
+    if (!create) return DB_NOT_FOUND;
+    std::lock_guard<std::mutex> lock(CreationLock());
+    // Another thread may have added it meanwhile.
+    if ((rc = FindChildByName(parentId, name, found)) != DB_OK) return rc;
+    if (found) {
+        id = found;
+        return DB_OK;
+    }
+    CDBFolderRec rec;
+    rec.FOLD_RT_ID = rootId;
+    rec.NAME = name;
+    rec.IS_EXCLUDE = exclude ? 1 : -1;
+    rc = AddFolder(parentId, rec);
+    if (rc == DB_OK) {
+        id = rec.FOLDER_ID;
+        created = 1;
+    }
+    return rc;
+}
+
+namespace {
+
+// The folder levels of a path below a root, per the path rules above.
+std::vector<std::string> pathLevels(const std::string& path) {
+    std::string rest = path;
+    if (const auto gt = rest.find('>'); gt != std::string::npos) rest.erase(0, gt + 1);
+    const bool network = path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/');
+    std::vector<std::string> parts;
+    std::size_t p = 0;
+    while (p <= rest.size()) {
+        std::size_t e = rest.find_first_of("/\\", p);
+        if (e == std::string::npos) e = rest.size();
+        if (e > p) parts.push_back(rest.substr(p, e - p));
+        p = e + 1;
+    }
+    if (!parts.empty() && (network || parts.front().find(':') != std::string::npos)) parts.erase(parts.begin());
+    return parts;
+}
+
+}  // namespace
+
+int CDBFolderTable::GetFolderIDByPath(std::int64_t rootId, const std::string& path, bool create, bool exclude,
+                                      int& created, std::int64_t& id, CDBAssetTable* assets) {
+    created = 0;
+    id = 0;
     std::int64_t cur = 0;
     int rc = GetTopFolderID(rootId, cur);
     if (rc != DB_OK) return rc;
-    std::size_t p = 0;
-    while (p <= path.size()) {
-        std::size_t e = path.find_first_of("/\\", p);
-        if (e == std::string::npos) e = path.size();
-        const std::string part = path.substr(p, e - p);
-        p = e + 1;
-        if (part.empty()) continue;
+    std::unique_lock<std::mutex> lock(CreationLock(), std::defer_lock);
+    for (const std::string& part : pathLevels(path)) {
         std::int64_t child = 0;
         if ((rc = FindChildByName(cur, part, child)) != DB_OK) return rc;
-        if (!child) {
-            if (!create) return DB_NOT_FOUND;
-            CDBFolderRec rec;
-            rec.NAME = part;
-            rec.FOLD_RT_ID = rootId;
-            rec.IS_EXCLUDE = -1;
-            if ((rc = AddFolder(cur, rec)) != DB_OK) return rc;
-            child = rec.FOLDER_ID;
+        if (!child && create && !lock.owns_lock()) {
+            lock.lock();
+            if ((rc = FindChildByName(cur, part, child)) != DB_OK) return rc;
+            if (child) lock.unlock();
         }
-        cur = child;
+        if (child) {
+            if (!exclude && IsFolderExcluded(child)) exclude = true;
+            cur = child;
+            continue;
+        }
+        if (!create) return DB_NOT_FOUND;
+        std::int64_t entry = 0;
+        if (assets) {
+            CDBAssetRec a;
+            a.FILE_TP_ID = 1;
+            a.FOLDER_ID = cur;
+            a.NAME = part;
+            a.FieldMask = AssetMask::FILE_TP_ID | AssetMask::FOLDER_ID | AssetMask::NAME;
+            if ((rc = assets->AddRecord(a)) != DB_OK) return rc;
+            entry = a.ASSET_ID;
+        }
+        CDBFolderRec rec;
+        rec.FOLD_RT_ID = rootId;
+        rec.NAME = part;
+        rec.IS_EXCLUDE = exclude ? 1 : -1;
+        if ((rc = AddFolder(cur, rec)) != DB_OK) {
+            if (entry) assets->DeleteAssetWithDependants(entry, 1);
+            return rc;
+        }
+        created = 1;
+        cur = rec.FOLDER_ID;
     }
     id = cur;
+    return DB_OK;
+}
+
+int CDBFolderTable::GetFolderIDByFullPath(const std::string& fullPath, bool create, bool exclude, int& created,
+                                          std::int64_t& id, CDBAssetTable* assets) {
+    created = 0;
+    id = 0;
+    if (fullPath.empty()) return DB_BAD_ARGUMENT;
+    CDBTableManager* tm = core_->TableManager();
+    CDBFolderRootTable* roots = tm ? tm->FolderRootTable() : nullptr;
+    if (!roots || !roots->IsOpen()) return DB_TABLE_NOT_OPEN;
+    std::string text = fullPath;
+    if (text.back() != '/' && text.back() != '\\') text += '/';
+    std::int64_t rootId = 0;
+    std::string below;
+    int rc;
+    const auto gt = text.find('>');
+    if (text[0] == '<' && gt != std::string::npos && gt + 1 < text.size() && (text[gt + 1] == '/' || text[gt + 1] == '\\')) {
+        // The catalog form: the medium is known by its catalog root path,
+        // whatever it is mounted as today.
+        rc = roots->FindRootIDByDBRootPath(text.substr(1, gt - 1), rootId);
+        below = text.substr(gt + 1);
+    } else if (text[0] == '/' || text[0] == '\\') {
+        // A Linux path: the root mounted deepest above it.
+        std::size_t prefix = 0;
+        rc = roots->FindRootIDByPathPrefix(text, rootId, prefix);
+        below = text.substr(prefix);
+        // What stays of a network path below its share is a plain path.
+        while (below.size() > 1 && (below[1] == '/' || below[1] == '\\')) below.erase(0, 1);
+    } else {
+        // The drive form: the first component (up to its ':') names the root.
+        const auto colon = text.find(':');
+        const auto sep = text.find_first_of("/\\");
+        if (colon == std::string::npos || (sep != std::string::npos && sep < colon)) return DB_NOT_FOUND;
+        rc = roots->FindRootIDByName(text.substr(0, colon + 1), rootId);
+        below = text.substr(colon + 1);
+    }
+    if (rc != DB_OK) return rc;
+    return GetFolderIDByPath(rootId, below, create, exclude, created, id, assets);
+}
+
+int CDBFolderTable::GetSubtreeIDs(std::int64_t folderId, CDBIDVector& ids) {
+    int found = 0;
+    int rc = FindID(folderId, found, false);
+    if (rc != DB_OK) return rc;
+    if (!found) return DB_NOT_FOUND;
+    // Depth first with an explicit stack: a deep tree cannot exhaust the
+    // call stack, and a damaged tree that loops is cut at an id seen before.
+    std::vector<std::int64_t> stack{folderId};
+    std::vector<std::int64_t> seen;
+    while (!stack.empty()) {
+        const std::int64_t id = stack.back();
+        stack.pop_back();
+        if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
+        seen.push_back(id);
+        ids.push_back(id);
+        std::vector<std::int64_t> children;
+        if ((rc = Select("PRID_TAG")) != DB_OK) return rc;
+        int kit;
+        for (kit = SeekID(id); kit == 0; kit = SeekNextID(id)) children.push_back(GetIDField("FOLDER_ID"));
+        if (kit < 0) return MapKitResult(kit);
+        stack.insert(stack.end(), children.rbegin(), children.rend());
+    }
+    return DB_OK;
+}
+
+int CDBFolderTable::GetFolderTree(std::int64_t folderId, CDBFolderTree& tree) {
+    CDBIDVector ids;
+    int rc = GetSubtreeIDs(folderId, ids);
+    for (std::size_t i = 0; rc == DB_OK && i < ids.size(); ++i) {
+        auto rec = std::make_unique<CDBFolderRec>();
+        rec->FOLDER_ID = ids[i];
+        if ((rc = GetRecord(*rec)) == DB_OK) rc = tree.Add(ids[i], std::move(rec));
+    }
+    return rc;
+}
+
+int CDBFolderTable::DeleteFolderTree(std::int64_t folderId, bool subfoldersAllowed) {
+    CDBFolderRec rec;
+    rec.FOLDER_ID = folderId;
+    int rc = GetRecord(rec);
+    if (rc != DB_OK) return rc;
+    if (!subfoldersAllowed) {
+        if ((rc = Select("PRID_TAG")) != DB_OK) return rc;
+        const int kit = SeekID(folderId);
+        if (kit < 0) return MapKitResult(kit);
+        if (kit == 0) return DB_IN_USE;
+    }
+    CDBIDVector ids;
+    if ((rc = GetSubtreeIDs(folderId, ids)) != DB_OK) return rc;
+    for (std::int64_t id : ids)
+        if ((rc = DeleteRecordByID(id)) != DB_OK) return rc;
+    return DB_OK;
+}
+
+int CDBFolderTable::MoveFolderTree(std::int64_t folderId, std::int64_t newRootId, std::int64_t newParentId) {
+    CDBFolderRec rec;
+    rec.FOLDER_ID = folderId;
+    int rc = GetRecord(rec);
+    if (rc != DB_OK) return rc;
+    CDBIDVector subtree;
+    if ((rc = GetSubtreeIDs(folderId, subtree)) != DB_OK) return rc;
+    // Under itself or its own descendant the subtree would hang in a loop
+    // that no path reaches.
+    if (std::find(subtree.begin(), subtree.end(), newParentId) != subtree.end()) return DB_BAD_ARGUMENT;
+    int found = 0;
+    if ((rc = FindID(newParentId, found, false)) != DB_OK) return rc;
+    if (!found) return DB_NOT_FOUND;
+    if (newParentId != rec.PRNT_ID) {
+        std::int64_t sibling = 0;
+        if ((rc = FindChildByName(newParentId, rec.NAME, sibling)) != DB_OK) return rc;
+        if (sibling && sibling != folderId) return DB_ALREADY_EXISTS;
+    }
+    if (newRootId == rec.FOLD_RT_ID) subtree.resize(1);
+    for (std::int64_t id : subtree) {
+        if ((rc = FindID(id, found, true)) != DB_OK) return rc;
+        if (!found) return DB_NOT_FOUND;
+        if ((rc = LockRecord(data_->recNo())) != DB_OK) return rc;
+        SetIDField("FOLD_RT_ID", newRootId);
+        if (id == folderId) SetIDField("PRNT_ID", newParentId);
+        if ((rc = UnlockRecord(WriteRecord())) != DB_OK) return rc;
+    }
     return DB_OK;
 }
 

@@ -10,6 +10,12 @@
 
 namespace cat {
 
+class CDBAssetTable;
+class CDBFolderRootTable;
+
+// A folder and the folders below it, each before its children.
+class CDBFolderTree : public CollectionClass<CDBFolderRec> {};
+
 class CDBFolderTable : public CDBTableBase {
 public:
     using CDBTableBase::CDBTableBase;
@@ -33,6 +39,46 @@ public:
     // Resolves a relative path below a root's top folder, creating the
     // missing folders when asked ("a/b/c", '/' or '\' separated).
     int GetFolderIDByPath(std::int64_t rootId, const std::string& path, bool create, std::int64_t& id);
+    // The same with the whole contract: a text up to and including the first
+    // '>' (the catalog form "<root path>/...") is dropped, as is a leading
+    // drive component (one holding ':') or the server of a network path
+    // ("//server/..." or "\\server\..."). Levels created below an excluded
+    // folder, or with exclude set, are excluded too. With an asset table,
+    // each new level first gets its folder-entry asset row in its parent
+    // (taken back when the folder cannot be added). created is 1 when any
+    // level was created. The folder-creation lock is taken at the first
+    // level to create and held to the end of the walk.
+    int GetFolderIDByPath(std::int64_t rootId, const std::string& path, bool create, bool exclude, int& created,
+                          std::int64_t& id, CDBAssetTable* assets);
+    // A full path: "<catalog root path>/folders..." resolved through the
+    // root's catalog root path; "/mount/point/folders..." (or a network path
+    // "//server/share/folders...") through the root whose name is the
+    // longest leading part of it; else "<drive>:/folders..." through the
+    // root named like the drive part. 1030 for an empty path, 1017 for an
+    // unknown root.
+    int GetFolderIDByFullPath(const std::string& fullPath, bool create, bool exclude, int& created, std::int64_t& id,
+                              CDBAssetTable* assets);
+    // The named child of the parent, added (under the creation lock) when
+    // asked and missing.
+    int GetOrAddChildFolder(std::int64_t rootId, std::int64_t parentId, const std::string& name, bool create,
+                            bool exclude, int& created, std::int64_t& id);
+    // The folder and every folder below it, each before its children and
+    // the children in "PRID_TAG" order; 1017 when the folder is not there.
+    int GetSubtreeIDs(std::int64_t folderId, CDBIDVector& ids);
+    // The records of the folder and every folder below it, in the order of
+    // GetSubtreeIDs.
+    int GetFolderTree(std::int64_t folderId, CDBFolderTree& tree);
+    // Flags the folder and everything below it as deleted; 1018 when it has
+    // sub-folders and those are not allowed.
+    int DeleteFolderTree(std::int64_t folderId, bool subfoldersAllowed);
+    // Puts the folder under a new parent in a new root; its sub-folders
+    // follow it into the new root. Refused with 1030 when the new parent is
+    // the folder itself or lies below it, with 1017 when the new parent is
+    // not a live folder, and with 1016 when the new parent already has a
+    // child of the folder's name.
+    int MoveFolderTree(std::int64_t folderId, std::int64_t newRootId, std::int64_t newParentId);
+    // True only for a live or deleted row of that id whose IS_EXCLUDE is 1.
+    bool IsFolderExcluded(std::int64_t id);
 
     // Serialises look-up-then-create of folders across every connection of the process.
     static std::mutex& CreationLock();

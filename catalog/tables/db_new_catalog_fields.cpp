@@ -5,6 +5,7 @@
 #include "catalog/engine/catalog_strings.h"
 #include "catalog/engine/db_codes.h"
 #include "catalog/engine/db_table_manager.h"
+#include "catalog/tables/db_asset_table.h"
 #include "catalog/tables/db_field_set_tables.h"
 #include "catalog/tables/db_lookup_list_table.h"
 #include "catalog/tables/db_sub_table.h"
@@ -259,6 +260,26 @@ int addRowList(CDBTableManager& tm, const RowRun& run, const std::string& displa
 
 }  // namespace
 
+void NewCatalogAssetRows(std::vector<CDBFieldSetFieldRec>& rows) {
+    rows.clear();
+    for (const RowRun& run : kRows) {
+        if (run.table != 0) continue;
+        for (int row = run.first; row <= run.last; ++row) {
+            CDBFieldSetFieldRec rec;
+            rec.FLD_SET_ID = row;
+            rec.FS_TABL_ID = 0;
+            rec.COL_NAME = run.name;
+            rec.CLIENT_ID = run.client + (row - run.first);
+            rec.DATA_TYPE = run.kind;
+            rec.SIZE = run.size;
+            rec.DECIMALS = run.decimals;
+            rec.IS_INDEXED = (run.flags & kIdx) ? 1 : 255;
+            rec.IS_FULLTXT = (run.flags & kFts) ? 1 : 255;
+            rows.push_back(std::move(rec));
+        }
+    }
+}
+
 std::string FieldDisplayName(std::uint32_t stringId) {
     std::string text = LoadCatalogString(stringId);
     if (text.empty()) text = "Field " + std::to_string(stringId);
@@ -308,7 +329,24 @@ int SetUpNewCatalogFieldSets(CDBTableManager& tm) {
         const int rc = sub.Create();
         if (rc != DB_OK) return rc;
     }
-    return DB_OK;
+
+    // The Asset table itself, made anew from its rows through the column
+    // writer. Only an empty table is replaced: one with rows is kept.
+    CDBAssetTable* assets = tm.AssetTable();
+    if (!assets) return DB_OK;
+    const bool wasOpen = assets->IsOpen();
+    long count = 0;
+    if (wasOpen) {
+        if (int rc = assets->GetRecordCount(true, count); rc != DB_OK) return rc;
+        if (count != 0) return DB_OK;
+        assets->Close();
+    }
+    int rc = assets->CreateFromFieldSets(assets->TableName(), assets->CreateFlags());
+    if (wasOpen) {
+        const int opened = assets->Open(0);
+        if (rc == DB_OK) rc = opened;
+    }
+    return rc;
 }
 
 }  // namespace cat

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "catalog/engine/db_records.h"
 
 namespace cat {
 
@@ -22,6 +25,10 @@ inline constexpr int kNewCatalogFieldRows = 412;
 // files. The FieldSetTable, FieldSetField and lookup tables must be open.
 // The first failure ends the set-up with its code; what was made stays.
 int SetUpNewCatalogFieldSets(CDBTableManager& tables);
+
+// The field-set rows of the Asset table's own columns in a new catalog, in
+// row order, with the ids they get there (for the column writer).
+void NewCatalogAssetRows(std::vector<CDBFieldSetFieldRec>& rows);
 
 // The display name of a field-set row's string id: the catalog's text of
 // the id, or a stand-in naming the id when no text is known (display names

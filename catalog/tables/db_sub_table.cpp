@@ -1,5 +1,6 @@
 #include "catalog/tables/db_sub_table.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "catalog/engine/db_codes.h"
@@ -273,6 +274,52 @@ int CDBSubTableBase::CopyRowTo(CDBSubTableBase& target, std::int64_t newAssetId)
     if (newAssetId != 0) target.SetIDField("ASSET_ID", newAssetId);
     rc = target.MapKitResult(out.append());
     return target.UnlockRecord(rc);
+}
+
+int CDBSubTableBase::ExportSelectedRows(const std::string& folder, const CDBIDVector& assetIds,
+                                        const std::map<std::int64_t, std::int64_t>* idMap, IProgress* progress) {
+    if (!IsOpen()) return DB_TABLE_NOT_OPEN;
+    if (folder.empty()) return DB_BAD_ARGUMENT;
+    // The scratch copy has this table's columns and tags as they are, with a
+    // plain "ASSET_ID" and "TS" so that the copied values stay.
+    xbase::Field4info fields = data_->fieldInfo();
+    for (auto& f : fields.items)
+        if (f.nulls == xbase::r4autoIncrement || f.nulls == xbase::r4autoTimestamp) f.nulls = 0;
+    xbase::Tag4info tags = data_->tagInfo();
+    CDBSubTableBase copy(core_, name_);
+    int rc = copy.CreateFromInfo("ASSET_ID", &fields, &tags, nullptr, 127);
+    if (rc != DB_OK) {
+        copy.Close();
+        return rc;
+    }
+    auto copyCurrent = [&]() {
+        std::int64_t newId = 0;
+        if (idMap) {
+            const auto it = idMap->find(GetIDField("ASSET_ID"));
+            if (it != idMap->end()) newId = it->second;
+            if (newId < 0) return DB_OK;
+        }
+        return CopyRowTo(copy, newId);
+    };
+    rc = Select("ID_ND_TAG");
+    int kit = 0;
+    if (rc == DB_OK && assetIds.empty()) {
+        for (kit = data_->top(); kit == 0 && !data_->eof() && rc == DB_OK; kit = data_->skip(1)) rc = copyCurrent();
+    } else if (rc == DB_OK) {
+        // Each listed asset is sought in the id tag, in id order, so the
+        // export costs the rows it takes and not a walk of the table.
+        CDBIDVector ids = assetIds;
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        for (std::int64_t id : ids) {
+            for (kit = SeekID(id); kit == 0 && rc == DB_OK; kit = SeekNextID(id)) rc = copyCurrent();
+            if (rc != DB_OK || kit < 0) break;
+        }
+    }
+    if (rc == DB_OK && kit < 0) rc = MapKitResult(kit);
+    if (rc == DB_OK) rc = copy.CopyTo(folder, TableName(), progress, false);
+    const int closed = copy.Close();
+    return rc == DB_OK ? closed : rc;
 }
 
 }  // namespace cat

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,9 +60,23 @@ public:
                         const CDBFieldSetFieldRec& field);
     // True when a non-deleted row of the asset is there.
     bool HasRow(std::int64_t assetId);
+    // A copy of the table's rows in the folder (the structure alone when it
+    // has none).
+    using CDBTableBase::CopyTo;
+    int CopyTo(const std::string& folder, const char* fileName, IProgress* progress) {
+        return CDBTableBase::CopyTo(folder, fileName, progress, false);
+    }
     // Appends a copy of the current row to the target, under newAssetId
     // unless that is 0.
     int CopyRowTo(CDBSubTableBase& target, std::int64_t newAssetId);
+
+    // Writes the rows of the listed assets (every live row when the list is
+    // empty) into the folder as a table of this table's name, with the same
+    // columns and tags. With an id map a row goes out under the asset's
+    // mapped id (its own when the map has no entry); a row whose asset the
+    // map marks as refused (a negative id) is left out.
+    int ExportSelectedRows(const std::string& folder, const CDBIDVector& assetIds,
+                           const std::map<std::int64_t, std::int64_t>* idMap, IProgress* progress);
 
     // Adds the columns of new field-set fields to the open table (exclusive
     // use) and the tags of the indexed ones. 1030 for an empty list, 1015

@@ -96,7 +96,7 @@ TEST_F(AssetRowHelpersTest, SkipToDatedAssetPassesOverRowsThatFailAnyTest) {
     CDBAssetRec r = Read(later, 0);
     r.RSVDBOOL1 = 1;
     r.FieldMask = kQueued;
-    ASSERT_EQ(DB_OK, assets->EditRecord(r));
+    ASSERT_EQ(DB_OK, assets->UpdateRecord(r, false));
     ASSERT_EQ(DB_OK, assets->SeekDateTag(Day(4), "EXIFDATE"));
     assets->SkipToDatedAsset("EXIFDATE", "RSVDBOOL1", 1, -1, onlyGeneral);
     EXPECT_EQ(good, assets->GetIDField("ASSET_ID"));
@@ -142,7 +142,7 @@ TEST_F(AssetRowHelpersTest, FaceFlagsAreSetClearedAndReset) {
     r.RSVDBOOL1 = 1;
     r.LMTFACESCN = Day(9);
     r.FieldMask = kQueued | kFaceScan;
-    ASSERT_EQ(DB_OK, assets->EditRecord(r));
+    ASSERT_EQ(DB_OK, assets->UpdateRecord(r, false));
     EXPECT_EQ(DB_OK, assets->ResetFaceScanState());
     const CDBAssetRec after = Read(b, kQueued | kFaceScan);
     EXPECT_EQ(0, after.RSVDBOOL1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -369,8 +370,9 @@ TEST_F(SubTableTest, AssetUpkeepRunsOverItsSubTables) {
         ASSERT_EQ(DB_OK, Write(a, m));
     }
     ASSERT_EQ(DB_OK, conn.GetAssetInterface()->DeleteAsset(asset, 0));
-    // Until the pack, a deleted asset can come back with its metadata.
-    EXPECT_TRUE(table->HasRow(asset));
+    // Until the pack, the deleted asset's row is still in the file (to come
+    // back with a recall of the asset).
+    EXPECT_EQ(2, table->GetData4()->recCount());
 
     ASSERT_EQ(DB_OK, tm->AssetTable()->Pack(1, nullptr));
     EXPECT_FALSE(table->HasRow(asset));
@@ -391,6 +393,86 @@ TEST_F(SubTableTest, AssetUpkeepRunsOverItsSubTables) {
     EXPECT_EQ(DB_OK, tm->AssetTable()->Pack(1, nullptr));
     EXPECT_EQ(DB_OK, tm->AssetTable()->Reindex(3, nullptr));
     tm->AssetTable()->RegisterSubTable(ownSet, nullptr);
+}
+
+}  // namespace
+}  // namespace cat::test
+
+namespace cat::test {
+namespace {
+
+struct ScriptedCancel : IProgress {
+    int Step(const std::string&, int) override { return 0; }
+};
+
+TEST_F(SubTableTest, SelectedRowsAreExportedWithTheirValuesUnderMappedIds) {
+    const std::int64_t third = AddAsset(AddRoot("E:"), "c.jpg");
+    struct Row {
+        std::int64_t asset;
+        int count;
+        const char* notes;
+    };
+    const Row written[] = {{asset, 7, "seven"}, {other, 8, "eight"}, {third, 9, "nine"}};
+    for (const Row& r : written) {
+        CDBFieldValueInteger i(number);
+        i.SetValue(r.count);
+        ASSERT_EQ(DB_OK, Write(r.asset, i));
+        CDBFieldValueMemo m(memo);
+        m.SetValue(r.notes);
+        ASSERT_EQ(DB_OK, Write(r.asset, m));
+    }
+    ASSERT_TRUE(table->HasRow(third));
+    const CDBTimestamp thirdStamp = table->GetTimeStampField("TS");
+    ASSERT_EQ(DB_OK, table->DeleteRecordByID(other));
+
+    const std::map<std::int64_t, std::int64_t> map{{asset, 500}, {third, -1}};
+    struct Case {
+        const char* folder;
+        CDBIDVector ids;
+        const std::map<std::int64_t, std::int64_t>* map;
+        // Exported asset id -> the count it carries.
+        std::map<std::int64_t, int> expected;
+    };
+    const Case cases[] = {
+        // Every live row under its own id; the deleted one stays behind.
+        {"all", {}, nullptr, {{asset, 7}, {third, 9}}},
+        // Listed ones only; an id given twice or without a row adds nothing.
+        {"listed", {third, asset, third, 99999}, nullptr, {{asset, 7}, {third, 9}}},
+        {"one", {third}, nullptr, {{third, 9}}},
+        // Mapped ids; a refused asset (-1) is left out.
+        {"mapped", {}, &map, {{500, 7}}},
+        {"none", {99999}, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const std::string out = dir.file(c.folder);
+        std::filesystem::create_directories(out);
+        ASSERT_EQ(DB_OK, table->ExportSelectedRows(out, c.ids, c.map, nullptr));
+        CDBSubTableBase exported(conn.Core(), "MetaOne");
+        ASSERT_EQ(DB_OK, exported.FixDBFIsFileAccessible((out + "/MetaOne").c_str(), 0));
+        long rows = -1;
+        ASSERT_EQ(DB_OK, exported.GetRecordCount(false, rows));
+        EXPECT_EQ(static_cast<long>(c.expected.size()), rows);
+        for (const auto& [id, count] : c.expected) {
+            CDBFieldValueInteger i(number);
+            ASSERT_EQ(DB_OK, exported.ReadFieldValue(id, i, Rec(number)));
+            EXPECT_EQ(1, i.GetStored());
+            EXPECT_EQ(count, i.GetValue());
+            CDBFieldValueMemo m(memo);
+            ASSERT_EQ(DB_OK, exported.ReadFieldValue(id, m, Rec(memo)));
+            EXPECT_EQ(count == 7 ? "seven" : "nine", m.GetValue());
+            if (id == third) {
+                EXPECT_EQ(thirdStamp, exported.GetTimeStampField("TS"));  // stamps travel as they are
+            }
+        }
+        // The export carries the table's own tags.
+        EXPECT_EQ(DB_OK, exported.Select(Rec(when).COL_NAME.c_str()));
+        exported.Close();
+    }
+
+    ScriptedCancel cancel;
+    EXPECT_EQ(DB_CANCELLED, table->ExportSelectedRows(dir.file("cancelled"), {}, nullptr, &cancel));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("cancelled") + "/MetaOne.dbf"));
 }
 
 }  // namespace

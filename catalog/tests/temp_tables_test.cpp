@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/tables/db_temp_id_table.h"
 #include "catalog/tables/db_temp_tables.h"
 #include "catalog/tests/catalog_fixture.h"
 
@@ -42,6 +43,19 @@ TEST_F(TempTablesTest, APairIsKeptOnce) {
     EXPECT_EQ("0000000000000001200000000000000005", CDBTempLVITable::PairKey(12, 5));
     EXPECT_EQ(DB_NOT_IMPLEMENTED, t->OpenTable(0));
     t->Close();
+}
+
+TEST_F(TempTablesTest, TablesWithoutIdTagsCountTheirLiveRows) {
+    CDBTempIDTable ids(conn.Core());
+    ASSERT_EQ(DB_OK, ids.CreateTable());
+    ASSERT_EQ(DB_OK, ids.AddIDs({4, 5, 6, 5}));
+    ASSERT_EQ(DB_OK, ids.RemoveID(5));
+    long live = -1, all = -1;
+    ASSERT_EQ(DB_OK, ids.GetRecordCount(false, live));
+    ASSERT_EQ(DB_OK, ids.GetRecordCount(true, all));
+    EXPECT_EQ(2, live);
+    EXPECT_EQ(3, all);  // the fast count includes the removed row
+    ids.Close();
 }
 
 TEST_F(TempTablesTest, AllMatchedFollowsEachTablesMode) {
