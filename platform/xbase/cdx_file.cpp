@@ -20,6 +20,7 @@ namespace xbase {
 namespace {
 
 constexpr size_t kPage = 512;
+constexpr size_t kInfoBytes = 56;  // the directory header's bytes up to the page-write sequence
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
 void putLe16(std::string& b, size_t at, unsigned v) {
@@ -332,6 +333,7 @@ void readInfoBytes(const std::string& h, CdxInfo& info) {
     info.generation = info.ours ? (le32(h, 24) | (std::uint64_t(le32(h, 28)) << 32)) : 0;
     info.journalStart = info.ours ? le32(h, 32) : 0;
     info.journalEnd = info.ours ? le32(h, 40) : 0;
+    info.pageSeq = info.ours && h.size() >= kInfoBytes ? (le32(h, 48) | (std::uint64_t(le32(h, 52)) << 32)) : 0;
 }
 
 // The tag directory and each tag's header; the tags' pages stay unread.
@@ -339,9 +341,9 @@ int readDirectory(PageSource& src, std::uint64_t fileSize, std::vector<CdxTagIma
                   std::string& why) {
     tags.clear();
     if (fileSize < 1024 + kPage) { why = "file too short"; return e4index; }
-    std::string h(48, '\0');
+    std::string h(kInfoBytes, '\0');
     src.limit = fileSize;
-    if (!src.readDirect(0, 48, h.data())) { why = "cannot read the file header"; return e4index; }
+    if (!src.readDirect(0, kInfoBytes, h.data())) { why = "cannot read the file header"; return e4index; }
     readInfoBytes(h, info);
     std::uint64_t pages = fileSize;
     if (info.ours && info.journalStart) {
@@ -620,14 +622,36 @@ int CdxPages::before(std::uint32_t headerAt, const IndexEntry& target, IndexEntr
 
 std::uint64_t cdxPageReads() { return gPageReads.load(std::memory_order_relaxed); }
 
+namespace {
+std::atomic<std::uint64_t> gReadRetries{0}, gReadWaits{0};
+}  // namespace
+std::uint64_t cdxReadRetries() { return gReadRetries.load(std::memory_order_relaxed); }
+std::uint64_t cdxReadWaits() { return gReadWaits.load(std::memory_order_relaxed); }
+void cdxNoteReadRetry() { gReadRetries.fetch_add(1, std::memory_order_relaxed); }
+void cdxNoteReadWait() { gReadWaits.fetch_add(1, std::memory_order_relaxed); }
+
 bool cdxReadInfo(const std::string& path, CdxInfo& info) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    std::string h(48, '\0');
+    std::string h(kInfoBytes, '\0');
     const bool ok = ::pread(fd, h.data(), h.size(), 0) == static_cast<ssize_t>(h.size());
     ::close(fd);
     if (!ok) return false;
     readInfoBytes(h, info);
+    return true;
+}
+
+bool cdxReadState(int fd, CdxInfo& info, std::uint64_t& pagesEnd) {
+    std::string h(kInfoBytes, '\0');
+    if (fd < 0 || ::pread(fd, h.data(), h.size(), 0) != static_cast<ssize_t>(h.size())) return false;
+    readInfoBytes(h, info);
+    if (info.ours && info.journalStart) {
+        pagesEnd = info.journalStart;
+        return true;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return false;
+    pagesEnd = static_cast<std::uint64_t>(st.st_size);
     return true;
 }
 
@@ -907,6 +931,92 @@ struct PageEditor {
         return out;
     }
 
+    // A page so empty that it should join a neighbour: a leaf using under a
+    // third of its room, an interior page with a single child or under a
+    // third of the children it can hold.
+    bool underfull(const Node& n) {
+        if (!n.leaf) return n.kids.size() == 1 || n.kids.size() * 3 <= per;
+        std::string pg;
+        if (encodeLeaf(pg, n.entries.data(), n.entries.data() + n.entries.size(), klen, pad) != n.entries.size()) return false;
+        return le16(pg, 12) * 3 > (kPage - 24) * 2;
+    }
+
+    // Joins path[depth] with its right (else left) neighbour under the same
+    // parent when both fit one page: the left page keeps everything, the right
+    // one goes to the free list, the parent loses an entry. 1 joined, 0 not
+    // (no neighbour, or too full), -1 damaged pages.
+    int mergeWithSibling(std::vector<std::pair<std::uint32_t, size_t>>& path, size_t depth) {
+        const std::uint32_t at = path[depth].first;
+        Node* p = node(path[depth - 1].first);
+        const size_t idx = path[depth - 1].second;
+        if (!p || idx >= p->kids.size() || p->kids[idx].second != at) { fail("bad parent"); return -1; }
+        if (idx + 1 < p->kids.size()) {
+            const int r = mergePair(path, depth, idx);
+            if (r != 0) return r;
+        }
+        return idx > 0 ? mergePair(path, depth, idx - 1) : 0;
+    }
+
+    // Joins the parent's children li and li + 1 (one of them path[depth]).
+    int mergePair(std::vector<std::pair<std::uint32_t, size_t>>& path, size_t depth, size_t li) {
+        Node* p = node(path[depth - 1].first);
+        if (!p) { fail("bad parent"); return -1; }
+        const std::uint32_t la = p->kids[li].second, ra = p->kids[li + 1].second;
+        Node* l = node(la);
+        Node* r = node(ra);
+        if (!l || !r) { fail("page pointer outside the file"); return -1; }
+        if (l->leaf != r->leaf) { fail("neighbouring pages of different kinds"); return -1; }
+        if (l->leaf) {
+            std::vector<IndexEntry> all;
+            all.reserve(l->entries.size() + r->entries.size());
+            all.insert(all.end(), l->entries.begin(), l->entries.end());
+            all.insert(all.end(), r->entries.begin(), r->entries.end());
+            std::string pg;
+            if (encodeLeaf(pg, all.data(), all.data() + all.size(), klen, pad) != all.size()) return 0;
+            l->entries = std::move(all);
+        } else {
+            if (l->kids.size() + r->kids.size() > per) return 0;
+            l->kids.insert(l->kids.end(), r->kids.begin(), r->kids.end());
+        }
+        const std::uint32_t after = r->right;
+        l->right = after;
+        l->dirty = true;
+        if (after != kNone) {
+            Node* x = node(after);
+            if (!x) { fail("page pointer outside the file"); return -1; }
+            x->left = la;
+            x->dirty = true;
+        }
+        release(ra);
+        p = node(path[depth - 1].first);
+        p->kids[li].first = lastOf(nodes[la]);
+        p->kids.erase(p->kids.begin() + static_cast<long>(li + 1));
+        p->dirty = true;
+        path[depth - 1].second = li;
+        path[depth].first = la;
+        return 1;
+    }
+
+    // A root left with one child hands the root over to it (the tree gets lower).
+    bool collapseRoot() {
+        for (int guard = 0; guard < 64; ++guard) {
+            Node* r = node(root);
+            if (!r) return fail("page pointer outside the file");
+            if (r->leaf || r->kids.size() != 1) return true;
+            const std::uint32_t child = r->kids[0].second;
+            Node* c = node(child);
+            if (!c) return fail("page pointer outside the file");
+            c->root = true;
+            c->left = c->right = kNone;
+            c->dirty = true;
+            const std::uint32_t old = root;
+            root = child;
+            headDirty = true;
+            release(old);
+        }
+        return fail("page loop");
+    }
+
     // Re-establishes the page rules for path[depth] after its contents changed.
     bool settle(std::vector<std::pair<std::uint32_t, size_t>>& path, size_t depth) {
         const std::uint32_t at = path[depth].first;
@@ -968,7 +1078,7 @@ struct PageEditor {
         }
         for (std::uint32_t q : pages) lasts.push_back(lastOf(nodes[q]));
         if (depth == 0) {
-            if (pages.size() == 1) return true;
+            if (pages.size() == 1) return collapseRoot();
             nodes[at].root = false;
             const std::uint32_t nr = alloc();
             Node& r = nodes[nr];
@@ -979,6 +1089,11 @@ struct PageEditor {
             // the new root may itself need splitting when a page split in many chunks
             std::vector<std::pair<std::uint32_t, size_t>> top{{nr, 0}};
             return r.kids.size() <= per || settle(top, 0);
+        }
+        if (pages.size() == 1 && underfull(nodes[at])) {
+            const int merged = mergeWithSibling(path, depth);
+            if (merged < 0) return false;
+            if (merged > 0) return settle(path, depth - 1);
         }
         Node* p = node(path[depth - 1].first);
         const size_t idx = path[depth - 1].second;
@@ -1069,7 +1184,7 @@ int cdxUpdatePages(const std::string& path, const std::vector<CdxTagEdit>& edits
     if (fd < 0) { why = "cannot open the index file"; return e4write; }
     struct Closer { int fd; ~Closer() { ::close(fd); } } closer{fd};
     struct stat st;
-    std::string h(48, '\0');
+    std::string h(kInfoBytes, '\0');
     if (::fstat(fd, &st) != 0 || ::pread(fd, h.data(), h.size(), 0) != static_cast<ssize_t>(h.size())) {
         why = "cannot read the index file";
         return e4index;
@@ -1077,11 +1192,15 @@ int cdxUpdatePages(const std::string& path, const std::vector<CdxTagEdit>& edits
     CdxInfo info;
     readInfoBytes(h, info);
     const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
-    if (!info.ours || info.journalStart != size || info.journalEnd != size || size % kPage != 0 || size < 1024 + kPage) {
-        why = "the index file holds a change journal";
+    if (!info.ours || info.journalEnd != size || info.journalStart > size || info.journalStart % kPage != 0 ||
+        info.journalStart < 1024 + kPage) {
+        why = "the index file is not laid out for changes in place";
         return e4index;
     }
-    std::uint64_t end = size;
+    // New pages go after the change journal (whose changes the caller folds
+    // in with its own); the journal's bytes are left behind, unreferenced.
+    const std::uint64_t aligned = (size + kPage - 1) / kPage * kPage;
+    std::uint64_t end = aligned;
     std::vector<std::pair<std::uint64_t, std::string>> writes;
     for (const CdxTagEdit& te : edits) {
         if (te.changes.empty()) continue;
@@ -1117,13 +1236,22 @@ int cdxUpdatePages(const std::string& path, const std::vector<CdxTagEdit>& edits
         }
         end = ed.end;
     }
+    // The sequence goes odd before the first page changes and even again with
+    // the header written last: a reader that finds it odd, or changed across
+    // its reads, knows it may have read a page half written.
+    const std::uint64_t seq = info.pageSeq + (info.pageSeq & 1 ? 1 : 2);
+    std::string odd(8, '\0');
+    putLe32(odd, 0, static_cast<std::uint32_t>(seq - 1));
+    putLe32(odd, 4, static_cast<std::uint32_t>((seq - 1) >> 32));
+    if (!writes.empty() && !pwriteFull(fd, odd.data(), odd.size(), 48)) { why = "cannot write the index file"; return e4write; }
     // Pages first (synced), then the header that tells readers they changed.
     for (const auto& [at, b] : writes) {
         if (!pwriteFull(fd, b.data(), b.size(), at)) { why = "cannot write the index file"; return e4write; }
         if (b.size() == kPage) gPageWrites.fetch_add(1, std::memory_order_relaxed);
     }
+    if (end > size && ::ftruncate(fd, static_cast<off_t>(end)) != 0) { why = "cannot write the index file"; return e4write; }
     if (::fdatasync(fd) != 0) { why = "cannot flush the index file"; return e4write; }
-    std::string info2(32, '\0');
+    std::string info2(kInfoBytes - 16, '\0');
     info2[0] = 0;
     info2[1] = 'T';
     info2[2] = 'X';
@@ -1133,6 +1261,8 @@ int cdxUpdatePages(const std::string& path, const std::vector<CdxTagEdit>& edits
     putLe32(info2, 12, static_cast<std::uint32_t>(generation >> 32));
     putLe32(info2, 16, static_cast<std::uint32_t>(end));
     putLe32(info2, 24, static_cast<std::uint32_t>(end));
+    putLe32(info2, 32, static_cast<std::uint32_t>(seq));
+    putLe32(info2, 36, static_cast<std::uint32_t>(seq >> 32));
     if (!pwriteFull(fd, info2.data(), info2.size(), 16) || ::fdatasync(fd) != 0) {
         why = "cannot write the index file";
         return e4write;

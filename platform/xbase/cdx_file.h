@@ -7,15 +7,21 @@
 // Engine bytes in the directory header's reserved area: offset 16 holds 1 while
 // the file does not match its table (changes not yet written, or a writer died),
 // 17..19 "TXI", 20..23 the table's record count when the file was written,
-// 24..31 a generation number that grows with every rewrite (readers in other
-// processes reload when it changes), 32..39 and 40..47 the start and end of the
-// change journal.
+// 24..31 a generation number that grows with every rewrite or change of pages
+// in place (readers in other processes reload when it changes), 32..39 and
+// 40..47 the start and end of the change journal, 48..55 the page-write
+// sequence: odd while a writer changes pages in place, even otherwise, and
+// different after every such change.
+// Readers take pages without a lock and trust what they read only when the
+// sequence was even before and unchanged after.
 //
 // The change journal: shared writers do not rewrite the file for each record;
 // they append the key changes after the pages and move the journal end. Each
 // entry: op (1 insert, 2 remove), tag-name length, key length (LE16), record
 // (LE32), the tag name, the key. Readers apply what lies between the point they
-// reached and the end. A rewrite folds the journal into the pages.
+// reached and the end. A rewrite folds the journal into the pages, and so
+// does a change of pages in place (the journal's bytes then lie unused
+// between pages, and the journal starts again after the new end).
 #pragma once
 
 #include <cstdint>
@@ -44,6 +50,7 @@ struct CdxInfo {
     std::uint32_t recCount = 0;
     std::uint64_t generation = 0;
     std::uint64_t journalStart = 0, journalEnd = 0;
+    std::uint64_t pageSeq = 0;  // odd while pages are being changed in place
 };
 
 struct CdxChange {
@@ -74,10 +81,8 @@ int cdxReadDirectory(int fd, std::vector<CdxTagImage>& tags, CdxInfo& info, std:
 // Reads one tag's entries from its pages. 0, or e4index with a reason.
 int cdxReadTag(int fd, std::uint64_t pagesEnd, std::uint32_t headerAt, std::vector<IndexEntry>& out, std::string& why);
 // Reads the pages of one index file on demand through a bounded cache (the
-// least recently used page leaves first). Pages change in place only while a
-// writer has the table alone (cdxUpdatePages), and that writer resets its
-// cache afterwards; otherwise a rewrite replaces the file, so the cache holds
-// for the file given.
+// least recently used page leaves first). The cache holds for one state of
+// the file: the caller resets it when the page-write sequence moves.
 class CdxPages {
 public:
     explicit CdxPages(size_t maxPages = 4096);
@@ -101,10 +106,16 @@ private:
 // key changes reach: a changed leaf is re-encoded, a full one split (new pages
 // from the tag's free list or the end of the file), parents updated up to the
 // root (a new root when the root splits), emptied pages returned to the free
-// list. Needs a file with no change journal. Everything is worked out before
-// the first write; the pages are written and synced, then the file header
-// (record count, generation, journal bounds = the new end) is written with
-// the dirty byte cleared and synced. The caller sets the dirty byte before.
+// list, a leaf or interior page left nearly empty merged into a neighbour
+// under the same parent, and a root left with one child replaced by it. A
+// change journal at the end of the file is left behind (the caller passes its
+// changes in `edits`, before its own): new pages go after it, and the journal
+// bounds move past them. Everything is worked out before the first
+// write; the page-write sequence is made odd, the pages are written and
+// synced, then the file header (record count, generation, journal bounds =
+// the new end, sequence even again) is written with the dirty byte cleared
+// and synced. The caller sets the dirty byte before, and keeps readers in
+// other processes from the lock they fall back on while this runs.
 // 0; e4index (why set) when the pages do not allow it (nothing written);
 // e4write when a write failed (the file may be half changed: still dirty).
 struct CdxTagEdit {
@@ -118,8 +129,18 @@ std::uint64_t cdxPageWrites();
 
 // Index pages read from files by this process so far (directory, interior and leaf pages).
 std::uint64_t cdxPageReads();
+// Reads of index pages this process made again because a writer in another
+// process changed the pages meanwhile, and reads that waited for such a
+// writer to finish; the engine counts them through the note functions.
+std::uint64_t cdxReadRetries();
+std::uint64_t cdxReadWaits();
+void cdxNoteReadRetry();
+void cdxNoteReadWait();
 // Reads only the engine bytes of the directory header. False when unreadable.
 bool cdxReadInfo(const std::string& path, CdxInfo& info);
+// The same through an open file, with where its pages end (the journal's
+// start, or the file's length). False when unreadable.
+bool cdxReadState(int fd, CdxInfo& info, std::uint64_t& pagesEnd);
 // Sets or clears the dirty byte in place (flushed to disk). 0 or e4write.
 int cdxSetDirty(const std::string& path, bool dirty);
 

@@ -30,6 +30,9 @@ namespace {
 constexpr std::uint64_t kOpenByte = 0x7FFFFFF0ULL;   // read: shared open, write: exclusive open
 constexpr std::uint64_t kIndexByte = 0x7FFFFFF2ULL;  // writers' mutex; held while index changes are unsaved
 constexpr std::uint64_t kTableByte = 0x7FFFFFF4ULL;  // held with the whole-table lock
+// Write: a writer is changing index pages in place (briefly). Read: a reader
+// that kept meeting such changes waits them out and reads.
+constexpr std::uint64_t kPagesByte = 0x7FFFFFF6ULL;
 constexpr std::uint64_t kRecBase = 0x40000000ULL;    // record n locks kRecBase + n
 constexpr std::uint64_t kRecSpan = 0x3FFFFFF0ULL;    // the whole-table lock covers every record byte
 
@@ -558,6 +561,7 @@ int Data4::readRecord(long rec) {
     eof_ = bof_ = false;
     changed_ = false;
     appending_ = false;
+    lockRefused_ = false;
     resetMemoSlots();
     return 0;
 }
@@ -582,6 +586,7 @@ int Data4::eofPosition() {
     bof_ = false;
     changed_ = false;
     appending_ = false;
+    lockRefused_ = false;
     rec_.assign(static_cast<size_t>(recordLen_), ' ');
     for (const FieldDesc& f : fields_)
         if (std::strchr("BIT7MXY", f.type)) std::memset(rec_.data() + f.offset, 0, static_cast<size_t>(f.len));
@@ -611,24 +616,28 @@ long Data4::recCount() {
 
 int Data4::deleted() const { return open_ && !rec_.empty() && rec_[0] == '*' ? 1 : 0; }
 
-void Data4::deleteRec() {
-    if (!open_ || (eof_ && !appending_) || rec_[0] == '*') return;
-    if (fieldCheckWrite() != 0) return;
+int Data4::deleteRec() {
+    if (!open_ || (eof_ && !appending_) || rec_[0] == '*') return 0;
+    if (int rc = fieldCheckWrite(); rc != 0) return rc;
     rec_[0] = '*';
     changed_ = true;
+    return 0;
 }
 
-void Data4::recall() {
-    if (!open_ || (eof_ && !appending_) || rec_[0] != '*') return;
-    if (fieldCheckWrite() != 0) return;
+int Data4::recall() {
+    if (!open_ || (eof_ && !appending_) || rec_[0] != '*') return 0;
+    if (int rc = fieldCheckWrite(); rc != 0) return rc;
     rec_[0] = ' ';
     changed_ = true;
+    return 0;
 }
 
 int Data4::fieldCheckWrite() {
     if (readOnly_) return err(e4write, "the table is open read-only");
-    if (code_->lockEnforce && !exclusive_ && !tableLocked_ && !appending_ && !lockedRecs_.count(recNo_))
+    if (code_->lockEnforce && !exclusive_ && !tableLocked_ && !appending_ && !lockedRecs_.count(recNo_)) {
+        lockRefused_ = true;
         return err(e4lock, "the record must be locked before it is changed");
+    }
     return 0;
 }
 
@@ -696,6 +705,7 @@ int Data4::write(long rec) {
     if (!open_) return err(e4struct, "the table is not open");
     if (rec > 0 && rec != recNo_) return err(e4parm, "only the current record can be written");
     if (appending_) return writeRecordNow(true);
+    if (lockRefused_ && !eof_) return err(e4lock, "a change of record " + std::to_string(recNo_) + " was refused: it was not locked");
     if (!changed_ || eof_) return 0;
     return writeRecordNow(false);
 }
@@ -725,13 +735,14 @@ const std::string& Data4::memoValue(int field) const {
     return s.bytes;
 }
 
-void Data4::memoSet(int field, std::string bytes) {
-    if (fieldCheckWrite() != 0) return;
+int Data4::memoSet(int field, std::string bytes) {
+    if (int rc = fieldCheckWrite(); rc != 0) return rc;
     MemoSlot& s = memoSlots_[static_cast<size_t>(field)];
     s.loaded = true;
     s.changed = true;
     s.bytes = std::move(bytes);
     changed_ = true;
+    return 0;
 }
 
 // The key is always computed (a record outside a filter still has a place
@@ -908,16 +919,14 @@ int Data4::writeRecordNow(bool appending) {
     eof_ = bof_ = false;
     changed_ = false;
     appending_ = false;
+    lockRefused_ = false;
     for (MemoSlot& s : memoSlots_) s.changed = false;
     if (selected_) {
         const size_t t = static_cast<size_t>(std::find_if(tags_.begin(), tags_.end(), [&](auto& p) { return p.get() == selected_; }) - tags_.begin());
         if (t < changes.size()) pos_ = {changes[t].newKey, static_cast<std::uint32_t>(rec)};
     }
     int rc = 0;
-    if (shared && hasIndex_) {
-        unsavedComplete_ = false;
-        rc = appendJournal(journal);
-    }
+    if (shared && hasIndex_) rc = appendJournal(journal);  // the pages and the journal still give the tags
     return done(rc);
 }
 
@@ -1020,9 +1029,60 @@ int Data4::loadIndex() {
     if (fd < 0) return err(e4open, "cannot open the index file");
     std::vector<CdxTagImage> images;
     CdxInfo info;
-    std::string why;
-    std::uint64_t pagesEnd = 0;
-    if (cdxReadDirectory(fd, images, info, pagesEnd, why) != 0) {
+    std::string why, journal;
+    std::uint64_t pagesEnd = 0, journalStart = 0, journalEnd = 0;
+    // The directory, the tag headers and the journal, read while no writer
+    // changes pages in place (the page-write sequence even and unchanged).
+    auto readAll = [&]() {
+        why.clear();
+        journal.clear();
+        if (cdxReadDirectory(fd, images, info, pagesEnd, why) != 0) return e4index;
+        journalStart = info.journalStart ? info.journalStart : pagesEnd;
+        journalEnd = info.journalStart ? info.journalEnd : pagesEnd;
+        if (journalEnd > journalStart) {
+            journal.resize(static_cast<size_t>(journalEnd - journalStart));
+            if (!io::preadAll(fd, journal.data(), journal.size(), static_cast<off_t>(journalStart))) {
+                why = "index change journal is damaged";
+                return e4index;
+            }
+        }
+        return 0;
+    };
+    int read = 1;
+    bool seqKnown = false;
+    std::uint64_t seq = 0;
+    for (int attempt = 0; attempt < 8 && read == 1; ++attempt) {
+        CdxInfo before, after;
+        std::uint64_t end = 0;
+        if (!cdxReadState(fd, before, end) || (before.pageSeq & 1)) {
+            std::this_thread::yield();
+            continue;
+        }
+        const int rc = readAll();
+        if (cdxReadState(fd, after, end) && after.pageSeq == before.pageSeq) {
+            read = rc;
+            seqKnown = true;
+            seq = before.pageSeq;
+        } else {
+            cdxNoteReadRetry();
+        }
+    }
+    if (read == 1) {
+        // Wait for the writer of pages; a sequence still odd after that is a
+        // writer that stopped halfway (the directory itself is never changed
+        // in place, and the pages are checked again when read).
+        cdxNoteReadWait();
+        const bool locked = fd_ >= 0 && lockByte(kPagesByte, 1, false, true) == 0;
+        read = readAll();
+        CdxInfo now;
+        std::uint64_t end = 0;
+        if (cdxReadState(fd, now, end) && !(now.pageSeq & 1)) {
+            seqKnown = true;
+            seq = now.pageSeq;
+        }
+        if (locked) unlockByte(kPagesByte, 1);
+    }
+    if (read != 0) {
         ::close(fd);
         return err(e4index, "index file is damaged: " + why);
     }
@@ -1039,14 +1099,9 @@ int Data4::loadIndex() {
         t->headerAt = im.headerAt;
         tags.push_back(std::move(t));
     }
-    const std::uint64_t journalStart = info.journalStart ? info.journalStart : pagesEnd;
-    const std::uint64_t journalEnd = info.journalStart ? info.journalEnd : pagesEnd;
-    std::string journal;
-    if (journalEnd > journalStart) {
-        journal.resize(static_cast<size_t>(journalEnd - journalStart));
+    if (!journal.empty()) {
         std::vector<CdxChange> changes;
-        if (!io::preadAll(fd, journal.data(), journal.size(), static_cast<off_t>(journalStart)) ||
-            !cdxJournalDecode(journal, changes)) {
+        if (!cdxJournalDecode(journal, changes)) {
             ::close(fd);
             return err(e4index, "index change journal is damaged");
         }
@@ -1058,11 +1113,25 @@ int Data4::loadIndex() {
             known->applyChange(c.insert, {c.key, c.rec});
         }
     }
+    // A tag that is still the same keeps its object, so that what callers
+    // hold of it (a Tag4, a relation, the selection) stays good across reloads.
+    for (auto& t : tags) {
+        for (auto& old : tags_) {
+            if (old && old->name == t->name && old->exprText == t->exprText && old->filterText == t->filterText &&
+                old->unique == t->unique && old->descending == t->descending && old->keyLen == t->keyLen) {
+                *old = std::move(*t);
+                t = std::move(old);
+                break;
+            }
+        }
+    }
     std::string sel = selected_ ? selected_->name : std::string();
     closeIndexFile();
     cdxFd_ = fd;
     cdxPagesEnd_ = pagesEnd;
     openPages();
+    pageSeq_ = seq;
+    pageSeqKnown_ = seqKnown;
     tags_ = std::move(tags);
     cdxJournalStart_ = journalStart;
     cdxJournalEnd_ = journalEnd;
@@ -1071,20 +1140,25 @@ int Data4::loadIndex() {
         if (t->name == sel) selected_ = t.get();
     hasIndex_ = true;
     indexDirty_ = false;
-    indexDirtyOnDisk_ = info.dirty;
-    unsavedComplete_ = !info.dirty && journalEnd == journalStart && journalStart == pagesEnd;
+    // Another writer's mark (a shared table) is not ours: a writer that finds
+    // it while holding the writers' byte repairs the file.
+    indexDirtyOnDisk_ = exclusive_ && info.dirty;
+    unsavedComplete_ = !info.dirty && journalStart == pagesEnd;
     unsavedCount_ = 0;
     cdxGen_ = info.generation;
     return 0;
 }
 
 void Data4::closeIndexFile() {
+    pageSeqKnown_ = false;
     if (cdxPages_) cdxPages_->reset(-1, 0);
     if (cdxFd_ >= 0) ::close(cdxFd_);
     cdxFd_ = -1;
 }
 
 void Data4::openPages() {
+    pageSeqKnown_ = false;
+    pageCacheStale_ = false;
     if (!cdxPages_) cdxPages_ = std::make_unique<CdxPages>();
     cdxPages_->reset(cdxFd_, cdxPagesEnd_);
 }
@@ -1097,8 +1171,9 @@ int Data4::loadTag(TagData& t) {
     if (cdxFd_ < 0) return err(e4index, "the index file is not open");
     std::vector<IndexEntry> v;
     std::string why;
-    if (cdxReadTag(cdxFd_, cdxPagesEnd_, t.headerAt, v, why) != 0)
-        return err(e4index, "index file is damaged: tag " + t.name + ": " + why);
+    const int read = readPagesConsistently([&](std::string& w) { return cdxReadTag(cdxFd_, cdxPagesEnd_, t.headerAt, v, w); }, why);
+    if (read == kRebuiltInMemory) return 0;  // every tag is now read
+    if (read != 0) return err(e4index, "index file is damaged: tag " + t.name + ": " + why);
     for (const IndexEntry& e : v) {
         if (e.rec < 1 || static_cast<long>(e.rec) > recCount_ + 1000000L)
             return err(e4index, "tag " + t.name + " points outside the table");
@@ -1186,23 +1261,45 @@ size_t Data4::unsavedLimit() const { return std::max<size_t>(64, static_cast<siz
 
 // A few key changes are written into the pages they touch; many (a bulk
 // load, more than a few percent of the keys) rewrite the whole file, which
-// is then faster and leaves it compact. Only with the table open exclusively:
-// readers in other processes take pages without a lock and must never see a
-// page half changed, so with the table merely locked the file is replaced.
+// is then faster and leaves it compact. With the table open exclusively or
+// locked whole (readers in other processes then check the page-write
+// sequence around what they read, see readPagesConsistently).
 int Data4::savePages() {
-    if (!exclusive_ || !unsavedComplete_ || cdxJournalStart_ != cdxJournalEnd_ || cdxJournalEnd_ != cdxPagesEnd_) return 1;
+    if ((!exclusive_ && !tableLocked_) || !unsavedComplete_ || cdxJournalStart_ != cdxPagesEnd_) return 1;
     size_t changes = 0;
     for (auto& t : tags_) changes += t->unsaved.size();
     if (changes > unsavedLimit()) return 1;
     CdxInfo onDisk;
     if (!cdxReadInfo(cdxPath_, onDisk) || onDisk.generation != cdxGen_ || onDisk.journalEnd != cdxJournalEnd_) return 1;
-    if (int rc = markIndexDirty(); rc != 0) return rc;
+    // Key changes other writers left in the change journal go into the pages
+    // first, in their order, then ours.
     std::vector<CdxTagEdit> edits;
-    for (auto& t : tags_) edits.push_back({t->headerAt, t->unsaved});
+    for (auto& t : tags_) edits.push_back({t->headerAt, {}});
+    if (cdxJournalEnd_ > cdxJournalStart_) {
+        std::string bytes;
+        std::vector<CdxChange> journal;
+        if (!cdxReadRange(cdxPath_, cdxJournalStart_, cdxJournalEnd_, bytes) || !cdxJournalDecode(bytes, journal)) return 1;
+        if (journal.size() + changes > unsavedLimit()) return 1;
+        for (const CdxChange& c : journal) {
+            size_t i = 0;
+            while (i < tags_.size() && tags_[i]->name != c.tag) ++i;
+            if (i == tags_.size() || static_cast<int>(c.key.size()) != tags_[i]->keyLen) return 1;
+            edits[i].changes.push_back({c.insert, {c.key, c.rec}});
+        }
+    }
+    for (size_t i = 0; i < tags_.size(); ++i)
+        edits[i].changes.insert(edits[i].changes.end(), tags_[i]->unsaved.begin(), tags_[i]->unsaved.end());
+    if (int rc = markIndexDirty(); rc != 0) return rc;
     const std::uint64_t gen = cdxGen_ + 1;
     std::uint64_t end = 0;
     std::string why;
-    if (cdxUpdatePages(cdxPath_, edits, static_cast<std::uint32_t>(recCount_), gen, end, why) != 0) {
+    // Readers in other processes take pages without a lock; the one they fall
+    // back on keeps this write from starting while they hold it.
+    if (!exclusive_ && lockByte(kPagesByte, 1, true, true) != 0) return 1;
+    const int updated = cdxUpdatePages(cdxPath_, edits, static_cast<std::uint32_t>(recCount_), gen, end, why);
+    if (!exclusive_) unlockByte(kPagesByte, 1);
+    pageSeqKnown_ = false;
+    if (updated != 0) {
         unsavedComplete_ = false;  // the pages may be half changed: only a rewrite now
         return 1;
     }
@@ -1340,13 +1437,37 @@ bool Data4::onPages(const TagData& t) const {
 // `removed`). 0 found, 1 none, or a negative error.
 int Data4::pageFind(const TagData& t, bool before, const IndexEntry& target, IndexEntry& out) const {
     std::string why;
+    const int rc = readPagesConsistently([&](std::string& w) { return pageFindRaw(t, before, target, out, w); }, why);
+    if (rc == kRebuiltInMemory) return memoryFind(t, before, target, out);
+    if (rc < 0) return err(rc, why);
+    return rc;
+}
+
+int Data4::memoryFind(const TagData& t, bool before, const IndexEntry& target, IndexEntry& out) const {
+    auto it = t.entries.lower_bound(target);
+    if (!before) {
+        if (it == t.entries.end()) return 1;
+        out = *it;
+        return 0;
+    }
+    if (it == t.entries.begin()) return 1;
+    out = *std::prev(it);
+    return 0;
+}
+
+int Data4::pageFindRaw(const TagData& t, bool before, const IndexEntry& target, IndexEntry& out, std::string& why) const {
     IndexEntry at = target, p;
     int rc = 1;
     for (size_t skipped = 0; skipped <= t.removed.size(); ++skipped) {
         rc = before ? cdxPages_->before(t.headerAt, at, p, why) : cdxPages_->atOrAfter(t.headerAt, at, p, why);
-        if (rc == e4index) return err(e4index, "index file is damaged: tag " + t.name + ": " + why);
-        if (rc == 0 && (p.rec < 1 || static_cast<int>(p.key.size()) != t.keyLen))
-            return err(e4index, "index file is damaged: tag " + t.name + " holds a bad entry");
+        if (rc == e4index) {
+            why = "index file is damaged: tag " + t.name + ": " + why;
+            return e4index;
+        }
+        if (rc == 0 && (p.rec < 1 || static_cast<int>(p.key.size()) != t.keyLen)) {
+            why = "index file is damaged: tag " + t.name + " holds a bad entry";
+            return e4index;
+        }
         if (rc != 0 || !t.removed.count(p)) break;
         if (before) at = p;
         else if (p.rec == 0xFFFFFFFFu) { rc = 1; break; }
@@ -1383,6 +1504,84 @@ int Data4::tagWalk(const TagData& t, const IndexEntry& from, const std::function
     for (auto it = t.entries.lower_bound(at); it != t.entries.end(); ++it)
         if (!visit(*it)) break;
     return 0;
+}
+
+// Only readers of a shared table without the table lock can meet pages being
+// changed: the writer of pages in place holds the table lock.
+bool Data4::pagesNeedCheck() const { return !exclusive_ && !tableLocked_ && cdxFd_ >= 0; }
+
+bool Data4::syncPages() const {
+    CdxInfo info;
+    std::uint64_t end = 0;
+    if (!cdxReadState(cdxFd_, info, end) || (info.pageSeq & 1)) {
+        pageCacheStale_ = true;
+        return false;
+    }
+    if (!pageSeqKnown_ || info.pageSeq != pageSeq_ || end != cdxPagesEnd_ || pageCacheStale_) {
+        const_cast<Data4*>(this)->cdxPagesEnd_ = end;
+        cdxPages_->reset(cdxFd_, end);
+    }
+    if (pageSeqKnown_ && info.pageSeq != pageSeq_) {
+        // Pages changed in place: the writer folded the whole change journal
+        // into them, so the journal's changes we keep beside the pages are in
+        // them now. (Tags read whole stay as they are until the next refresh
+        // reloads the index.)
+        for (auto& t : tags_)
+            if (!t->loaded) {
+                t->added.clear();
+                t->removed.clear();
+            }
+    }
+    pageSeq_ = info.pageSeq;
+    pageSeqKnown_ = true;
+    pageCacheStale_ = false;
+    return true;
+}
+
+int Data4::readPagesConsistently(const std::function<int(std::string& why)>& read, std::string& why) const {
+    if (!pagesNeedCheck()) return read(why);
+    constexpr int kTries = 8;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        if (attempt) cdxNoteReadRetry();
+        if (!syncPages()) {  // a writer is at work
+            std::this_thread::yield();
+            continue;
+        }
+        const std::uint64_t seq = pageSeq_;
+        std::string w;
+        const int rc = read(w);
+        CdxInfo info;
+        std::uint64_t end = 0;
+        if (cdxReadState(cdxFd_, info, end) && info.pageSeq == seq) {
+            why = std::move(w);
+            return rc;
+        }
+        pageCacheStale_ = true;  // what was read (and cached) may be torn
+    }
+    // The pages keep changing: wait for the writer under the read lock it
+    // cannot write pages through, and read then.
+    cdxNoteReadWait();
+    Data4& self = const_cast<Data4&>(*this);
+    if (self.lockByte(kPagesByte, 1, false, true) != 0) {
+        why = "cannot wait for the writer of the index file";
+        return e4index;
+    }
+    if (syncPages()) {
+        const int rc = read(why);
+        self.unlockByte(kPagesByte, 1);
+        return rc;
+    }
+    self.unlockByte(kPagesByte, 1);
+    // Still marked as being written with no writer at work: one stopped
+    // halfway. Its pages cannot be trusted; the records can. (The next writer
+    // repairs the file.)
+    std::vector<TagData*> all;
+    for (auto& t : tags_) all.push_back(t.get());
+    if (int rc = self.buildTags(all); rc != 0) {
+        why = "the index was left half written and cannot be rebuilt: " + code_->errorText();
+        return rc < 0 ? rc : e4index;
+    }
+    return kRebuiltInMemory;
 }
 
 // One step (n is 1 or -1) from pos_ through the selected tag's pages, with the
@@ -1782,7 +1981,7 @@ bool Data4::lockTest(long rec) const { return exclusive_ || tableLocked_ || lock
 int Data4::unlock() {
     if (!open_) return 0;
     int rc = 0;
-    if (!readOnly_ && (tableLocked_ || !lockedRecs_.empty())) {
+    if (!readOnly_ && (exclusive_ || tableLocked_ || !lockedRecs_.empty())) {
         rc = flushRecord();
         if (tableLocked_) {
             const int s = saveIndex(false);

@@ -252,12 +252,17 @@ public:
 
     // ---- records ----
     int deleted() const;
-    void deleteRec();
-    void recall();
+    // Mark or unmark the current record as deleted: 0, or e4lock / e4write
+    // when the change is refused (enforced locking, read-only table).
+    int deleteRec();
+    int recall();
     int blank();
     int appendStart(int useMemoEntries = 0);
     int append();
     int appendBlank();
+    // Writes the current record's changes. e4lock when a change of this
+    // record was refused for want of a lock since it was read (the change is
+    // not in the record, so the write must not answer success).
     int write(long rec = -1);
     int changed() const { return changed_ ? 1 : 0; }
     int flush();
@@ -279,6 +284,9 @@ public:
     // ---- locks ----
     int lock(long rec);
     int lockAll();
+    // Writes a pending change of the current record (also when the table is
+    // open exclusively, as moving the cursor would), saves the index changes
+    // kept back under the table lock, and releases every lock.
     int unlock();
     bool lockTest(long rec) const;
 
@@ -315,7 +323,7 @@ public:
     void markChanged() { changed_ = true; }
     int fieldCheckWrite();  // lock enforcement before a field change: 0 or e4lock
     const std::string& memoValue(int field) const;
-    void memoSet(int field, std::string bytes);
+    int memoSet(int field, std::string bytes);  // 0 or the refusal of fieldCheckWrite
     std::vector<std::unique_ptr<TagData>>& tagList() { return tags_; }
     // Reads the tag's entries from the index file if not yet done. 0 or e4index.
     int tagReady(const TagData& t) const;
@@ -353,6 +361,19 @@ private:
     int positionOnEntry(const IndexEntry& e);
     bool onPages(const TagData& t) const;
     int pageFind(const TagData& t, bool before, const IndexEntry& target, IndexEntry& out) const;
+    int pageFindRaw(const TagData& t, bool before, const IndexEntry& target, IndexEntry& out, std::string& why) const;
+    int memoryFind(const TagData& t, bool before, const IndexEntry& target, IndexEntry& out) const;
+    // Runs `read` (a read of the index pages through cdxFd_) so that its answer
+    // never comes from pages a writer in another process is changing: the
+    // page-write sequence must be even before and the same after, else the
+    // cached pages go and the read is made again; after a few tries it waits
+    // for the writer under a read lock. Answers the read's answer, or
+    // kRebuiltInMemory when a writer stopped halfway and the tags were built
+    // from the records instead (the caller answers from memory).
+    static constexpr int kRebuiltInMemory = 1000;
+    int readPagesConsistently(const std::function<int(std::string& why)>& read, std::string& why) const;
+    bool syncPages() const;  // reads the sequence and drops stale pages; false while it is odd
+    bool pagesNeedCheck() const;
     int pageStep(long n);
     int moveInTag(long n);
     int eofPosition();
@@ -398,6 +419,7 @@ private:
     bool eof_ = true, bof_ = true;
     bool changed_ = false;
     bool appending_ = false;
+    bool lockRefused_ = false;  // a change of the current record was refused under enforced locking
     struct MemoSlot { bool loaded = false; bool changed = false; std::string bytes; };
     mutable std::vector<MemoSlot> memoSlots_;
 
@@ -417,6 +439,9 @@ private:
     int cdxFd_ = -1;                 // the index file our unread tags come from
     std::uint64_t cdxPagesEnd_ = 0;  // end of its pages
     std::unique_ptr<CdxPages> cdxPages_;  // page cache over cdxFd_
+    mutable std::uint64_t pageSeq_ = 0;    // page-write sequence the cached pages belong to
+    mutable bool pageSeqKnown_ = false;
+    mutable bool pageCacheStale_ = false;  // a read met a change: the cached pages may be torn
     std::string lastSeekKey_;
     bool lastSeekPartial_ = false;
 

@@ -51,8 +51,7 @@ int Field4::assign(const char* bytes, std::size_t n) {
     if (!data_) return e4fieldName;
     const FieldDesc& f = data_->fieldDesc(index_);
     if (f.isMemo()) {
-        data_->memoSet(index_, std::string(bytes, n));
-        return 0;
+        return data_->memoSet(index_, std::string(bytes, n));
     }
     if (int rc = data_->fieldCheckWrite(); rc != 0) return rc;
     char* p = data_->record() + f.offset;
@@ -312,8 +311,7 @@ int Field4memo::setLen(std::size_t n) {
     if (!data_ || !data_->fieldDesc(index_).isMemo()) return e4fieldType;
     std::string v = data_->memoValue(index_);
     v.resize(n, ' ');
-    data_->memoSet(index_, std::move(v));
-    return 0;
+    return data_->memoSet(index_, std::move(v));
 }
 
 }  // namespace xbase

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -115,6 +116,99 @@ TEST_F(LockTest, EnforcedLockingRefusesUnlockedChanges) {
     EXPECT_EQ(0, a.unlock());
     a.go(1);
     EXPECT_EQ(1, Field4(a, "HITS").getLong());
+}
+
+// Under enforced locking every kind of change of a record not locked is
+// refused with e4lock, and so is the write that follows: the change is not
+// in the record, and a write answering success would hide its loss.
+TEST_F(LockTest, EnforcedLockingReportsRefusedChangesAtTheWrite) {
+    Field4info fi;
+    fi.add("NAME", 'C', 10);
+    fi.add("NOTE", 'M', 4);
+    {
+        Data4 m;
+        ASSERT_EQ(0, m.create(code, path("m").c_str(), fi));
+        ASSERT_EQ(0, m.appendBlank());
+        ASSERT_EQ(0, m.appendBlank());
+        ASSERT_EQ(0, m.go(2));
+        ASSERT_EQ(0, m.deleteRec());
+        ASSERT_EQ(0, m.write());
+        ASSERT_EQ(0, m.close());
+    }
+    struct Case {
+        const char* name;
+        long rec;
+        int (*change)(Data4&);
+        bool (*applied)(Data4&);
+    };
+    const Case cases[] = {
+        {"field", 1, [](Data4& d) { return Field4(d, "NAME").assign("changed"); },
+         [](Data4& d) { return Field4(d, "NAME").str() == "changed   "; }},
+        {"memo", 1, [](Data4& d) { return Field4memo(d, "NOTE").assign("a note"); },
+         [](Data4& d) { return Field4memo(d, "NOTE").str() == "a note"; }},
+        {"delete", 1, [](Data4& d) { return d.deleteRec(); }, [](Data4& d) { return d.deleted() == 1; }},
+        {"recall", 2, [](Data4& d) { return d.recall(); }, [](Data4& d) { return d.deleted() == 0; }},
+    };
+    code.lockEnforce = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Data4 d;
+        ASSERT_EQ(0, d.open(code, path("m").c_str()));
+        ASSERT_EQ(0, d.go(c.rec));
+        EXPECT_EQ(e4lock, c.change(d));
+        EXPECT_EQ(0, d.changed());
+        EXPECT_EQ(e4lock, d.write());
+        // moving on forgets the refusal
+        ASSERT_EQ(0, d.go(c.rec));
+        EXPECT_EQ(0, d.write());
+        // locked, the same change goes through
+        ASSERT_EQ(0, d.lock(c.rec));
+        EXPECT_EQ(0, c.change(d));
+        EXPECT_EQ(0, d.write());
+        ASSERT_EQ(0, d.unlock());
+        ASSERT_EQ(0, d.go(c.rec));
+        EXPECT_TRUE(c.applied(d));
+        ASSERT_EQ(0, d.close());
+        // put the row back for the next case
+        code.lockEnforce = 0;
+        Data4 r;
+        ASSERT_EQ(0, r.open(code, path("m").c_str()));
+        ASSERT_EQ(0, r.go(1));
+        Field4(r, "NAME").assign("");
+        Field4memo(r, "NOTE").assign("");
+        r.recall();
+        ASSERT_EQ(0, r.go(2));
+        r.deleteRec();
+        ASSERT_EQ(0, r.close());
+        code.lockEnforce = 1;
+    }
+}
+
+// Unlocking a table open exclusively writes a pending change of the current
+// record, as moving the cursor would (the table's own unlock and the
+// context's group unlock alike).
+TEST_F(LockTest, UnlockOnAnExclusiveTableWritesThePendingChange) {
+    struct Case { const char* name; bool group; };
+    for (const Case c : {Case{"table", false}, Case{"group", true}}) {
+        SCOPED_TRACE(c.name);
+        code.accessMode = OPEN4DENY_RW;
+        Data4 a;
+        ASSERT_EQ(0, a.open(code, path("t").c_str()));
+        ASSERT_EQ(0, a.go(3));
+        const long hits = Field4(a, "HITS").getLong() + 7;
+        ASSERT_EQ(0, Field4(a, "HITS").assignLong(hits));
+        ASSERT_EQ(1, a.changed());
+        ASSERT_EQ(0, c.group ? code.unlock() : a.unlock());
+        EXPECT_EQ(0, a.changed());
+        // the record is in the file now, before any move or close
+        const std::string dbf = test::readFile(path("t.dbf"));
+        const size_t headerLen = static_cast<unsigned char>(dbf[8]) | (static_cast<unsigned char>(dbf[9]) << 8);
+        const size_t recLen = static_cast<unsigned char>(dbf[10]) | (static_cast<unsigned char>(dbf[11]) << 8);
+        std::int32_t stored = 0;
+        std::memcpy(&stored, dbf.data() + headerLen + 2 * recLen + 1 + 10, 4);
+        EXPECT_EQ(hits, stored);
+        ASSERT_EQ(0, a.close());
+    }
 }
 
 TEST_F(LockTest, GroupLockPlacesAllOrNone) {

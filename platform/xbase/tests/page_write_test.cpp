@@ -182,15 +182,10 @@ TEST_P(PageWriteDiff, MatchesMultimap) {
         }
         if (step % c.reopenEvery == 0) reopen();
     }
-    if (c.tableLock) {
-        // Others may read the pages without a lock: the file is replaced whole.
-        EXPECT_EQ(writesBefore, cdxPageWrites());
-        EXPECT_GT(rewrites, 0);
-    } else {
-        // The flushes changed pages in place; the file was never replaced.
-        EXPECT_GT(cdxPageWrites(), writesBefore);
-        EXPECT_EQ(0, rewrites);
-    }
+    // The flushes changed pages in place (also with the table only locked);
+    // the file was never replaced.
+    EXPECT_GT(cdxPageWrites(), writesBefore);
+    EXPECT_EQ(0, rewrites);
     // a full ordered walk from the pages after a reopen
     reopen();
     std::vector<std::pair<std::string, long>> want(live.begin(), live.end());
@@ -348,6 +343,79 @@ TEST_F(PageWriteTest, EmptiedLeavesAreReused) {
     ASSERT_EQ(0, d.select("K"));
     ASSERT_EQ(0, d.seek("key1100"));
     EXPECT_EQ(101, d.recNo());
+}
+
+// A tag that grew to 100000 keys and lost 99% of them through in-place page
+// writes must not keep walking near-empty leaves: nearly empty pages join
+// their neighbours (leaves and interior pages), so a walk reads about as many
+// pages as a rebuilt file of the keys left.
+TEST_F(XbaseTest, ShrunkTagIsWalkedThroughFewPages) {
+    constexpr int kRows = 100000, kKeep = 100;
+    Field4info fi;
+    fi.add("K", 'C', 8);
+    Tag4info ti;
+    ti.add("K", "K", ".NOT. DELETED()");
+    const std::string b = path("shrink");
+    const std::string cdx = b + ".cdx";
+    code.accessMode = OPEN4DENY_RW;
+    Data4 d;
+    ASSERT_EQ(0, d.create(code, b.c_str(), fi, &ti)) << code.errorText();
+    Field4 k(d, "K");
+    char key[16];
+    for (int i = 1; i <= kRows; ++i) {
+        ASSERT_EQ(0, d.appendStart());
+        std::snprintf(key, sizeof key, "%08d", i);
+        k.assign(key);
+        ASSERT_EQ(0, d.append());
+    }
+    ASSERT_EQ(0, d.flush());
+    auto walk = [&](std::vector<std::string>& keys) {
+        keys.clear();
+        EXPECT_EQ(0, d.close());
+        EXPECT_EQ(0, d.open(code, b.c_str())) << code.errorText();
+        EXPECT_EQ(0, d.select("K"));
+        const std::uint64_t before = cdxPageReads();
+        for (int rc = d.top(); rc == 0; rc = d.skip()) keys.push_back(Field4(d, "K").str());
+        return cdxPageReads() - before;
+    };
+    std::vector<std::string> keys;
+    const std::uint64_t fullWalk = walk(keys);
+    ASSERT_EQ(static_cast<size_t>(kRows), keys.size());
+    // delete all but every 100th record, flushed in batches small enough to
+    // be written into the pages
+    const ino_t inode = inodeOf(cdx);
+    int pending = 0;
+    for (long r = 1; r <= kRows; ++r) {
+        if (r % kKeep == 1) continue;
+        ASSERT_EQ(0, d.go(r));
+        d.deleteRec();
+        ASSERT_EQ(0, d.write());
+        if (++pending == 400) {
+            ASSERT_EQ(0, d.flush());
+            pending = 0;
+        }
+    }
+    ASSERT_EQ(0, d.flush());
+    ASSERT_EQ(inode, inodeOf(cdx)) << "the deletes must go through page writes, not a rewrite";
+    const std::uint64_t shrunkWalk = walk(keys);
+    std::vector<std::string> want;
+    for (int i = 1; i <= kRows; i += kKeep) {
+        std::snprintf(key, sizeof key, "%08d", i);
+        want.push_back(key);
+    }
+    ASSERT_EQ(want, keys);
+    // the file agrees, and so does a rebuild, which sets the measure
+    CdxInfo info;
+    std::vector<CdxTagImage> onDisk;
+    std::string why;
+    ASSERT_EQ(0, cdxParse(readFile(cdx), onDisk, info, why)) << why;
+    ASSERT_EQ(want.size(), onDisk[0].entries.size());
+    ASSERT_EQ(0, d.reindex());
+    const std::uint64_t rebuiltWalk = walk(keys);
+    ASSERT_EQ(want, keys);
+    EXPECT_LE(shrunkWalk, 2 * rebuiltWalk + 4) << "full " << fullWalk << " rebuilt " << rebuiltWalk;
+    EXPECT_LT(shrunkWalk * 20, fullWalk);
+    ASSERT_EQ(0, d.close());
 }
 
 }  // namespace
