@@ -134,7 +134,9 @@ int PumpPendingMessages() {
         t.due = now + t.elapse;
         due.emplace_back(t.hwnd, t.id);
     }
-    for (auto& [h, id] : due) {
+    for (const auto& entry : due) {
+        const HWND h = entry.first;
+        const UINT_PTR id = entry.second;
         // A handler may have killed the timer or destroyed the window meanwhile.
         auto& t = Mine().timers;
         if (std::none_of(t.begin(), t.end(), [&](const Timer& x) { return x.hwnd == h && x.id == id; })) continue;

@@ -6,35 +6,65 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <iterator>
+#include <optional>
+#include <span>
+#include <typeinfo>
 
 #include "common/pimage/bitmap/dib_factory.h"
 #include "common/pimage/filters/blur/gaussian_blur.h"
 #include "common/pimage/filters/color/advanced_color_processor.h"
 #include "common/pimage/filters/sharpen/unsharp_mask.h"
+#include "common/pimage/gpu/d2d_single_shader_effects.h"
+#include "common/pimage/gpu/direct2d_context_wrapper.h"
 #include "core/constants/adjustment_layer_types.h"
+#include "platform/gfx/fx/builtin/builtin.h"
+#include "platform/system/eventlog.h"
 
 qel::CXMLNode* CAdjustmentLayerSettings::WriteXml(qel::CXMLNode* parent) const {
-    auto e = std::make_unique<qel::CXMLNode>(m_typeName);
-    e->AppendAttribute("version", std::to_string(m_major));
-    for (const auto& [key, value] : Params) {
-        auto* c = e->AppendChild(std::make_unique<qel::CXMLNode>(key));
-        c->SetText(std::string_view(value));
-    }
-    return parent ? parent->AppendChild(std::move(e)) : e.release();
+    auto e = NewSettingsElement();
+    AppendNumericFields(e.get());
+    AppendOtherStoredChildren(e.get());
+    return AttachSettingsElement(parent, std::move(e));
 }
 
 bool CAdjustmentLayerSettings::ReadXml(const qel::CXMLNode* element) {
-    if (!element || !element->HasName() || element->GetName() != m_typeName) return false;
+    if (!element || !element->HasName() || element->GetName() != m_typeName) {
+        m_major = m_minor = 0;
+        return false;
+    }
     if (const auto* v = element->FindAttribute("version")) {
-        char* end = nullptr;
-        const long major = std::strtol(v->GetValue().c_str(), &end, 10);
-        if (end == v->GetValue().c_str() || major > m_major || major < 0) return false;
+        // "major" or "major.minor"; a newer major than this program writes,
+        // or a malformed version, is refused and leaves both versions at 0.
+        const std::string& text = v->GetValue();
+        std::size_t i = 0;
+        const auto number = [&](std::int32_t& out) {
+            const std::size_t start = i;
+            std::int64_t n = 0;
+            while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - start < 9) n = n * 10 + (text[i++] - '0');
+            out = static_cast<std::int32_t>(n);
+            return i > start && (i == text.size() || text[i] < '0' || text[i] > '9');
+        };
+        std::int32_t major = 0, minor = 0;
+        bool ok = number(major);
+        if (ok && i < text.size() && text[i] == '.') {
+            ++i;
+            ok = number(minor);
+        }
+        if (!ok || i != text.size() || major > kHighestMajorVersion) {
+            m_major = m_minor = 0;
+            return false;
+        }
+        m_major = major;
+        m_minor = minor;
     }
     Params.clear();
     for (std::size_t i = 0; i < element->ChildCount(); ++i) {
         const qel::CXMLNode* c = element->ChildAt(i);
         if (c->HasName()) Params[c->GetName()] = c->HasText() ? c->GetText() : std::string();
     }
+    // Every field is written, defaults too; a field that reads as its
+    // default is held as not stored, as it was before it was written.
+    ForgetDefaultFields();
     return true;
 }
 
@@ -42,6 +72,11 @@ bool CAdjustmentLayerSettings::Apply(const CDIBPtr&) const { return false; }
 
 std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerSettings::Clone() const {
     return std::make_shared<CAdjustmentLayerSettings>(*this);
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerSettings::GetAdjustmentEffect(
+    std::shared_ptr<CDirect2DContextWrapper>&, AdjustmentRenderScale&) {
+    return nullptr;
 }
 
 namespace {
@@ -92,6 +127,28 @@ bool CAdjustmentLayerExposureSettings::Apply(const CDIBPtr& image) const {
 }
 std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerExposureSettings::Clone() const {
     return std::make_shared<CAdjustmentLayerExposureSettings>(*this);
+}
+
+qel::CXMLNode* CAdjustmentLayerExposureSettings::WriteXml(qel::CXMLNode* parent) const {
+    // Every field is written, so an unset Brightness would be stored as 0 and
+    // then win over "Exposure" stops; store the Brightness that matches them.
+    if (!Params.count("Brightness") && Params.count("Exposure")) {
+        CAdjustmentLayerExposureSettings copy(*this);
+        const double stops = std::clamp(DoubleParam(Params, "Exposure", 0.0), -10.0, 10.0);
+        copy.SetIntParam("Brightness", static_cast<std::int32_t>(std::lround(stops * 50.0)));
+        return copy.CAdjustmentLayerSettings::WriteXml(parent);
+    }
+    return CAdjustmentLayerSettings::WriteXml(parent);
+}
+
+bool CAdjustmentLayerExposureSettings::ReadXml(const qel::CXMLNode* element) {
+    if (!CAdjustmentLayerSettings::ReadXml(element)) return false;
+    // A stored Brightness wins over "Exposure" stops even at its default, so
+    // it is kept when both are there.
+    const qel::CXMLNode* brightness = element->FindChild("Brightness");
+    if (brightness && element->FindChild("Exposure") && !Params.count("Brightness"))
+        Params["Brightness"] = brightness->HasText() ? brightness->GetText() : std::string();
+    return true;
 }
 
 namespace {
@@ -312,16 +369,13 @@ void WritePointList(qel::CXMLNode* parent, const char* name, const std::vector<C
 }  // namespace
 
 qel::CXMLNode* CAdjustmentLayerCurvesSettings::WriteXml(qel::CXMLNode* parent) const {
-    auto e = std::make_unique<qel::CXMLNode>(m_typeName);
-    e->AppendAttribute("version", std::to_string(m_major));
+    auto e = NewSettingsElement();
     for (int c = 0; c < 3; ++c) WriteFloatArray(e.get(), kCurveChannels[c], Tables[static_cast<std::size_t>(c)]);
     for (std::size_t n = 0; n < Nodes.size(); ++n) WritePointList(e.get(), kNodeListNames[n], Nodes[n]);
-    for (const auto& [key, value] : Params) {
-        if (IsCurvesOwnChild(key)) continue;
-        auto* c = e->AppendChild(std::make_unique<qel::CXMLNode>(key));
-        c->SetText(std::string_view(value));
-    }
-    return parent ? parent->AppendChild(std::move(e)) : e.release();
+    AppendNumericFields(e.get());
+    AppendOtherStoredChildren(e.get(), {"Red", "Green", "Blue", kNodeListNames[0], kNodeListNames[1],
+                                        kNodeListNames[2], kNodeListNames[3]});
+    return AttachSettingsElement(parent, std::move(e));
 }
 
 bool CAdjustmentLayerCurvesSettings::ReadXml(const qel::CXMLNode* element) {
@@ -770,14 +824,17 @@ std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerSplitToneSettings::Clo
 }
 
 qel::CXMLNode* CAdjustmentLayerColorLUTSettings::WriteXml(qel::CXMLNode* parent) const {
-    auto e = std::make_unique<qel::CXMLNode>(m_typeName);
-    e->AppendAttribute("version", std::to_string(m_major));
+    auto e = NewSettingsElement();
     WriteFloatArray(e.get(), "Data", Data);
-    for (const auto& [key, value] : Params) {
-        if (key == "Data") continue;
-        e->AppendChild(std::make_unique<qel::CXMLNode>(key))->SetText(std::string_view(value));
+    AppendNumericFields(e.get());  // the three extents
+    // Where the table came from: always written, without text when unknown.
+    for (const char* name : {"Title", "FilePath"}) {
+        auto* c = e->AppendChild(std::make_unique<qel::CXMLNode>(name));
+        auto it = Params.find(name);
+        if (it != Params.end() && !it->second.empty()) c->SetText(std::string_view(it->second));
     }
-    return parent ? parent->AppendChild(std::move(e)) : e.release();
+    AppendOtherStoredChildren(e.get(), {"Data", "Title", "FilePath"});
+    return AttachSettingsElement(parent, std::move(e));
 }
 
 bool CAdjustmentLayerColorLUTSettings::ReadXml(const qel::CXMLNode* element) {
@@ -829,8 +886,7 @@ CAdjustmentLayerAdvancedColorSettings::CAdjustmentLayerAdvancedColorSettings()
 }
 
 qel::CXMLNode* CAdjustmentLayerAdvancedColorSettings::WriteXml(qel::CXMLNode* parent) const {
-    auto e = std::make_unique<qel::CXMLNode>(m_typeName);
-    e->AppendAttribute("version", std::to_string(m_major));
+    auto e = NewSettingsElement();
     for (std::size_t k = 0; k < Bands.size(); ++k) {
         // An int array: "Size", then a "Value" with its "Index" per non-zero entry.
         auto* a = e->AppendChild(std::make_unique<qel::CXMLNode>(kBandNames[k]));
@@ -842,11 +898,9 @@ qel::CXMLNode* CAdjustmentLayerAdvancedColorSettings::WriteXml(qel::CXMLNode* pa
             v->SetText(std::string_view(std::to_string(Bands[k][i])));
         }
     }
-    for (const auto& [key, value] : Params) {
-        if (key == "Hue" || key == "Saturation" || key == "Lightness") continue;
-        e->AppendChild(std::make_unique<qel::CXMLNode>(key))->SetText(std::string_view(value));
-    }
-    return parent ? parent->AppendChild(std::move(e)) : e.release();
+    AppendNumericFields(e.get());  // Vibrance, activeChannel
+    AppendOtherStoredChildren(e.get(), {kBandNames[0], kBandNames[1], kBandNames[2]});
+    return AttachSettingsElement(parent, std::move(e));
 }
 
 bool CAdjustmentLayerAdvancedColorSettings::ReadXml(const qel::CXMLNode* element) {
@@ -900,16 +954,12 @@ CAdjustmentLayerLowLightSettings::CAdjustmentLayerLowLightSettings()
     : CAdjustmentLayerSettings(27, "AdjustmentLayerLowLight") {}
 
 qel::CXMLNode* CAdjustmentLayerLowLightSettings::WriteXml(qel::CXMLNode* parent) const {
-    auto e = std::make_unique<qel::CXMLNode>(m_typeName);
-    e->AppendAttribute("version", std::to_string(m_major));
+    auto e = NewSettingsElement();
     WriteFloatArray(e.get(), "ScotopicWhite", ScotopicWhite);
     WritePointList(e.get(), "Nodes", Nodes);
     WriteFloatArray(e.get(), "Curve", Curve);
-    for (const auto& [key, value] : Params) {
-        if (key == "ScotopicWhite" || key == "Nodes" || key == "Curve") continue;
-        e->AppendChild(std::make_unique<qel::CXMLNode>(key))->SetText(std::string_view(value));
-    }
-    return parent ? parent->AppendChild(std::move(e)) : e.release();
+    AppendOtherStoredChildren(e.get(), {"ScotopicWhite", "Nodes", "Curve"});
+    return AttachSettingsElement(parent, std::move(e));
 }
 
 bool CAdjustmentLayerLowLightSettings::ReadXml(const qel::CXMLNode* element) {
@@ -1005,6 +1055,12 @@ CAdjustmentLayerFactory::CAdjustmentLayerFactory() {
         else if (e.id == 19) make = [] { return std::make_shared<CAdjustmentLayerAdvancedColorSettings>(); };
         else if (e.id == 27) make = [] { return std::make_shared<CAdjustmentLayerLowLightSettings>(); };
         else if (e.id == 30) make = [] { return std::make_shared<CAdjustmentLayerColorLUTSettings>(); };
+        else if (e.id == 7) make = [] { return std::make_shared<CAdjustmentLayerDirectionalBlurSettings>(); };
+        else if (e.id == 20) make = [] { return std::make_shared<CAdjustmentLayerLCESettings>(); };
+        else if (e.id == 22) make = [] { return std::make_shared<CAdjustmentLayerSkinTuneSettings>(); };
+        else if (e.id == 23) make = [] { return std::make_shared<CAdjustmentLayerPhotoEffectSettings>(); };
+        else if (e.id == 25) make = [] { return std::make_shared<CAdjustmentLayerDehazeSettings>(); };
+        else if (e.id == 26) make = [] { return std::make_shared<CAdjustmentLayerDenoiseSettings>(); };
         else {
             const std::int32_t id = e.id;
             const std::string name(e.name);
@@ -1022,4 +1078,916 @@ std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerFactory::Create(std::i
 std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerFactory::Create(const std::string& typeName) const {
     auto it = m_byName.find(typeName);
     return it == m_byName.end() ? nullptr : it->second();
+}
+
+// ---------------------------------------------------------------------------
+// The adjustment type table
+
+namespace {
+
+struct AdjustmentTypeRow {
+    std::int32_t id;
+    std::int32_t nameStringId;
+    bool fullDepth;      // needs the pixels beneath at full depth
+    bool displaySource;  // is served by their display conversion
+};
+
+constexpr AdjustmentTypeRow kTypeRows[] = {
+    {0, 0, false, false},     {1, 8234, false, false},  {2, 8224, false, true},   {3, 8165, false, false},
+    {4, 8158, false, true},   {5, 8145, true, false},   {6, 8179, true, false},   {7, 8225, false, true},
+    {8, 8226, false, true},   {9, 8227, false, false},  {10, 8170, false, true},  {11, 8153, false, false},
+    {12, 8163, false, false}, {13, 8237, false, false}, {14, 8229, true, true},   {15, 8230, false, false},
+    {16, 8231, false, false}, {17, 8232, false, false}, {18, 8233, false, false}, {19, 8239, false, false},
+    {20, 8235, false, false}, {21, 8236, false, false}, {22, 8238, false, false}, {23, 8240, false, false},
+    {24, 8243, false, false}, {25, 8244, false, false}, {26, 8245, false, false}, {27, 8246, true, false},
+    {28, 8200, false, false}, {30, 8890, false, false},
+};
+
+const AdjustmentTypeRow* FindTypeRow(std::int32_t id) {
+    for (const auto& row : kTypeRows)
+        if (row.id == id) return &row;
+    return nullptr;
+}
+
+}  // namespace
+
+std::int32_t CAdjustmentLayerSettings::GetAdjustmentLayerNameStringId(std::int32_t typeId) {
+    const AdjustmentTypeRow* row = FindTypeRow(typeId);
+    return row ? row->nameStringId : 0;
+}
+
+bool CAdjustmentLayerSettings::NeedsFullDepthSource() const {
+    const AdjustmentTypeRow* row = FindTypeRow(GetTypeId());
+    return row && row->fullDepth;
+}
+
+bool CAdjustmentLayerSettings::AcceptsDisplaySource() const {
+    const AdjustmentTypeRow* row = FindTypeRow(GetTypeId());
+    return row && row->displaySource;
+}
+
+// ---------------------------------------------------------------------------
+// Number texts
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Decimal text as the C runtime's atoi reads it: leading blanks, a sign,
+// digits up to the first other character; saturates at the int32 limits;
+// 0 when no digit follows.
+std::int32_t ParseInt32(std::string_view t) {
+    std::size_t i = 0;
+    while (i < t.size() && IsBlank(t[i])) ++i;
+    bool negative = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+    std::int64_t v = 0;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) v = std::min<std::int64_t>(v * 10 + (t[i] - '0'), 1LL << 32);
+    if (negative) v = -v;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// Decimal text as atof reads it (0 for text that is no number); empty for a
+// value that is not finite, which no parameter may carry.
+std::optional<double> ParseDouble(const std::string& t) {
+    const char* begin = t.c_str();
+    char* end = nullptr;
+    const double v = std::strtod(begin, &end);
+    if (end == begin) return 0.0;
+    if (!std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The numeric parameters of each type
+
+namespace {
+
+struct FieldSpec {
+    const char* name;
+    bool isFloat;
+    double initial;
+    const char* command;  // the id in command documents; null: not imported
+};
+
+constexpr FieldSpec kExposureFields[] = {{"Brightness", false, 0, "Brightness"}, {"Contrast", false, 0, "Contrast"}};
+constexpr FieldSpec kBlurFields[] = {
+    {"Radius", false, 20, "Radius"}, {"Angle", false, 0, "Angle"}, {"blurType", false, 0, "BlurType"}};
+constexpr FieldSpec kSaturationFields[] = {{"Saturation", false, 50, "Saturation"}};
+constexpr FieldSpec kPosterizeFields[] = {{"Levels", false, 4, "Levels"}};
+constexpr FieldSpec kCurvesFields[] = {{"CurrentChannel", false, 3, "CurrentChannel"},
+                                       {"ShowHistogram", false, 1, "ShowHistogram"}};
+constexpr FieldSpec kInvertFields[] = {{"Levels", false, 4, nullptr}};
+constexpr FieldSpec kDirectionalBlurFields[] = {{"Strength", false, 40, "Strength"}, {"Angle", false, 0, "Angle"}};
+constexpr FieldSpec kAddSolidColorFields[] = {{"Red", false, 200, "Red"}, {"Green", false, 200, "Green"},
+                                              {"Blue", false, 0, "Blue"}, {"Density", false, 30, "Density"}};
+constexpr FieldSpec kBlackAndWhiteFields[] = {{"Red", false, 30, "Red"}, {"Green", false, 59, "Green"},
+                                              {"Blue", false, 11, "Blue"}, {"Brightness", false, 0, "Brightness"}};
+constexpr FieldSpec kThresholdFields[] = {{"Threshold", false, 50, "Threshold"}};
+constexpr FieldSpec kHueSatLightFields[] = {
+    {"Hue", false, 0, "Hue"}, {"Saturation", false, 0, "Saturation"}, {"Lightness", false, 0, "Lightness"}};
+constexpr FieldSpec kRGBFields[] = {{"Red", false, 0, "Red"}, {"Green", false, 0, "Green"}, {"Blue", false, 0, "Blue"}};
+constexpr FieldSpec kClarityFields[] = {{"Clarity", false, 0, "Clarity"},
+                                        {"Orton", false, 0, "Orton"},
+                                        {"SoftLight", false, 0, "SoftLight"},
+                                        {"TonalWidth", false, 50, "TonalWidth"},
+                                        {"EnhancedEdgeProcessing", false, 1, "EnhancedEdgeProcessing"},
+                                        {"Radius", false, 30, "Radius"}};
+constexpr FieldSpec kLevelsFields[] = {
+    {"BlackPointRGB", false, 0, "BlackPointRGB"},     {"WhitePointRGB", false, 255, "WhitePointRGB"},
+    {"GammaRGB", true, 1, "GammaRGB"},                {"BlackPointRed", false, 0, "BlackPointRed"},
+    {"WhitePointRed", false, 255, "WhitePointRed"},   {"GammaRed", true, 1, "GammaRed"},
+    {"BlackPointGreen", false, 0, "BlackPointGreen"}, {"WhitePointGreen", false, 255, "WhitePointGreen"},
+    {"GammaGreen", true, 1, "GammaGreen"},            {"BlackPointBlue", false, 0, "BlackPointBlue"},
+    {"WhitePointBlue", false, 255, "WhitePointBlue"}, {"GammaBlue", true, 1, "GammaBlue"},
+    {"CurrentChannel", false, 3, nullptr}};
+constexpr FieldSpec kVignetteFields[] = {
+    {"Strength", false, 50, "Strength"}, {"Distance", false, 50, "Distance"}, {"Shape", false, 50, "Shape"}};
+constexpr FieldSpec kSharpenFields[] = {{"Strength", false, 70, "Strength"}, {"Radius", false, 3, "Radius"},
+                                        {"Threshold", false, 1, "Threshold"}, {"Detail", false, 50, "Detail"}};
+constexpr FieldSpec kVibranceFields[] = {{"Hue", false, 0, "Hue"},
+                                         {"Saturation", false, 0, "Saturation"},
+                                         {"Lightness", false, 0, "Lightness"},
+                                         {"Vibrance", false, 0, "Vibrance"}};
+constexpr FieldSpec kAdvancedColorFields[] = {{"Vibrance", false, 0, "Vibrance"},
+                                              {"activeChannel", false, 0, "ActiveChannel"}};
+constexpr FieldSpec kLCEFields[] = {{"Brightening", true, 0.25, "Brightening"}, {"Darkening", true, 0, "Darkening"}};
+constexpr FieldSpec kGradientMapFields[] = {{"Red", false, 0, "Red"},         {"Green", false, 0, "Green"},
+                                            {"Blue", false, 255, "Blue"},     {"RedEnd", false, 255, "RedEnd"},
+                                            {"GreenEnd", false, 124, "GreenEnd"}, {"BlueEnd", false, 0, "BlueEnd"}};
+constexpr FieldSpec kSkinTuneFields[] = {
+    {"Smoothing", true, 0.25, "Smoothing"}, {"Glow", true, 0, "Glow"}, {"Radius", true, 0.5, "Radius"}};
+constexpr FieldSpec kWhiteBalanceFields[] = {{"TemperatureOffset", true, 0, "TemperatureOffset"},
+                                             {"TintOffset", true, 0, "TintOffset"}};
+constexpr FieldSpec kDehazeFields[] = {{"Amount", true, 0.25, "Amount"}};
+constexpr FieldSpec kDenoiseFields[] = {{"LumaAmount", true, 0.2, "LumaAmount"},
+                                        {"ColorAmount", true, 0.5, "ColorAmount"}};
+constexpr FieldSpec kSplitToneFields[] = {{"ShadowsHue", false, 0, nullptr},
+                                          {"ShadowsSaturation", false, 0, nullptr},
+                                          {"HighlightsHue", false, 0, nullptr},
+                                          {"HighlightsSaturation", false, 0, nullptr},
+                                          {"Balance", false, 0, nullptr}};
+constexpr FieldSpec kColorLUTFields[] = {
+    {"Extents00", false, 0, nullptr}, {"Extents01", false, 0, nullptr}, {"Extents02", false, 0, nullptr}};
+
+std::span<const FieldSpec> FieldsOf(std::int32_t typeId) {
+    switch (typeId) {
+        case 1: return kExposureFields;
+        case 2: return kBlurFields;
+        case 3: return kSaturationFields;
+        case 4: return kPosterizeFields;
+        case 5: return kCurvesFields;
+        case 6: return kInvertFields;
+        case 7: return kDirectionalBlurFields;
+        case 8: return kAddSolidColorFields;
+        case 9: return kBlackAndWhiteFields;
+        case 10: return kThresholdFields;
+        case 11: return kHueSatLightFields;
+        case 12: return kRGBFields;
+        case 13: return kClarityFields;
+        case 14: return kLevelsFields;
+        case 15: return kVignetteFields;
+        case 16: return kSharpenFields;
+        case 17: return kHueSatLightFields;
+        case 18: return kVibranceFields;
+        case 19: return kAdvancedColorFields;
+        case 20: return kLCEFields;
+        case 21: return kGradientMapFields;
+        case 22: return kSkinTuneFields;
+        case 24: return kWhiteBalanceFields;
+        case 25: return kDehazeFields;
+        case 26: return kDenoiseFields;
+        case 28: return kSplitToneFields;
+        case 30: return kColorLUTFields;
+        default: return {};
+    }
+}
+
+const FieldSpec* FindField(std::int32_t typeId, std::string_view name) {
+    for (const FieldSpec& f : FieldsOf(typeId))
+        if (name == f.name) return &f;
+    return nullptr;
+}
+
+// Stored children that are kept but take no part in comparisons: where a
+// look-up table came from, and keys a class compares in its own way.
+bool IsUncomparedKey(std::int32_t typeId, const std::string& key) {
+    if (typeId == 30) return key == "Title" || key == "FilePath";
+    if (typeId == 23) return key == "PhotoEffectName";
+    return false;
+}
+
+bool NodesClose(const std::vector<CAdjustmentLayerCurvesSettings::Node>& a,
+                const std::vector<CAdjustmentLayerCurvesSettings::Node>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!(std::fabs(a[i].x - b[i].x) < 0.001) || !(std::fabs(a[i].y - b[i].y) < 0.001)) return false;
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+// A child name that the XML writer can put out as it stands and read back:
+// a letter or '_' first, then letters, digits, '_', '-', '.' or ':'. Other
+// keys (set by code, or odd names the lenient reader let through) are not
+// written: they would break the element or come back as something else.
+bool IsWritableName(std::string_view name) {
+    if (name.empty()) return false;
+    const auto letter = [](unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80; };
+    if (!letter(static_cast<unsigned char>(name[0]))) return false;
+    for (const char ch : name) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.' && c != ':') return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<qel::CXMLNode> CAdjustmentLayerSettings::NewSettingsElement() const {
+    auto e = std::make_unique<qel::CXMLNode>(m_typeName);
+    // Major versions below 2 are written as the bare major number; this
+    // program writes parameter set 1.0, whatever version it read.
+    e->AppendAttribute("version", "1");
+    return e;
+}
+
+void CAdjustmentLayerSettings::ForgetDefaultFields() {
+    for (const FieldSpec& f : FieldsOf(m_typeId)) {
+        auto it = Params.find(f.name);
+        if (it == Params.end()) continue;
+        const bool isDefault = f.isFloat ? GetFloatParam(f.name) == static_cast<float>(f.initial)
+                                         : GetIntParam(f.name) == static_cast<std::int32_t>(f.initial);
+        if (isDefault) Params.erase(it);
+    }
+}
+
+void CAdjustmentLayerSettings::AppendNumericFields(qel::CXMLNode* element) const {
+    for (const FieldSpec& f : FieldsOf(m_typeId)) {
+        char text[512];
+        if (f.isFloat) std::snprintf(text, sizeof text, "%.12f", static_cast<double>(GetFloatParam(f.name)));
+        else std::snprintf(text, sizeof text, "%d", GetIntParam(f.name));
+        element->AppendChild(std::make_unique<qel::CXMLNode>(f.name))->SetText(std::string_view(text));
+    }
+}
+
+void CAdjustmentLayerSettings::AppendOtherStoredChildren(qel::CXMLNode* element,
+                                                         std::initializer_list<std::string_view> own) const {
+    for (const auto& [key, value] : Params) {
+        if (FindField(m_typeId, key) || std::find(own.begin(), own.end(), key) != own.end()) continue;
+        if (!IsWritableName(key)) continue;
+        auto* c = element->AppendChild(std::make_unique<qel::CXMLNode>(key));
+        if (!value.empty()) c->SetText(std::string_view(value));
+    }
+}
+
+qel::CXMLNode* CAdjustmentLayerSettings::AttachSettingsElement(qel::CXMLNode* parent,
+                                                               std::unique_ptr<qel::CXMLNode> element) {
+    return parent ? parent->AppendChild(std::move(element)) : element.release();
+}
+
+std::int32_t CAdjustmentLayerSettings::GetIntParam(std::string_view name) const {
+    auto it = Params.find(std::string(name));
+    if (it != Params.end()) return ParseInt32(it->second);
+    const FieldSpec* f = FindField(m_typeId, name);
+    return f ? static_cast<std::int32_t>(f->initial) : 0;
+}
+
+float CAdjustmentLayerSettings::GetFloatParam(std::string_view name) const {
+    const FieldSpec* f = FindField(m_typeId, name);
+    const float initial = f ? static_cast<float>(f->initial) : 0.0f;
+    auto it = Params.find(std::string(name));
+    if (it == Params.end()) return initial;
+    const std::optional<double> v = ParseDouble(it->second);
+    return v && std::isfinite(static_cast<float>(*v)) ? static_cast<float>(*v) : initial;
+}
+
+void CAdjustmentLayerSettings::SetIntParam(std::string_view name, std::int32_t value) {
+    Params[std::string(name)] = std::to_string(value);
+}
+
+void CAdjustmentLayerSettings::SetFloatParam(std::string_view name, float value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.12f", static_cast<double>(value));
+    Params[std::string(name)] = text;
+}
+
+bool CAdjustmentLayerSettings::Equals(const CAdjustmentLayerSettings& other) const {
+    if (this == &other) return true;
+    if (typeid(*this) != typeid(other) || m_typeId != other.m_typeId || m_major != other.m_major) return false;
+    for (const FieldSpec& f : FieldsOf(m_typeId)) {
+        if (f.isFloat ? GetFloatParam(f.name) != other.GetFloatParam(f.name)
+                      : GetIntParam(f.name) != other.GetIntParam(f.name))
+            return false;
+    }
+    // Any other stored child counts too, compared as text.
+    const auto extraEqual = [&](const CAdjustmentLayerSettings& a, const CAdjustmentLayerSettings& b) {
+        for (const auto& [key, value] : a.Params) {
+            if (FindField(m_typeId, key) || IsUncomparedKey(m_typeId, key)) continue;
+            auto it = b.Params.find(key);
+            if (it == b.Params.end() || it->second != value) return false;
+        }
+        return true;
+    };
+    return extraEqual(*this, other) && extraEqual(other, *this);
+}
+
+bool CAdjustmentLayerSettings::LoadFromXml(std::string text) {
+    COBRAXXMLParser document;
+    if (!document.Parse(text)) return false;
+    ReadCommandParameters(document);
+    return true;
+}
+
+void CAdjustmentLayerSettings::ReadCommandParameters(COBRAXXMLParser& document) {
+    for (const FieldSpec& f : FieldsOf(m_typeId)) {
+        if (!f.command) continue;
+        if (f.isFloat) {
+            double v = 0;
+            if (document.GetFloatParam(f.command, v) && std::isfinite(static_cast<float>(v)))
+                SetFloatParam(f.name, static_cast<float>(v));
+        } else {
+            std::int32_t v = 0;
+            if (document.GetIntParam(f.command, v)) SetIntParam(f.name, v);
+        }
+    }
+}
+
+// ---- classes with parameters beyond the numeric ones ----
+
+namespace {
+// More control points than any curve window makes; larger counts in a
+// command document are refused rather than allocated.
+constexpr std::int32_t kMaxCurveNodes = 1024;
+
+// Array parameters: the stored values are read into room for far more than
+// a class takes, then the first `take` of them (fewer when fewer are stored)
+// replace the leading entries of `into`, which holds at least `take`. Further
+// stored values are ignored and entries past the stored count keep theirs.
+// False, with `into` unchanged, when the read fails.
+constexpr std::int32_t kCommandArrayRoom = 4096;
+
+template <class T, class Read>
+bool ReadLeadingValues(Read&& read, std::size_t take, std::vector<T>& into) {
+    std::vector<T> values(static_cast<std::size_t>(kCommandArrayRoom));
+    std::int32_t count = 0;
+    if (!read(values.data(), kCommandArrayRoom, count)) return false;
+    std::copy_n(values.begin(), std::min(static_cast<std::size_t>(count), take), into.begin());
+    return true;
+}
+
+bool ReadLeadingFloats(const COBRAXXMLParser& document, const char* id, std::size_t take, std::vector<float>& into) {
+    return ReadLeadingValues<float>(
+        [&](float* values, std::int32_t room, std::int32_t& count) {
+            return document.GetFloatingPointArrayParam(id, values, room, count);
+        },
+        take, into);
+}
+
+bool ReadLeadingInts(const COBRAXXMLParser& document, const char* id, std::size_t take, std::vector<int>& into) {
+    return ReadLeadingValues<int>(
+        [&](int* values, std::int32_t room, std::int32_t& count) {
+            return document.GetIntArrayParam(id, values, room, count);
+        },
+        take, into);
+}
+}  // namespace
+
+bool CAdjustmentLayerCurvesSettings::Equals(const CAdjustmentLayerSettings& other) const {
+    if (!CAdjustmentLayerSettings::Equals(other)) return false;
+    const auto& o = static_cast<const CAdjustmentLayerCurvesSettings&>(other);
+    if (Tables != o.Tables) return false;
+    for (std::size_t n = 0; n < Nodes.size(); ++n)
+        if (!NodesClose(Nodes[n], o.Nodes[n])) return false;
+    return true;
+}
+
+void CAdjustmentLayerCurvesSettings::ReadCommandParameters(COBRAXXMLParser& document) {
+    // CurrentChannel and ShowHistogram.
+    CAdjustmentLayerSettings::ReadCommandParameters(document);
+    struct List {
+        const char* count;
+        const char* prefix;
+        std::size_t index;  // into Nodes (RGB, red, green, blue)
+    };
+    static const List lists[] = {
+        {"NumBlueNodes", "BlueNodes", 3}, {"NumRedNodes", "RedNodes", 1},
+        {"NumGreenNodes", "GreenNodes", 2}, {"NumRGBNodes", "RGBNodes", 0}};
+    for (const List& l : lists) {
+        std::int32_t n = 0;
+        if (document.GetIntParam(l.count, n) && n >= 0 && n <= kMaxCurveNodes)
+            Nodes[l.index].resize(static_cast<std::size_t>(n));
+    }
+    for (const List& l : lists) {
+        auto& nodes = Nodes[l.index];
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            const std::string suffix = std::to_string(i);
+            double v = 0;
+            if (document.GetFloatParam(std::string(l.prefix) + "X" + suffix, v)) nodes[i].x = v;
+            if (document.GetFloatParam(std::string(l.prefix) + "Y" + suffix, v)) nodes[i].y = v;
+        }
+    }
+    static const char* const arrays[3] = {"RedCurveArray", "GreenCurveArray", "BlueCurveArray"};
+    for (std::size_t c = 0; c < 3; ++c) {
+        std::vector<float> table = Tables[c];
+        if (table.size() < 256) {
+            // A short stored table is completed with the straight curve.
+            const std::vector<float> identity = IdentityTable();
+            for (std::size_t i = table.size(); i < 256; ++i) table.push_back(identity[i]);
+        }
+        if (ReadLeadingFloats(document, arrays[c], 256, table)) Tables[c] = std::move(table);
+    }
+}
+
+bool CAdjustmentLayerColorLUTSettings::Equals(const CAdjustmentLayerSettings& other) const {
+    return CAdjustmentLayerSettings::Equals(other) &&
+           Data == static_cast<const CAdjustmentLayerColorLUTSettings&>(other).Data;
+}
+
+bool CAdjustmentLayerAdvancedColorSettings::Equals(const CAdjustmentLayerSettings& other) const {
+    return CAdjustmentLayerSettings::Equals(other) &&
+           Bands == static_cast<const CAdjustmentLayerAdvancedColorSettings&>(other).Bands;
+}
+
+void CAdjustmentLayerAdvancedColorSettings::ReadCommandParameters(COBRAXXMLParser& document) {
+    // Vibrance and the shown band.
+    CAdjustmentLayerSettings::ReadCommandParameters(document);
+    for (std::size_t k = 0; k < Bands.size(); ++k) {
+        std::vector<int> band(Bands[k].begin(), Bands[k].end());
+        if (band.size() < 8) band.resize(8, 0);
+        if (ReadLeadingInts(document, kBandNames[k], 8, band)) Bands[k].assign(band.begin(), band.end());
+    }
+}
+
+bool CAdjustmentLayerLowLightSettings::Equals(const CAdjustmentLayerSettings& other) const {
+    if (!CAdjustmentLayerSettings::Equals(other)) return false;
+    const auto& o = static_cast<const CAdjustmentLayerLowLightSettings&>(other);
+    return ScotopicWhite == o.ScotopicWhite && Curve == o.Curve && NodesClose(Nodes, o.Nodes);
+}
+
+// ---- directional blur, local contrast, skin tune, photo effect, dehaze, denoise ----
+
+std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerDirectionalBlurSettings::Clone() const {
+    return std::make_shared<CAdjustmentLayerDirectionalBlurSettings>(*this);
+}
+
+qel::CXMLNode* CAdjustmentLayerLCESettings::WriteXml(qel::CXMLNode* parent) const {
+    auto e = NewSettingsElement();
+    AppendNumericFields(e.get());  // Brightening, Darkening
+    WriteFloatArray(e.get(), kEqualizerName, ZevodOdualizerValues);
+    AppendOtherStoredChildren(e.get(), {kEqualizerName});
+    return AttachSettingsElement(parent, std::move(e));
+}
+
+bool CAdjustmentLayerLCESettings::ReadXml(const qel::CXMLNode* element) {
+    if (!CAdjustmentLayerSettings::ReadXml(element)) return false;
+    Params.erase(kEqualizerName);
+    return ReadFloatArray(element->FindChild(kEqualizerName), ZevodOdualizerValues);
+}
+
+std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerLCESettings::Clone() const {
+    return std::make_shared<CAdjustmentLayerLCESettings>(*this);
+}
+
+bool CAdjustmentLayerLCESettings::Equals(const CAdjustmentLayerSettings& other) const {
+    return CAdjustmentLayerSettings::Equals(other) &&
+           ZevodOdualizerValues == static_cast<const CAdjustmentLayerLCESettings&>(other).ZevodOdualizerValues;
+}
+
+void CAdjustmentLayerLCESettings::ReadCommandParameters(COBRAXXMLParser& document) {
+    // Brightening and Darkening.
+    CAdjustmentLayerSettings::ReadCommandParameters(document);
+    std::vector<float> bands = ZevodOdualizerValues;
+    if (bands.size() < 5) bands.resize(5, 0.0f);
+    if (ReadLeadingFloats(document, kEqualizerName, 5, bands)) ZevodOdualizerValues = std::move(bands);
+}
+
+std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerSkinTuneSettings::Clone() const {
+    return std::make_shared<CAdjustmentLayerSkinTuneSettings>(*this);
+}
+
+const CAdjustmentLayerPhotoEffectSettings::Look CAdjustmentLayerPhotoEffectSettings::kLooks[kLookCount] = {
+    {"110", 8873, 8852}, {"121", 8884, 8863}, {"103", 8868, 8847}, {"106", 8871, 8850}, {"104", 8869, 8848},
+    {"111", 8874, 8853}, {"113", 8876, 8855}, {"114", 8877, 8856}, {"115", 8878, 8857}, {"116", 8879, 8858},
+    {"107", 8872, 8851}, {"118", 8881, 8860}, {"119", 8882, 8861}, {"120", 8883, 8862}, {"105", 8870, 8849},
+    {"112", 8875, 8854}, {"117", 8880, 8859}, {"100", 8865, 8844}, {"122", 8885, 8864}, {"101", 8866, 8845},
+    {"102", 8867, 8846},
+};
+
+std::int32_t CAdjustmentLayerPhotoEffectSettings::LookIndex(std::string_view key) {
+    for (std::int32_t i = 0; i < kLookCount; ++i)
+        if (key == kLooks[i].key) return i;
+    return 0;
+}
+
+std::int32_t CAdjustmentLayerPhotoEffectSettings::GetEffectIndex() const {
+    auto it = Params.find("PhotoEffectName");
+    return it == Params.end() ? 0 : LookIndex(it->second);
+}
+
+void CAdjustmentLayerPhotoEffectSettings::SetEffectIndex(std::int32_t index) {
+    Params["PhotoEffectName"] = kLooks[index >= 0 && index < kLookCount ? index : 0].key;
+}
+
+qel::CXMLNode* CAdjustmentLayerPhotoEffectSettings::WriteXml(qel::CXMLNode* parent) const {
+    // The look is always written, by its key.
+    auto e = NewSettingsElement();
+    e->AppendChild(std::make_unique<qel::CXMLNode>("PhotoEffectName"))
+        ->SetText(std::string_view(kLooks[GetEffectIndex()].key));
+    AppendOtherStoredChildren(e.get(), {"PhotoEffectName"});
+    return AttachSettingsElement(parent, std::move(e));
+}
+
+bool CAdjustmentLayerPhotoEffectSettings::ReadXml(const qel::CXMLNode* element) {
+    const std::int32_t before = GetEffectIndex();
+    if (!CAdjustmentLayerSettings::ReadXml(element)) return false;
+    const qel::CXMLNode* name = element->FindChild("PhotoEffectName");
+    if (!name || !name->HasText() || name->GetText().empty()) {
+        SetEffectIndex(before);
+        return name != nullptr;
+    }
+    SetEffectIndex(LookIndex(name->GetText()));
+    return true;
+}
+
+std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerPhotoEffectSettings::Clone() const {
+    return std::make_shared<CAdjustmentLayerPhotoEffectSettings>(*this);
+}
+
+bool CAdjustmentLayerPhotoEffectSettings::Equals(const CAdjustmentLayerSettings& other) const {
+    return CAdjustmentLayerSettings::Equals(other) &&
+           GetEffectIndex() == static_cast<const CAdjustmentLayerPhotoEffectSettings&>(other).GetEffectIndex();
+}
+
+void CAdjustmentLayerPhotoEffectSettings::ReadCommandParameters(COBRAXXMLParser& document) {
+    if (const std::optional<std::string> key = document.GetStringParamCopy("PhotoEffectName"))
+        SetEffectIndex(LookIndex(*key));
+}
+
+std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerDehazeSettings::Clone() const {
+    return std::make_shared<CAdjustmentLayerDehazeSettings>(*this);
+}
+
+std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerDenoiseSettings::Clone() const {
+    return std::make_shared<CAdjustmentLayerDenoiseSettings>(*this);
+}
+
+// ---------------------------------------------------------------------------
+// Effect chains
+
+namespace {
+
+using ChainPtr = std::shared_ptr<CAdjustmentLayerEffectChain>;
+using gfx::FAILED;
+using gfx::HRESULT;
+using gfx::S_OK;
+
+struct Device {
+    gfx::DeviceContextPtr context;
+    gfx::FactoryPtr factory;
+};
+
+bool GetDevice(const std::shared_ptr<CDirect2DContextWrapper>& wrapper, Device& device) {
+    if (!wrapper) return false;
+    device.context = wrapper->GetDeviceContext();
+    device.factory = wrapper->GetFactory();
+    return device.context && device.factory;
+}
+
+// Registers the program effect E (asked every time; a registered effect
+// registers again) and creates it; null on either failure.
+template <class E>
+gfx::EffectPtr CreateProgramEffect(const std::shared_ptr<CDirect2DContextWrapper>& wrapper, HRESULT* hr = nullptr) {
+    Device device;
+    if (!GetDevice(wrapper, device)) return nullptr;
+    if (FAILED(E::Register(device.factory.get()))) return nullptr;
+    return device.context->CreateEffect(E::kClsid, hr);
+}
+
+gfx::EffectPtr CreateBuiltin(const std::shared_ptr<CDirect2DContextWrapper>& wrapper, const gfx::GUID& clsid) {
+    Device device;
+    if (!GetDevice(wrapper, device)) return nullptr;
+    return device.context->CreateEffect(clsid);
+}
+
+void SetFloat(const gfx::EffectPtr& e, std::uint32_t index, float v) {
+    e->SetValue(index, gfx::PropertyType::Unknown, &v, 4);
+}
+void SetUInt(const gfx::EffectPtr& e, std::uint32_t index, std::uint32_t v) {
+    e->SetValue(index, gfx::PropertyType::Unknown, &v, 4);
+}
+void SetTable(const gfx::EffectPtr& e, std::uint32_t index, const float* table, std::size_t count) {
+    // An empty table keeps the effect's straight one.
+    if (count) e->SetValue(index, gfx::PropertyType::Unknown, table, static_cast<std::uint32_t>(count * 4));
+}
+
+ChainPtr Single(const gfx::EffectPtr& effect) {
+    if (!effect) return nullptr;
+    auto chain = std::make_shared<CAdjustmentLayerEffectChain>();
+    chain->Add(effect, 0);
+    return chain;
+}
+
+// The built-in blurs take deviations of 0 to 250 and keep their old one for
+// anything else, so larger (or negative) radii are held at those limits.
+float BlurDeviation(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 250.0f) : 0.0f; }
+
+constexpr float kPercent = 0.01f;
+constexpr float kLevel = 0.003921569f;     // 1/255
+constexpr float kChannel256 = 0.00390625f;  // 1/256
+
+}  // namespace
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerExposureSettings::GetAdjustmentEffect(
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
+    HRESULT hr = S_OK;
+    gfx::EffectPtr e = CreateProgramEffect<gfx::CD2DEffectExposure>(context, &hr);
+    if (!e) {
+        if (FAILED(hr)) gfx::CheckD2DResult(hr, __FILE__, __LINE__, "CAdjustmentLayerExposureSettings::GetAdjustmentEffect");
+        return nullptr;
+    }
+    SetFloat(e, 0, static_cast<float>(2.0 * GetIntParam("Brightness")) * kPercent);
+    SetFloat(e, 1, static_cast<float>(GetIntParam("Contrast")) * kPercent);
+    return Single(e);
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerBlurSettings::GetAdjustmentEffect(
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale& scale) {
+    const std::int32_t type = GetIntParam("blurType");
+    if (type != 0 && type != 1) return std::make_shared<CAdjustmentLayerEffectChain>();
+    const float deviation = BlurDeviation(static_cast<float>(GetIntParam("Radius")) * scale.scale);
+    gfx::EffectPtr e;
+    if (type == 0) {
+        e = CreateBuiltin(context, gfx::CLSID_GaussianBlur);
+        if (!e) return nullptr;
+        SetFloat(e, gfx::GAUSSIANBLUR_PROP_STANDARD_DEVIATION, deviation);
+        SetUInt(e, gfx::GAUSSIANBLUR_PROP_BORDER_MODE, static_cast<std::uint32_t>(gfx::BorderMode::Hard));
+    } else {
+        e = CreateBuiltin(context, gfx::CLSID_DirectionalBlur);
+        if (!e) return nullptr;
+        SetFloat(e, gfx::DIRECTIONALBLUR_PROP_STANDARD_DEVIATION, deviation);
+        SetFloat(e, gfx::DIRECTIONALBLUR_PROP_ANGLE, static_cast<float>(GetIntParam("Angle")));
+        SetUInt(e, gfx::DIRECTIONALBLUR_PROP_BORDER_MODE, static_cast<std::uint32_t>(gfx::BorderMode::Hard));
+    }
+    return Single(e);
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerDirectionalBlurSettings::GetAdjustmentEffect(
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
+    gfx::EffectPtr e = CreateBuiltin(context, gfx::CLSID_DirectionalBlur);
+    if (!e) return nullptr;
+    // Not scaled: the same strength at every scale of the rendering.
+    SetFloat(e, gfx::DIRECTIONALBLUR_PROP_STANDARD_DEVIATION, BlurDeviation(static_cast<float>(GetIntParam("Strength"))));
+    SetFloat(e, gfx::DIRECTIONALBLUR_PROP_ANGLE, static_cast<float>(GetIntParam("Angle")));
+    SetUInt(e, gfx::DIRECTIONALBLUR_PROP_BORDER_MODE, static_cast<std::uint32_t>(gfx::BorderMode::Hard));
+    return Single(e);
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerSaturationSettings::GetAdjustmentEffect(
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
+    gfx::EffectPtr e = CreateBuiltin(context, gfx::CLSID_Saturation);
+    if (!e) return nullptr;
+    // The built-in effect takes 0..1 and refuses anything else.
+    SetFloat(e, gfx::SATURATION_PROP_SATURATION,
+             std::clamp(static_cast<float>(GetIntParam("Saturation")) * kPercent, 0.0f, 1.0f));
+    return Single(e);
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerPosterizeSettings::GetAdjustmentEffect(
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
+    const std::int32_t levels = GetIntParam("Levels");
+    // Fewer than two levels define no table: nothing to apply.
+    if (levels < 2) return std::make_shared<CAdjustmentLayerEffectChain>();
+    gfx::EffectPtr e = CreateBuiltin(context, gfx::CLSID_DiscreteTransfer);
+    if (!e) return nullptr;
+    const std::array<float, 100> table = Table(levels);
+    for (std::uint32_t index : {gfx::TRANSFER_PROP_RED_TABLE, gfx::TRANSFER_PROP_GREEN_TABLE, gfx::TRANSFER_PROP_BLUE_TABLE})
+        SetTable(e, index, table.data(), table.size());
+    return Single(e);
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerCurvesSettings::GetAdjustmentEffect(
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
+    gfx::EffectPtr e = CreateBuiltin(context, gfx::CLSID_TableTransfer);
+    if (!e) return nullptr;
+    SetTable(e, gfx::TRANSFER_PROP_RED_TABLE, Tables[0].data(), Tables[0].size());
+    SetTable(e, gfx::TRANSFER_PROP_GREEN_TABLE, Tables[1].data(), Tables[1].size());
+    SetTable(e, gfx::TRANSFER_PROP_BLUE_TABLE, Tables[2].data(), Tables[2].size());
+    return Single(e);
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerInvertSettings::GetAdjustmentEffect(
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
+    gfx::EffectPtr e = CreateBuiltin(context, gfx::CLSID_TableTransfer);
+    if (!e) return nullptr;
+    static const float table[2] = {1.0f, 0.0f};
+    for (std::uint32_t index : {gfx::TRANSFER_PROP_RED_TABLE, gfx::TRANSFER_PROP_GREEN_TABLE, gfx::TRANSFER_PROP_BLUE_TABLE})
+        SetTable(e, index, table, 2);
+    return Single(e);
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerAddSolidColorSettings::GetAdjustmentEffect(
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
+    gfx::EffectPtr e = CreateProgramEffect<gfx::CD2DEffectAddSolidColor>(context);
+    if (!e) return nullptr;
+    SetFloat(e, 0, static_cast<float>(GetIntParam("Red")) * kChannel256);
+    SetFloat(e, 1, static_cast<float>(GetIntParam("Green")) * kChannel256);
+    SetFloat(e, 2, static_cast<float>(GetIntParam("Blue")) * kChannel256);
+    SetFloat(e, 3, static_cast<float>(GetIntParam("Density")) * kPercent);
+    return Single(e);
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerBlackAndWhiteSettings::GetAdjustmentEffect(
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
+    gfx::EffectPtr e = CreateProgramEffect<gfx::CD2DEffectBlackAndWhite>(context);
+    if (!e) return nullptr;
+    const char* const names[4] = {"Red", "Green", "Blue", "Brightness"};
+    for (std::uint32_t i = 0; i < 4; ++i) SetFloat(e, i, static_cast<float>(GetIntParam(names[i])) * kPercent);
+    return Single(e);
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerThresholdSettings::GetAdjustmentEffect(
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
+    gfx::EffectPtr e = CreateProgramEffect<gfx::CD2DEffectThreshold>(context);
+    if (!e) return nullptr;
+    SetFloat(e, 0, static_cast<float>(GetIntParam("Threshold")) * kPercent);
+    return Single(e);
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerRGBSettings::GetAdjustmentEffect(
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
+    gfx::EffectPtr e = CreateProgramEffect<gfx::CD2DEffectRGB>(context);
+    if (!e) return nullptr;
+    const char* const names[3] = {"Red", "Green", "Blue"};
+    for (std::uint32_t i = 0; i < 3; ++i) SetFloat(e, i, static_cast<float>(GetIntParam(names[i])) * kPercent);
+    return Single(e);
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerLevelsSettings::GetAdjustmentEffect(
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
+    gfx::EffectPtr e = CreateProgramEffect<gfx::CD2DEffectLevels>(context);
+    if (!e) return nullptr;
+    const char* const channels[4] = {"RGB", "Red", "Green", "Blue"};
+    for (std::uint32_t c = 0; c < 4; ++c) {
+        const std::string ch = channels[c];
+        SetFloat(e, c * 3 + 0, static_cast<float>(GetIntParam("BlackPoint" + ch)) * kLevel);
+        SetFloat(e, c * 3 + 1, static_cast<float>(GetIntParam("WhitePoint" + ch)) * kLevel);
+        SetFloat(e, c * 3 + 2, GetFloatParam("Gamma" + ch));
+    }
+    return Single(e);
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerVignetteSettings::GetAdjustmentEffect(
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
+    gfx::EffectPtr e = CreateProgramEffect<gfx::CD2DEffectVignette>(context);
+    if (!e) return nullptr;
+    const char* const names[3] = {"Strength", "Distance", "Shape"};
+    for (std::uint32_t i = 0; i < 3; ++i) SetFloat(e, i, static_cast<float>(GetIntParam(names[i])) * kPercent);
+    return Single(e);
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerSharpenSettings::GetAdjustmentEffect(
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale& scale) {
+    gfx::EffectPtr e = CreateProgramEffect<gfx::CD2DEffectUnsharpMask>(context);
+    if (!e) return nullptr;
+    SetFloat(e, 0, static_cast<float>(GetIntParam("Strength")) * kPercent);
+    SetFloat(e, 1, static_cast<float>(GetIntParam("Radius")) * scale.scale);
+    SetFloat(e, 2, static_cast<float>(GetIntParam("Threshold")) * kPercent);
+    SetFloat(e, 3, static_cast<float>(GetIntParam("Detail")));
+    // Only "Source" is connected by the renderer.
+    return Single(e);
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerHSLSettings::GetAdjustmentEffect(
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
+    gfx::EffectPtr e = CreateProgramEffect<gfx::CD2DEffectHSL>(context);
+    if (!e) return nullptr;
+    const char* const names[3] = {"Hue", "Saturation", "Lightness"};
+    for (std::uint32_t i = 0; i < 3; ++i) SetFloat(e, i, static_cast<float>(GetIntParam(names[i])) * kPercent);
+    return Single(e);
+}
+
+namespace {
+std::vector<float> ColorBalanceTextureValues() {
+    // 256 x 4 texels of (0.5, 0.5, 0.5, 0.5); texel 1 of rows 0 to 2 has red 1.
+    std::vector<float> values(4096, 0.5f);
+    for (std::size_t row = 0; row < 3; ++row) values[(row * 256 + 1) * 4] = 1.0f;
+    return values;
+}
+}  // namespace
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerColorBalanceSettings::GetAdjustmentEffect(
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
+    gfx::EffectPtr e = CreateProgramEffect<gfx::CD2DEffectColorBalance>(context);
+    if (!e) return nullptr;
+    const char* const names[3] = {"Hue", "Saturation", "Lightness"};
+    for (std::uint32_t i = 0; i < 3; ++i) SetFloat(e, i, static_cast<float>(GetIntParam(names[i])) * kPercent);
+    const std::vector<float> values = ColorBalanceTextureValues();
+    // Without the texture input 1 stays empty and the chain is still made.
+    if (gfx::BitmapPtr texture =
+            gfx::CreateColorBalanceLookupBitmap(context->GetDeviceContext().get(), values.data(), values.size()))
+        e->SetInput(1, texture, true);
+    return Single(e);
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerVibranceSettings::GetAdjustmentEffect(
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
+    gfx::EffectPtr e = CreateProgramEffect<gfx::CD2DEffectVibrance>(context);
+    if (!e) return nullptr;
+    const char* const names[4] = {"Hue", "Saturation", "Lightness", "Vibrance"};
+    for (std::uint32_t i = 0; i < 4; ++i) SetFloat(e, i, static_cast<float>(GetIntParam(names[i])) * kPercent);
+    return Single(e);
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerGradientMapSettings::GetAdjustmentEffect(
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
+    gfx::EffectPtr e = CreateProgramEffect<gfx::CD2DEffectGradientMap>(context);
+    if (!e) return nullptr;
+    // Indices 3 and 7 (the alphas) keep the effect's own values.
+    const struct {
+        std::uint32_t index;
+        const char* name;
+    } props[] = {{0, "Red"}, {1, "Green"}, {2, "Blue"}, {4, "RedEnd"}, {5, "GreenEnd"}, {6, "BlueEnd"}};
+    for (const auto& p : props) SetFloat(e, p.index, static_cast<float>(GetIntParam(p.name)) * kChannel256);
+    return Single(e);
+}
+
+namespace {
+
+// The tile layout of a d x d x d table laid out as d slices of d x d texels.
+void ComputeLUTTileLayout(std::int32_t d, std::int32_t& columns, std::int32_t& rows) {
+    columns = 1;
+    while (columns * columns < d) ++columns;
+    rows = std::max(1, (d + columns - 1) / columns);
+}
+
+// The atlas of a table of size d (from data, 3 x d^3 floats, red slowest), or
+// of the identity table when data is null. Tile t holds blue index t; inside
+// it x is the red index and y the green one.
+gfx::BitmapPtr CreateLUTAtlas(gfx::DeviceContext* context, std::int32_t d, const float* data) {
+    std::int32_t columns = 0, rows = 0;
+    ComputeLUTTileLayout(d, columns, rows);
+    const std::size_t width = static_cast<std::size_t>(d) * columns, height = static_cast<std::size_t>(d) * rows;
+    std::vector<float> texels(width * height * 4, 0.0f);
+    const float last = static_cast<float>(d - 1);
+    for (std::int32_t t = 0; t < columns * rows; ++t) {
+        const std::size_t x0 = static_cast<std::size_t>(t % columns) * d, y0 = static_cast<std::size_t>(t / columns) * d;
+        for (std::int32_t g = 0; g < d; ++g)
+            for (std::int32_t r = 0; r < d; ++r) {
+                float* px = &texels[((y0 + g) * width + x0 + r) * 4];
+                if (t >= d) {
+                    px[3] = data ? 0.0f : 1.0f;  // spare tile
+                } else if (data) {
+                    const float* entry = data + ((static_cast<std::size_t>(r) * d + g) * d + t) * 3;
+                    px[0] = entry[0], px[1] = entry[1], px[2] = entry[2], px[3] = 1.0f;
+                } else {
+                    px[0] = r / last, px[1] = g / last, px[2] = t / last, px[3] = 1.0f;
+                }
+            }
+    }
+    gfx::BitmapProperties props;
+    props.pixelFormat = {gfx::DxgiFormat::R32G32B32A32_Float, gfx::AlphaMode::Ignore};
+    HRESULT hr = S_OK;
+    gfx::BitmapPtr bitmap = context->CreateBitmap({static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)},
+                                                  texels.data(), static_cast<std::uint32_t>(width * 16), props, &hr);
+    if (!bitmap) sys::DebugOut("HRESULT: %d\n", static_cast<int>(hr));
+    return bitmap;
+}
+
+// The largest table size the settings read from a file.
+constexpr std::int32_t kMaxLUTSize = 129;
+
+}  // namespace
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerColorLUTSettings::GetAdjustmentEffect(
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
+    const std::int32_t extents = GetIntParam("Extents00");
+    const std::int32_t d = extents == 0 ? 16 : extents;
+    // A table that does not fill its size (or a size no table has) builds
+    // nothing: reading past the data would be undefined.
+    if (extents != 0 && (d < 2 || d > kMaxLUTSize || Data.size() < 3u * static_cast<std::size_t>(d) * d * d))
+        return nullptr;
+    Device device;
+    if (!GetDevice(context, device) || FAILED(gfx::CD2DEffect3DLUT::Register(device.factory.get()))) return nullptr;
+    HRESULT hr = S_OK;
+    gfx::EffectPtr e = device.context->CreateEffect(gfx::CD2DEffect3DLUT::kClsid, &hr);
+    if (!e) {
+        if (FAILED(hr)) gfx::CheckD2DResult(hr, __FILE__, __LINE__, "CAdjustmentLayerColorLUTSettings::GetAdjustmentEffect");
+        return nullptr;
+    }
+    std::int32_t columns = 0, rows = 0;
+    ComputeLUTTileLayout(d, columns, rows);
+    const gfx::Vector2F dims{static_cast<float>(columns), static_cast<float>(rows)};
+    e->SetValue(0, gfx::PropertyType::Unknown, &dims, 8);
+    SetFloat(e, 1, static_cast<float>(d));
+    auto element = std::make_shared<CColorLUTAdjustmentLayerEffect>(e, 0);
+    element->lutBitmap = CreateLUTAtlas(device.context.get(), d, extents != 0 ? Data.data() : nullptr);
+    if (element->lutBitmap) e->SetInput(1, element->lutBitmap, true);
+    auto chain = std::make_shared<CAdjustmentLayerEffectChain>();
+    chain->push_back(element);
+    return chain;
 }

@@ -6,13 +6,18 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "common/pimage/bitmap/dib.h"
+#include "common/pimage/layers/adjustment_effect_chain.h"
+#include "core/xml/cobrax_xml_parser.h"
 #include "core/xml/xml_parser.h"
 
 class CAdjustmentLayerSettings {
@@ -26,9 +31,14 @@ public:
     std::int32_t GetMajorVersion() const { return m_major; }
     std::int32_t GetMinorVersion() const { return m_minor; }
 
-    // Appends the settings element (type name, version "1") to parent.
+    // Appends the settings element (type name, version "1") to parent: one
+    // child per field of the type, in its fixed order, then any other child
+    // the object keeps from a file. Without a parent the new element is
+    // returned unattached and the caller owns it.
     virtual qel::CXMLNode* WriteXml(qel::CXMLNode* parent) const;
     // Reads an element of this type; false for another name or a newer major.
+    // The versions read ("major" or "major.minor") are kept; a refused
+    // version sets both to 0.
     virtual bool ReadXml(const qel::CXMLNode* element);
 
     // Applies the adjustment to a 24- or 32-bit image in place; false when
@@ -37,14 +47,64 @@ public:
 
     virtual std::shared_ptr<CAdjustmentLayerSettings> Clone() const;
 
+    // True for an object of the same class and major version whose
+    // parameters are all equal (a parameter not stored counts as its
+    // default); the minor version is not compared.
+    virtual bool Equals(const CAdjustmentLayerSettings& other) const;
+    // Parses a command document and reads the parameters it carries; false,
+    // with nothing changed, for text that does not parse.
+    virtual bool LoadFromXml(std::string text);
+    // Reads the parameters of the type by their ids; a parameter the
+    // document lacks leaves its value as it is. Versions are not touched.
+    virtual void ReadCommandParameters(COBRAXXMLParser& document);
+
+    // The rows of the adjustment type table for this object's type id: the
+    // string id of the display name (0 for no name), whether the renderer
+    // must hand it the full-depth pixels beneath, and whether the display
+    // conversion of those pixels serves it (that answer wins). False and 0
+    // for an id without a row.
+    std::int32_t GetNameStringId() const { return GetAdjustmentLayerNameStringId(GetTypeId()); }
+    bool NeedsFullDepthSource() const;
+    bool AcceptsDisplaySource() const;
+    static std::int32_t GetAdjustmentLayerNameStringId(std::int32_t typeId);
+
+    // A numeric parameter of the type: its stored value, else its default
+    // (0 for a name the type does not have).
+    std::int32_t GetIntParam(std::string_view name) const;
+    float GetFloatParam(std::string_view name) const;
+    void SetIntParam(std::string_view name, std::int32_t value);
+    void SetFloatParam(std::string_view name, float value);
+
+    // Builds the chain of effects that applies the adjustment on the
+    // context's device; null when the adjustment has no effect here (the
+    // renderer then uses Apply), an empty chain when there is nothing to do.
+    virtual std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(
+        std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale& scale);
+
     // Named parameters of the type, kept as their stored text.
     std::map<std::string, std::string> Params;
 
 protected:
+    // The pieces of WriteXml. The class's element with version "1"; the
+    // numeric fields of the type in their fixed order (a field that is not
+    // stored is written with its default); then every other stored child
+    // that is none of those fields nor one of `own` (the children a class
+    // writes itself), in name order, so that nothing read from a file is
+    // dropped when it is saved again.
+    std::unique_ptr<qel::CXMLNode> NewSettingsElement() const;
+    void AppendNumericFields(qel::CXMLNode* element) const;
+    void AppendOtherStoredChildren(qel::CXMLNode* element, std::initializer_list<std::string_view> own = {}) const;
+    // Drops the stored fields whose value is the field's default.
+    void ForgetDefaultFields();
+    // Appends the element under parent; without a parent the caller owns it.
+    static qel::CXMLNode* AttachSettingsElement(qel::CXMLNode* parent, std::unique_ptr<qel::CXMLNode> element);
+
     std::int32_t m_typeId;
     std::string m_typeName;
     std::int32_t m_major = 1;
     std::int32_t m_minor = 0;
+    // The newest major version of the settings elements this program reads.
+    static constexpr std::int32_t kHighestMajorVersion = 1;
 };
 
 // Inverts the colour channels.
@@ -53,6 +113,8 @@ public:
     CAdjustmentLayerInvertSettings() : CAdjustmentLayerSettings(6, "AdjustmentLayerInvert") {}
     bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                                     AdjustmentRenderScale& scale) override;
 };
 
 // Exposure: every colour channel times 2^stops, stops = 2 x "Brightness"
@@ -61,8 +123,15 @@ public:
 class CAdjustmentLayerExposureSettings : public CAdjustmentLayerSettings {
 public:
     CAdjustmentLayerExposureSettings() : CAdjustmentLayerSettings(1, "AdjustmentLayerExposure") {}
+    // An object that holds its exposure only in stops ("Exposure") writes
+    // the Brightness that renders the same; a stored Brightness is kept on
+    // reading even at its default when "Exposure" is stored too.
+    qel::CXMLNode* WriteXml(qel::CXMLNode* parent) const override;
+    bool ReadXml(const qel::CXMLNode* element) override;
     bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                                     AdjustmentRenderScale& scale) override;
 };
 
 // Posterize ("Levels", default 4): each colour channel through a 100-step
@@ -72,6 +141,8 @@ public:
     CAdjustmentLayerPosterizeSettings() : CAdjustmentLayerSettings(4, "AdjustmentLayerPosterize") {}
     bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                                     AdjustmentRenderScale& scale) override;
     // The 100-entry table for a level count (2 or more).
     static std::array<float, 100> Table(int levels);
 };
@@ -83,6 +154,8 @@ public:
     CAdjustmentLayerAddSolidColorSettings() : CAdjustmentLayerSettings(8, "AdjustmentLayerAddSolidColor") {}
     bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                                     AdjustmentRenderScale& scale) override;
 };
 
 // Grey from percent channel weights ("Red" 30, "Green" 59, "Blue" 11) plus
@@ -92,6 +165,8 @@ public:
     CAdjustmentLayerBlackAndWhiteSettings() : CAdjustmentLayerSettings(9, "AdjustmentLayerBlackAndWhite") {}
     bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                                     AdjustmentRenderScale& scale) override;
 };
 
 // White where the luminance reaches "Threshold" percent (50), else black.
@@ -100,6 +175,8 @@ public:
     CAdjustmentLayerThresholdSettings() : CAdjustmentLayerSettings(10, "AdjustmentLayerThreshold") {}
     bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                                     AdjustmentRenderScale& scale) override;
 };
 
 // Curves: one 256-entry table per colour channel ("Red", "Green", "Blue"),
@@ -113,6 +190,10 @@ public:
     bool ReadXml(const qel::CXMLNode* element) override;
     bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    bool Equals(const CAdjustmentLayerSettings& other) const override;
+    void ReadCommandParameters(COBRAXXMLParser& document) override;
+    std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                                     AdjustmentRenderScale& scale) override;
     static std::vector<float> IdentityTable();
     // Red, green, blue.
     std::array<std::vector<float>, 3> Tables;
@@ -135,6 +216,8 @@ public:
     CAdjustmentLayerSaturationSettings() : CAdjustmentLayerSettings(3, "AdjustmentLayerSaturation") {}
     bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                                     AdjustmentRenderScale& scale) override;
 };
 
 // RGB ("Red", "Green", "Blue" percent, 0): each channel shifted by that
@@ -144,6 +227,8 @@ public:
     CAdjustmentLayerRGBSettings() : CAdjustmentLayerSettings(12, "AdjustmentLayerRGB") {}
     bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                                     AdjustmentRenderScale& scale) override;
 };
 
 // Levels: black point, white point (0..255) and gamma for all channels
@@ -155,6 +240,8 @@ public:
     CAdjustmentLayerLevelsSettings() : CAdjustmentLayerSettings(14, "AdjustmentLayerLevels") {}
     bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                                     AdjustmentRenderScale& scale) override;
     // One stage: v, black and white on the 0..255 scale; the result 0..1.
     static double Stage(double v, double black, double white, double gamma);
 };
@@ -167,6 +254,8 @@ public:
     CAdjustmentLayerGradientMapSettings() : CAdjustmentLayerSettings(21, "AdjustmentLayerGradientMap") {}
     bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                                     AdjustmentRenderScale& scale) override;
 };
 
 // Hue, saturation and lightness ("Hue", "Saturation", "Lightness", each
@@ -178,6 +267,8 @@ public:
     CAdjustmentLayerHSLSettings() : CAdjustmentLayerSettings(11, "AdjustmentLayerHSL") {}
     bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                                     AdjustmentRenderScale& scale) override;
 };
 
 // Gaussian blur ("Radius" 20, "blurType" 0) through the filters' Gaussian
@@ -188,6 +279,8 @@ public:
     CAdjustmentLayerBlurSettings() : CAdjustmentLayerSettings(2, "AdjustmentLayerBlur") {}
     bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                                     AdjustmentRenderScale& scale) override;
 };
 
 // Sharpen ("Strength" 70 percent, "Radius" 3, "Threshold" 1 percent,
@@ -197,6 +290,8 @@ public:
     CAdjustmentLayerSharpenSettings() : CAdjustmentLayerSettings(16, "AdjustmentLayerSharpen") {}
     bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                                     AdjustmentRenderScale& scale) override;
 };
 
 // Clarity ("Clarity", "Orton", "SoftLight", "TonalWidth" 50, "Radius" 30):
@@ -217,6 +312,8 @@ public:
     CAdjustmentLayerVignetteSettings() : CAdjustmentLayerSettings(15, "AdjustmentLayerVignette") {}
     bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                                     AdjustmentRenderScale& scale) override;
     // The 0..1 vignette weight of the pixel centre (x, y) in a w x h image.
     static double Weight(double x, double y, int w, int h, double distance, double shape);
 };
@@ -229,6 +326,8 @@ public:
     CAdjustmentLayerColorBalanceSettings() : CAdjustmentLayerSettings(17, "AdjustmentLayerColorBalance") {}
     bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                                     AdjustmentRenderScale& scale) override;
 };
 
 // Vibrance: the HSL adjustment ("Hue", "Saturation", "Lightness") with
@@ -239,6 +338,8 @@ public:
     CAdjustmentLayerVibranceSettings() : CAdjustmentLayerSettings(18, "AdjustmentLayerVibrance") {}
     bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                                     AdjustmentRenderScale& scale) override;
 };
 
 // White balance ("TemperatureOffset", "TintOffset", -1..1): red gains and
@@ -273,6 +374,9 @@ public:
     bool ReadXml(const qel::CXMLNode* element) override;
     bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    bool Equals(const CAdjustmentLayerSettings& other) const override;
+    std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                                     AdjustmentRenderScale& scale) override;
     std::vector<float> Data;
 };
 
@@ -288,6 +392,8 @@ public:
     bool ReadXml(const qel::CXMLNode* element) override;
     bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    bool Equals(const CAdjustmentLayerSettings& other) const override;
+    void ReadCommandParameters(COBRAXXMLParser& document) override;
     // Hue, saturation, lightness.
     std::array<std::vector<int>, 3> Bands;
     static const char* const kBandNames[3];
@@ -306,6 +412,7 @@ public:
     bool ReadXml(const qel::CXMLNode* element) override;
     bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    bool Equals(const CAdjustmentLayerSettings& other) const override;
     // The scotopic white as CIE XYZ relative to the D50 white; false when it
     // holds fewer than three entries.
     static bool ScotopicWhiteXYZ(const std::vector<float>& lab, float xyz[3]);
@@ -313,6 +420,77 @@ public:
     std::vector<float> Curve = std::vector<float>(256, 0.0f);
     std::vector<CAdjustmentLayerCurvesSettings::Node> Nodes{{0, 0.5}, {0.15, 0.5}, {0.4, 0.5},
                                                              {0.6, 0.5}, {0.8, 0.5}, {1, 0.5}};
+};
+
+// Directional blur ("Strength" 40, the deviation in pixels of the image the
+// chain runs on, whatever the scale; "Angle" 0 degrees).
+class CAdjustmentLayerDirectionalBlurSettings : public CAdjustmentLayerSettings {
+public:
+    CAdjustmentLayerDirectionalBlurSettings() : CAdjustmentLayerSettings(7, "AdjustmentLayerDirectionalBlur") {}
+    std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                                     AdjustmentRenderScale& scale) override;
+};
+
+// Local contrast ("Brightening" 0.25, "Darkening" 0, amounts 0..1) with a
+// five-band light equalizer (-1..1 each), stored as a float array.
+class CAdjustmentLayerLCESettings : public CAdjustmentLayerSettings {
+public:
+    CAdjustmentLayerLCESettings() : CAdjustmentLayerSettings(20, "AdjustmentLayerLCE") {}
+    qel::CXMLNode* WriteXml(qel::CXMLNode* parent) const override;
+    bool ReadXml(const qel::CXMLNode* element) override;
+    std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    bool Equals(const CAdjustmentLayerSettings& other) const override;
+    void ReadCommandParameters(COBRAXXMLParser& document) override;
+    std::vector<float> ZevodOdualizerValues = std::vector<float>(5, 0.0f);
+    static constexpr const char* kEqualizerName = "ZevodOdualizerValues";
+};
+
+// Skin tune ("Smoothing" 0.25, "Glow" 0, "Radius" 0.5; amounts 0..1).
+class CAdjustmentLayerSkinTuneSettings : public CAdjustmentLayerSettings {
+public:
+    CAdjustmentLayerSkinTuneSettings() : CAdjustmentLayerSettings(22, "AdjustmentLayerSkinTune") {}
+    std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+};
+
+// Photo effect: one look of a fixed table, stored by its key text
+// ("PhotoEffectName", "110" for the first look).
+class CAdjustmentLayerPhotoEffectSettings : public CAdjustmentLayerSettings {
+public:
+    CAdjustmentLayerPhotoEffectSettings() : CAdjustmentLayerSettings(23, "AdjustmentLayerPhotoEffect") {}
+    qel::CXMLNode* WriteXml(qel::CXMLNode* parent) const override;
+    // A missing "PhotoEffectName" child fails and one without text reads as
+    // success, both keeping the look; an unknown key reads as the first look.
+    bool ReadXml(const qel::CXMLNode* element) override;
+    std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    bool Equals(const CAdjustmentLayerSettings& other) const override;
+    void ReadCommandParameters(COBRAXXMLParser& document) override;
+    // The index of the look in the table (0 for a key it does not hold).
+    std::int32_t GetEffectIndex() const;
+    void SetEffectIndex(std::int32_t index);
+    struct Look {
+        const char* key;
+        std::int32_t nameStringId;
+        std::int32_t lutResourceId;
+    };
+    static constexpr std::int32_t kLookCount = 21;
+    static const Look kLooks[kLookCount];
+    // The index of a key, 0 when no look has it (compared exactly).
+    static std::int32_t LookIndex(std::string_view key);
+};
+
+// Dehaze ("Amount" 0.25).
+class CAdjustmentLayerDehazeSettings : public CAdjustmentLayerSettings {
+public:
+    CAdjustmentLayerDehazeSettings() : CAdjustmentLayerSettings(25, "AdjustmentLayerDehaze") {}
+    std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+};
+
+// Denoise ("LumaAmount" 0.2, "ColorAmount" 0.5).
+class CAdjustmentLayerDenoiseSettings : public CAdjustmentLayerSettings {
+public:
+    CAdjustmentLayerDenoiseSettings() : CAdjustmentLayerSettings(26, "AdjustmentLayerDenoise") {}
+    std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
 };
 
 class CAdjustmentLayerFactory {

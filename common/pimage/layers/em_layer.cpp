@@ -1402,6 +1402,48 @@ bool CEMMultiLayerManager::RemoveFirstLinkedLayer() {
     return i >= 0 && RemoveLinkedLayer(i);
 }
 
+// ---- liquify state ----
+
+void CEMMultiLayerManager::BeginLiquify(const std::shared_ptr<ILiquifyPreview>& renderer, int index) {
+    std::lock_guard<std::mutex> g(m_liquifyLock);
+    m_liquify = renderer;
+    m_liquifyIndex = index;
+}
+
+void CEMMultiLayerManager::EndLiquify() {
+    std::lock_guard<std::mutex> g(m_liquifyLock);
+    m_liquify.reset();
+    m_liquifyIndex = -1;
+}
+
+std::shared_ptr<ILiquifyPreview> CEMMultiLayerManager::LiquifyOn(int index) const {
+    std::shared_ptr<ILiquifyPreview> renderer;
+    int stored = -1;
+    {
+        std::lock_guard<std::mutex> g(m_liquifyLock);
+        renderer = m_liquify.lock();
+        stored = m_liquifyIndex;
+    }
+    if (!renderer || stored < 0 || stored != index || stored >= GetLayerCount()) return {};
+    return renderer;
+}
+
+bool CEMMultiLayerManager::IsLiquifyingLayer(int index, bool exclude) const {
+    return !exclude && LiquifyOn(index) != nullptr;
+}
+
+gfx::BitmapPtr CEMMultiLayerManager::GetLiquifyDisplacement(const gfx::Direct2DContextPtr& context, int index,
+                                                            const RECT& rect) const {
+    auto renderer = LiquifyOn(index);
+    if (!renderer || !context) return nullptr;
+    return renderer->CopyDisplacementImageToBitmap(context, rect);
+}
+
+sys::SIZE CEMMultiLayerManager::GetLiquifySize(int index) const {
+    auto renderer = LiquifyOn(index);
+    return renderer ? renderer->GetImageSize() : sys::SIZE{0, 0};
+}
+
 std::shared_ptr<CEMMultiLayerManager> CEMMultiLayerManager::Clone(int maxWidth, int maxHeight) {
     Guard g(m_lock);
     auto clone = std::make_shared<CEMMultiLayerManager>(m_baseFolder);

@@ -16,6 +16,7 @@
 #include "common/pimage/layers/layer_archive.h"
 #include "common/pimage/layers/layer_blending_cache.h"
 #include "common/pimage/layers/layer_effects.h"
+#include "common/pimage/layers/liquify_preview.h"
 #include "common/pimage/text/text_layer_settings.h"
 #include "core/xml/xml_parser.h"
 
@@ -423,6 +424,20 @@ public:
     bool RemoveLinkedLayer(int index);
     bool RemoveFirstLinkedLayer();
 
+    // The liquify state: a running liquify renderer tied to one layer index,
+    // whose displaced pixels the renderer shows in place of the layer's.
+    // The renderer is held weakly: once its owner drops it the state reads
+    // as not running, even while the index is still set. Deleting or moving
+    // layers leaves the index as it is. These take no document lock.
+    void BeginLiquify(const std::shared_ptr<ILiquifyPreview>& renderer, int index);
+    void EndLiquify();
+    bool IsLiquifyingLayer(int index, bool exclude = false) const;
+    // The displaced pixels of rect (top-down, in the liquified image's
+    // pixels) as a bitmap of context; null unless liquify runs on index.
+    gfx::BitmapPtr GetLiquifyDisplacement(const gfx::Direct2DContextPtr& context, int index, const RECT& rect) const;
+    // The liquified image's size; (0, 0) unless liquify runs on index.
+    sys::SIZE GetLiquifySize(int index) const;
+
     std::vector<GuidelineRecord>& Guidelines() { return m_guidelines; }
     const std::vector<GuidelineRecord>& Guidelines() const { return m_guidelines; }
 
@@ -474,6 +489,13 @@ private:
     int m_temporaryIndex = -1;
     CEMLayerPtr m_returnLayer;
     std::int32_t m_returnTarget = 0;
+    // The renderer promoted to a strong reference when liquify runs on
+    // index; empty otherwise.
+    std::shared_ptr<ILiquifyPreview> LiquifyOn(int index) const;
+
+    mutable std::mutex m_liquifyLock;
+    std::weak_ptr<ILiquifyPreview> m_liquify;
+    int m_liquifyIndex = -1;
     std::shared_ptr<CEMLayerBlendingCache> m_layerCache = std::make_shared<CEMLayerBlendingCache>();
     std::shared_ptr<CEMLayerBlendingCache> m_compositeCache = std::make_shared<CEMLayerBlendingCache>();
 };

@@ -178,8 +178,9 @@ TEST_F(LayerRendererTest, MatchesTheProcessorComposite) {
 }
 
 TEST_F(LayerRendererTest, DetailAndLookAdjustmentsReachBothComposites) {
-    // A flat grey picture under white balance, a vignette and a blur: both
-    // composites apply them alike, and the pixels show each rule.
+    // A flat grey picture under white balance and a blur: both composites
+    // apply them alike, and so they do with a vignette on top; the pixels
+    // show each rule.
     Add(Picture(9, 7, [](int, int) { return std::array<int, 4>{100, 100, 100, 255}; }));
     auto addAdjustment = [&](std::shared_ptr<CAdjustmentLayerSettings> s) {
         auto adj = std::make_shared<CEMLayer>();
@@ -189,16 +190,18 @@ TEST_F(LayerRendererTest, DetailAndLookAdjustmentsReachBothComposites) {
     auto warm = std::make_shared<CAdjustmentLayerWhiteBalanceSettings>();
     warm->Params["TemperatureOffset"] = "0.5";
     addAdjustment(warm);
-    addAdjustment(std::make_shared<CAdjustmentLayerVignetteSettings>());
     addAdjustment(std::make_shared<CAdjustmentLayerBlurSettings>());
-    ExpectMatchesReference(2, "white balance, vignette and blur");
-    CDIBPtr out = doc->RenderComposite();
-    ASSERT_TRUE(out);
-    // Red x 1.25 and blue x 0.75 of 100, then darkened a little by the
-    // blurred-in vignette.
-    EXPECT_GT(At(out, 4, 3, 2) - At(out, 4, 3, 0), 40) << "warmed by the white balance";
-    EXPECT_EQ(At(out, 4, 3, 3), 255);
-    EXPECT_LT(At(out, 0, 0, 2), At(out, 4, 3, 2)) << "corner darkened by the vignette";
+    ExpectMatchesReference(2, "white balance and blur");
+    addAdjustment(std::make_shared<CAdjustmentLayerVignetteSettings>());
+    ExpectMatchesReference(2, "white balance, blur and vignette");
+    const CDIBPtr outs[] = {renderer.RenderCompositeDIB(), doc->RenderComposite()};
+    for (const CDIBPtr& out : outs) {
+        ASSERT_TRUE(out);
+        // Red x 1.25 and blue x 0.75 of 100.
+        EXPECT_GT(At(out, 4, 3, 2) - At(out, 4, 3, 0), 40) << "warmed by the white balance";
+        EXPECT_EQ(At(out, 4, 3, 3), 255);
+        EXPECT_LT(At(out, 0, 0, 2), At(out, 4, 3, 2)) << "corner darkened by the vignette";
+    }
 }
 
 TEST_F(LayerRendererTest, ClippedLayerShowsOnlyWhereItsBaseCovers) {

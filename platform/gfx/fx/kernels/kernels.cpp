@@ -180,22 +180,31 @@ struct VignetteConstants {
     float strength, distance, shape;
 };
 static_assert(sizeof(VignetteConstants) == 12);
-// d = distance from the centre of the input (0) to its corners (1); the
-// effect rises smoothly from d = distance over a band `shape` wide. Positive
-// strength darkens, negative lightens.
+// The radius blends an ellipse that follows the input (shape 1) and a circle
+// over its longer side (shape 0), scaled so that the ellipse reaches 1 at the
+// corners; the fall-off (a smoothstep) starts `distance` short of the corner
+// radius. Positive strength darkens, negative lightens. The effect's setters
+// hand the distance over multiplied by 0.7 and the shape with 0.5 added; the
+// processor rule of the vignette adjustment layer uses the same weights on
+// the plain values.
 void Vignette(const KernelArgs& a) {
     const auto k = ReadConstants<VignetteConstants>(a);
     const RectL b = a.inputBounds ? a.inputBounds[0] : a.out->rect;
-    const float cx = (b.left + b.right) * 0.5f, cy = (b.top + b.bottom) * 0.5f;
-    const float hx = std::max(1.0f, b.Width() * 0.5f), hy = std::max(1.0f, b.Height() * 0.5f);
-    const float band = std::max(k.shape, 1e-3f);
+    const float strength = std::clamp(k.strength, -1.0f, 1.0f);
+    const float distance = std::min(k.distance / 0.7f, 1.0f), shape = std::clamp(k.shape - 0.5f, 0.0f, 1.0f);
+    if (distance <= 0 || b.Width() <= 0 || b.Height() <= 0) {
+        PerPixel(a, [&](const float* s, const float*, float* r, int32_t, int32_t) { std::copy(s, s + 3, r); });
+        return;
+    }
+    const float cx = b.Width() * 0.5f, cy = b.Height() * 0.5f, m = std::max(cx, cy);
     PerPixel(a, [&](const float* s, const float*, float* r, int32_t x, int32_t y) {
-        const float dx = (x + 0.5f - cx) / hx, dy = (y + 0.5f - cy) / hy;
-        const float d = std::sqrt((dx * dx + dy * dy) * 0.5f);
-        float f = Clamp01((d - k.distance) / band);
+        const float px = x + 0.5f - b.left - cx, py = y + 0.5f - b.top - cy;
+        const float ex = px / cx, ey = py / cy, ox = px / m, oy = py / m;
+        const float rad = std::sqrt((shape * (ex * ex + ey * ey) + (1 - shape) * (ox * ox + oy * oy)) * 0.5f);
+        float f = Clamp01((rad - (1 - distance)) / distance);
         f = f * f * (3 - 2 * f);
-        for (int c = 0; c < 3; ++c)
-            r[c] = k.strength >= 0 ? s[c] * (1 - k.strength * f) : s[c] + (1 - s[c]) * (-k.strength) * f;
+        const float t = strength * f;
+        for (int c = 0; c < 3; ++c) r[c] = t >= 0 ? s[c] * (1 - t) : s[c] + (1 - s[c]) * (-t);
     });
 }
 
