@@ -144,14 +144,27 @@ int CDBAssetInterface::GetAssetInfo(std::int64_t assetId, std::uint64_t& mask, C
 int CDBAssetInterface::GetAssetInfo(std::int64_t assetId, std::uint64_t& mask, const CDBIDVector& fieldIds,
                                     CDBAssetRec* rec) {
     if (!rec) return DB_BAD_ARGUMENT;
-    int status = Tables()->AssetTable()->GetAssetInfo(assetId, mask, fieldIds, *rec, true);
-    if (status == DB_OK && (mask & AssetMask::FOLDER_PATH))
-        Tables()->FolderTable()->GetFolderPath(rec->FOLDER_ID, rec->FolderPath);
+    CDBFolderPath paths(Tables());
+    CDBIsFolderRemovable removable(Tables());
+    int pathStatus = DB_OK;
+    return readAsset(assetId, mask, fieldIds, *rec, paths, removable, pathStatus);
+}
+
+int CDBAssetInterface::readAsset(std::int64_t assetId, std::uint64_t& mask, const CDBIDVector& fieldIds,
+                                 CDBAssetRec& rec, CDBFolderPath& paths, CDBIsFolderRemovable& removable,
+                                 int& pathStatus) {
+    pathStatus = DB_OK;
+    const int status = Tables()->AssetTable()->GetAssetInfo(assetId, mask, fieldIds, rec, true);
+    if (status != DB_OK) return status;
+    if (mask & AssetMask::FOLDER_PATH) pathStatus = paths.FillAssetFolderPath(rec);
+    if (mask & AssetMask::REMOVABLE) (void)removable.FillAssetRemovableFlag(rec);
     return status;
 }
 
 int CDBAssetInterface::GetAssetInfo(CDBAssetList& recs, std::uint64_t mask) {
     CDBAssetTable* assets = Tables()->AssetTable();
+    CDBFolderPath paths(Tables());
+    CDBIsFolderRemovable removable(Tables());
     int status = DB_OK;
     for (std::size_t i = 0; i < recs.Count() && status == DB_OK; ++i) {
         CDBAssetRec* r = recs.At(i);
@@ -159,9 +172,11 @@ int CDBAssetInterface::GetAssetInfo(CDBAssetList& recs, std::uint64_t mask) {
         std::int64_t id = r->ASSET_ID;
         int rc = id ? DB_OK : assets->FindAssetID(r->FOLDER_ID, r->NAME, id);
         std::uint64_t m = mask;
-        if (rc == DB_OK) rc = GetAssetInfo(id, m, r);
+        int pathStatus = DB_OK;
+        if (rc == DB_OK) rc = readAsset(id, m, {}, *r, paths, removable, pathStatus);
         if (rc == DB_NOT_FOUND) r->Status = ASSET_STATUS_NOT_IN_CATALOG;
         else status = rc;
+        if (status == DB_OK) status = pathStatus;
     }
     return status;
 }

@@ -8,6 +8,7 @@
 
 #include "catalog/api/db_interface_base.h"
 #include "catalog/engine/db_records.h"
+#include "catalog/tables/db_folder_path_cache.h"
 
 namespace cat {
 
@@ -32,12 +33,16 @@ public:
     // stored metadata is dropped first. Missing records are counted, and
     // with addMissing added.
     int UpdateAssets(CDBAssetRec* recs, int count, int* notFound, int ignored, int addMissing, int replace);
-    // Single read: the columns of the mask (bit 30 also fills the folder path).
+    // Single read: the columns of the mask; bit 30 also fills the folder
+    // path and root id, bit 29 the removable-media flag (their failures are
+    // not reported).
     int GetAssetInfo(std::int64_t assetId, std::uint64_t& mask, CDBAssetRec* rec);
     // The same, with the values of the field-set fields of the ids read into
     // the record's value map (made when the record has none).
     int GetAssetInfo(std::int64_t assetId, std::uint64_t& mask, const CDBIDVector& fieldIds, CDBAssetRec* rec);
-    // List form: each record is found by id, or by folder and name when its id is 0.
+    // List form: each record is found by id, or by folder and name when its
+    // id is 0. One folder cache serves the call; a folder path that cannot be
+    // filled ends it.
     int GetAssetInfo(CDBAssetList& recs, std::uint64_t mask);
     // Id-array form: one new record per id.
     int GetAssetInfo(const std::int64_t* ids, int count, std::uint64_t mask, CDBAssetList* out);
@@ -48,6 +53,12 @@ public:
                           std::vector<CDBAssetBasicRec>* out);
     int AssetNameExists(std::int64_t folderId, const std::string& name);
     int FireUpdateAssetsNotification();
+
+private:
+    // The read, then the derived values of the mask; pathStatus gets the
+    // folder path's answer (1013 when not asked for).
+    int readAsset(std::int64_t assetId, std::uint64_t& mask, const CDBIDVector& fieldIds, CDBAssetRec& rec,
+                  CDBFolderPath& paths, CDBIsFolderRemovable& removable, int& pathStatus);
 };
 
 }  // namespace cat

@@ -247,4 +247,55 @@ int CDBFolderInterface::RebindFolder(std::int64_t folderId, std::int64_t rootId,
     return MoveFolderTree(folderId, rootId, targetRec.PRNT_ID, nullptr);
 }
 
+
+int CDBFolderInterface::SetFolderExclusionState(std::int64_t folderId, int exclude) {
+    if (folderId < 1) return DB_BAD_ARGUMENT;
+    if (ReadOnly()) return DB_READ_ONLY;
+    CDBFolderTable* folders = Tables()->FolderTable();
+    CDBAssetTable* assets = Tables()->AssetTable();
+    CDBFolderRec folder;
+    folder.FOLDER_ID = folderId;
+    int status = folders->GetRecord(folder);
+    if (status != DB_OK) return status;
+    CDBIDVector tree;
+    if ((status = folders->GetSubtreeIDs(folderId, tree)) != DB_OK) return status;
+    if (exclude) {
+        if (folder.PRNT_ID != 0) {
+            // The folder's entry among its parent's assets: only its
+            // "QELDBUPOFF" is written.
+            std::int64_t entry = 0;
+            if ((status = assets->FindAssetID(folder.PRNT_ID, folder.NAME, entry)) != DB_OK) return status;
+            CDBAssetRec mark;
+            mark.ASSET_ID = entry;
+            mark.QELDBUPOFF = 255;
+            mark.FieldMask = AssetMask::QELDBUPOFF;
+            if ((status = assets->UpdateRecord(mark, false)) != DB_OK) return status;
+        }
+        // An excluded tree keeps no assets: those of the folders below go
+        // with the folder's own.
+        for (std::int64_t id : tree)
+            if ((status = core_->AssetInterface()->DeleteAssetsByFolderID(id)) != DB_OK) return status;
+    }
+    for (std::int64_t id : tree) {
+        CDBFolderRec rec;
+        rec.FOLDER_ID = id;
+        if ((status = folders->GetRecord(rec)) != DB_OK) return status;
+        rec.IS_EXCLUDE = exclude ? 1 : -1;
+        if ((status = folders->EditRecord(rec)) != DB_OK) return status;
+    }
+    Tables()->NotifyChange(DB_CHANGE_ALL, 1);
+    return DB_OK;
+}
+
+int CDBFolderInterface::GetExclusionPaths(std::int64_t rootId, std::vector<std::string>* paths) {
+    if (!paths || rootId < 1) return DB_BAD_ARGUMENT;
+    CDBFolderRootRec root;
+    root.FOLD_RT_ID = rootId;
+    int status = Tables()->FolderRootTable()->GetRecord(root);
+    if (status != DB_OK) return status;
+    std::int64_t top = 0;
+    if ((status = Tables()->FolderTable()->GetTopFolderID(rootId, top)) != DB_OK) return status;
+    return Tables()->FolderTable()->GetExclusionPaths(top, *paths);
+}
+
 }  // namespace cat

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "catalog/api/db_interface_base.h"
 #include "catalog/engine/db_records.h"
@@ -64,6 +65,16 @@ public:
     // missing) is replaced by it, taking its name and parent. 1030 when the
     // path leads to the folder itself or below it.
     int RebindFolder(std::int64_t folderId, std::int64_t rootId, const std::string& path);
+    // Excludes the folder and everything below it (exclude non-zero) or
+    // takes them back in. Excluding marks the folder's entry among its
+    // parent's assets (1017 when a folder below the top has none, and then
+    // nothing changes) and removes the assets of the folder and of every
+    // folder below it; then each folder of the tree gets the state (1, or
+    // 255 stored as -1). Everything that changed is announced.
+    int SetFolderExclusionState(std::int64_t folderId, int exclude);
+    // Appends the path of every excluded folder of the root, the folders
+    // below an excluded one left out; 1017 for a root that is not there.
+    int GetExclusionPaths(std::int64_t rootId, std::vector<std::string>* paths);
 };
 
 }  // namespace cat

@@ -249,6 +249,52 @@ constexpr BuiltInString kEnglish[] = {
     {41640, "Flash fired, auto mode, red-eye reduction mode, return light detected"},
 };
 
+// Display names of the Asset table's own columns (the field-set rows that
+// describe them), US English; the same texts stand in the resource library's
+// 1033 table. They name the fields in the catalog, so each is unique.
+constexpr BuiltInString kAssetColumnNames[] = {
+    {40128, "Folder"},
+    {40129, "File Type"},
+    {40130, "CRC"},
+    {40131, "Sort Order"},
+    {40136, "File Size"},
+    {40137, "Height"},
+    {40138, "Width"},
+    {40139, "Bit Depth"},
+    {40140, "Number of Pages"},
+    {40141, "Read-only"},
+    {40142, "Hidden"},
+    {40143, "Caption"},
+    {40144, "Notes"},
+    {40145, "Author"},
+    {40146, "Rating"},
+    {40147, "Date Modified"},
+    {40148, "Date"},
+    {40149, "EXIF Date"},
+    {40150, "Date Created"},
+    {40151, "Date Accessed"},
+    {40152, "Attributes"},
+    {40153, "Has Audio"},
+    {40154, "Keywords"},
+    {40155, "Image Type"},
+    {40160, "Has Embedded Color Profile"},
+    {40247, "Last Metadata Scan"},
+    {40250, "Has EXIF Scan"},
+    {40253, "Date Added"},
+    {40458, "Raw Processing Settings"},
+    {40459, "Raw Processing Date"},
+    {40460, "Raw Processing Used"},
+    {41515, "Tagged"},
+    {41539, "Thumbnail Rotated"},
+    {41540, "Reserved Flag 1"},
+    {41541, "Reserved Flag 2"},
+    {41542, "Reserved Flag 3"},
+    {41543, "Reserved Memo 1"},
+    {41544, "Reserved Number 1"},
+    {41545, "Reserved Number 2"},
+    {41546, "Reserved Number 3"},
+};
+
 std::atomic<CatalogStringLoader> g_loader{nullptr};
 
 }  // namespace
@@ -259,6 +305,8 @@ std::string LoadCatalogString(unsigned int id) {
     std::string text;
     if (CatalogStringLoader loader = g_loader.load(); loader && loader(id, &text) && !text.empty()) return text;
     for (const auto& s : kEnglish)
+        if (s.id == id) return s.text;
+    for (const auto& s : kAssetColumnNames)
         if (s.id == id) return s.text;
     return {};
 }

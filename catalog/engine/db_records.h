@@ -78,6 +78,7 @@ inline constexpr std::uint64_t REMOVABLE = 1ull << 29;  // read only: removable-
 inline constexpr std::uint64_t FOLDER_PATH = 1ull << 30;  // read only: folder path
 inline constexpr std::uint64_t RECCREDATE = 1ull << 31;
 inline constexpr std::uint64_t TAGGED = 1ull << 32;
+inline constexpr std::uint64_t QELDBUPOFF = 1ull << 37;
 inline constexpr std::uint64_t QELDBLMT = 1ull << 42;
 inline constexpr std::uint64_t MDDIRTY = 1ull << 43;
 inline constexpr std::uint64_t LABEL = 1ull << 44;
@@ -128,6 +129,8 @@ struct CDBAssetRec {
     std::uint64_t FieldMask = 0;  // columns to write, or columns read
     std::uint16_t Status = 0;     // per-record status of batch operations
     std::string FolderPath;       // filled when mask bit 30 is asked for
+    std::int64_t RootID = 0;      // root of the folder, filled with the folder path
+    int IsRemovable = 0;          // 1 on removable media; filled with mask bit 29
     // Membership flags, filled by reads with mask bits 27, 28, 45 and 46.
     int IsCategorized = 0, IsInCollection = 0, HasKeywords = 0, IsAnnotated = 0;
     // Metadata field values the record carries (written by adds and edits,
@@ -204,6 +207,16 @@ struct CDBThumbnailRec {
     int WIDTH = 0, HEIGHT = 0, QUALITY = 0, CRC = 0, CLR_TRFM = 0;
     signed char IS_EMBED = 0;
     std::string Image;  // encoded image bytes; its length is the "SIZE"
+
+    // Holds a copy of the bytes in place of the block held so far; null
+    // bytes or length 0 leave an empty block.
+    void SetData(const void* bytes, std::size_t length) {
+        FreeData();
+        if (bytes && length) Image.assign(static_cast<const char*>(bytes), length);
+    }
+    void FreeData() { std::string().swap(Image); }
+    const unsigned char* Data() const { return reinterpret_cast<const unsigned char*>(Image.data()); }
+    std::size_t Length() const { return Image.size(); }
 };
 
 using CDBThumbDefnList = CollectionClass<CDBThumbDefnRec>;

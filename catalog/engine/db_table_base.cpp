@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -46,6 +47,7 @@ int CDBTableBase::Close() {
 void CDBTableBase::Unbind() {
     fields_.clear();
     memos_.clear();
+    tagNames_.clear();
 }
 
 int CDBTableBase::BindFields() {
@@ -62,6 +64,10 @@ int CDBTableBase::BindFields() {
             fields_.emplace(d.name, std::move(f));
         }
     }
+    // Tag objects are made on request: the kit may replace its tags when it
+    // reloads or rebuilds the index, and a kept one would then dangle.
+    for (const xbase::Tag4infoItem& t : data_->tagInfo().items)
+        if (std::find(tagNames_.begin(), tagNames_.end(), t.name) == tagNames_.end()) tagNames_.push_back(t.name);
     return DB_OK;
 }
 
@@ -78,6 +84,15 @@ xbase::Field4* CDBTableBase::GetField(const std::string& name) {
     auto it = fields_.find(name);
     if (it == fields_.end()) it = fields_.find(trimmed(name));
     return it == fields_.end() ? nullptr : it->second.get();
+}
+
+xbase::Tag4 CDBTableBase::GetTag(const std::string& name) {
+    xbase::Tag4 tag;
+    if (!IsOpen()) return tag;
+    auto known = [&](const std::string& n) { return std::find(tagNames_.begin(), tagNames_.end(), n) != tagNames_.end(); };
+    const std::string found = known(name) ? name : trimmed(name);
+    if (known(found)) tag.init(*data_, found.c_str());
+    return tag;
 }
 
 xbase::Field4memo* CDBTableBase::GetMemoField(const std::string& name) {

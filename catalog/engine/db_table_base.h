@@ -91,6 +91,11 @@ public:
     xbase::Field4* GetField(const std::string& name);
     xbase::Field4memo* GetMemoField(const std::string& name);
     bool HasField(const std::string& name) { return GetField(name) || GetMemoField(name); }
+    // The index tags of the open table, by name in the index's order (filled
+    // with the fields). GetTag gives a tag of that name, looked up again
+    // without surrounding white space when not found; invalid when none.
+    const std::vector<std::string>& TagNames() const { return tagNames_; }
+    xbase::Tag4 GetTag(const std::string& name);
     std::int64_t GetIDField(const char* name);
     void SetIDField(const char* name, std::int64_t value);
     int GetIntField(const char* name);
@@ -189,6 +194,7 @@ protected:
     std::unique_ptr<xbase::Data4> data_;
     std::map<std::string, std::unique_ptr<xbase::Field4>> fields_;
     std::map<std::string, std::unique_ptr<xbase::Field4memo>> memos_;
+    std::vector<std::string> tagNames_;
     bool optimized_ = false;
 };
 

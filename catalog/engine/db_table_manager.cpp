@@ -224,16 +224,27 @@ int CDBTableManager::OpenThumbnailTables(int rebuild) {
 
 int CDBTableManager::InitializeCatalog() {
     if (!core_->Code4()) return DB_NOT_CONNECTED;
-    int rc = CreateTables();
+    // Every table file but the Asset table's: that one is made once, from
+    // the field-set rows that describe its columns. Writing those rows needs
+    // the field-set and lookup-list tables open; the rows come with their
+    // lookup lists ("ImageType" comes first and so has id 1) and the
+    // sub-table files, then the Asset table is created from them.
+    int rc = DB_OK;
+    for (CDBTableBase* t : Tables()) {
+        if (t == asset_.get()) continue;
+        if ((rc = t->Create()) != DB_OK) return rc;
+    }
+    for (CDBTableBase* t : std::initializer_list<CDBTableBase*>{fieldSetTable_.get(), fieldSetField_.get(),
+                                                               lookupList_.get(), lookupListItem_.get()}) {
+        if ((rc = t->Open(0)) != DB_OK) return rc;
+    }
+    rc = SetUpNewCatalogFieldSets(*this);
+    // Then everything opens as in a normal session, the sub-tables with the
+    // Asset table; the single-choice lists get their default items.
     initializing_ = true;
     if (rc == DB_OK) rc = OpenTables(0);
     initializing_ = false;
     if (rc == DB_OK) rc = config_->Initialize();
-    // The metadata columns with their lookup lists ("ImageType" comes first
-    // and so has id 1) and the sub-table files; then the sub-tables are
-    // opened and the single-choice lists get their default items.
-    if (rc == DB_OK) rc = SetUpNewCatalogFieldSets(*this);
-    if (rc == DB_OK) rc = OpenSubTables();
     if (rc == DB_OK) rc = lookupListItem_->AddDefaultRecords(*lookupList_);
     if (rc == DB_OK) {
         // The folder-entry file type (id 1) and the general file type (id 2).

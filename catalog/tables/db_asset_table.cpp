@@ -324,19 +324,8 @@ int CDBAssetTable::clearMetadata(std::int64_t assetId) {
     CDBTableManager* tm = core_->TableManager();
     CDBLookupValueItemTable* values = tm->LookupValueItemTable();
     if (!values || !values->IsOpen()) return DB_OK;
-    // The list values of every field but the keywords go. The keyword field
-    // is the Asset table's "KEYWORDS" row (its display name is a text of the
-    // user interface and says nothing).
-    CDBFieldSetFieldList fields;
-    int rc = tm->FieldSetFieldTable()->ListFields(fields);
-    if (rc != DB_OK) return rc;
-    for (std::size_t i = 0; i < fields.Count(); ++i) {
-        const CDBFieldSetFieldRec& f = *fields.At(i);
-        if (!IsListKind(f.DATA_TYPE) || (f.FS_TABL_ID == 0 && f.COL_NAME == "KEYWORDS")) continue;
-        rc = values->DeleteAssetFieldValues(assetId, f.FLD_SET_ID);
-        if (rc != DB_OK && rc != DB_NOT_FOUND) return rc;
-    }
-    return DB_OK;
+    // The list values of every field but the keywords go.
+    return values->DeleteValuesExceptKeywords(assetId);
 }
 
 int CDBAssetTable::UpdateRecord(CDBAssetRec& rec, bool clearMetadataFirst) {

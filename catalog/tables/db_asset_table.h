@@ -62,6 +62,13 @@ public:
     // table (the FieldSetField table must be open). This object's own table
     // is closed first and the new files are left closed.
     int CreateFromFieldSets(const char* path, unsigned flags);
+    // An empty copy of the table's files at the path (no extension), its
+    // fields and tags as they are; unlike an empty copy, "ASSET_ID" keeps
+    // counting and "TS" keeps stamping, so rows appended there get new ids.
+    // The copy is left closed.
+    int CreateEmptyCopyKeepingIds(const std::string& path, bool closeAfter) {
+        return CopyStructureKeepingIds(path, closeAfter);
+    }
 
     // ---- record writes, driven by the record's changed-fields mask ----
     // Checks folder and file type (1057), refuses a duplicate name in the

@@ -200,6 +200,17 @@ int CDBFieldSetFieldTable::FindFieldByID(std::int64_t id, CDBFieldSetFieldRec& r
     return DB_OK;
 }
 
+int CDBFieldSetFieldTable::FindFieldByColumn(std::int64_t tableId, const std::string& column, CDBFieldSetFieldRec& rec) {
+    if (int rc = refresh(); rc != DB_OK) return rc;
+    for (const CDBFieldSetFieldRec& r : rows_) {
+        if (r.FS_TABL_ID == tableId && r.COL_NAME == column) {
+            rec = r;
+            return DB_OK;
+        }
+    }
+    return DB_NOT_FOUND;
+}
+
 int CDBFieldSetFieldTable::ListFields(CDBFieldSetFieldList& list) {
     if (int rc = refresh(); rc != DB_OK) return rc;
     for (const CDBFieldSetFieldRec& r : rows_)

@@ -46,6 +46,9 @@ public:
     void ReadField(CDBFieldSetFieldRec& rec);
     int FindFieldByName(const std::string& displayName, CDBFieldSetFieldRec& rec);
     int FindFieldByID(std::int64_t id, CDBFieldSetFieldRec& rec);
+    // The live field of a table's column (table 0: the Asset table); 1017
+    // when none.
+    int FindFieldByColumn(std::int64_t tableId, const std::string& column, CDBFieldSetFieldRec& rec);
     int ListFields(CDBFieldSetFieldList& list);
     // The column of the last live field (in client-number order) with the number.
     int GetColumnNameByClientID(int clientId, std::string& name);

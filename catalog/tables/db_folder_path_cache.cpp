@@ -8,7 +8,7 @@
 
 namespace cat {
 
-int CDBFolderPath::FillAssetFolderPath(CDBAssetRec& rec, std::int64_t* rootId) {
+int CDBFolderPath::FillAssetFolderPath(CDBAssetRec& rec) {
     auto it = items_.find(rec.FOLDER_ID);
     if (it == items_.end()) {
         CDBFolderTable* folders = tables_ ? tables_->FolderTable() : nullptr;
@@ -23,7 +23,7 @@ int CDBFolderPath::FillAssetFolderPath(CDBAssetRec& rec, std::int64_t* rootId) {
         it = items_.emplace(rec.FOLDER_ID, std::move(item)).first;
     }
     rec.FolderPath = it->second->path;
-    if (rootId) *rootId = it->second->rootId;
+    rec.RootID = it->second->rootId;
     return DB_OK;
 }
 
@@ -49,12 +49,12 @@ int CDBIsFolderRemovable::IsFolderRemovable(std::int64_t folderId, int& flag) {
     return DB_OK;
 }
 
-int CDBIsFolderRemovable::FillAssetRemovableFlag(CDBAssetRec& rec, int* removable) {
+int CDBIsFolderRemovable::FillAssetRemovableFlag(CDBAssetRec& rec) {
     int flag = 0;
     const int rc = IsFolderRemovable(rec.FOLDER_ID, flag);
     if (rc != DB_OK) return rc;
+    rec.IsRemovable = flag;
     rec.FieldMask |= AssetMask::REMOVABLE;
-    if (removable) *removable = flag;
     return DB_OK;
 }
 

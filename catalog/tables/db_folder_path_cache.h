@@ -22,9 +22,9 @@ struct CDBFolderPathItem {
 class CDBFolderPath {
 public:
     explicit CDBFolderPath(CDBTableManager* tables) : tables_(tables) {}
-    // Sets the record's folder path (and, when asked, gives its root id)
-    // from the record's folder id; 1017 for a folder that is not there.
-    int FillAssetFolderPath(CDBAssetRec& rec, std::int64_t* rootId = nullptr);
+    // Sets the record's folder path and root id from the record's folder
+    // id; 1017 for a folder that is not there.
+    int FillAssetFolderPath(CDBAssetRec& rec);
     std::size_t Size() const { return items_.size(); }
 
 private:
@@ -39,9 +39,8 @@ public:
     // "PhotoDisc", "CD/DVD", "WPDStorageDrive", any case), else 0. A failed
     // look-up is answered and not remembered.
     int IsFolderRemovable(std::int64_t folderId, int& flag);
-    // Marks the record's removable flag as filled (mask bit 29) and gives the
-    // value.
-    int FillAssetRemovableFlag(CDBAssetRec& rec, int* removable = nullptr);
+    // Sets the record's removable flag and marks it filled (mask bit 29).
+    int FillAssetRemovableFlag(CDBAssetRec& rec);
     std::size_t Size() const { return flags_.size(); }
 
 private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <unordered_set>
 
 #include "catalog/engine/db_connection.h"
 #include "catalog/engine/db_table_manager.h"
@@ -377,6 +378,32 @@ int CDBFolderTable::GetFolderIDByFullPath(const std::string& fullPath, bool crea
     return GetFolderIDByPath(rootId, below, create, exclude, created, id, assets);
 }
 
+int CDBFolderTable::GetExclusionPaths(std::int64_t folderId, std::vector<std::string>& paths) {
+    CDBFolderRec top;
+    top.FOLDER_ID = folderId;
+    int rc = GetRecord(top);
+    if (rc != DB_OK) return rc;
+    // Depth first with an explicit stack (children pushed in reverse so they
+    // come off in tag order); an id seen before cuts a damaged, looping tree.
+    std::vector<CDBFolderRec> stack{top};
+    std::unordered_set<std::int64_t> seen;
+    while (!stack.empty()) {
+        const CDBFolderRec folder = std::move(stack.back());
+        stack.pop_back();
+        if (!seen.insert(folder.FOLDER_ID).second) continue;
+        if (folder.IS_EXCLUDE == 1) {
+            std::string path;
+            if ((rc = GetFolderPath(folder.FOLDER_ID, path)) != DB_OK) return rc;
+            paths.push_back(std::move(path));
+            continue;
+        }
+        CDBFolderList children;
+        if ((rc = GetChildList(folder.FOLDER_ID, children)) != DB_OK) return rc;
+        for (std::size_t i = children.Count(); i-- > 0;) stack.push_back(*children.At(i));
+    }
+    return DB_OK;
+}
+
 int CDBFolderTable::GetSubtreeIDs(std::int64_t folderId, CDBIDVector& ids) {
     int found = 0;
     int rc = FindID(folderId, found, false);
@@ -385,12 +412,11 @@ int CDBFolderTable::GetSubtreeIDs(std::int64_t folderId, CDBIDVector& ids) {
     // Depth first with an explicit stack: a deep tree cannot exhaust the
     // call stack, and a damaged tree that loops is cut at an id seen before.
     std::vector<std::int64_t> stack{folderId};
-    std::vector<std::int64_t> seen;
+    std::unordered_set<std::int64_t> seen;
     while (!stack.empty()) {
         const std::int64_t id = stack.back();
         stack.pop_back();
-        if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
-        seen.push_back(id);
+        if (!seen.insert(id).second) continue;
         ids.push_back(id);
         std::vector<std::int64_t> children;
         if ((rc = Select("PRID_TAG")) != DB_OK) return rc;

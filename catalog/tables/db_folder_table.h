@@ -65,6 +65,11 @@ public:
     // The folder and every folder below it, each before its children and
     // the children in "PRID_TAG" order; 1017 when the folder is not there.
     int GetSubtreeIDs(std::int64_t folderId, CDBIDVector& ids);
+    // Appends the path (as GetFolderPath gives it) of every excluded folder
+    // at or below the folder; the folders below an excluded one are not
+    // visited, the others' children in "PRID_TAG" order. 1017 when the
+    // folder is not there.
+    int GetExclusionPaths(std::int64_t folderId, std::vector<std::string>& paths);
     // The records of the folder and every folder below it, in the order of
     // GetSubtreeIDs.
     int GetFolderTree(std::int64_t folderId, CDBFolderTree& tree);

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "catalog/engine/catalog_strings.h"
 #include "catalog/engine/db_connection.h"
 #include "catalog/engine/db_table_manager.h"
 #include "catalog/tables/db_asset_table.h"
@@ -175,9 +176,21 @@ int CDBLookupValueItemTable::DeleteAssetFieldValues(std::int64_t asset, std::int
     return deleteWhere("AID_ND_TAG", static_cast<double>(asset), [&] { return GetIDField("FLD_SET_ID") == field; });
 }
 
+int CDBLookupValueItemTable::FindKeywordsField(CDBFieldSetFieldRec& keywords) {
+    CDBFieldSetFieldTable* fields = core_->TableManager()->FieldSetFieldTable();
+    if (!fields) return DB_NOT_CONNECTED;
+    // The Asset table's own keyword column is the field; its display name is
+    // a text of the user interface (the language the catalog was made in),
+    // so it is only the way in for a catalog without that column row.
+    const int rc = fields->FindFieldByColumn(0, KEYWORDS_COLUMN_NAME, keywords);
+    if (rc != DB_NOT_FOUND) return rc;
+    return fields->FindFieldByName(LoadCatalogString(KEYWORDS_FIELD_STRING_ID), keywords);
+}
+
 int CDBLookupValueItemTable::DeleteValuesExceptKeywords(std::int64_t asset) {
+    if (!IsOpen()) return DB_TABLE_NOT_OPEN;
     CDBFieldSetFieldRec keywords;
-    const int rc = core_->TableManager()->FieldSetFieldTable()->FindFieldByName(KEYWORDS_FIELD_NAME, keywords);
+    const int rc = FindKeywordsField(keywords);
     if (rc != DB_OK) return rc;
     return deleteWhere("AID_ND_TAG", static_cast<double>(asset),
                        [&] { return GetIDField("FLD_SET_ID") != keywords.FLD_SET_ID; });

@@ -10,8 +10,10 @@
 
 namespace cat {
 
-// Display name of the keywords field.
-inline constexpr const char* KEYWORDS_FIELD_NAME = "Keywords";
+// The keywords field: the Asset table's column and the string id of its
+// display name.
+inline constexpr const char* KEYWORDS_COLUMN_NAME = "KEYWORDS";
+inline constexpr unsigned KEYWORDS_FIELD_STRING_ID = 40154;
 
 class CDBLookupValueItemTable : public CDBTableBase {
 public:
@@ -33,7 +35,11 @@ public:
     // rows reused in place where possible.
     int SetAssetFieldValues(std::int64_t asset, std::int64_t field, const CDBIDVector& items);
     int DeleteAssetFieldValues(std::int64_t asset, std::int64_t field);
+    // Every live row of the asset but those of the keywords field.
     int DeleteValuesExceptKeywords(std::int64_t asset);
+    // The field-set row of the keywords field: the Asset table's "KEYWORDS"
+    // column, else the row named with the keywords text.
+    int FindKeywordsField(CDBFieldSetFieldRec& keywords);
     int DeleteListItemValues(std::int64_t item);
     // Every live row of the asset.
     int DeleteRowsOfAsset(std::int64_t asset);

@@ -205,7 +205,7 @@ int CDBThumbTable::ReadThumbnails(CDBThumbnailRec* recs, unsigned short count) {
     for (unsigned short i = 0; i < count; ++i) {
         const int rc = GetThumbnailByAssetID(recs[i].ASSET_ID, recs[i]);
         if (rc == DB_NOT_FOUND) {
-            recs[i].Image.clear();
+            recs[i].FreeData();
             continue;
         }
         if (rc != DB_OK) return rc;

@@ -441,10 +441,8 @@ class AssetValueWritesTest : public CatalogTest {
 protected:
     void SetUp() override {
         CatalogTest::SetUp();
+        // New fields need the catalog to itself; the rest runs in Mode().
         CreateAndConnect(DB_MODE_EXCLUSIVE);
-        tm = conn.Core()->TableManager();
-        assets = tm->AssetTable();
-        folder = AddRoot();
         CDBFieldSetFieldRec fields[2];
         fields[0].DISP_NAME = "Title";
         fields[0].DATA_TYPE = FV_STRING;
@@ -457,13 +455,23 @@ protected:
         title = fields[0].FLD_SET_ID;
         titleColumn = fields[0].COL_NAME;
         places = fields[1].FLD_SET_ID;
+        if (Mode() != DB_MODE_EXCLUSIVE) {
+            ASSERT_EQ(DB_OK, conn.Disconnect());
+            ASSERT_EQ(DB_OK, conn.Connect(catalogPath, Mode()));
+        }
+        tm = conn.Core()->TableManager();
+        assets = tm->AssetTable();
+        folder = AddRoot();
         std::int64_t list = 0;
         ASSERT_EQ(DB_OK, tm->LookupListTable()->AddFieldLookupList("Place names", list, false));
         harbour = Item(list, "h", "Old harbour");
         summit = Item(list, "s", "Windy summit");
+        meadow = Item(list, "m", "Wide meadow");
         // A column of the first metadata sub-table ("AssetExif", memo row 41).
         exifMemo = 41;
     }
+    virtual int Mode() const { return DB_MODE_EXCLUSIVE; }
+    void ClearAfterListEdits(bool optimized = false);
     std::int64_t Item(std::int64_t list, const std::string& key, const std::string& value) {
         CDBLookupListItemRec rec;
         rec.LUL_ID = list;
@@ -479,8 +487,13 @@ protected:
     }
     CDBTableManager* tm = nullptr;
     CDBAssetTable* assets = nullptr;
-    std::int64_t folder = 0, title = 0, places = 0, harbour = 0, summit = 0, exifMemo = 0;
+    std::int64_t folder = 0, title = 0, places = 0, harbour = 0, summit = 0, meadow = 0, exifMemo = 0;
     std::string titleColumn;
+};
+
+class SharedAssetValueWritesTest : public AssetValueWritesTest {
+protected:
+    int Mode() const override { return DB_MODE_SHARED; }
 };
 
 TEST_F(AssetValueWritesTest, AddWritesValuesAndEditReplacesThem) {
@@ -525,14 +538,101 @@ TEST_F(AssetValueWritesTest, AddWritesValuesAndEditReplacesThem) {
     u.ASSET_ID = r.ASSET_ID;
     ASSERT_EQ(DB_OK, assets->UpdateRecord(u, true));
     EXPECT_EQ(0, assets->SubTableHasRow(r.ASSET_ID, 1));
-    // Every lookup-value row of the asset is flagged deleted.
-    CDBLookupValueItemTable* rows = tm->LookupValueItemTable();
-    xbase::Data4* d = rows->GetData4();
-    ASSERT_EQ(0, d->select(nullptr));
-    int live = 0;
-    for (int k = d->top(); k == 0 && !d->eof(); k = d->skip(1))
-        if (rows->GetIDField("ASSET_ID") == r.ASSET_ID && !d->deleted()) ++live;
-    EXPECT_EQ(0, live);
+    // The asset's list values are gone from its field's tag.
+    CDBIDVector after;
+    ASSERT_EQ(DB_OK, tm->LookupValueItemTable()->GetAssetFieldItems(r.ASSET_ID, places, after));
+    EXPECT_TRUE(after.empty());
+    int found = 1;
+    ASSERT_EQ(DB_OK, tm->LookupValueItemTable()->HasAssetFieldValue(r.ASSET_ID, places, found));
+    EXPECT_EQ(0, found);
+}
+
+// Reading a list field with a sub-table field, editing the list (rows
+// reused, dropped or added) and then clearing the metadata leaves no value
+// of the list reachable through the asset's tags, in either open mode and
+// after the catalog is opened again.
+void AssetValueWritesTest::ClearAfterListEdits(bool optimized) {
+    const CDBIDVector pool{harbour, summit, meadow};
+    struct Case {
+        const char* name;
+        CDBIDVector before, after;
+    } const cases[] = {
+        {"one for one", {pool[0]}, {pool[1]}},
+        {"fewer", {pool[0], pool[1], pool[2]}, {pool[2]}},
+        {"more", {pool[0]}, {pool[1], pool[2], pool[0]}},
+    };
+    auto expectNone = [&](std::int64_t asset) {
+        CDBLookupValueItemTable* values = tm->LookupValueItemTable();
+        CDBIDVector left;
+        ASSERT_EQ(DB_OK, values->GetAssetFieldItems(asset, places, left));
+        EXPECT_TRUE(left.empty());
+        int found = 1;
+        ASSERT_EQ(DB_OK, values->HasAssetFieldValue(asset, places, found));
+        EXPECT_EQ(0, found);
+        for (std::int64_t item : pool) {
+            ASSERT_EQ(DB_OK, values->HasValueItem(asset, places, item, found));
+            EXPECT_EQ(0, found) << item;
+        }
+    };
+    // The asset's keywords stay.
+    CDBFieldSetFieldRec kw;
+    ASSERT_EQ(DB_OK, tm->LookupValueItemTable()->FindKeywordsField(kw));
+    CDBLookupListRec kwList;
+    ASSERT_EQ(DB_OK, tm->LookupListTable()->GetLookupListByName("Keyword", kwList));
+    const std::int64_t word = Item(kwList.LUL_ID, "", "sunset");
+    CDBIDVector cleared;
+    if (optimized) {
+        ASSERT_EQ(DB_OK, conn.StartOptimization(1));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDBAssetRec r;
+        r.FOLDER_ID = folder;
+        r.FILE_TP_ID = 2;
+        r.NAME = "clear" + std::to_string(cleared.size()) + ".jpg";
+        r.FieldValues = std::make_shared<CDBFieldValueRecMap>();
+        static_cast<CDBFieldValueString*>(CreateFieldValue(FV_STRING, title, *r.FieldValues, true))->SetValue("T");
+        static_cast<CDBFieldValueMultiListBase*>(CreateFieldValue(FV_MULTI_STRING, places, *r.FieldValues, true))
+            ->SetIDs(c.before);
+        r.FieldMask = 7;
+        ASSERT_EQ(DB_OK, assets->AddRecord(r));
+
+        CDBAssetRec back;
+        ASSERT_EQ(DB_OK, assets->GetAssetInfo(r.ASSET_ID, AssetMask::NAME, {title, places}, back, true));
+        static_cast<CDBFieldValueMultiListBase*>(back.FieldValues->Find(places))->SetIDs(c.after);
+        back.FieldMask = 0;
+        ASSERT_EQ(DB_OK, assets->EditRecord(back));
+        CDBIDVector now;
+        ASSERT_EQ(DB_OK, tm->LookupValueItemTable()->GetAssetFieldItems(r.ASSET_ID, places, now));
+        EXPECT_EQ(c.after, now);
+
+        ASSERT_EQ(DB_OK, tm->LookupValueItemTable()->SetAssetFieldValues(r.ASSET_ID, kw.FLD_SET_ID, {word}));
+
+        CDBAssetRec u;
+        u.ASSET_ID = r.ASSET_ID;
+        ASSERT_EQ(DB_OK, assets->UpdateRecord(u, true));
+        expectNone(r.ASSET_ID);
+        CDBIDVector kept;
+        ASSERT_EQ(DB_OK, tm->LookupValueItemTable()->GetAssetFieldItems(r.ASSET_ID, kw.FLD_SET_ID, kept));
+        EXPECT_EQ(CDBIDVector{word}, kept);
+        cleared.push_back(r.ASSET_ID);
+    }
+    if (optimized) {
+        ASSERT_EQ(DB_OK, conn.EndOptimization());
+    }
+    ASSERT_EQ(DB_OK, conn.Disconnect());
+    ASSERT_EQ(DB_OK, conn.Connect(catalogPath, Mode()));
+    tm = conn.Core()->TableManager();
+    for (std::int64_t asset : cleared) expectNone(asset);
+}
+
+TEST_F(AssetValueWritesTest, ClearingMetadataAfterListEditsLeavesNoValue) { ClearAfterListEdits(); }
+
+TEST_F(SharedAssetValueWritesTest, ClearingMetadataAfterListEditsLeavesNoValue) { ClearAfterListEdits(); }
+
+// The same inside an optimisation window, where writes are buffered.
+TEST_F(SharedAssetValueWritesTest, ClearingMetadataInsideAnOptimisationWindowLeavesNoValue) {
+    ClearAfterListEdits(true);
 }
 
 TEST_F(AssetValueWritesTest, AFailedListWriteUndoesTheAdd) {

@@ -3,11 +3,13 @@
 // folder-entry asset rows of created levels, and the two per-query caches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "catalog/engine/db_table_manager.h"
 #include "catalog/tables/db_asset_table.h"
@@ -252,10 +254,9 @@ TEST_F(FolderPathTest, CachesFillRecordsAndKeepWhatTheyFirstRead) {
     CDBFolderPath paths(tm);
     CDBAssetRec rec;
     rec.FOLDER_ID = photos;
-    std::int64_t root = 0;
-    ASSERT_EQ(DB_OK, paths.FillAssetFolderPath(rec, &root));
+    ASSERT_EQ(DB_OK, paths.FillAssetFolderPath(rec));
     EXPECT_EQ("Photos/2020/", rec.FolderPath);
-    EXPECT_EQ(rootId, root);
+    EXPECT_EQ(rootId, rec.RootID);
 
     // Renamed meanwhile: the cache answers what it read first.
     CDBFolderRec folder;
@@ -267,6 +268,7 @@ TEST_F(FolderPathTest, CachesFillRecordsAndKeepWhatTheyFirstRead) {
     again.FOLDER_ID = photos;
     ASSERT_EQ(DB_OK, paths.FillAssetFolderPath(again));
     EXPECT_EQ("Photos/2020/", again.FolderPath);
+    EXPECT_EQ(rootId, again.RootID);
     CDBAssetRec missing;
     missing.FOLDER_ID = photos + 1000;
     EXPECT_EQ(DB_NOT_FOUND, paths.FillAssetFolderPath(missing));
@@ -290,9 +292,9 @@ TEST_F(FolderPathTest, CachesFillRecordsAndKeepWhatTheyFirstRead) {
         ASSERT_EQ(DB_OK, folders->AddFolderRoot(&r, &rootTop));
         CDBAssetRec asset;
         asset.FOLDER_ID = rootTop;
-        int flag = -1;
-        ASSERT_EQ(DB_OK, removable.FillAssetRemovableFlag(asset, &flag));
-        EXPECT_EQ(c.removable, flag);
+        asset.IsRemovable = -1;
+        ASSERT_EQ(DB_OK, removable.FillAssetRemovableFlag(asset));
+        EXPECT_EQ(c.removable, asset.IsRemovable);
         EXPECT_NE(0u, asset.FieldMask & AssetMask::REMOVABLE);
     }
     int flag = -1;
@@ -451,6 +453,81 @@ TEST_F(FolderTreeTest, RebindingReplacesTheFolderAtThePathWithTheCataloguedOne) 
     EXPECT_EQ(DB_BAD_ARGUMENT, folders->RebindFolder(old, cRoot, ""));
     EXPECT_TRUE(Exists(sub));
     EXPECT_EQ(DB_NOT_FOUND, folders->RebindFolder(old + 1000, cRoot, "X"));
+}
+
+// Excluding a folder takes its tree out of the catalog's assets and marks
+// every folder of it; including it again changes only the marks.
+TEST_F(FolderPathTest, ExclusionMarksTheTreeRemovesItsAssetsAndIsListed) {
+    // Made through full paths, so each level has its entry in its parent.
+    for (const char* path : {"C:/Photos/2020/Summer", "C:/Docs"}) {
+        int created = 0;
+        std::int64_t id = 0;
+        ASSERT_EQ(DB_OK, folders->GetFolderIDByFullPath(path, 1, 0, &created, &id)) << path;
+    }
+    const std::int64_t photos = Resolve("Photos", 0);
+    const std::int64_t y2020 = Resolve("Photos/2020", 0);
+    const std::int64_t summer = Resolve("Photos/2020/Summer", 0);
+    const std::int64_t docs = Resolve("Docs", 0);
+    CDBAssetTable* assets = conn.Core()->TableManager()->AssetTable();
+    const std::int64_t inYear = AddAsset(y2020, "a.jpg");
+    const std::int64_t inSummer = AddAsset(summer, "b.jpg");
+    const std::int64_t inPhotos = AddAsset(photos, "c.jpg");
+    auto exists = [&](std::int64_t folder, const char* name) {
+        std::int64_t id = 0;
+        return assets->FindAssetID(folder, name, id) == DB_OK;
+    };
+
+    ASSERT_EQ(DB_OK, folders->SetFolderExclusionState(y2020, 1));
+    EXPECT_EQ(1, Excluded(y2020));
+    EXPECT_EQ(1, Excluded(summer));
+    EXPECT_NE(1, Excluded(photos));
+    EXPECT_FALSE(exists(y2020, "a.jpg")) << inYear;
+    EXPECT_FALSE(exists(summer, "b.jpg")) << inSummer;
+    EXPECT_TRUE(exists(photos, "c.jpg")) << inPhotos;
+    // The folder's entry in its parent carries the mark.
+    std::int64_t entry = 0;
+    ASSERT_EQ(DB_OK, assets->FindAssetID(photos, "2020", entry));
+    CDBAssetRec rec;
+    ASSERT_EQ(DB_OK, assets->GetAssetInfo(entry, AssetMask::QELDBUPOFF, rec));
+    EXPECT_EQ(255, rec.QELDBUPOFF & 0xFF);
+
+    ASSERT_EQ(DB_OK, folders->SetFolderExclusionState(docs, 1));
+    std::vector<std::string> paths;
+    ASSERT_EQ(DB_OK, folders->GetExclusionPaths(rootId, &paths));
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ((std::vector<std::string>{"Docs/", "Photos/2020/"}), paths);  // Summer is inside 2020
+
+    // Taken back in: the marks go, nothing else changes.
+    const std::int64_t again = AddAsset(photos, "d.jpg");
+    ASSERT_EQ(DB_OK, folders->SetFolderExclusionState(y2020, 0));
+    EXPECT_EQ(-1, Excluded(y2020));
+    EXPECT_EQ(-1, Excluded(summer));
+    EXPECT_TRUE(exists(photos, "d.jpg")) << again;
+    paths.clear();
+    ASSERT_EQ(DB_OK, folders->GetExclusionPaths(rootId, &paths));
+    EXPECT_EQ(std::vector<std::string>{"Docs/"}, paths);
+
+    // A folder without its entry in the parent is refused and left as it was.
+    CDBFolderRec bare;
+    bare.NAME = "Bare";
+    bare.FOLD_RT_ID = rootId;
+    ASSERT_EQ(DB_OK, folders->AddFolder(photos, &bare));
+    ASSERT_FALSE(exists(photos, "Bare"));
+    const std::int64_t kept = AddAsset(bare.FOLDER_ID, "e.jpg");
+    EXPECT_EQ(DB_NOT_FOUND, folders->SetFolderExclusionState(bare.FOLDER_ID, 1));
+    EXPECT_NE(1, Excluded(bare.FOLDER_ID));
+    EXPECT_TRUE(exists(bare.FOLDER_ID, "e.jpg")) << kept;
+
+    // A top folder has no entry to mark; its whole root is excluded.
+    ASSERT_EQ(DB_OK, folders->SetFolderExclusionState(top, 1));
+    paths.clear();
+    ASSERT_EQ(DB_OK, folders->GetExclusionPaths(rootId, &paths));
+    EXPECT_EQ(std::vector<std::string>{""}, paths);
+
+    EXPECT_EQ(DB_BAD_ARGUMENT, folders->SetFolderExclusionState(0, 1));
+    EXPECT_EQ(DB_NOT_FOUND, folders->SetFolderExclusionState(summer + 1000, 1));
+    EXPECT_EQ(DB_BAD_ARGUMENT, folders->GetExclusionPaths(rootId, nullptr));
+    EXPECT_EQ(DB_NOT_FOUND, folders->GetExclusionPaths(rootId + 1000, &paths));
 }
 
 }  // namespace

@@ -143,7 +143,8 @@ TEST_F(InterfacesTest, AssetsAddedAreReadBackByIdPathAndPrefix) {
     EXPECT_NE(0u, a.TS);
 
     CDBAssetRec r;
-    std::uint64_t mask = AssetMask::DEFAULT_READ | AssetMask::FOLDER_PATH;
+    std::uint64_t mask = AssetMask::DEFAULT_READ | AssetMask::FOLDER_PATH | AssetMask::REMOVABLE;
+    r.IsRemovable = -1;
     ASSERT_EQ(DB_OK, assets->GetAssetInfo(a.ASSET_ID, mask, &r));
     EXPECT_EQ("Beach.JPG", r.NAME);
     EXPECT_EQ("Sunset", r.CAPTION);
@@ -155,6 +156,8 @@ TEST_F(InterfacesTest, AssetsAddedAreReadBackByIdPathAndPrefix) {
     EXPECT_NE(0u, r.RECCREDATE);
     EXPECT_EQ(a.TS, r.TS);
     EXPECT_EQ("Pictures/2026/", r.FolderPath);
+    EXPECT_EQ(rootId, r.RootID);
+    EXPECT_EQ(0, r.IsRemovable);
 
     std::int64_t id = 0;
     ASSERT_EQ(DB_OK, query->GetAssetIDByPath(rootId, "Pictures/2026/beach.jpg", &id));

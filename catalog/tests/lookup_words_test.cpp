@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/engine/catalog_strings.h"
 #include "catalog/engine/db_field_value.h"
 #include "catalog/engine/db_table_manager.h"
 #include "catalog/tables/db_field_set_tables.h"
@@ -423,14 +424,16 @@ protected:
         asset = AddAsset(top, "a.jpg");
         other = AddAsset(top, "b.jpg");
         CDBFieldSetFieldTable* fields = conn.Core()->TableManager()->FieldSetFieldTable();
-        for (const char* name : {KEYWORDS_FIELD_NAME, "Genre"}) {
-            CDBFieldSetFieldRec f;
-            f.DISP_NAME = name;
-            f.DATA_TYPE = FV_MULTI_STRING;
-            f.FS_TABL_ID = -1;
-            ASSERT_EQ(DB_OK, fields->AddField(f, true));
-            (std::string(name) == "Genre" ? genre : keywords) = f.FLD_SET_ID;
-        }
+        // The catalog's own keywords field and a second multi-valued field.
+        CDBFieldSetFieldRec kw;
+        ASSERT_EQ(DB_OK, values->FindKeywordsField(kw));
+        keywords = kw.FLD_SET_ID;
+        CDBFieldSetFieldRec f;
+        f.DISP_NAME = "Genre";
+        f.DATA_TYPE = FV_MULTI_STRING;
+        f.FS_TABL_ID = -1;
+        ASSERT_EQ(DB_OK, fields->AddField(f, true));
+        genre = f.FLD_SET_ID;
         const std::int64_t list = ListNamed("Keyword");
         for (int i = 0; i < 6; ++i) {
             CDBLookupListItemRec item;
@@ -478,6 +481,81 @@ TEST_F(LookupValueTest, SetReusesRowsAndDeletesTheRest) {
     ASSERT_EQ(DB_OK, values->HasAssetFieldValue(asset, keywords, found));
     EXPECT_EQ(0, found);
     EXPECT_EQ(std::string(16, '0') + "3" + std::string(15, '0') + "42", CDBLookupValueItemTable::CombinedKey(3, 42));
+}
+
+// The keywords field is the Asset table's keyword column, named with the
+// keywords text when the catalog was made; clearing an asset's values keeps
+// its keywords and touches no other asset, whatever language the user
+// interface speaks now.
+TEST_F(LookupValueTest, DeleteValuesExceptKeywordsKeepsOnlyTheKeywords) {
+    CDBFieldSetFieldRec kw;
+    ASSERT_EQ(DB_OK, values->FindKeywordsField(kw));
+    EXPECT_EQ("KEYWORDS", kw.COL_NAME);
+    EXPECT_EQ(0, kw.FS_TABL_ID);
+    EXPECT_EQ("Keywords", kw.DISP_NAME);
+    CDBFieldSetFieldRec byName;
+    ASSERT_EQ(DB_OK, conn.Core()->TableManager()->FieldSetFieldTable()->FindFieldByName("Keywords", byName));
+    EXPECT_EQ(kw.FLD_SET_ID, byName.FLD_SET_ID);
+
+    struct Case {
+        const char* name;
+        CatalogStringLoader loader;
+    } const cases[] = {
+        {"built-in texts", nullptr},
+        {"another language",
+         [](unsigned int id, std::string* out) {
+             *out = id == KEYWORDS_FIELD_STRING_ID ? "Stichwörter" : "";
+             return id == KEYWORDS_FIELD_STRING_ID;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetCatalogStringLoader(c.loader);
+        ASSERT_EQ(DB_OK, values->SetAssetFieldValues(asset, keywords, {items[0], items[1]}));
+        ASSERT_EQ(DB_OK, values->SetAssetFieldValues(asset, genre, {items[2], items[3], items[2]}));
+        ASSERT_EQ(DB_OK, values->SetAssetFieldValues(other, genre, {items[4]}));
+        ASSERT_EQ(DB_OK, values->SetAssetFieldValues(other, keywords, {items[5]}));
+
+        const int rc = values->DeleteValuesExceptKeywords(asset);
+        SetCatalogStringLoader(nullptr);
+        ASSERT_EQ(DB_OK, rc);
+        EXPECT_EQ((CDBIDVector{items[0], items[1]}), Items(asset, keywords));
+        EXPECT_TRUE(Items(asset, genre).empty());
+        EXPECT_EQ(CDBIDVector{items[4]}, Items(other, genre));
+        EXPECT_EQ(CDBIDVector{items[5]}, Items(other, keywords));
+        // Nothing left to delete is no failure.
+        EXPECT_EQ(DB_OK, values->DeleteValuesExceptKeywords(asset));
+        EXPECT_EQ((CDBIDVector{items[0], items[1]}), Items(asset, keywords));
+        ASSERT_EQ(DB_OK, values->DeleteRowsOfAsset(asset));
+        ASSERT_EQ(DB_OK, values->DeleteRowsOfAsset(other));
+    }
+}
+
+// The open table names its index tags in the order the index holds them
+// (by name); a tag is found by its exact name, or once more without
+// surrounding blanks.
+TEST_F(LookupValueTest, TagNamesAreCollectedWhenTheTableOpens) {
+    const std::vector<std::string> want{"AFSFID_TAG", "AID_ND_TAG", "ASS_ID_TAG", "FSF_ID_TAG",
+                                        "FSF_LLI_TG", "LLIT_ND_TG", "LLI_ID_TAG"};
+    std::vector<std::string> own;
+    for (const std::string& n : values->TagNames())
+        if (n != "ID_TAG" && n != "ID_ND_TAG") own.push_back(n);  // the id tags every table has
+    EXPECT_EQ(want, own);
+    struct Case {
+        const char* name;
+        bool found;
+    } const cases[] = {{"AFSFID_TAG", true}, {" AFSFID_TAG\t", true}, {"afsfid_tag", false}, {"NO_TAG", false}, {"", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        xbase::Tag4 tag = values->GetTag(c.name);
+        EXPECT_EQ(c.found, tag.isValid());
+        if (c.found) {
+            EXPECT_STREQ(".NOT. DELETED()", tag.filter());
+        }
+    }
+    values->Close();
+    EXPECT_TRUE(values->TagNames().empty());
+    EXPECT_FALSE(values->GetTag("AFSFID_TAG").isValid());
 }
 
 TEST_F(LookupValueTest, ReferencesAreCheckedAndDeletionsFollowTheirOwner) {

@@ -32,12 +32,30 @@ protected:
         r.WIDTH = w;
         r.HEIGHT = h;
         r.QUALITY = 70;
-        r.Image = bytes;
+        r.SetData(bytes.data(), bytes.size());
         return r;
     }
     std::int64_t top = 0, a1 = 0, a2 = 0;
     CDBThumbTable* thumbs = nullptr;
 };
+
+TEST(ThumbnailRecData, SetDataReplacesAndFreeDataEmpties) {
+    CDBThumbnailRec r;
+    const char first[] = {'a', '\0', 'b'};
+    r.SetData(first, sizeof first);
+    EXPECT_EQ(3u, r.Length());
+    EXPECT_EQ(std::string(first, 3), r.Image);
+    r.SetData("xy", 2);  // the old block goes
+    EXPECT_EQ("xy", r.Image);
+    r.SetData("z", 0);
+    EXPECT_EQ(0u, r.Length());
+    r.SetData("pq", 2);
+    r.SetData(nullptr, 5);
+    EXPECT_EQ(0u, r.Length());
+    r.SetData("pq", 2);
+    r.FreeData();
+    EXPECT_EQ(0u, r.Length());
+}
 
 TEST_F(ThumbnailTest, NewCatalogHasThreeDefinitionsEachWithAnEmptyTable) {
     CDBThumbDefnList defs;
