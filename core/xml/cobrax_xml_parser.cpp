@@ -14,27 +14,16 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-// Decimal text as the C runtime's atoi reads it: leading blanks, a sign,
-// digits up to the first other character; saturates at the int32 limits;
-// 0 when no digit follows.
-std::int32_t ParseInt32(std::string_view t) {
-    std::size_t i = 0;
-    while (i < t.size() && IsBlank(t[i])) ++i;
-    bool negative = false;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
-    std::int64_t v = 0;
-    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) v = std::min<std::int64_t>(v * 10 + (t[i] - '0'), 1LL << 32);
-    if (negative) v = -v;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
+// Numbers read and written with '.' whatever the process locale is: the
+// documents travel between machines.
+std::int32_t ParseInt32(std::string_view t) { return sys::Atoi(t); }
 
 // Decimal text as atof reads it (0 for text that is no number); none for a
 // value that is not finite, which no parameter may carry.
 std::optional<double> ParseDouble(const std::string& t) {
-    const char* begin = t.c_str();
-    char* end = nullptr;
-    const double v = std::strtod(begin, &end);
-    if (end == begin) return 0.0;
+    std::size_t used = 0;
+    const double v = sys::Strtod(t, &used);
+    if (used == 0) return 0.0;
     if (!std::isfinite(v)) return std::nullopt;
     return v;
 }
@@ -97,11 +86,7 @@ std::string ArrayToText(const T* values, std::int32_t count, Format&& format) {
     return text;
 }
 
-std::string Printf(const char* format, double v) {
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, format, v);
-    return buffer;
-}
+std::string Printf(const char* format, double v) { return sys::Format(format, v); }
 
 }  // namespace
 

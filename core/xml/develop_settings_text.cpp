@@ -3,31 +3,18 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/system/text.h"
+
 namespace {
 
 constexpr std::string_view kIntEnd = "</int>";
 constexpr std::string_view kFloatEnd = "</float>";
 constexpr std::string_view kParametersEnd = "</parameters>";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+// Numbers read and written with '.' whatever the process locale is.
+std::int32_t ParseInt32(std::string_view t) { return sys::Atoi(t); }
 
-// Decimal text as atoi reads it, saturating at the int32 limits.
-std::int32_t ParseInt32(std::string_view t) {
-    std::size_t i = 0;
-    while (i < t.size() && IsBlank(t[i])) ++i;
-    bool negative = false;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
-    std::int64_t v = 0;
-    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) v = std::min<std::int64_t>(v * 10 + (t[i] - '0'), 1LL << 32);
-    if (negative) v = -v;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
-std::string FloatText(double value) {
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, "%.6f", value);
-    return buffer;
-}
+std::string FloatText(double value) { return sys::Format("%.6f", value); }
 
 std::string IntTag(std::string_view id) { return "<int id=\"" + std::string(id) + "\">"; }
 std::string FloatTag(std::string_view id) { return "<float id=\"" + std::string(id) + "\">"; }
