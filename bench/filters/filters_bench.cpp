@@ -9,6 +9,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "common/pimage/bitmap/dib_convert.h"
 #include "common/pimage/bitmap/dib_factory.h"
 #include "common/pimage/filters/blur/gaussian_blur.h"
 #include "common/pimage/filters/blur/variable_blur.h"
@@ -34,7 +35,8 @@ const bool kThreadsSet = [] {
 CDIBPtr MakePicture(int bpp) {
     static bool factory = CreateDIBFactory() != 0 || true;
     (void)factory;
-    CDIBPtr img = GetDIBFactory()->GetDIB(kW, kH, bpp);
+    CDIBPtr img = bpp == 8 ? GetDIBFactory()->GetGrayDIB(kW, kH)
+                           : GetDIBFactory()->GetDIB(kW, kH, bpp, 0, nullptr, nullptr, bpp == 16);
     std::mt19937 rng(7);
     const int n = bpp / 8;
     for (int y = 0; y < kH; ++y) {
@@ -70,6 +72,34 @@ void BM_GaussianBlur(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GaussianBlur)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The two processor passes alone, into a result made once: the blur's own
+// work without the allocation and first touch of a fresh result.
+// Arguments: radius, bits per pixel (8 and 16: grey; 64: the processor
+// route of 16-bit colour).
+void BM_GaussianBlurPasses(benchmark::State& state) {
+    const int bpp = static_cast<int>(state.range(1));
+    static CDIBPtr pictures[65];
+    if (pictures[bpp].IsEmpty()) pictures[bpp] = bpp == 24 ? Picture24() : MakePicture(bpp);
+    const CDIBPtr& src = pictures[bpp];
+    CDIBPtr out = GetDIBFactory()->GetDIB(kW, kH, bpp, 0, nullptr, nullptr, bpp == 16);
+    CGaussianBlurParams p;
+    p.Radius = static_cast<float>(state.range(0));
+    p.IntegerRadius = static_cast<int>(state.range(2));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(p.IntegerRadius ? CGaussianBlur::BlurIntegerRadius(out, src, p)
+                                                 : CGaussianBlur::BlurFractionalRadius(out, src, p));
+    }
+}
+BENCHMARK(BM_GaussianBlurPasses)
+    ->Args({10, 24, 0})
+    ->Args({10, 8, 0})
+    ->Args({10, 16, 0})
+    ->Args({10, 64, 0})
+    ->Args({10, 24, 1})
+    ->ArgNames({"radius", "bpp", "integer"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_OpenCV_GaussianBlur(benchmark::State& state) {
     cv::Mat m = AsMat(Picture24()), out;
@@ -125,6 +155,22 @@ void BM_Rotate7(benchmark::State& state) {
     SetTransformOpenCLEnabled(true);
 }
 BENCHMARK(BM_Rotate7)->Arg(0)->Arg(1)->ArgNames({"opencl"})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same turn of a 16-bit-per-channel picture (processor pass, with and
+// without its vector kernel).
+void BM_Rotate7Deep(benchmark::State& state) {
+    static CDIBPtr deep = ConvertDIBToFormat(Picture32(), kDIB_RGBA64);
+    SetTransformOpenCLEnabled(false);
+    SetTransformVectorKernelsEnabled(state.range(0) != 0);
+    for (auto _ : state) {
+        CTransform f;
+        CTransformParams p = Rotate7();
+        benchmark::DoNotOptimize(f.Apply(deep, p));
+    }
+    SetTransformVectorKernelsEnabled(true);
+    SetTransformOpenCLEnabled(true);
+}
+BENCHMARK(BM_Rotate7Deep)->Arg(0)->Arg(1)->ArgNames({"vector"})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OpenCV_Rotate7(benchmark::State& state) {
     cv::Mat m = AsMat(Picture32()), out;

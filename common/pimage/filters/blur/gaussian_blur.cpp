@@ -1,6 +1,10 @@
 #include "common/pimage/filters/blur/gaussian_blur.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+#include <sys/mman.h>
 
 #include "common/pimage/bitmap/dib_convert.h"
 #include "common/pimage/filters/framework/d2d_effect.h"
@@ -14,6 +18,24 @@ namespace {
 // convert to 24-bit when a conversion is asked for directly.
 constexpr bool kConvert32To24 = true;
 }  // namespace
+
+void AdviseLargePages(const CDIB& dib) {
+    constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
+    const int h = dib.GetHeight();
+    if (h <= 0 || dib.IsStriped()) return;
+    const std::uint8_t* top = dib.GetScanLine(0);
+    const std::uint8_t* bottom = dib.GetScanLine(h - 1);
+    if (!top || !bottom) return;
+    const std::int64_t stride = dib.GetStride();
+    const std::size_t rowBytes = static_cast<std::size_t>(stride < 0 ? -stride : stride);
+    const auto lo = std::min(reinterpret_cast<std::uintptr_t>(top), reinterpret_cast<std::uintptr_t>(bottom));
+    const std::uintptr_t hi = std::max(reinterpret_cast<std::uintptr_t>(top), reinterpret_cast<std::uintptr_t>(bottom)) +
+                              rowBytes;
+    // Whole 2 MB pages inside the pixels only: memory around them is not ours.
+    const std::uintptr_t begin = (lo + kHuge - 1) & ~(kHuge - 1), end = hi & ~(kHuge - 1);
+    if (end <= begin) return;
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 bool CGaussianBlurParams::Equals(const CFilterParams& other) const {
     const auto* o = dynamic_cast<const CGaussianBlurParams*>(&other);

@@ -40,3 +40,9 @@ public:
     static int BlurFractionalRadius(const CDIBPtr& result, const CDIBPtr& source, const CGaussianBlurParams& params);
     static int BlurIntegerRadius(const CDIBPtr& result, const CDIBPtr& source, const CGaussianBlurParams& params);
 };
+
+// Asks for 2 MB pages for the pixels of a large bitmap held in one block,
+// before they are first touched: a 24-megapixel picture is otherwise some
+// 18000 page faults, a large share of a whole blur. Only a hint: nothing
+// changes when the system declines it.
+void AdviseLargePages(const CDIB& dib);

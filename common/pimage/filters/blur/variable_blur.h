@@ -37,3 +37,7 @@ private:
     std::atomic<int> m_done{0};
     int m_total = 1;
 };
+
+// For tests and diagnostics: stops (or allows again) the vector kernels; the
+// portable code gives the same pixels.
+void SetVariableBlurVectorKernelsEnabled(bool enabled);

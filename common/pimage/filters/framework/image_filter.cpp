@@ -185,40 +185,6 @@ int GetBandContinueFlag(void* userData, int, int) {
     return static_cast<std::atomic<int>*>(userData)->load(std::memory_order_relaxed);
 }
 
-// ---- blur cache -----------------------------------------------------------------
-
-CDIBPtr CBlurDIBCache::GetBlur(const CDIBPtr& source, float radius, int flag, FilterProgressCallback callback,
-                               void* userData, double progressStart, double progressEnd, int integerRadius,
-                               int useGPUFor64Bit) {
-    if (Has(radius, flag)) return m_blur;
-    if (source.IsEmpty()) return {};
-    CGaussianBlur blur;
-    CGaussianBlurParams p;
-    p.Radius = radius;
-    p.IntegerRadius = integerRadius;
-    p.UseGPUFor64Bit = useGPUFor64Bit;
-    p.ProgressCallback = callback;
-    p.ProgressUserData = userData;
-    p.ProgressStart = progressStart;
-    p.ProgressEnd = progressEnd;
-    CDIBPtr result = blur.Apply(source, p);
-    if (result.IsEmpty()) return {};
-    m_blur = result;
-    m_radius = radius;
-    m_flag = flag;
-    return m_blur;
-}
-
-bool CBlurDIBCache::Has(float radius, int flag) const {
-    return !m_blur.IsEmpty() && std::fabs(m_radius - radius) < 1e-5f && m_flag == flag;
-}
-
-void CBlurDIBCache::Clear() {
-    m_blur.Release();
-    m_radius = kNoRadius;
-    m_flag = 0;
-}
-
 // ---- CImageFilter -----------------------------------------------------------------
 
 CImageFilter::CImageFilter() = default;
@@ -294,20 +260,26 @@ bool CImageFilter::FilterAlphaChannel(const CDIBPtr& source, const CDIBPtr& resu
 CDIBPtr CImageFilter::GetBlurCache(float radius, int flag, FilterProgressCallback callback, void* userData,
                                    const CDIBPtr& source, double progressStart, double progressEnd, int integerRadius,
                                    int useGPUFor64Bit) {
-    auto& slot = m_caches[kBlurCacheSlot];
-    if (!slot) slot = std::make_shared<CBlurDIBCache>();
-    auto* cache = static_cast<CBlurDIBCache*>(slot.get());
-    return cache->GetBlur(source.IsEmpty() ? m_currentSource : source, radius, flag, callback, userData,
-                          progressStart, progressEnd, integerRadius, useGPUFor64Bit);
+    auto& cache = CacheIn<CBlurDIBCache>(kBlurCacheSlot);
+    // Asked without a source, the kept blur answers whatever it was made
+    // from (filters that blur a plane of their own fetch it back this way);
+    // asked with one, only a blur of that image does.
+    if (source.IsEmpty() && cache.Has(radius, flag)) return cache.GetImage();
+    return cache.GetBlur(source.IsEmpty() ? m_currentSource : source, radius, flag, callback, userData,
+                         progressStart, progressEnd, integerRadius, useGPUFor64Bit);
 }
 
-bool CImageFilter::HasCachedBlur(float radius, int flag) const {
-    const auto& slot = m_caches[kBlurCacheSlot];
-    return slot && static_cast<const CBlurDIBCache*>(slot.get())->Has(radius, flag);
+bool CImageFilter::IsBlurCached(float radius, int flag, const CDIBPtr& source) const {
+    const auto* cache = dynamic_cast<const CBlurDIBCache*>(m_caches[kBlurCacheSlot].get());
+    return cache && cache->Has(radius, flag, source);
 }
 
 void CImageFilter::ClearBlurCache() {
     if (m_caches[kBlurCacheSlot]) m_caches[kBlurCacheSlot]->Clear();
+}
+
+const HSLEntry* CImageFilter::GetHSLTable(FilterProgressCallback callback, void* userData) {
+    return CacheIn<CHSLTableCache>(kHSLTableCacheSlot).Get(m_currentSource, callback, userData);
 }
 
 CDIBPtr CImageFilter::RunBands(const CDIBPtr& work, CFilterParams& params, int threads) {

@@ -13,41 +13,33 @@
 #include "common/pimage/bitmap/dib.h"
 #include "common/pimage/bitmap/dib_factory.h"
 #include "common/pimage/filters/framework/filter_params.h"
+#include "common/pimage/filters/framework/result_caches.h"
 
 class CImageFilter;
-
-// A kept intermediate result of a filter (blur, planes, masks...). Dropped by
-// SetCaching(false) and when the filter goes.
-class CFilterResultCache {
-public:
-    virtual ~CFilterResultCache() = default;
-    virtual void Clear() = 0;
-};
-
-// The blurred copy a filter keeps between runs, keyed by radius and flag.
-class CBlurDIBCache : public CFilterResultCache {
-public:
-    static constexpr float kNoRadius = -99999.0f;
-
-    // The stored blur when radius (within 1e-5) and the key flag match, else
-    // a new CGaussianBlur run with the given IntegerRadius and UseGPUFor64Bit
-    // (kept with radius and flag). Empty on failure.
-    CDIBPtr GetBlur(const CDIBPtr& source, float radius, int flag, FilterProgressCallback callback,
-                    void* userData, double progressStart, double progressEnd, int integerRadius = 0,
-                    int useGPUFor64Bit = 1);
-    bool Has(float radius, int flag) const;
-    void Clear() override;
-
-private:
-    CDIBPtr m_blur;
-    float m_radius = kNoRadius;
-    int m_flag = 0;
-};
 
 class CImageFilter {
 public:
     static constexpr int kCacheSlots = 16;
-    enum CacheSlot { kBlurCacheSlot = 0 };
+    // One slot per kind of kept result.
+    enum CacheSlot {
+        kBlurCacheSlot = 0,
+        kHSLTableCacheSlot,
+        kEdgeCacheSlot,
+        kHSLCacheSlot,
+        kSobelCacheSlot,
+        kCloudCacheSlot,
+        kRadialWavesCacheSlot,
+        kRadialBlurCacheSlot,
+        kZoomBlurCacheSlot,
+        kCrayonEdgesCacheSlot,
+        kDauberCacheSlot,
+        kPixelateCacheSlot,
+        kOldCacheSlot,
+        kGlowingEdgesCacheSlot,
+        kRippleCacheSlot,
+        kLinearArrayCacheSlot,
+    };
+    static_assert(kLinearArrayCacheSlot + 1 == kCacheSlots);
 
     CImageFilter();
     virtual ~CImageFilter();
@@ -76,13 +68,90 @@ public:
     virtual CDIBPtr ConvertToSupportedFormat(const CDIBPtr& source, const CFilterParams& params);
     virtual bool FilterAlphaChannel(const CDIBPtr& source, const CDIBPtr& result, CFilterParams& params);
 
-    // Result caches.
+    // Result caches. Each getter creates its slot's cache on first use and
+    // works on the filter's current source (GetBlurCache: on `source` when
+    // one is given, and without one it hands back the kept blur whatever it
+    // was made from); the results are shared, callers treat them as read-only.
     CDIBPtr GetBlurCache(float radius, int flag, FilterProgressCallback callback, void* userData,
                          const CDIBPtr& source = CDIBPtr(), double progressStart = 0.0,
                          double progressEnd = 1.0, int integerRadius = 0, int useGPUFor64Bit = 1);
-    bool HasCachedBlur(float radius, int flag) const;
+    // True when the blur cache holds a blur with this radius and flag (of
+    // `source` when one is given).
+    bool IsBlurCached(float radius, int flag, const CDIBPtr& source = CDIBPtr()) const;
+    bool HasCachedBlur(float radius, int flag) const { return IsBlurCached(radius, flag); }
     void ClearBlurCache();
+    // Empties every cache that exists (the objects stay).
     void ClearCaches();
+
+    // The hue / saturation / lightness table of the current source (owned by
+    // the cache: valid until the caches are cleared or the filter goes).
+    const HSLEntry* GetHSLTable(FilterProgressCallback callback, void* userData);
+
+    // The edge map of the current source for a convolution preset: `convolve`
+    // runs the convolution (through Apply) on the source it is given; the
+    // outcome is kept as 8-bit grey.
+    template <class Convolve>
+    CDIBPtr GetEdgeCache(int presetNumber, Convolve&& convolve) {
+        return CacheIn<CEdgeDIBCache>(kEdgeCacheSlot).Get(m_currentSource, {presetNumber}, [&] {
+            return ToGray8(convolve(m_currentSource));
+        });
+    }
+
+    // The image of sub-filter TFilter run through Apply on the current source
+    // with `params`, kept in `slot` and keyed by the parameters' Equals (the
+    // cloud, radial-waves, radial-blur, zoom-blur, dauber, pixelate, old,
+    // glowing-edges and ripple caches).
+    template <class TFilter, class TParams>
+    CDIBPtr GetParamsCache(CacheSlot slot, TParams& params) {
+        return CacheIn<CParamsDIBCache>(slot).Get(m_currentSource, params, [&] {
+            TFilter filter;
+            return filter.Apply(m_currentSource, params);
+        });
+    }
+
+    // The image of TFilter with default TParams (plus the callback), made
+    // once per source (the Sobel and crayon-edges caches).
+    template <class TFilter, class TParams>
+    CDIBPtr GetKeylessCache(CacheSlot slot, FilterProgressCallback callback, void* userData) {
+        return CacheIn<CKeylessDIBCache>(slot).Get(m_currentSource, [&] {
+            TFilter filter;
+            TParams params;
+            params.ProgressCallback = callback;
+            params.ProgressUserData = userData;
+            return filter.Apply(m_currentSource, params);
+        });
+    }
+
+    // An image keyed by three ints (the hue / saturation / lightness shifts
+    // of the HSL cache); `compute` makes it from the source it is given.
+    template <class Compute>
+    CDIBPtr GetHSLCache(int hue, int saturation, int lightness, Compute&& compute) {
+        return CacheIn<CHSLDIBCache>(kHSLCacheSlot).Get(m_currentSource, {hue, saturation, lightness},
+                                                        [&] { return compute(m_currentSource); });
+    }
+
+    // The line table of the current source for an angle; null when building
+    // it failed (the next request builds again).
+    template <class TTable>
+    TTable* GetLinearArrayManager(int angle) {
+        return CacheIn<CLinearArrayManagerCache>(kLinearArrayCacheSlot).Get<TTable>(m_currentSource, angle);
+    }
+
+    // The cache object of a slot, made on first use. A slot holds one kind:
+    // asking it for another kind replaces the object.
+    template <class TCache>
+    TCache& CacheIn(CacheSlot slot) {
+        auto& held = m_caches[slot];
+        auto* cache = dynamic_cast<TCache*>(held.get());
+        if (!cache) {
+            auto made = std::make_shared<TCache>();
+            cache = made.get();
+            held = std::move(made);
+        }
+        return *cache;
+    }
+    // The cache object of a slot, or null while it has not been made.
+    const CFilterResultCache* GetCacheObject(CacheSlot slot) const { return m_caches[slot].get(); }
 
     const CDIBPtr& GetCurrentSource() const { return m_currentSource; }
     int GetCaching() const { return m_keepCaches; }

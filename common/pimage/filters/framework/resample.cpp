@@ -14,7 +14,10 @@ bool CResampleParams::Equals(const CFilterParams& other) const {
            o->SharpenInt == SharpenInt && o->Reserved2 == Reserved2 && o->Reserved3 == Reserved3;
 }
 
-CResample::CResample() { m_formats = {kDIB_Gray8, kDIB_BGR24, kDIB_BGRA32, kDIB_RGBA64}; }
+CResample::CResample() {
+    m_formats = {kDIB_Gray8, kDIB_BGR24, kDIB_BGRA32, kDIB_RGBA64};
+    m_threadLimit = 2;  // at most two bands
+}
 
 sys::SIZE CResample::GetOutputSize(const CDIBPtr&, const CFilterParams& params) const {
     const auto* p = dynamic_cast<const CResampleParams*>(&params);
@@ -176,9 +179,16 @@ CDIBPtr CResample::Run(const CDIBPtr& source, CFilterParams& baseParams) {
                           source->GetWidth(), source->GetHeight(), source->GetBitCount(), w, h);
             method = 5;
         }
+        // Methods 7 (the sharpness-controlled method) and 8 (the 8-bit grey
+        // path) have no weights of their own here: they resample with the
+        // three-lobe windowed sinc, which method 7 also uses for targets with
+        // a side below 8 pixels. Any unlisted number does the same.
         if (method < 0 || method > 6) method = 5;
         if (Support(method) > w || Support(method) > h) method = 0;
-        out = AllocateLike(source, w, h);
+        // A result of more than 2,147,483,647 bytes is refused before any
+        // allocation.
+        const double bytes = static_cast<double>(DIBContiguousStride(w, source->GetBitCount())) * h;
+        if (bytes <= 2147483647.0) out = AllocateLike(source, w, h);
         if (!out.IsEmpty()) {
             bool ok = false;
             switch (source->GetBitCount()) {

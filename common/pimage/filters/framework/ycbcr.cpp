@@ -35,8 +35,15 @@ template <int Step>
 
 }  // namespace
 
-// Built for AVX2 as well as the baseline, chosen when the program loads.
-[[gnu::target_clones("avx2", "default")]] void RGBToYCbCr8(const std::uint8_t* src, std::uint8_t* y, std::uint8_t* cb,
+// gcc builds an AVX2 copy beside the baseline one and picks at load time;
+// clang's clones of these functions do not link, so it builds the baseline.
+#if defined(__clang__)
+#define TOLVEX_ROW_CLONES
+#else
+#define TOLVEX_ROW_CLONES [[gnu::target_clones("avx2", "default")]]
+#endif
+
+TOLVEX_ROW_CLONES void RGBToYCbCr8(const std::uint8_t* src, std::uint8_t* y, std::uint8_t* cb,
                                                             std::uint8_t* cr, int width, int pixelStep) {
     if (pixelStep == 3)
         Forward8Row<3>(src, y, cb, cr, width, 3);
@@ -55,7 +62,7 @@ void RGBToYCbCr16(const std::uint16_t* src, std::uint16_t* y, std::uint16_t* cb,
     }
 }
 
-[[gnu::target_clones("avx2", "default")]] void YCbCrToRGB8(const std::uint8_t* y, const std::uint8_t* cb,
+TOLVEX_ROW_CLONES void YCbCrToRGB8(const std::uint8_t* y, const std::uint8_t* cb,
                                                             const std::uint8_t* cr, std::uint8_t* dst, int width,
                                                             int pixelStep) {
     if (pixelStep == 3)

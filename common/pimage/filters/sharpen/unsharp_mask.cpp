@@ -5,7 +5,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "common/pimage/filters/blur/gaussian_blur.h"
 #include "common/pimage/filters/framework/crop.h"
@@ -69,11 +74,45 @@ int CUnsharpMask::Gain::Correct(int v, int b) const {
 }
 
 namespace {
+bool HaveAvx2();
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("avx2")]] void SplitRow24Avx2(const std::uint8_t* src, std::uint8_t* y, std::uint8_t* cb,
+                                            std::uint8_t* cr, int width);
+[[gnu::target("avx2")]] void JoinRow24Avx2(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
+                                           std::uint8_t* dst, int width);
+#endif
+}  // namespace
+
+void CUnsharpMask::SplitRow24(const std::uint8_t* src, std::uint8_t* y, std::uint8_t* cb, std::uint8_t* cr,
+                              int width) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (HaveAvx2()) {
+        SplitRow24Avx2(src, y, cb, cr, width);
+        return;
+    }
+#endif
+    RGBToYCbCr8(src, y, cb, cr, width, 3);
+}
+
+void CUnsharpMask::JoinRow24(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
+                             std::uint8_t* dst, int width) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (HaveAvx2()) {
+        JoinRow24Avx2(y, cb, cr, dst, width);
+        return;
+    }
+#endif
+    YCbCrToRGB8(y, cb, cr, dst, width, 3);
+}
+
+namespace {
 
 CDIBPtr NewGrey(int w, int h, bool deep) {
     auto f = GetDIBFactory();
     if (!f) return {};
-    return deep ? f->GetDIB(w, h, 16, 0, nullptr, nullptr, true) : f->GetGrayDIB(w, h);
+    CDIBPtr g = deep ? f->GetDIB(w, h, 16, 0, nullptr, nullptr, true) : f->GetGrayDIB(w, h);
+    if (!g.IsEmpty()) AdviseLargePages(*g);
+    return g;
 }
 
 // Grey copy of an edge-mask source: 8-bit for 8/24/32-bit images, 16-bit
@@ -101,6 +140,190 @@ CDIBPtr GreyCopy(const CDIBPtr& src) {
         }
     }
     return g;
+}
+
+// One 8-bit row sharpened: v + corr[b - v], clamped to 0..255, with `corr`
+// the table of corrections centred on difference 0.
+void SharpenRow8(const std::uint8_t* luma, const std::uint8_t* blur, const std::int32_t* corr, std::uint8_t* dst,
+                 int x, int w) {
+    for (; x < w; ++x) {
+        const int v = luma[x];
+        dst[x] = static_cast<std::uint8_t>(std::clamp(v + corr[blur[x] - v], 0, 255));
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same, sixteen pixels at a time through table gathers.
+[[gnu::target("avx2")]] void SharpenRow8Avx2(const std::uint8_t* luma, const std::uint8_t* blur,
+                                             const std::int32_t* corr, std::uint8_t* dst, int w) {
+    const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi32(255);
+    int x = 0;
+    for (; x + 16 <= w; x += 16) {
+        __m256i r[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m256i v = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(luma + x + 8 * h)));
+            const __m256i b = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(blur + x + 8 * h)));
+            const __m256i c = _mm256_i32gather_epi32(reinterpret_cast<const int*>(corr), _mm256_sub_epi32(b, v), 4);
+            r[h] = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(v, c), zero), top);
+        }
+        const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(r[0], r[1]), 0xD8);
+        const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), bytes);
+    }
+    SharpenRow8(luma, blur, corr, dst, x, w);
+}
+#endif
+
+#if defined(__x86_64__) || defined(__i386__)
+// Byte shuffles between sixteen 3-byte pixels (three 16-byte blocks) and
+// three planes of sixteen bytes; -1 selects zero.
+struct ShuffleTables {
+    // split[c][b]: plane c's bytes found in block b.
+    alignas(16) std::int8_t split[3][3][16];
+    // join[b][c]: block b's bytes found in plane c.
+    alignas(16) std::int8_t join[3][3][16];
+};
+
+constexpr ShuffleTables MakeShuffleTables() {
+    ShuffleTables t{};
+    for (int c = 0; c < 3; ++c)
+        for (int b = 0; b < 3; ++b)
+            for (int i = 0; i < 16; ++i) {
+                const int at = 3 * i + c;  // byte of pixel i, plane c
+                t.split[c][b][i] = static_cast<std::int8_t>(at / 16 == b ? at % 16 : -1);
+                const int out = 16 * b + i;  // output byte
+                t.join[b][c][i] = static_cast<std::int8_t>(out % 3 == c ? out / 3 : -1);
+            }
+    return t;
+}
+
+constexpr ShuffleTables kShuffle = MakeShuffleTables();
+
+[[gnu::target("avx2")]] inline __m128i Shuffle3(__m128i a0, __m128i a1, __m128i a2, const std::int8_t (*m)[16]) {
+    return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a0, _mm_load_si128(reinterpret_cast<const __m128i*>(m[0]))),
+                                     _mm_shuffle_epi8(a1, _mm_load_si128(reinterpret_cast<const __m128i*>(m[1])))),
+                        _mm_shuffle_epi8(a2, _mm_load_si128(reinterpret_cast<const __m128i*>(m[2]))));
+}
+
+// Sixteen 3-byte pixels (48 bytes) to their first, second and third bytes.
+[[gnu::target("avx2")]] inline void Deinterleave16(const std::uint8_t* p, __m128i& c0, __m128i& c1, __m128i& c2) {
+    const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const __m128i a2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+    c0 = Shuffle3(a0, a1, a2, kShuffle.split[0]);
+    c1 = Shuffle3(a0, a1, a2, kShuffle.split[1]);
+    c2 = Shuffle3(a0, a1, a2, kShuffle.split[2]);
+}
+
+// The inverse: three planes of sixteen bytes to 48 bytes of pixels.
+[[gnu::target("avx2")]] inline void Interleave16(__m128i c0, __m128i c1, __m128i c2, std::uint8_t* p) {
+    for (int b = 0; b < 3; ++b)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * b), Shuffle3(c0, c1, c2, kShuffle.join[b]));
+}
+
+// Sixteen 32-bit results (in the lane order of unpacklo/unpackhi of 16-bit
+// halves) to sixteen bytes in pixel order; values within 0..255 after the
+// unsigned saturation of both packs.
+[[gnu::target("avx2")]] inline __m128i PackBytes(__m256i lo, __m256i hi) {
+    const __m256i words = _mm256_packus_epi32(lo, hi);
+    return _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+}
+
+// (a, b) 16-bit pairs of sixteen pixels, for multiply-adds: the pixels
+// 0-3 and 8-11 in the low result, 4-7 and 12-15 in the high one.
+[[gnu::target("avx2")]] inline void Pairs(__m256i a, __m256i b, __m256i& lo, __m256i& hi) {
+    lo = _mm256_unpacklo_epi16(a, b);
+    hi = _mm256_unpackhi_epi16(a, b);
+}
+
+// The weights (first, second) of a multiply-add of 16-bit pairs, in every
+// 32-bit lane.
+[[gnu::target("avx2")]] inline __m256i WordPair(int first, int second) {
+    return _mm256_set1_epi32(static_cast<int>((static_cast<unsigned>(second) << 16) |
+                                              (static_cast<unsigned>(first) & 0xFFFFu)));
+}
+
+// (pairs1 . k1 + pairs2 . k2 + bias) >> 14, arithmetic (every sum here is
+// a whole number of the 14-bit fixed point, possibly negative).
+[[gnu::target("avx2")]] inline __m256i WeighedSum(__m256i pairs1, __m256i k1, __m256i pairs2, __m256i k2,
+                                                  __m256i bias) {
+    return _mm256_srai_epi32(
+        _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs1, k1), _mm256_madd_epi16(pairs2, k2)), bias), 14);
+}
+
+// y + ((product + bias) >> 14), the shift arithmetic.
+[[gnu::target("avx2")]] inline __m256i LumaPlusShift(__m256i y, __m256i product, __m256i bias) {
+    return _mm256_add_epi32(y, _mm256_srai_epi32(_mm256_add_epi32(product, bias), 14));
+}
+
+[[gnu::target("avx2")]] void SplitRow24Avx2(const std::uint8_t* src, std::uint8_t* y, std::uint8_t* cb,
+                                            std::uint8_t* cr, int width) {
+    const __m256i kY_rg = WordPair(4899, 9617);
+    const __m256i kY_b1 = WordPair(1868, 8192);
+    const __m256i kCb_rg = WordPair(-2765, -5427);
+    const __m256i kCb_b = WordPair(8192, 0);
+    const __m256i kCr_rg = WordPair(8192, -6860);
+    const __m256i kCr_b = WordPair(-1332, 0);
+    const __m256i kChromaBias = _mm256_set1_epi32(2105343);
+    const __m256i one = _mm256_set1_epi16(1), zero = _mm256_setzero_si256();
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        __m128i b8, g8, r8;
+        Deinterleave16(src + 3 * static_cast<std::size_t>(x), b8, g8, r8);
+        const __m256i b = _mm256_cvtepu8_epi16(b8), g = _mm256_cvtepu8_epi16(g8), r = _mm256_cvtepu8_epi16(r8);
+        __m256i rgLo, rgHi, b1Lo, b1Hi, b0Lo, b0Hi;
+        Pairs(r, g, rgLo, rgHi);
+        Pairs(b, one, b1Lo, b1Hi);
+        Pairs(b, zero, b0Lo, b0Hi);
+        const __m128i yv = PackBytes(WeighedSum(rgLo, kY_rg, b1Lo, kY_b1, zero), WeighedSum(rgHi, kY_rg, b1Hi, kY_b1, zero));
+        const __m128i cbv = PackBytes(WeighedSum(rgLo, kCb_rg, b0Lo, kCb_b, kChromaBias),
+                                      WeighedSum(rgHi, kCb_rg, b0Hi, kCb_b, kChromaBias));
+        const __m128i crv = PackBytes(WeighedSum(rgLo, kCr_rg, b0Lo, kCr_b, kChromaBias),
+                                      WeighedSum(rgHi, kCr_rg, b0Hi, kCr_b, kChromaBias));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(y + x), yv);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cb + x), cbv);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cr + x), crv);
+    }
+    if (x < width) RGBToYCbCr8(src + 3 * static_cast<std::size_t>(x), y + x, cb + x, cr + x, width - x, 3);
+}
+
+[[gnu::target("avx2")]] void JoinRow24Avx2(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
+                                           std::uint8_t* dst, int width) {
+    const __m256i kR = WordPair(22970, 0);
+    const __m256i kG = WordPair(-5638, -11700);
+    const __m256i kB = WordPair(29032, 0);
+    const __m256i biasR = _mm256_set1_epi32(-2931968), biasG = _mm256_set1_epi32(1497600 + 729856),
+                  biasB = _mm256_set1_epi32(-3707904);
+    const __m256i zero = _mm256_setzero_si256();
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m256i Y = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + x)));
+        const __m256i Cb = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cb + x)));
+        const __m256i Cr = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cr + x)));
+        __m256i yLo, yHi, cbLo, cbHi, crLo, crHi, cbcrLo, cbcrHi;
+        Pairs(Y, zero, yLo, yHi);
+        Pairs(Cb, zero, cbLo, cbHi);
+        Pairs(Cr, zero, crLo, crHi);
+        Pairs(Cb, Cr, cbcrLo, cbcrHi);
+        const __m128i r = PackBytes(LumaPlusShift(yLo, _mm256_madd_epi16(crLo, kR), biasR),
+                                    LumaPlusShift(yHi, _mm256_madd_epi16(crHi, kR), biasR));
+        const __m128i g = PackBytes(LumaPlusShift(yLo, _mm256_madd_epi16(cbcrLo, kG), biasG),
+                                    LumaPlusShift(yHi, _mm256_madd_epi16(cbcrHi, kG), biasG));
+        const __m128i b = PackBytes(LumaPlusShift(yLo, _mm256_madd_epi16(cbLo, kB), biasB),
+                                    LumaPlusShift(yHi, _mm256_madd_epi16(cbHi, kB), biasB));
+        Interleave16(b, g, r, dst + 3 * static_cast<std::size_t>(x));
+    }
+    if (x < width) YCbCrToRGB8(y + x, cb + x, cr + x, dst + 3 * static_cast<std::size_t>(x), width - x, 3);
+}
+#endif
+
+bool HaveAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool has = __builtin_cpu_supports("avx2") != 0;
+    return has;
+#else
+    return false;
+#endif
 }
 
 // Progress of a row loop: block 0 reports every `every` rows.
@@ -148,6 +371,9 @@ CDIBPtr CUnsharpMask::GetBlurredLuma(const CUnsharpMaskParams& p, const Stages& 
                              reinterpret_cast<std::uint16_t*>(m_luma->GetScanLine(row)),
                              reinterpret_cast<std::uint16_t*>(m_cb->GetScanLine(row)),
                              reinterpret_cast<std::uint16_t*>(m_cr->GetScanLine(row)), w);
+            } else if (bpp == 24) {
+                SplitRow24(src->GetScanLine(row), m_luma->GetScanLine(row), m_cb->GetScanLine(row),
+                           m_cr->GetScanLine(row), w);
             } else {
                 RGBToYCbCr8(src->GetScanLine(row), m_luma->GetScanLine(row), m_cb->GetScanLine(row),
                             m_cr->GetScanLine(row), w, bpp / 8);
@@ -184,11 +410,12 @@ bool CUnsharpMask::SharpenLuma(const CDIBPtr& source, const CDIBPtr& output, con
     const int maxV = deep ? 65535 : 255;
     // 8-bit: the sharpened value depends only on (v, b - v); a table of the
     // corrections by difference replaces the per-pixel divisions.
-    std::vector<std::int16_t> correction8;
+    std::vector<std::int32_t> correction8;
     if (!deep) {
         correction8.resize(511);
-        for (int d = -255; d <= 255; ++d) correction8[d + 255] = static_cast<std::int16_t>(g.Correct(0, d));
+        for (int d = -255; d <= 255; ++d) correction8[d + 255] = g.Correct(0, d);
     }
+    const bool avx2 = HaveAvx2();
     return par::For(h, 0, [&](par::BlockContext& block) {
         std::vector<std::uint16_t> buf16(deep && !grey ? w : 0);
         std::vector<std::uint8_t> buf8(!deep && !grey ? w : 0);
@@ -199,11 +426,13 @@ bool CUnsharpMask::SharpenLuma(const CDIBPtr& source, const CDIBPtr& output, con
             std::uint8_t* outRow = output->GetScanLine(row);
             if (!deep) {
                 std::uint8_t* dst = grey ? outRow : buf8.data();
-                const std::int16_t* corr = correction8.data() + 255;
-                for (int x = 0; x < w; ++x) {
-                    const int v = lumaRow[x];
-                    dst[x] = static_cast<std::uint8_t>(std::clamp(v + corr[blurRow[x] - v], 0, 255));
-                }
+                const std::int32_t* corr = correction8.data() + 255;
+#if defined(__x86_64__) || defined(__i386__)
+                if (avx2)
+                    SharpenRow8Avx2(lumaRow, blurRow, corr, dst, w);
+                else
+#endif
+                    SharpenRow8(lumaRow, blurRow, corr, dst, 0, w);
             }
             for (int x = 0; deep && x < w; ++x) {
                 int v, b;
@@ -231,6 +460,8 @@ bool CUnsharpMask::SharpenLuma(const CDIBPtr& source, const CDIBPtr& output, con
                     YCbCrToRGB16(buf16.data(), reinterpret_cast<const std::uint16_t*>(m_cb->GetScanLine(row)),
                                  reinterpret_cast<const std::uint16_t*>(m_cr->GetScanLine(row)),
                                  reinterpret_cast<std::uint16_t*>(outRow), w);
+                else if (bpp == 24)
+                    JoinRow24(buf8.data(), m_cb->GetScanLine(row), m_cr->GetScanLine(row), outRow, w);
                 else
                     YCbCrToRGB8(buf8.data(), m_cb->GetScanLine(row), m_cr->GetScanLine(row), outRow, w, bpp / 8);
             }
@@ -248,7 +479,9 @@ bool CUnsharpMask::SharpenDirect64(const CDIBPtr& source, const CDIBPtr& output,
     std::vector<std::int64_t> weight(2 * R + 1);
     for (int j = -R; j <= R; ++j) weight[j + R] = static_cast<std::int64_t>(R + 1 - std::abs(j)) * (R + 1 - std::abs(j));
     const std::size_t n = static_cast<std::size_t>(w) * h;
-    std::vector<std::uint16_t> Y(n), Cb(n), Cr(n), H(n);
+    // Every element is written before it is read: no zero-fill.
+    std::unique_ptr<std::uint16_t[]> Y(new std::uint16_t[n]), Cb(new std::uint16_t[n]), Cr(new std::uint16_t[n]),
+        H(new std::uint16_t[n]);
     // Planes and the horizontal blur of every row (the source is read in full
     // before any output row is written, so the output may be the source).
     bool ok = par::For(h, 0, [&](par::BlockContext& block) {
@@ -310,7 +543,21 @@ bool CUnsharpMask::BuildEdgeMask(const CDIBPtr& maskSource, const CUnsharpMaskPa
     const int w = g->GetWidth(), h = g->GetHeight();
     CDIBPtr mask = NewGrey(w, h, deep);
     if (mask.IsEmpty()) return false;
-    for (int y = 0; y < h; ++y) std::memset(mask->GetScanLine(y), 0, static_cast<std::size_t>(mask->GetStride()));
+    // The gradient loop below writes every pixel but the outermost ring:
+    // zero only that ring (and the row padding), not the whole mask.
+    {
+        const std::size_t stride = static_cast<std::size_t>(mask->GetStride() < 0 ? -mask->GetStride() : mask->GetStride());
+        const std::size_t px = deep ? 2 : 1, rowBytes = static_cast<std::size_t>(w) * px;
+        for (int y = 0; y < h; ++y) {
+            std::uint8_t* row = mask->GetScanLine(y);
+            if (y == 0 || y == h - 1 || w < 3) {
+                std::memset(row, 0, stride);
+            } else {
+                std::memset(row, 0, px);
+                std::memset(row + rowBytes - px, 0, stride - rowBytes + px);
+            }
+        }
+    }
     CGaussianBlur blur;
     CGaussianBlurParams bp;
     bp.Radius = 1.0f;
@@ -411,7 +658,10 @@ CDIBPtr CUnsharpMask::Run(const CDIBPtr& source, CFilterParams& baseParams) {
     }
     const bool needMask = p.MaskAmount > 0 || p.ShowMask;
     CDIBPtr output = source;
-    if (!p.InPlace || needMask) output = AllocateLike(source, source->GetWidth(), source->GetHeight());
+    if (!p.InPlace || needMask) {
+        output = AllocateLike(source, source->GetWidth(), source->GetHeight());
+        if (!output.IsEmpty()) AdviseLargePages(*output);
+    }
     if (output.IsEmpty()) {
         ReleaseSource();
         return {};

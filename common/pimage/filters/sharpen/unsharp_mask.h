@@ -48,6 +48,13 @@ public:
     };
     static Gain MakeGain(const CUnsharpMaskParams& p, bool deep);
 
+    // The luma/chroma row converters of 24-bit pixels, exactly
+    // RGBToYCbCr8 and YCbCrToRGB8 with a 3-byte step, sixteen pixels at a
+    // time where the processor allows (exposed for tests).
+    static void SplitRow24(const std::uint8_t* src, std::uint8_t* y, std::uint8_t* cb, std::uint8_t* cr, int width);
+    static void JoinRow24(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, std::uint8_t* dst,
+                          int width);
+
 private:
     struct Stages {
         double b[6];  // stage k runs from b[k-1] to b[k]

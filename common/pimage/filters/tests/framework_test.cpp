@@ -281,3 +281,28 @@ TEST(Resample, MethodsAndBadSizes) {
     for (auto size : {std::pair{0, 5}, std::pair{5, -1}, std::pair{kDIBMaxDimension + 1, 1}})
         EXPECT_TRUE(ResampleImage(src, size.first, size.second).IsEmpty());
 }
+
+// Methods 7 and 8 resample as the three-lobe windowed sinc (5), also for a
+// target with a side below 8 pixels; a result over 2,147,483,647 bytes is
+// refused without being allocated.
+TEST(Resample, SharpnessAndGreyMethodsAndTheSizeCeiling) {
+    CDIBPtr src = Noise24(23, 17, 8);
+    for (auto size : {std::pair{11, 29}, std::pair{40, 6}}) {
+        SCOPED_TRACE(testing::Message() << size.first << " x " << size.second);
+        CResample r;
+        CResampleParams lanczos(size.first, size.second, 5);
+        CDIBPtr expected = r.Apply(src, lanczos);
+        ASSERT_FALSE(expected.IsEmpty());
+        for (int method : {7, 8}) {
+            CResampleParams p(size.first, size.second, method);
+            p.Sharpen = 1.5f;
+            CDIBPtr out = r.Apply(src, p);
+            ASSERT_FALSE(out.IsEmpty());
+            EXPECT_TRUE(ft::SamePixels(out, expected)) << "method " << method;
+        }
+    }
+    CDIBPtr small = ft::MakeConst(4, 4, 32, 9);
+    CResample r;
+    CResampleParams huge(40000, 13422, 5);  // 40000 x 4 x 13422 = 2,147,520,000 bytes
+    EXPECT_TRUE(r.Apply(small, huge).IsEmpty());
+}

@@ -224,3 +224,52 @@ TEST(FreeAngleRotate, SizesRightAnglesAndBackground) {
     p.Angle = std::nan("");
     EXPECT_TRUE(f.Apply(src, p).IsEmpty());
 }
+
+// The processor pass's vector kernel must give exactly the pixels of the
+// portable code: matrices that turn, scale, skew and move by fractions, on
+// pictures with fully transparent pixels, with and without the alpha rule.
+TEST(Transform, VectorKernelMatchesPortablePassBitForBit) {
+    struct Case {
+        const char* name;
+        TransformMatrix m;
+        int outW, outH;
+    };
+    const float a = 7.0f * 3.14159265f / 180.0f, b = -33.0f * 3.14159265f / 180.0f;
+    const Case cases[] = {
+        {"turn 7", {std::cos(a), std::sin(a), -std::sin(a), std::cos(a), 13.0f, -9.0f}, 83, 61},
+        {"turn -33 and grow", {1.7f * std::cos(b), 1.7f * std::sin(b), -1.7f * std::sin(b), 1.7f * std::cos(b), 40.0f, 70.0f}, 150, 140},
+        {"shrink", {0.37f, 0.0f, 0.0f, 0.41f, 0.25f, 0.75f}, 40, 33},
+        {"skew", {1.0f, 0.2f, 0.45f, 1.0f, -3.3f, 1.1f}, 97, 77},
+        {"half pixel", {1.0f, 0.0f, 0.0f, 1.0f, -0.5f, -0.5f}, 71, 64},
+        {"mirror", {-1.0f, 0.0f, 0.0f, 1.0f, 70.0f, 0.0f}, 72, 50},
+    };
+    std::mt19937 rng(11);
+    for (int bpp : {32, 64}) {
+        const unsigned top = bpp == 64 ? 65535u : 255u;
+        // Alpha is 0 on about one pixel in twelve, so many windows hold one.
+        CDIBPtr src = ft::Make(71, 53, bpp, [&](int, int, int c) {
+            const unsigned v = rng() % (top + 1);
+            return c == 3 ? (v < top / 12 ? 0u : v) : v;
+        });
+        for (const Case& c : cases) {
+            for (int revert = 0; revert < 2; ++revert) {
+                SCOPED_TRACE(std::string(c.name) + (revert ? " with the alpha rule, " : ", ") +
+                             std::to_string(bpp) + " bit");
+                CTransformParams p;
+                p.Matrix = c.m;
+                p.OutputSize = {c.outW, c.outH};
+                p.quality = 2;
+                p.Color = 0x00336699;
+                p.RevertToNearestNeighborInterpolationIfAlphaIsZero = revert;
+                SetTransformVectorKernelsEnabled(false);
+                CDIBPtr portable = RunPass(false, src, p);
+                SetTransformVectorKernelsEnabled(true);
+                CDIBPtr vector = RunPass(false, src, p);
+                ASSERT_FALSE(portable.IsEmpty());
+                ASSERT_FALSE(vector.IsEmpty());
+                EXPECT_TRUE(ft::SamePixels(portable, vector))
+                    << "largest difference " << ft::MaxDiff(portable, vector);
+            }
+        }
+    }
+}

@@ -103,3 +103,122 @@ TEST(VariableBlur, RefusalsAndCancel) {
     for (size_t i = 1; i < full.positions.size(); ++i) EXPECT_GE(full.positions[i], full.positions[i - 1]);
     EXPECT_LE(full.positions.back(), 100);
 }
+
+namespace {
+
+// A plain model of the blur, written from its description: per pass, every
+// row and then every column of the row result, each pixel the interpolation
+// of the whole-number box means of radius ceil(r) and ceil(r) - 1 (clipped at
+// the ends), r = map / 255 * Radius * 0.7 / Iterations.
+struct ModelImage {
+    int w, h, p, c;  // size, samples per pixel, blurred samples
+    std::vector<long long> v;
+    long long& at(int x, int y, int k) { return v[(static_cast<std::size_t>(y) * w + x) * p + k]; }
+};
+
+void ModelLine(std::vector<long long*>& line, const std::vector<int>& mapv, int c, bool deep, const float* radius,
+               const int* r) {
+    const int len = static_cast<int>(line.size());
+    std::vector<std::vector<long long>> in(len);
+    for (int k = 0; k < len; ++k) in[k].assign(line[k], line[k] + c);
+    auto mean = [&](int lo, int hi, int ch) {  // [lo, hi)
+        long long s = 0;
+        for (int k = lo; k < hi; ++k) s += in[k][ch];
+        return s / (hi - lo);
+    };
+    for (int x = 0; x < len; ++x) {
+        const int rr = r[mapv[x]];
+        if (rr < 1) continue;
+        const float frac = static_cast<float>(rr) - radius[mapv[x]];
+        for (int ch = 0; ch < c; ++ch) {
+            const long long outer = mean(std::max(x - rr, 0), std::min(x + rr + 1, len), ch);
+            const long long inner = mean(std::max(x - rr + 1, 0), std::min(x + rr, len), ch);
+            const float value = static_cast<float>(inner - outer) * frac + static_cast<float>(outer);
+            line[x][ch] = static_cast<long long>(value);
+        }
+        if (deep) line[x][3] = 65535;
+    }
+}
+
+ModelImage ModelBlur(const CDIBPtr& src, const CDIBPtr& map, float radiusParam, int iterations) {
+    const bool deep = src->GetBitCount() == 64;
+    ModelImage m{src->GetWidth(), src->GetHeight(), ft::Samples(src), deep ? 3 : ft::Samples(src), {}};
+    m.v.resize(static_cast<std::size_t>(m.w) * m.h * m.p);
+    for (int y = 0; y < m.h; ++y)
+        for (int x = 0; x < m.w; ++x)
+            for (int k = 0; k < m.p; ++k) m.at(x, y, k) = ft::Get(src, x, y, k);
+    float radius[256];
+    int r[256];
+    const float scale = std::max(radiusParam, 0.0f) * 0.7f / static_cast<float>(iterations);
+    for (int v = 0; v < 256; ++v) {
+        radius[v] = static_cast<float>(v) * scale * (1.0f / 255.0f);
+        r[v] = static_cast<int>(std::ceil(radius[v]));
+    }
+    for (int it = 0; it < iterations; ++it) {
+        for (int y = 0; y < m.h; ++y) {
+            std::vector<long long*> line;
+            std::vector<int> mv;
+            for (int x = 0; x < m.w; ++x) {
+                line.push_back(&m.at(x, y, 0));
+                mv.push_back(static_cast<int>(ft::Get(map, x, y)));
+            }
+            ModelLine(line, mv, m.c, deep, radius, r);
+        }
+        for (int x = 0; x < m.w; ++x) {
+            std::vector<long long*> line;
+            std::vector<int> mv;
+            for (int y = 0; y < m.h; ++y) {
+                line.push_back(&m.at(x, y, 0));
+                mv.push_back(static_cast<int>(ft::Get(map, x, y)));
+            }
+            ModelLine(line, mv, m.c, deep, radius, r);
+        }
+    }
+    return m;
+}
+
+}  // namespace
+
+// The filter against the model on noisy pictures with noisy maps (zero
+// stretches included): grey, colour and 16-bit colour, one to three passes,
+// radii from a fraction of a pixel to wider than the picture.
+TEST(VariableBlur, MatchesThePlainModelExactly) {
+    struct Case {
+        int bpp, w, h;
+        float radius;
+        int iterations;
+    };
+    const Case cases[] = {
+        {24, 37, 29, 12.0f, 2}, {8, 41, 23, 5.0f, 1}, {64, 33, 27, 9.0f, 2},
+        {24, 19, 45, 200.0f, 3}, {24, 50, 9, 1.3f, 1}, {8, 64, 64, 30.0f, 2},
+        // Wide enough for several column groups, one of them with nothing to blur.
+        {24, 300, 40, 8.0f, 2}, {64, 290, 21, 6.0f, 1}, {8, 270, 30, 4.0f, 2},
+    };
+    std::mt19937 rng(5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bpp << " bit " << c.w << " x " << c.h << " radius " << c.radius
+                                        << " passes " << c.iterations);
+        const unsigned top = c.bpp == 64 ? 65535u : 255u;
+        CDIBPtr src = ft::Make(c.w, c.h, c.bpp, [&](int, int, int) { return rng() % (top + 1); });
+        CDIBPtr map = ft::Make(c.w, c.h, 8, [&](int x, int y, int) {
+            if (x >= 128 && x < 256) return 0u;
+            return (x / 7 + y / 5) % 4 == 0 ? 0u : static_cast<unsigned>(rng() % 256);
+        });
+        ModelImage m = ModelBlur(src, map, c.radius, c.iterations);
+        for (bool vector : {true, false}) {
+            SCOPED_TRACE(vector ? "vector kernels" : "portable code");
+            SetVariableBlurVectorKernelsEnabled(vector);
+            CDIBPtr out = VBlur(src, map, c.radius, c.iterations);
+            SetVariableBlurVectorKernelsEnabled(true);
+            ASSERT_FALSE(out.IsEmpty());
+            int wrong = 0;
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x)
+                    for (int k = 0; k < m.p; ++k)
+                        if (static_cast<long long>(ft::Get(out, x, y, k)) != m.at(x, y, k) && ++wrong <= 3)
+                            ADD_FAILURE() << "pixel " << x << ", " << y << " sample " << k << ": "
+                                          << ft::Get(out, x, y, k) << " model " << m.at(x, y, k);
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
+#include <immintrin.h>
+#include <thread>
 #include <vector>
 
 #include "platform/par/par.h"
@@ -148,6 +150,219 @@ bool Bicubic(const T* const* rows, int w, int h, float xs, float ys, bool revert
     return true;
 }
 
+
+std::atomic<bool> g_vectorKernels{true};
+
+#define TOLVEX_AVX2 __attribute__((target("avx2")))
+
+bool HaveAVX2() {
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+
+// The cubic weight of eight distances, lane by lane the same operations in the
+// same order as CubicWeight.
+TOLVEX_AVX2 inline __m256 CubicWeight8(__m256 t) {
+    const __m256 one = _mm256_set1_ps(1.0f), two = _mm256_set1_ps(2.0f);
+    const __m256 tt = _mm256_mul_ps(t, t);
+    const __m256 ttt = _mm256_mul_ps(tt, t);
+    const __m256 wNear = _mm256_add_ps(_mm256_sub_ps(one, _mm256_mul_ps(_mm256_mul_ps(two, t), t)), ttt);
+    const __m256 wFar = _mm256_sub_ps(
+        _mm256_add_ps(_mm256_sub_ps(_mm256_set1_ps(4.0f), _mm256_mul_ps(_mm256_set1_ps(8.0f), t)),
+                      _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(5.0f), t), t)),
+        ttt);
+    const __m256 isNear = _mm256_cmp_ps(t, one, _CMP_LT_OQ);
+    const __m256 isFar = _mm256_cmp_ps(t, two, _CMP_LT_OQ);
+    return _mm256_blendv_ps(_mm256_and_ps(wFar, isFar), wNear, isNear);
+}
+
+// floor, clamped to 0..255, as whole numbers.
+TOLVEX_AVX2 inline __m256i Level8(__m256 a) {
+    return _mm256_cvttps_epi32(
+        _mm256_min_ps(_mm256_max_ps(_mm256_floor_ps(a), _mm256_setzero_ps()), _mm256_set1_ps(255.0f)));
+}
+
+// |a - c| for a >= 1 and whole c within two of a: exact in single precision,
+// so it equals the difference formed in double and narrowed.
+TOLVEX_AVX2 inline __m256 Dist8(__m256 a, __m256 c) {
+    return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), _mm256_sub_ps(a, c));
+}
+
+// Where the 4 x 4 bicubic windows of eight neighbouring destination pixels
+// of one row lie in the source, and their weights.
+struct BicubicLanes8 {
+    const __m256 lane = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256 m11, m12, row21, row22, dx, dy, xEnd, yEnd;
+    __m256i strideV;
+
+    TOLVEX_AVX2 BicubicLanes8(const TransformMatrix& inv, int i, int sw, int sh, int stride) {
+        const float fi = static_cast<float>(i);
+        m11 = _mm256_set1_ps(inv.m11);
+        m12 = _mm256_set1_ps(inv.m12);
+        row21 = _mm256_set1_ps(fi * inv.m21);
+        row22 = _mm256_set1_ps(fi * inv.m22);
+        dx = _mm256_set1_ps(inv.dx);
+        dy = _mm256_set1_ps(inv.dy);
+        xEnd = _mm256_set1_ps(static_cast<float>(sw - 4));
+        yEnd = _mm256_set1_ps(static_cast<float>(sh - 4));
+        strideV = _mm256_set1_epi32(stride);
+    }
+
+    // For destination pixels j .. j + 7: false when any window reaches past
+    // the interior (ix > 0, iy > 0, ix < w - 4, iy < h - 4 with ix, iy the
+    // truncated positions); else the weights and the byte offset of each
+    // window's top-left pixel (pixels of 1 << pixelShift bytes).
+    TOLVEX_AVX2 bool Window(int j, int pixelShift, __m256 (&wx)[4], __m256 (&wy)[4], __m256i& origin) const {
+        const __m256 one = _mm256_set1_ps(1.0f);
+        const __m256 fj = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(j)), lane);
+        const __m256 xs = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(fj, m11), row21), dx);
+        const __m256 ys = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(fj, m12), row22), dy);
+        const __m256 inside =
+            _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(xs, one, _CMP_GE_OQ), _mm256_cmp_ps(xs, xEnd, _CMP_LT_OQ)),
+                          _mm256_and_ps(_mm256_cmp_ps(ys, one, _CMP_GE_OQ), _mm256_cmp_ps(ys, yEnd, _CMP_LT_OQ)));
+        if (_mm256_movemask_ps(inside) != 0xff) return false;
+        const __m256i ix = _mm256_cvttps_epi32(xs), iy = _mm256_cvttps_epi32(ys);
+        const __m256 fx = _mm256_cvtepi32_ps(ix), fy = _mm256_cvtepi32_ps(iy);
+        const __m256 offs[4] = {_mm256_set1_ps(-1.0f), _mm256_setzero_ps(), one, _mm256_set1_ps(2.0f)};
+        for (int k = 0; k < 4; ++k) {
+            wx[k] = CubicWeight8(Dist8(xs, _mm256_add_ps(fx, offs[k])));
+            wy[k] = CubicWeight8(Dist8(ys, _mm256_add_ps(fy, offs[k])));
+        }
+        origin = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(iy, _mm256_set1_epi32(1)), strideV),
+                                  _mm256_slli_epi32(_mm256_sub_epi32(ix, _mm256_set1_epi32(1)), pixelShift));
+        return true;
+    }
+};
+
+// Bicubic samples of 8-bit BGRA pixels for the destination pixels [j0, j1) of
+// row i, eight at a time. Eight neighbours whose 4 x 4 windows all lie in the
+// interior are computed side by side (one lane per destination pixel, the
+// sums in the scalar order); any other group goes pixel by pixel through
+// `single`. `base` and `stride` address source row y at base + y * stride.
+template <class Single>
+TOLVEX_AVX2 void BicubicSpan8(const std::uint8_t* base, int stride, int sw, int sh, const TransformMatrix& inv, int i,
+                              int j0, int j1, bool revert, std::uint8_t* out, Single&& single) {
+    const BicubicLanes8 lanes(inv, i, sw, sh, stride);
+    const __m256i byteMask = _mm256_set1_epi32(255);
+    int j = j0;
+    for (; j + 8 <= j1; j += 8) {
+        __m256 wx[4], wy[4];
+        __m256i origin;
+        if (!lanes.Window(j, 2, wx, wy, origin)) {
+            for (int k = 0; k < 8; ++k) single(j + k);
+            continue;
+        }
+        alignas(32) std::int32_t at[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), origin);
+        __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
+        __m256i clear = _mm256_setzero_si256();
+        __m256i centre = _mm256_setzero_si256();
+        for (int k = 0; k < 4; ++k) {
+            // The four window pixels of this row for all eight lanes: one
+            // 16-byte load per lane, then a transpose into one vector per tap.
+            const std::uint8_t* rowBase = base + static_cast<std::ptrdiff_t>(k) * stride;
+            auto load = [&](int l) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowBase + at[l])); };
+            const __m256i ra = _mm256_inserti128_si256(_mm256_castsi128_si256(load(0)), load(4), 1);
+            const __m256i rb = _mm256_inserti128_si256(_mm256_castsi128_si256(load(1)), load(5), 1);
+            const __m256i rc = _mm256_inserti128_si256(_mm256_castsi128_si256(load(2)), load(6), 1);
+            const __m256i rd = _mm256_inserti128_si256(_mm256_castsi128_si256(load(3)), load(7), 1);
+            const __m256i t0 = _mm256_unpacklo_epi32(ra, rb), t1 = _mm256_unpackhi_epi32(ra, rb);
+            const __m256i t2 = _mm256_unpacklo_epi32(rc, rd), t3 = _mm256_unpackhi_epi32(rc, rd);
+            const __m256i taps[4] = {_mm256_unpacklo_epi64(t0, t2), _mm256_unpackhi_epi64(t0, t2),
+                                     _mm256_unpacklo_epi64(t1, t3), _mm256_unpackhi_epi64(t1, t3)};
+            for (int m = 0; m < 4; ++m) {
+                const __m256i v = taps[m];
+                if (k == 1 && m == 1) centre = v;
+                const __m256i alpha = _mm256_srli_epi32(v, 24);
+                if (revert) clear = _mm256_or_si256(clear, _mm256_cmpeq_epi32(alpha, _mm256_setzero_si256()));
+                const __m256 wgt = _mm256_mul_ps(wy[k], wx[m]);
+                a0 = _mm256_add_ps(a0, _mm256_mul_ps(wgt, _mm256_cvtepi32_ps(_mm256_and_si256(v, byteMask))));
+                a1 = _mm256_add_ps(
+                    a1, _mm256_mul_ps(wgt, _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 8), byteMask))));
+                a2 = _mm256_add_ps(
+                    a2, _mm256_mul_ps(wgt, _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 16), byteMask))));
+                a3 = _mm256_add_ps(a3, _mm256_mul_ps(wgt, _mm256_cvtepi32_ps(alpha)));
+            }
+        }
+        __m256i px = _mm256_or_si256(
+            _mm256_or_si256(Level8(a0), _mm256_slli_epi32(Level8(a1), 8)),
+            _mm256_or_si256(_mm256_slli_epi32(Level8(a2), 16), _mm256_slli_epi32(Level8(a3), 24)));
+        // A window with a fully transparent pixel takes the nearest pixel.
+        if (revert) px = _mm256_blendv_epi8(px, centre, clear);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + static_cast<std::size_t>(j) * 4), px);
+    }
+    for (; j < j1; ++j) single(j);
+}
+
+// floor, clamped to 0..65535, as whole numbers.
+TOLVEX_AVX2 inline __m256i Level16(__m256 a) {
+    return _mm256_cvttps_epi32(
+        _mm256_min_ps(_mm256_max_ps(_mm256_floor_ps(a), _mm256_setzero_ps()), _mm256_set1_ps(65535.0f)));
+}
+
+// The same for 16-bit RGBA pixels (8 bytes each): each window pixel of the
+// eight lanes comes from two 64-bit gathers, its channels then spread over
+// four vectors of 32-bit lanes.
+template <class Single>
+TOLVEX_AVX2 void BicubicSpan16(const std::uint8_t* base, int stride, int sw, int sh, const TransformMatrix& inv, int i,
+                               int j0, int j1, bool revert, std::uint16_t* out, Single&& single) {
+    const BicubicLanes8 lanes(inv, i, sw, sh, stride);
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+    // Low then high 32-bit halves of four 64-bit elements.
+    const __m256i halves = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    const auto* base64 = reinterpret_cast<const long long*>(base);
+    int j = j0;
+    for (; j + 8 <= j1; j += 8) {
+        __m256 wx[4], wy[4];
+        __m256i origin;
+        if (!lanes.Window(j, 3, wx, wy, origin)) {
+            for (int k = 0; k < 8; ++k) single(j + k);
+            continue;
+        }
+        __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
+        __m256i clear = _mm256_setzero_si256();
+        __m256i centreLo = _mm256_setzero_si256(), centreHi = centreLo;
+        for (int k = 0; k < 4; ++k) {
+            for (int m = 0; m < 4; ++m) {
+                const __m256i at = _mm256_add_epi32(origin, _mm256_set1_epi32(k * stride + m * 8));
+                const __m256i lo = _mm256_i32gather_epi64(base64, _mm256_castsi256_si128(at), 1);
+                const __m256i hi = _mm256_i32gather_epi64(base64, _mm256_extracti128_si256(at, 1), 1);
+                if (k == 1 && m == 1) {
+                    centreLo = lo;
+                    centreHi = hi;
+                }
+                const __m256i sl = _mm256_permutevar8x32_epi32(lo, halves);
+                const __m256i sh2 = _mm256_permutevar8x32_epi32(hi, halves);
+                // Channels 0 | 1 << 16 and 2 | 3 << 16 of the eight lanes.
+                const __m256i c01 = _mm256_permute2x128_si256(sl, sh2, 0x20);
+                const __m256i c23 = _mm256_permute2x128_si256(sl, sh2, 0x31);
+                const __m256i alpha = _mm256_srli_epi32(c23, 16);
+                if (revert) clear = _mm256_or_si256(clear, _mm256_cmpeq_epi32(alpha, _mm256_setzero_si256()));
+                const __m256 wgt = _mm256_mul_ps(wy[k], wx[m]);
+                a0 = _mm256_add_ps(a0, _mm256_mul_ps(wgt, _mm256_cvtepi32_ps(_mm256_and_si256(c01, low16))));
+                a1 = _mm256_add_ps(a1, _mm256_mul_ps(wgt, _mm256_cvtepi32_ps(_mm256_srli_epi32(c01, 16))));
+                a2 = _mm256_add_ps(a2, _mm256_mul_ps(wgt, _mm256_cvtepi32_ps(_mm256_and_si256(c23, low16))));
+                a3 = _mm256_add_ps(a3, _mm256_mul_ps(wgt, _mm256_cvtepi32_ps(alpha)));
+            }
+        }
+        const __m256i x01 = _mm256_or_si256(Level16(a0), _mm256_slli_epi32(Level16(a1), 16));
+        const __m256i x23 = _mm256_or_si256(Level16(a2), _mm256_slli_epi32(Level16(a3), 16));
+        const __m256i pairsLo = _mm256_unpacklo_epi32(x01, x23);  // pixels 0, 1 | 4, 5
+        const __m256i pairsHi = _mm256_unpackhi_epi32(x01, x23);  // pixels 2, 3 | 6, 7
+        __m256i first = _mm256_permute2x128_si256(pairsLo, pairsHi, 0x20);   // pixels 0..3
+        __m256i second = _mm256_permute2x128_si256(pairsLo, pairsHi, 0x31);  // pixels 4..7
+        if (revert) {
+            // A window with a fully transparent pixel takes the nearest pixel.
+            first = _mm256_blendv_epi8(first, centreLo, _mm256_cvtepi32_epi64(_mm256_castsi256_si128(clear)));
+            second = _mm256_blendv_epi8(second, centreHi, _mm256_cvtepi32_epi64(_mm256_extracti128_si256(clear, 1)));
+        }
+        auto* o = reinterpret_cast<__m256i*>(out + static_cast<std::size_t>(j) * 4);
+        _mm256_storeu_si256(o, first);
+        _mm256_storeu_si256(o + 1, second);
+    }
+    for (; j < j1; ++j) single(j);
+}
+
 template <class T>
 int TransformCPU(const CDIBPtr& dest, const CDIBPtr& source, const CTransformParams& params, const char* label) {
     DeltaTimer timer(label);
@@ -214,13 +429,26 @@ int TransformCPU(const CDIBPtr& dest, const CDIBPtr& source, const CTransformPar
             std::memcpy(px, nearest, sizeof(T) * 4);
         }
     };
+    // The vector kernels address the source by 32-bit byte offsets from its
+    // first row, so they need evenly spaced rows within 2 GB.
+    const std::uint8_t* linearBase = reinterpret_cast<const std::uint8_t*>(src[0]);
+    const std::ptrdiff_t rowStep = sh > 1 ? reinterpret_cast<const std::uint8_t*>(src[1]) - linearBase : 0;
+    bool vector = quality >= 2 && invertible && sw >= 8 && sh >= 8 && g_vectorKernels.load() &&
+                  HaveAVX2() &&
+                  static_cast<double>(std::abs(rowStep)) * sh + static_cast<double>(sw) * 4 * sizeof(T) < 2147483647.0;
+    for (int y = 0; vector && y < sh; ++y)
+        vector = reinterpret_cast<const std::uint8_t*>(src[y]) == linearBase + rowStep * y;
+    const int linearStride = static_cast<int>(rowStep);
     // Destination rows are walked in short strips, each strip in narrow
     // column tiles, so that the source area a tile reads stays in cache
     // while the rows of the strip revisit it.
     constexpr int kStripRows = 32;
     constexpr int kTileCols = 256;
+    // Strips are handed out one at a time, so that a busy core holds back
+    // no more than a strip; whichever strip the calling thread runs reports.
     std::atomic<int> finished{0};
-    return par::For(dh, 0, [&](par::BlockContext& block) {
+    const std::thread::id caller = std::this_thread::get_id();
+    return par::For(dh, kStripRows, [&](par::BlockContext& block) {
         for (long long s0 = block.begin(); s0 < block.end(); s0 += kStripRows) {
             if (!block.Continue()) return;
             const int i0 = static_cast<int>(s0);
@@ -229,11 +457,20 @@ int TransformCPU(const CDIBPtr& dest, const CDIBPtr& source, const CTransformPar
                 const int j1 = std::min(j0 + kTileCols, dw);
                 for (int i = i0; i < i1; ++i) {
                     T* out = reinterpret_cast<T*>(dest->GetScanLine(i));
+                    if (vector) {
+                        if constexpr (sizeof(T) == 1)
+                            BicubicSpan8(linearBase, linearStride, sw, sh, inv, i, j0, j1, revert, out,
+                                         [&](int j) { pixel(i, j, out); });
+                        else
+                            BicubicSpan16(linearBase, linearStride, sw, sh, inv, i, j0, j1, revert, out,
+                                          [&](int j) { pixel(i, j, out); });
+                        continue;
+                    }
                     for (int j = j0; j < j1; ++j) pixel(i, j, out);
                 }
             }
             const int done = finished.fetch_add(i1 - i0) + (i1 - i0);
-            if (block.IsFirst() && params.ProgressCallback) {
+            if (params.ProgressCallback && std::this_thread::get_id() == caller) {
                 const double pos =
                     (static_cast<double>(done) / dh * (params.ProgressEnd - params.ProgressStart) + params.ProgressStart) *
                     100.0;
@@ -245,6 +482,8 @@ int TransformCPU(const CDIBPtr& dest, const CDIBPtr& source, const CTransformPar
 }
 
 }  // namespace
+
+void SetTransformVectorKernelsEnabled(bool enabled) { g_vectorKernels = enabled; }
 
 int IP_Transform(const CDIBPtr& dest, const CDIBPtr& source, const CTransformParams& params) {
     if (dest.IsEmpty() || source.IsEmpty() || dest->GetBitCount() != 32 || source->GetBitCount() != 32) return 0;

@@ -45,3 +45,6 @@ int IP_TransformGPU_64(const CDIBPtr& dest, const CDIBPtr& source, const CTransf
 bool TransformOpenCLAvailable();
 // For tests and diagnostics: stops (or allows again) the OpenCL passes.
 void SetTransformOpenCLEnabled(bool enabled);
+// For tests and diagnostics: stops (or allows again) the processor pass's
+// vector kernels; the portable code gives the same pixels.
+void SetTransformVectorKernelsEnabled(bool enabled);

@@ -172,7 +172,7 @@ int RunKernel(bool deep, const CDIBPtr& dest, const CDIBPtr& source, const CTran
         fill.s[0] = static_cast<cl_ushort>((c & 255) * 256);
         fill.s[1] = static_cast<cl_ushort>(((c >> 8) & 255) * 256);
         fill.s[2] = static_cast<cl_ushort>(((c >> 16) & 255) * 256);
-        fill.s[3] = params.UseTransparentBg ? 0 : 65535;
+        fill.s[3] = static_cast<cl_ushort>(params.UseTransparentBg ? 0 : 65535);
     }
     const cl_int revert = params.RevertToNearestNeighborInterpolationIfAlphaIsZero ? 1 : 0;
     const cl_int sw32 = sw, sh32 = sh, dh32 = dh;
