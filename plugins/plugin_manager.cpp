@@ -415,7 +415,9 @@ bool CPlugInManager::HasPlugInEnvironmentChanged(const std::string& path) {
 
 void CPlugInManager::DisableSupersededPlugIns(const std::vector<std::pair<std::string, std::string>>& pairs) {
     const std::vector<PlugIn*> all = GetAllPlugIns();
-    for (const auto& [superseded, superseding] : pairs) {
+    for (const auto& pair : pairs) {
+        const std::string& superseded = pair.first;
+        const std::string& superseding = pair.second;
         if (superseded.empty()) break;
         const bool present = std::any_of(all.begin(), all.end(), [&](const PlugIn* p) {
             return sys::EqualsNoCase(p->FileName(), superseding);

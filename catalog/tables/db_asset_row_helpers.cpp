@@ -67,8 +67,9 @@ int CDBAssetTable::UpdateFileAndImageTypes(const std::map<std::int64_t, FileAndI
         for (; kit == xbase::r4success; kit = SeekNextID(oldId)) rows.emplace_back(data_->recNo(), &entry);
         if (kit != xbase::r4after && kit != xbase::r4eof) return MapKitResult(kit);
     }
-    for (const auto& [recNo, entry] : rows) {
-        rc = rewriteRow(recNo, [&] {
+    for (const auto& row : rows) {
+        const FileAndImageType* entry = row.second;
+        rc = rewriteRow(row.first, [&] {
             SetDoubleField("IMAGE_TYPE", static_cast<double>(entry->ImageType));
             if (GetIDField("FILE_TP_ID") != entry->FileTypeId)
                 SetDoubleField("FILE_TP_ID", static_cast<double>(entry->FileTypeId));
