@@ -1,5 +1,7 @@
 #include "platform/ui/app.h"
 
+#include <clocale>
+
 #include <wx/wx.h>
 
 #include "platform/ui/messages.h"
@@ -83,6 +85,12 @@ App::App() { Bind(wxEVT_IDLE, &App::HandleIdle, this); }
 App::~App() = default;
 
 bool App::OnInit() {
+    // The toolkit takes the user's locale for every category at start-up.
+    // Numbers in files, documents and the catalog are read and written with
+    // '.', and several libraries format them through the C runtime: keep
+    // that one category neutral; displayed numbers use the locale's formats
+    // explicitly.
+    std::setlocale(LC_NUMERIC, "C");
     InstallToolkitPump();
     return InitInstance();
 }

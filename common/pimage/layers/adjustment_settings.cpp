@@ -16,9 +16,12 @@
 #include "common/pimage/filters/sharpen/unsharp_mask.h"
 #include "common/pimage/gpu/d2d_single_shader_effects.h"
 #include "common/pimage/gpu/direct2d_context_wrapper.h"
+#include "common/pimage/layers/adjustment_strings.h"
 #include "core/constants/adjustment_layer_types.h"
 #include "platform/gfx/fx/builtin/builtin.h"
 #include "platform/system/eventlog.h"
+#include "platform/system/text.h"
+#include "platform/system/text.h"
 
 qel::CXMLNode* CAdjustmentLayerSettings::WriteXml(qel::CXMLNode* parent) const {
     auto e = NewSettingsElement();
@@ -70,6 +73,16 @@ bool CAdjustmentLayerSettings::ReadXml(const qel::CXMLNode* element) {
 
 bool CAdjustmentLayerSettings::Apply(const CDIBPtr&) const { return false; }
 
+bool CAdjustmentLayerSettings::ApplyAtScale(const CDIBPtr& image, float scale) const {
+    if (scale == 1.0f || !(scale > 0.0f) || !std::isfinite(scale)) return Apply(image);
+    std::shared_ptr<CAdjustmentLayerSettings> scaled = Clone();
+    if (!scaled) return false;
+    scaled->ScalePixelSizedParams(scale);
+    return scaled->Apply(image);
+}
+
+void CAdjustmentLayerSettings::ScalePixelSizedParams(float) {}
+
 std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerSettings::Clone() const {
     return std::make_shared<CAdjustmentLayerSettings>(*this);
 }
@@ -83,9 +96,9 @@ namespace {
 double DoubleParam(const std::map<std::string, std::string>& params, const char* name, double fallback) {
     auto it = params.find(name);
     if (it == params.end()) return fallback;
-    char* end = nullptr;
-    const double v = std::strtod(it->second.c_str(), &end);
-    return (end == it->second.c_str() || !std::isfinite(v)) ? fallback : v;
+    std::size_t used = 0;
+    const double v = sys::Strtod(it->second, &used);
+    return (used == 0 || !std::isfinite(v)) ? fallback : v;
 }
 
 template <class F>
@@ -254,8 +267,7 @@ void WriteFloatArray(qel::CXMLNode* parent, const char* name, const std::vector<
     e->AppendAttribute("Size", std::to_string(values.size()));
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (values[i] == 0.0f) continue;
-        char text[64];
-        std::snprintf(text, sizeof text, "%.12f", static_cast<double>(values[i]));
+        const std::string text = sys::Format("%.12f", static_cast<double>(values[i]));
         auto* v = e->AppendChild(std::make_unique<qel::CXMLNode>("Value"));
         v->AppendAttribute("Index", std::to_string(i));
         v->SetText(std::string_view(text));
@@ -280,7 +292,7 @@ bool ReadFloatArray(const qel::CXMLNode* e, std::vector<float>& out, long maxSiz
         if (!index) continue;
         const long k = std::strtol(index->GetValue().c_str(), &end, 10);
         if (end == index->GetValue().c_str() || k < 0 || k >= n) continue;
-        const double v = c->HasText() ? std::strtod(c->GetText().c_str(), nullptr) : 0.0;
+        const double v = c->HasText() ? sys::Strtod(c->GetText(), nullptr) : 0.0;
         values[static_cast<std::size_t>(k)] = std::isfinite(v) ? static_cast<float>(v) : 0.0f;
     }
     out = std::move(values);
@@ -344,7 +356,7 @@ std::vector<CAdjustmentLayerCurvesSettings::Node> ReadPointList(const qel::CXMLN
         char* end = nullptr;
         const long k = std::strtol(index->GetValue().c_str(), &end, 10);
         if (end == index->GetValue().c_str()) return {};
-        const double xv = std::strtod(x->GetText().c_str(), nullptr), yv = std::strtod(y->GetText().c_str(), nullptr);
+        const double xv = sys::Strtod(x->GetText(), nullptr), yv = sys::Strtod(y->GetText(), nullptr);
         if (!std::isfinite(xv) || !std::isfinite(yv)) return {};
         points.push_back({k, {xv, yv}});
     }
@@ -358,11 +370,8 @@ void WritePointList(qel::CXMLNode* parent, const char* name, const std::vector<C
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         auto* e = parent->AppendChild(std::make_unique<qel::CXMLNode>(name));
         e->AppendAttribute("Index", std::to_string(i));
-        char text[64];
-        std::snprintf(text, sizeof text, "%.12f", nodes[i].x);
-        e->AppendChild(std::make_unique<qel::CXMLNode>("X"))->SetText(std::string_view(text));
-        std::snprintf(text, sizeof text, "%.12f", nodes[i].y);
-        e->AppendChild(std::make_unique<qel::CXMLNode>("Y"))->SetText(std::string_view(text));
+        e->AppendChild(std::make_unique<qel::CXMLNode>("X"))->SetText(std::string_view(sys::Format("%.12f", nodes[i].x)));
+        e->AppendChild(std::make_unique<qel::CXMLNode>("Y"))->SetText(std::string_view(sys::Format("%.12f", nodes[i].y)));
     }
 }
 
@@ -672,6 +681,11 @@ bool CAdjustmentLayerBlurSettings::Apply(const CDIBPtr& image) const {
     if (radius <= 0) return true;
     return CopyColoursBack(GaussianColours(image, static_cast<float>(std::min(radius, 1000.0))), image);
 }
+void CAdjustmentLayerSettings::ScaleParam(const char* name, double fallback, float scale) {
+    Params[name] = sys::Format("%.9g", DoubleParam(Params, name, fallback) * static_cast<double>(scale));
+}
+
+void CAdjustmentLayerBlurSettings::ScalePixelSizedParams(float scale) { ScaleParam("Radius", 20.0, scale); }
 std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerBlurSettings::Clone() const {
     return std::make_shared<CAdjustmentLayerBlurSettings>(*this);
 }
@@ -690,6 +704,7 @@ bool CAdjustmentLayerSharpenSettings::Apply(const CDIBPtr& image) const {
     CUnsharpMask sharpen;
     return CopyColoursBack(sharpen.Apply(image, params), image);
 }
+void CAdjustmentLayerSharpenSettings::ScalePixelSizedParams(float scale) { ScaleParam("Radius", 3.0, scale); }
 std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerSharpenSettings::Clone() const {
     return std::make_shared<CAdjustmentLayerSharpenSettings>(*this);
 }
@@ -723,6 +738,7 @@ bool CAdjustmentLayerClaritySettings::Apply(const CDIBPtr& image) const {
         }
     });
 }
+void CAdjustmentLayerClaritySettings::ScalePixelSizedParams(float scale) { ScaleParam("Radius", 30.0, scale); }
 std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerClaritySettings::Clone() const {
     return std::make_shared<CAdjustmentLayerClaritySettings>(*this);
 }
@@ -1116,6 +1132,13 @@ std::int32_t CAdjustmentLayerSettings::GetAdjustmentLayerNameStringId(std::int32
     return row ? row->nameStringId : 0;
 }
 
+std::string GetAdjustmentLayerTypeName(std::int32_t typeId) {
+    const std::int32_t id = CAdjustmentLayerSettings::GetAdjustmentLayerNameStringId(typeId);
+    if (id <= 0) return {};
+    // The name is read into a buffer of 300 characters.
+    return sys::TruncateUtf16(LoadAdjustmentString(static_cast<unsigned int>(id)), 299);
+}
+
 bool CAdjustmentLayerSettings::NeedsFullDepthSource() const {
     const AdjustmentTypeRow* row = FindTypeRow(GetTypeId());
     return row && row->fullDepth;
@@ -1131,29 +1154,16 @@ bool CAdjustmentLayerSettings::AcceptsDisplaySource() const {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-// Decimal text as the C runtime's atoi reads it: leading blanks, a sign,
-// digits up to the first other character; saturates at the int32 limits;
-// 0 when no digit follows.
-std::int32_t ParseInt32(std::string_view t) {
-    std::size_t i = 0;
-    while (i < t.size() && IsBlank(t[i])) ++i;
-    bool negative = false;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
-    std::int64_t v = 0;
-    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) v = std::min<std::int64_t>(v * 10 + (t[i] - '0'), 1LL << 32);
-    if (negative) v = -v;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
+// Numbers in stored elements and command documents use '.' whatever the
+// process locale is.
+std::int32_t ParseInt32(std::string_view t) { return sys::Atoi(t); }
 
 // Decimal text as atof reads it (0 for text that is no number); empty for a
 // value that is not finite, which no parameter may carry.
 std::optional<double> ParseDouble(const std::string& t) {
-    const char* begin = t.c_str();
-    char* end = nullptr;
-    const double v = std::strtod(begin, &end);
-    if (end == begin) return 0.0;
+    std::size_t used = 0;
+    const double v = sys::Strtod(t, &used);
+    if (used == 0) return 0.0;
     if (!std::isfinite(v)) return std::nullopt;
     return v;
 }
@@ -1328,9 +1338,8 @@ void CAdjustmentLayerSettings::ForgetDefaultFields() {
 
 void CAdjustmentLayerSettings::AppendNumericFields(qel::CXMLNode* element) const {
     for (const FieldSpec& f : FieldsOf(m_typeId)) {
-        char text[512];
-        if (f.isFloat) std::snprintf(text, sizeof text, "%.12f", static_cast<double>(GetFloatParam(f.name)));
-        else std::snprintf(text, sizeof text, "%d", GetIntParam(f.name));
+        const std::string text = f.isFloat ? sys::Format("%.12f", static_cast<double>(GetFloatParam(f.name)))
+                                           : std::to_string(GetIntParam(f.name));
         element->AppendChild(std::make_unique<qel::CXMLNode>(f.name))->SetText(std::string_view(text));
     }
 }
@@ -1371,9 +1380,7 @@ void CAdjustmentLayerSettings::SetIntParam(std::string_view name, std::int32_t v
 }
 
 void CAdjustmentLayerSettings::SetFloatParam(std::string_view name, float value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.12f", static_cast<double>(value));
-    Params[std::string(name)] = text;
+    Params[std::string(name)] = sys::Format("%.12f", static_cast<double>(value));
 }
 
 bool CAdjustmentLayerSettings::Equals(const CAdjustmentLayerSettings& other) const {

@@ -20,6 +20,11 @@
 #include "core/xml/cobrax_xml_parser.h"
 #include "core/xml/xml_parser.h"
 
+// The display name of an adjustment type id from the string table (see
+// SetAdjustmentStringLoader), at most 299 UTF-16 units; empty for id 0 and
+// an id without a row.
+std::string GetAdjustmentLayerTypeName(std::int32_t typeId);
+
 class CAdjustmentLayerSettings {
 public:
     CAdjustmentLayerSettings(std::int32_t typeId, std::string typeName)
@@ -44,6 +49,12 @@ public:
     // Applies the adjustment to a 24- or 32-bit image in place; false when
     // the type has no pixel rule here (the image is then unchanged).
     virtual bool Apply(const CDIBPtr& image) const;
+    // Apply for an image drawn at `scale` of the document (1 = document
+    // pixels): parameters sized in document pixels (blur and sharpening
+    // radii) are multiplied by the scale for this call only, so that a
+    // zoomed-out render looks like the document-sized one shrunk. The stored
+    // parameters are left as they are.
+    bool ApplyAtScale(const CDIBPtr& image, float scale) const;
 
     virtual std::shared_ptr<CAdjustmentLayerSettings> Clone() const;
 
@@ -67,6 +78,10 @@ public:
     bool NeedsFullDepthSource() const;
     bool AcceptsDisplaySource() const;
     static std::int32_t GetAdjustmentLayerNameStringId(std::int32_t typeId);
+    // The display name of this object's type (GetAdjustmentLayerTypeName of
+    // its type id): captions of undo records and action steps, the default
+    // names of adjustment layers.
+    std::string GetDisplayName() const { return GetAdjustmentLayerTypeName(GetTypeId()); }
 
     // A numeric parameter of the type: its stored value, else its default
     // (0 for a name the type does not have).
@@ -85,6 +100,13 @@ public:
     std::map<std::string, std::string> Params;
 
 protected:
+    // Multiplies the parameters sized in document pixels by scale; called on
+    // a copy by ApplyAtScale. The types without such parameters keep all.
+    virtual void ScalePixelSizedParams(float scale);
+    // Stores the effective value of a numeric parameter (its default when
+    // not stored) times scale.
+    void ScaleParam(const char* name, double fallback, float scale);
+
     // The pieces of WriteXml. The class's element with version "1"; the
     // numeric fields of the type in their fixed order (a field that is not
     // stored is written with its default); then every other stored child
@@ -279,6 +301,11 @@ public:
     CAdjustmentLayerBlurSettings() : CAdjustmentLayerSettings(2, "AdjustmentLayerBlur") {}
     bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+
+protected:
+    void ScalePixelSizedParams(float scale) override;
+
+public:
     std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
                                                                      AdjustmentRenderScale& scale) override;
 };
@@ -290,6 +317,11 @@ public:
     CAdjustmentLayerSharpenSettings() : CAdjustmentLayerSettings(16, "AdjustmentLayerSharpen") {}
     bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+
+protected:
+    void ScalePixelSizedParams(float scale) override;
+
+public:
     std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
                                                                      AdjustmentRenderScale& scale) override;
 };
@@ -303,6 +335,11 @@ public:
     CAdjustmentLayerClaritySettings() : CAdjustmentLayerSettings(13, "AdjustmentLayerClarity") {}
     bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+
+protected:
+    void ScalePixelSizedParams(float scale) override;
+
+public:
 };
 
 // Vignette ("Strength" 50, "Distance" 50, "Shape" 50 percent): darkens (a

@@ -843,7 +843,11 @@ void CEMMultiLayerManager::RenameAdjustmentLayerToDefault(int index) {
     const auto& l = m_layers[static_cast<std::size_t>(index)];
     if (!l->IsAdjustmentLayer()) return;
     l->SetName({});
-    l->SetName(MakeUniqueLayerName(l->GetAdjustmentSettings()->GetTypeName(), false));
+    // The type's display name; a type without one keeps its element name.
+    const auto& settings = l->GetAdjustmentSettings();
+    std::string name = settings->GetDisplayName();
+    if (name.empty()) name = settings->GetTypeName();
+    l->SetName(MakeUniqueLayerName(name, false));
 }
 
 // ---- properties by index ----
@@ -1546,12 +1550,11 @@ bool CEMMultiLayerManager::HasAdjustmentAboveNeedingBase(int index) const {
     Guard g(m_lock);
     for (int i = index + 1; Valid(i); ++i) {
         const auto& l = m_layers[static_cast<std::size_t>(i)];
-        if (!l->IsAdjustmentLayer()) return false;
-        switch (l->GetLayerTypeId()) {
-            case 2: case 4: case 7: case 8: case 10: case 14: return false;
-            case 5: case 6: case 27: return true;
-            default: break;
-        }
+        const std::shared_ptr<CAdjustmentLayerSettings> settings = l->GetAdjustmentSettings();
+        if (!settings) return false;
+        // An adjustment served by the display conversion decides first.
+        if (settings->AcceptsDisplaySource()) return false;
+        if (settings->NeedsFullDepthSource()) return true;
     }
     return false;
 }

@@ -99,20 +99,6 @@ bool HasActiveEffects(const CEMLayer& layer) {
     return !layer.EffectValues().empty() && LayerEffectsFromStyleValues(layer.EffectValues()).AnyActive();
 }
 
-// A document-sized DIB resampled to the frame's whole size and cut to its
-// rectangle.
-CDIBPtr FitDIB(const CDIBPtr& dib, gfx::SizeU size, const RECT& rect) {
-    if (!dib) return {};
-    CDIBPtr scaled = dib;
-    if (static_cast<std::uint32_t>(dib->GetWidth()) != size.width ||
-        static_cast<std::uint32_t>(dib->GetHeight()) != size.height)
-        scaled = ResampleImage(dib, static_cast<int>(size.width), static_cast<int>(size.height));
-    if (!scaled) return {};
-    if (rect.left == 0 && rect.top == 0 && rect.right == scaled->GetWidth() && rect.bottom == scaled->GetHeight())
-        return scaled;
-    return CropDIB(scaled, rect);
-}
-
 }  // namespace
 
 int CEMLayerRenderer::GetSwitch(Switch which) const {
@@ -264,7 +250,9 @@ gfx::BitmapPtr CEMLayerRenderer::TargetBitmap(const gfx::Direct2DContextPtr& con
         dib = m_document->GetLinkedLayerTargetRegion(index, target, static_cast<int>(frame.size.width),
                                                      static_cast<int>(frame.size.height), frame.rect);
     } else if (!isMask && layer->IsTextLayer()) {
-        dib = FitDIB(layer->GetDisplayImage(frame.document.cx, frame.document.cy, level), frame.size, frame.rect);
+        // Text is laid out at the render scale, for the part drawn only.
+        if (auto text = m_document->GetTextLayerSettingsAt(index))
+            dib = text->RenderLayerTextAtZoom(frame.document.cx, static_cast<int>(frame.size.width), frame.rect);
     } else if (!isMask && layer->IsAdjustmentLayer()) {
         return nullptr;
     } else {
@@ -277,10 +265,13 @@ gfx::BitmapPtr CEMLayerRenderer::TargetBitmap(const gfx::Direct2DContextPtr& con
 
 bool CEMLayerRenderer::IsRegional(int index) const {
     CEMLayerPtr layer = m_document->GetLayer(index);
-    if (!layer || layer->IsTextLayer() || layer->IsAdjustmentLayer() || layer->IsOversize()) return false;
+    if (!layer || layer->IsAdjustmentLayer() || layer->IsOversize()) return false;
+    if (layer->GetTransform() != kIdentityMatrix || HasActiveEffects(*layer)) return false;
+    // A text layer covers the document; its text is laid out for the part.
+    if (layer->IsTextLayer()) return true;
     const sys::SIZE ls = m_document->GetLayerSize(index);
     const sys::SIZE ds = m_document->GetDocumentSize();
-    return ls.cx == ds.cx && ls.cy == ds.cy && layer->GetTransform() == kIdentityMatrix && !HasActiveEffects(*layer);
+    return ls.cx == ds.cx && ls.cy == ds.cy;
 }
 
 CEMLayerRenderer::LayerPixels CEMLayerRenderer::FetchLayer(const gfx::Direct2DContextPtr& context, int index,
@@ -296,9 +287,13 @@ CEMLayerRenderer::LayerPixels CEMLayerRenderer::FetchLayer(const gfx::Direct2DCo
 
     // The whole image at the render scale, placed by its transform.
     const int level = HasAdjustmentAbove(index) ? 0 : 1;
-    CDIBPtr image = layer->GetDisplayImage(frame.document.cx, frame.document.cy, level);
-    if (!image) return px;
-    const int iw = image->GetWidth(), ih = image->GetHeight();
+    // A text layer covers the document; its text is laid out below at the
+    // render scale, so no document-sized rendering is needed here.
+    const bool isText = layer->IsTextLayer();
+    CDIBPtr image = isText ? CDIBPtr() : layer->GetDisplayImage(frame.document.cx, frame.document.cy, level);
+    if (!image && !isText) return px;
+    const int iw = image ? image->GetWidth() : frame.document.cx;
+    const int ih = image ? image->GetHeight() : frame.document.cy;
     const gfx::SizeU placed{ScaledSide(iw, frame.scale), ScaledSide(ih, frame.scale)};
     const bool effects = HasActiveEffects(*layer);
     const bool active = index == m_document->GetActiveLayerIndex();
@@ -326,11 +321,17 @@ CEMLayerRenderer::LayerPixels CEMLayerRenderer::FetchLayer(const gfx::Direct2DCo
     }
     if (!px.bitmap) {
         CDIBPtr scaled = image;
-        if (static_cast<std::uint32_t>(iw) != placed.width || static_cast<std::uint32_t>(ih) != placed.height)
-            scaled = layer->IsTextLayer() ? ResampleImage(To32(image), static_cast<int>(placed.width),
-                                                          static_cast<int>(placed.height))
-                                          : m_document->GetLayerTargetScaled(index, 0, static_cast<int>(placed.width),
-                                                                             static_cast<int>(placed.height), level);
+        if (layer->IsTextLayer()) {
+            // Laid out at the render scale rather than resampled, so that
+            // zoomed text keeps sharp glyph edges.
+            auto text = m_document->GetTextLayerSettingsAt(index);
+            const RECT whole{0, 0, static_cast<sys::LONG>(placed.width), static_cast<sys::LONG>(placed.height)};
+            scaled = text ? text->RenderLayerTextAtZoom(frame.document.cx, static_cast<int>(frame.size.width), whole)
+                          : CDIBPtr();
+        } else if (static_cast<std::uint32_t>(iw) != placed.width || static_cast<std::uint32_t>(ih) != placed.height) {
+            scaled = m_document->GetLayerTargetScaled(index, 0, static_cast<int>(placed.width),
+                                                      static_cast<int>(placed.height), level);
+        }
         px.bitmap = uploadImage(scaled);
     }
     if (!px.bitmap) return px;
@@ -539,7 +540,7 @@ gfx::BitmapPtr CEMLayerRenderer::CompositeLayer(const gfx::Direct2DContextPtr& c
             if (context->Flush() < 0) return dest;
             CDIBPtr below = context->GetDIBFromD2DBitmap(dest, true);
             auto settings = layer->GetAdjustmentSettings();
-            if (!below || !settings || !settings->Apply(below)) return dest;
+            if (!below || !settings || !settings->ApplyAtScale(below, frame.scale)) return dest;
             p.layer = context->GetD2DBitmapFromDIB(below, false, false, false);
             p.layerPremultiplied = 0;
             if (!p.layer) return dest;

@@ -201,10 +201,10 @@ private:
                               const Frame& frame) const;
     gfx::BitmapPtr TargetBitmap(const gfx::Direct2DContextPtr& context, int index, int target, const Frame& frame,
                                 int* premultiplied, bool premultiply, bool linked) const;
-    // Whether the layer is drawn from the document's cut-out copy of the
-    // frame's part (document-sized pixel layer, identity transform, no
-    // active layer effects) rather than from its whole image placed by its
-    // transform.
+    // Whether the layer is drawn for the frame's part only (a document-sized
+    // pixel layer from the document's cut-out copy, or a text layer laid out
+    // for the part; identity transform, no active layer effects) rather than
+    // from its whole image placed by its transform.
     bool IsRegional(int index) const;
     LayerPixels FetchLayer(const gfx::Direct2DContextPtr& context, int index, const Frame& frame, bool useMask) const;
     // The layer's pixels with its active layer effects applied at the

@@ -398,7 +398,7 @@ CDIBPtr CTextLayerSettings::RenderLayerText(float scale, const RECT& rect) const
     CTextLayout layout;
     BuildLayout(layout);
     const Matrix3x2 t = m_transform * m_pending;
-    return layout.Render(std::array<float, 6>{t.m11, t.m12, t.m21, t.m22, t.m31, t.m32}, std::min(scale, 1.0f), rect);
+    return layout.Render(std::array<float, 6>{t.m11, t.m12, t.m21, t.m22, t.m31, t.m32}, scale, rect);
 }
 
 qel::CXMLNode* CTextLayerSettings::WriteXml(qel::CXMLNode* parent) const {

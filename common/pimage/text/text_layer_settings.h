@@ -138,9 +138,11 @@ public:
     // trailing half); false outside the text.
     bool HitTestPoint(float x, float y, std::uint32_t& position) const;
 
-    // Renders the part of the image inside rect at scale (never above 1):
-    // 32-bit, straight alpha, the size of the rectangle; transparent for an
-    // empty text. Null on failure.
+    // Renders the part inside rect (pixels of the image drawn at scale) of
+    // the image drawn at scale: 32-bit, straight alpha, the size of the
+    // rectangle; transparent for an empty text. The glyphs are laid out at
+    // the scale, also above 1, so that a zoomed view shows sharp text of the
+    // right size. Null on failure or for a scale that is not positive.
     CDIBPtr RenderLayerText(float scale, const RECT& rect) const;
     CDIBPtr RenderLayerTextAtZoom(int denominator, int numerator, const RECT& rect) const {
         return denominator ? RenderLayerText(static_cast<float>(numerator) / static_cast<float>(denominator), rect)

@@ -1,6 +1,7 @@
 #include "common/pimage/text/text_layout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include <cairo.h>
@@ -175,7 +176,7 @@ CDIBPtr CTextLayout::Render(float dx, float dy, float scale, const RECT& rect) c
 CDIBPtr CTextLayout::Render(const std::array<float, 6>& t, float scale, const RECT& rect) const {
     const int w = rect.right - rect.left, h = rect.bottom - rect.top;
     auto factory = GetDIBFactory();
-    if (!factory || w <= 0 || h <= 0) return {};
+    if (!factory || w <= 0 || h <= 0 || !(scale > 0.0f) || !std::isfinite(scale)) return {};
     CDIBPtr out = factory->GetDIB(w, h, 32);
     if (!out) return {};
     for (int r = 0; r < h; ++r) std::memset(out->GetScanLine(r), 0, static_cast<std::size_t>(out->GetStride()));
@@ -187,7 +188,7 @@ CDIBPtr CTextLayout::Render(const std::array<float, 6>& t, float scale, const RE
         return {};
     }
     cairo_t* cr = cairo_create(surface);
-    const float k = std::min(scale, 1.0f);
+    const float k = scale;
     const TextMetrics m = Measure();
     cairo_matrix_t matrix;
     cairo_matrix_init(&matrix, k * t[0], k * t[1], k * t[2], k * t[3], k * t[4] - rect.left, k * t[5] - rect.top);

@@ -81,9 +81,10 @@ public:
     // false when the point is outside the text.
     bool HitTest(float x, float y, std::uint32_t& position, bool& trailing) const;
 
-    // Renders the part of the image inside rect (image pixels, top-down,
-    // right/bottom exclusive) at scale (never above 1) with the layout's
-    // centre at (dx, dy) of the image. A 32-bit bitmap of the rectangle's size
+    // Renders the part inside rect (top-down, right/bottom exclusive, in
+    // pixels of the image drawn at scale) of the image drawn at scale, with
+    // the layout's centre at (dx, dy) of the unscaled image. Glyphs are laid
+    // out at the scale, so a zoomed render stays sharp. A 32-bit bitmap of the rectangle's size
     // with straight alpha; transparent for an empty text; empty on failure.
     CDIBPtr Render(float dx, float dy, float scale, const RECT& rect) const;
     // The same with a full placement: layout point (x, y) goes to image point

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "common/pimage/filters/framework/resample.h"
 #include "common/pimage/layers/layer_effects.h"
 #include "common/pimage/layers/layer_renderer.h"
 #include "common/pimage/layers/tests/layer_test_util.h"
@@ -161,6 +162,130 @@ TEST_F(LayerContentRenderTest, DropShadowFallsWhereItsAngleSays) {
     const CDIBPtr plain = renderer.RenderCompositeDIB();
     ASSERT_TRUE(plain);
     for (const Case& c : cases) EXPECT_EQ(At(plain, c.shadowX, c.shadowY, 0), 255);
+}
+
+// Ink of a pixel of a composite (straight alpha): how dark and how opaque.
+int Ink(const CDIBPtr& dib, int x, int y) { return At(dib, x, y, 3) * (255 - At(dib, x, y, 0)) / 255; }
+
+struct InkProfile {
+    long long total = 0;  // summed ink
+    int solid = 0;        // pixels at least 90% inked
+    int edge = 0;         // partly inked pixels, 10% to 90%: the glyphs' soft rim
+    int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;  // of pixels at least half inked
+};
+
+InkProfile ProfileOf(const CDIBPtr& dib) {
+    InkProfile p;
+    for (int y = 0; y < dib->GetHeight(); ++y)
+        for (int x = 0; x < dib->GetWidth(); ++x) {
+            const int ink = Ink(dib, x, y);
+            p.total += ink;
+            if (ink >= 230) ++p.solid;
+            else if (ink > 25) ++p.edge;
+            if (ink >= 128) {
+                p.left = std::min(p.left, x), p.right = std::max(p.right, x);
+                p.top = std::min(p.top, y), p.bottom = std::max(p.bottom, y);
+            }
+        }
+    return p;
+}
+
+// A document of w x h holding "HH" at `size` points centred at (cx, cy), over
+// a white layer unless textAlone.
+std::shared_ptr<CEMMultiLayerManager> TextDocument(int w, int h, float size, float cx, float cy, bool textAlone) {
+    auto d = std::make_shared<CEMMultiLayerManager>();
+    d->SetSize(w, h);
+    if (!textAlone) {
+        auto bg = std::make_shared<CEMLayer>();
+        bg->SetImage(Solid(w, h, 24, 255));
+        d->InsertLayer(bg, 0);
+    }
+    auto settings = std::make_shared<CTextLayerSettings>("HH", size);
+    settings->SetFont("Liberation Sans", 400, 5, 0, {0, 0xFFFFFFFF});
+    settings->SetTransform({1, 0, 0, 1, cx, cy});
+    auto text = std::make_shared<CEMLayer>();
+    text->SetTextSettings(settings);
+    d->InsertLayer(text, d->GetLayerCount());
+    return d;
+}
+
+// A zoomed render lays the text out at the zoom: its glyph edges are as
+// sharp as those of a document drawn at twice the size with twice the font
+// size, not the soft rim of a resampled document-sized rendering.
+TEST_F(LayerContentRenderTest, ZoomedTextKeepsSharpGlyphEdges) {
+    constexpr int w = 120, h = 60;
+    struct Case {
+        const char* what;
+        bool textAlone;  // the text layer is the base layer
+        RECT part;       // of the zoomed document
+    } cases[] = {
+        {"over a white layer, whole", false, {0, 0, 2 * w, 2 * h}},
+        {"over a white layer, a part", false, {60, 20, 200, 110}},
+        {"as the base layer, whole", true, {0, 0, 2 * w, 2 * h}},
+        {"as the base layer, a part", true, {60, 20, 200, 110}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CEMLayerRenderer zoomed, reference;
+        auto small = TextDocument(w, h, 30, 60, 30, c.textAlone);
+        auto big = TextDocument(2 * w, 2 * h, 60, 120, 60, c.textAlone);
+        zoomed.SetDocument(small);
+        reference.SetDocument(big);
+        const gfx::SizeU twice{2 * w, 2 * h};
+        const CDIBPtr got = zoomed.RenderDocumentToDIB(twice, c.part);
+        const CDIBPtr want = reference.RenderDocumentToDIB(twice, c.part);
+        ASSERT_TRUE(got);
+        ASSERT_TRUE(want);
+        ASSERT_EQ(got->GetWidth(), c.part.right - c.part.left);
+        ASSERT_EQ(got->GetHeight(), c.part.bottom - c.part.top);
+        const InkProfile g = ProfileOf(got), r = ProfileOf(want);
+        ASSERT_GT(r.solid, 500);
+        EXPECT_NEAR(static_cast<double>(g.total), static_cast<double>(r.total), 0.03 * r.total);
+        EXPECT_NEAR(g.solid, r.solid, 0.05 * r.solid);
+        EXPECT_LE(g.edge, r.edge * 1.15 + 10) << "as few soft rim pixels as the large document";
+        // The same glyphs in the same places (hinting may move an edge by a
+        // pixel).
+        EXPECT_NEAR(g.left, r.left, 2);
+        EXPECT_NEAR(g.right, r.right, 2);
+        EXPECT_NEAR(g.top, r.top, 2);
+        EXPECT_NEAR(g.bottom, r.bottom, 2);
+        zoomed.SetDocument(nullptr);
+        reference.SetDocument(nullptr);
+    }
+    // The layer's document-sized mask follows the zoom and the part: it
+    // hides the text left of x = 60 of the document.
+    {
+        auto masked = TextDocument(w, h, 30, 60, 30, false);
+        CDIBPtr mask = Solid(w, h, 8, 255);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < 60; ++x) mask->GetScanLine(y)[x] = 0;
+        masked->GetLayer(1)->SetMask(mask);
+        CEMLayerRenderer r;
+        r.SetDocument(masked);
+        const CDIBPtr out = r.RenderDocumentToDIB(gfx::SizeU{2 * w, 2 * h}, RECT{60, 20, 200, 110});
+        ASSERT_TRUE(out);
+        int leftInk = 0, rightInk = 0;
+        for (int y = 0; y < out->GetHeight(); ++y)
+            for (int x = 0; x < out->GetWidth(); ++x) (x < 59 ? leftInk : rightInk) += Ink(out, x, y) > 0;
+        EXPECT_EQ(leftInk, 0);
+        EXPECT_GT(rightInk, 300);
+        r.SetDocument(nullptr);
+    }
+
+    // Resampling the document-sized rendering would double the rim: check
+    // the profile tells them apart.
+    auto small = TextDocument(w, h, 30, 60, 30, false);
+    CEMLayerRenderer r1;
+    r1.SetDocument(small);
+    const CDIBPtr one = r1.RenderCompositeDIB();
+    ASSERT_TRUE(one);
+    const CDIBPtr upscaled = ResampleImage(one, 2 * w, 2 * h);
+    auto big = TextDocument(2 * w, 2 * h, 60, 120, 60, false);
+    CEMLayerRenderer r2;
+    r2.SetDocument(big);
+    EXPECT_GT(ProfileOf(upscaled).edge, ProfileOf(r2.RenderCompositeDIB()).edge * 1.4);
+    r1.SetDocument(nullptr);
+    r2.SetDocument(nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // per-index settings and effects of the layered document.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "common/pimage/layers/em_layer.h"
 #include "common/pimage/layers/tests/layer_test_fixtures.h"
 #include "common/pimage/layers/tests/layer_test_util.h"
@@ -77,6 +79,47 @@ TEST_F(DocumentPropertiesTest, DisplayNamesAndTheRenamedFlag) {
     EXPECT_FALSE(doc->IsTextLayerRenamed(-1));
     EXPECT_TRUE(doc->GetTextLayerSettingsAt(1));
     EXPECT_FALSE(doc->GetTextLayerSettingsAt(0));
+}
+
+// Which pixels the layer at index 0 hands to the adjustments above it: the
+// run of adjustment layers directly above decides by the first type that
+// asks for either source, the display conversion winning (Levels asks for
+// both); a pixel layer ends the run.
+TEST_F(DocumentPropertiesTest, AdjustmentAboveNeedingTheFullDepthPixels) {
+    CAdjustmentLayerFactory factory;
+    struct Case {
+        const char* name;
+        std::vector<int> above;  // type ids from the bottom up; 0 is a pixel layer
+        bool want;
+    } cases[] = {
+        {"nothing above", {}, false},
+        {"curves", {5}, true},
+        {"invert", {6}, true},
+        {"low light", {27}, true},
+        {"blur", {2}, false},
+        {"levels: both, the display source wins", {14}, false},
+        {"neutral types are walked past", {1, 11, 6}, true},
+        {"the first deciding type wins", {1, 4, 5}, false},
+        {"no deciding type in the run", {1, 3, 17}, false},
+        {"a pixel layer ends the run", {0, 5}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc->RemoveAllLayers();
+        Fill(1);
+        int index = 1;
+        for (int type : c.above) {
+            if (type == 0) {
+                ASSERT_EQ(doc->InsertLayer(Solid(4, 4, 32, 255), index), index);
+            } else {
+                auto adj = std::make_shared<CEMLayer>();
+                adj->SetAdjustmentSettings(factory.Create(type));
+                ASSERT_EQ(doc->InsertLayer(adj, index), index);
+            }
+            ++index;
+        }
+        EXPECT_EQ(doc->HasAdjustmentAboveNeedingBase(0), c.want);
+    }
 }
 
 TEST_F(DocumentPropertiesTest, SettingsByIndex) {

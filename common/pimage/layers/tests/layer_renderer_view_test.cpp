@@ -448,6 +448,87 @@ TEST_F(RendererViewTest, AdjustmentChainRunsOnTheCompositeBeneath) {
     }
 }
 
+// Settings whose effect chain cannot be built on the graphics side, so that
+// the renderer runs their processor rule on the composite read back.
+template <class Settings>
+class ReadBackOnly : public Settings {
+public:
+    std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>&,
+                                                                     AdjustmentRenderScale&) override {
+        return nullptr;
+    }
+};
+
+// The processor rule at half scale takes its radii in half-scale pixels: the
+// result matches the document-sized render shrunk by two.
+TEST_F(RendererViewTest, ReadBackAdjustmentScalesItsRadiiWithTheRender) {
+    constexpr int W = 64, H = 48;
+    // A dark-light step at x = 32 over a vertical ramp, in 2 x 2 blocks.
+    const CDIBPtr picture = Picture(W, H, [](int x, int y) {
+        const int v = (x / 2 < 16 ? 70 : 170) + (y / 2) * 2;
+        return Colour{v, v, v, 255};
+    });
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<CAdjustmentLayerSettings>()> make;
+        int worst;    // the largest difference of a pixel
+        double mean;  // the mean difference
+    } cases[] = {
+        {"gaussian blur, radius 8",
+         [] {
+             auto s = std::make_shared<ReadBackOnly<CAdjustmentLayerBlurSettings>>();
+             s->SetIntParam("Radius", 8);
+             return s;
+         },
+         2, 0.5},
+        {"sharpen, radius 4",
+         [] {
+             auto s = std::make_shared<ReadBackOnly<CAdjustmentLayerSharpenSettings>>();
+             s->SetIntParam("Radius", 4);
+             s->SetIntParam("Strength", 100);
+             return s;
+         },
+         6, 0.6},
+        {"clarity, radius 16",
+         [] {
+             auto s = std::make_shared<ReadBackOnly<CAdjustmentLayerClaritySettings>>();
+             s->SetIntParam("Radius", 16);
+             s->SetIntParam("Clarity", 40);
+             return s;
+         },
+         8, 1.2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc->RemoveAllLayers();
+        Add(picture);
+        auto settings = c.make();
+        const auto stored = settings->Params;
+        auto adj = std::make_shared<CEMLayer>();
+        adj->SetAdjustmentSettings(settings);
+        doc->InsertLayer(adj, 1);
+        const CDIBPtr full = RenderWhole();
+        const CDIBPtr half = Render({W / 2, H / 2}, RECT{0, 0, W / 2, H / 2});
+        ASSERT_TRUE(full);
+        ASSERT_TRUE(half);
+        EXPECT_EQ(settings->Params, stored) << "the stored settings are untouched";
+        // Shrink the full render by averaging 2 x 2 blocks.
+        int worst = 0, changed = 0;
+        double total = 0;
+        for (int y = 0; y < H / 2; ++y)
+            for (int x = 0; x < W / 2; ++x) {
+                const int sum = At(full, 2 * x, 2 * y) + At(full, 2 * x + 1, 2 * y) + At(full, 2 * x, 2 * y + 1) +
+                                At(full, 2 * x + 1, 2 * y + 1);
+                worst = std::max(worst, std::abs(At(half, x, y) - (sum + 2) / 4));
+                total += std::abs(At(half, x, y) - (sum + 2) / 4);
+                changed += At(half, x, y) != At(picture, 2 * x, 2 * y);
+            }
+        EXPECT_GT(changed, 50) << "the adjustment ran";
+        EXPECT_LE(worst, c.worst);
+        EXPECT_LE(total / (W * H / 4), c.mean) << "the halo as wide as in the shrunk render";
+    }
+}
+
 TEST_F(RendererViewTest, ClippingGroupAboveTheLastLayerLeavesItsBaseAlone) {
     Add(Flat(6, 6, kBlack));
     Add(Picture(6, 6, [](int x, int) { return x < 3 ? kGreen : Colour{0, 0, 0, 0}; }));

@@ -355,10 +355,11 @@ TEST_F(TextLayerSettingsTest, RenderingPlacesTheTextWithItsFormat) {
     EXPECT_NEAR((c.top + c.bottom) / 2.0, 50, 8);
     EXPECT_EQ(c.red, 0);  // default black
 
-    // A scale above 1 renders as 1; a half scale halves the box.
-    const CDIBPtr big = t.RenderLayerText(2.0f, rect);
-    const Coverage b = Cover(big);
-    EXPECT_EQ(b.sum, c.sum);
+    // A zoom of 2 doubles the box (rectangle in zoomed pixels); a half
+    // scale halves it.
+    const Coverage b = Cover(t.RenderLayerTextAtZoom(1, 2, RECT{0, 0, 400, 200}));
+    EXPECT_NEAR(b.right - b.left, 2.0 * (c.right - c.left), 3);
+    EXPECT_NEAR((b.left + b.right) / 2.0, 200, 6);
     const Coverage half = Cover(t.RenderLayerTextAtZoom(2, 1, rect));
     EXPECT_NEAR(half.right - half.left, (c.right - c.left) / 2.0, 3);
 

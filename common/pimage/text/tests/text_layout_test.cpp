@@ -100,13 +100,16 @@ TEST_F(TextLayoutTest, EmptyTextScaleAndRectangle) {
     const CDIBPtr empty = Draw(f, "");
     ASSERT_TRUE(empty);
     EXPECT_EQ(Cover(empty).sum, 0);
-    // Scale above 1 renders at 1.
+    // A scale above 1 lays the glyph out larger: twice the size at 2 (the
+    // same rectangle of the doubled image), about four times the ink.
     CTextLayout layout;
     layout.SetFormat(f);
     layout.SetText("M");
     const Coverage one = Cover(layout.Render(100, 50, 1.0f, RECT{0, 0, 200, 100}));
-    const Coverage two = Cover(layout.Render(100, 50, 2.0f, RECT{0, 0, 200, 100}));
-    EXPECT_EQ(one.sum, two.sum);
+    const Coverage two = Cover(layout.Render(100, 50, 2.0f, RECT{0, 0, 400, 200}));
+    EXPECT_NEAR(two.right - two.left, 2.0 * (one.right - one.left), 3);
+    EXPECT_NEAR(static_cast<double>(two.sum) / one.sum, 4.0, 0.4);
+    EXPECT_FALSE(layout.Render(100, 50, 0.0f, RECT{0, 0, 200, 100}));
     const Coverage half = Cover(layout.Render(200, 100, 0.5f, RECT{0, 0, 200, 100}));
     EXPECT_LT(half.sum, one.sum / 2);
     // A rectangle shifts the image: the same glyph 30 pixels further left.
