@@ -1,14 +1,19 @@
 // A 20-layer 24-megapixel document (mixed blend modes, masks, two adjustment
-// layers): composite, save and load. Peak memory is reported as a counter
-// (maximum resident set size of the process, in MiB).
+// layers): composite, save and load. Peak memory is reported as counters in
+// MiB: peak_MiB, the maximum resident set size of the process so far; for the
+// load, load_peak_MiB, the high-water mark of the load alone (the source
+// document released first), against doc_MiB, the loaded layers' own pixels.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include "common/pimage/bitmap/dib_factory.h"
 #include "common/pimage/layerfile/document_file.h"
@@ -33,8 +38,30 @@ CDIBPtr Pattern(int w, int h, int bpp, unsigned seed) {
     return dib;
 }
 
+// The resident set high-water mark of the process (VmHWM), in MiB; -1 when
+// unknown.
+double HighWaterMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    return -1;
+}
+
+// Restarts the high-water mark from the current resident set; false when the
+// system does not allow it.
+bool ResetHighWater() {
+    std::ofstream refs("/proc/self/clear_refs");
+    refs << "5";
+    refs.flush();
+    return static_cast<bool>(refs);
+}
+
+double PixelMiB(const CDIBPtr& dib) { return dib ? static_cast<double>(dib->GetImageSize()) / (1024.0 * 1024.0) : 0; }
+
+std::unique_ptr<CEMMultiLayerManager> doc;
+
 CEMMultiLayerManager& Document() {
-    static std::unique_ptr<CEMMultiLayerManager> doc;
     if (doc) return *doc;
     CreateDIBFactory();
     doc = std::make_unique<CEMMultiLayerManager>();
@@ -83,11 +110,30 @@ void BM_Save(benchmark::State& state) {
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Load(benchmark::State& state) {
+    if (!std::filesystem::exists(BenchFile()) && !layerfile::SaveLayeredDocument(BenchFile(), Document(), "bench", "1")) {
+        state.SkipWithError("save failed");
+        return;
+    }
+    // The load is the last step: the source document goes first, so the
+    // load's own high-water mark can be seen.
+    doc.reset();
+    // Restarting the high-water mark also restarts the process maximum.
+    const double before = PeakMiB();
+    const bool reset = ResetHighWater();
+    double docMiB = 0, loadPeak = -1;
     for (auto _ : state) {
         CEMMultiLayerManager back;
         if (layerfile::LoadLayeredDocument(BenchFile(), &back) != 0) state.SkipWithError("load failed");
+        state.PauseTiming();
+        if (reset) loadPeak = HighWaterMiB();
+        docMiB = 0;
+        for (int i = 0; i < back.GetLayerCount(); ++i)
+            if (const CEMLayerPtr layer = back.GetLayer(i)) docMiB += PixelMiB(layer->GetImage()) + PixelMiB(layer->GetMask());
+        state.ResumeTiming();
     }
-    state.counters["peak_MiB"] = PeakMiB();
+    state.counters["peak_MiB"] = std::max(before, PeakMiB());
+    state.counters["doc_MiB"] = docMiB;
+    if (reset) state.counters["load_peak_MiB"] = loadPeak;
     std::error_code ec;
     std::filesystem::remove(BenchFile(), ec);
 }

@@ -150,8 +150,10 @@ void ApplyImageProps(const CQELCFileRGBImagePageProps& p, CEMLayer& layer) {
 int BuildFromPages(QELCLoadedDocument& pages, CEMMultiLayerManager* doc) {
     doc->Clear();
     doc->Guidelines().clear();
-    if (!pages.composite || pages.composite->GetWidth() <= 0) return kLoadBuildFailed;
-    doc->SetSize(pages.composite->GetWidth(), pages.composite->GetHeight());
+    const int width = pages.composite ? pages.composite->GetWidth() : pages.width;
+    const int height = pages.composite ? pages.composite->GetHeight() : pages.height;
+    if (width <= 0 || height <= 0) return kLoadBuildFailed;
+    doc->SetSize(width, height);
     if (pages.root)
         for (const auto& g : pages.root->Guidelines().Guidelines) doc->Guidelines().push_back({g.Unused, g.H, g.P});
     CAdjustmentLayerFactory adjustments;
@@ -193,10 +195,14 @@ int BuildFromPages(QELCLoadedDocument& pages, CEMMultiLayerManager* doc) {
 
 int LoadLayeredDocument(const std::filesystem::path& path, CEMMultiLayerManager* doc) {
     doc->Clear();
+    // The composite is not part of the document: its pixels are checked but
+    // not decoded, and every layer's pixels are decoded once, straight into
+    // the bitmap the layer keeps.
     std::vector<QELCRawPage> raw;
-    if (!ReadQELCFile(path, &raw)) return kLoadBadValue;
+    if (!ReadQELCFile(path, &raw, false)) return kLoadBadValue;
     QELCLoadedDocument pages;
     if (const int r = LoadQELCPages(raw, &pages); r != kLoadOk) return r;
+    raw.clear();
     const int r = BuildFromPages(pages, doc);
     if (r != kLoadOk) doc->Clear();
     return r;

@@ -24,14 +24,24 @@ inline constexpr std::uint32_t kQELCContainerVersion = 1;
 struct QELCRawPage {
     CDIBPtr bitmap;    // may be empty
     std::string text;  // may be empty
+    // Size of a bitmap whose pixels were checked but not decoded (see
+    // keepComposite below); 0 otherwise.
+    int skippedWidth = 0;
+    int skippedHeight = 0;
 };
 
-// true when the whole file was written and replaced the target.
+// true when the whole file was written and replaced the target. Bitmap rows
+// go to disk straight from the bitmaps, and the written part is handed to the
+// disk while the rest is still being written.
 bool WriteQELCFile(const std::filesystem::path& path, const std::vector<QELCRawPage>& pages);
 // Reads the container from memory or a file; false on any malformed content
-// (pages is then empty).
-bool ReadQELCBytes(const std::string& bytes, std::vector<QELCRawPage>* pages);
-bool ReadQELCFile(const std::filesystem::path& path, std::vector<QELCRawPage>* pages);
+// (pages is then empty). Pixels are decoded straight into each page's bitmap.
+// Without keepComposite, the pixels of page 0 (the composite, when that page
+// carries text) are checked to be present but not decoded: only its size is
+// kept, in skippedWidth / skippedHeight. A page 0 without text is the
+// file's only layer and is always decoded.
+bool ReadQELCBytes(const std::string& bytes, std::vector<QELCRawPage>* pages, bool keepComposite = true);
+bool ReadQELCFile(const std::filesystem::path& path, std::vector<QELCRawPage>* pages, bool keepComposite = true);
 
 struct QELCLoadedPage {
     std::unique_ptr<CQELCFileLayerPage> page;
@@ -40,7 +50,9 @@ struct QELCLoadedPage {
 
 struct QELCLoadedDocument {
     std::unique_ptr<CQELCFileRootPage> root;  // null for a file without page text
-    CDIBPtr composite;
+    CDIBPtr composite;  // empty when its pixels were not decoded
+    int width = 0;      // the document size: page 0's bitmap
+    int height = 0;
     std::vector<QELCLoadedPage> layers;  // in file order
 };
 

@@ -21,6 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             factory.QuickVersionCheck(pages[0].text);
         }
     }
+    // Read as for loading a document: the composite's pixels passed over.
+    if (layerfile::ReadQELCBytes(bytes, &pages, false)) {
+        layerfile::QELCLoadedDocument doc;
+        layerfile::LoadQELCPages(pages, &doc);
+    }
     // The page checks also see the raw bytes as a page text.
     layerfile::CQELCFileFactory factory;
     std::vector<std::int32_t> types;

@@ -250,6 +250,42 @@ TEST_F(DocumentFileTest, UnreadableFilesLeaveAnEmptyDocument) {
     EXPECT_EQ(doc.GetLayerCount(), 0);
 }
 
+// Cut files are refused wherever the cut falls, also inside the composite
+// whose pixels loading passes over.
+TEST_F(DocumentFileTest, CutFilesAreRefusedWhereverTheCutFalls) {
+    CEMMultiLayerManager doc;
+    BuildDocument(doc);
+    const fs::path file = dir / "whole.qelc";
+    ASSERT_TRUE(SaveLayeredDocument(file, doc, "Tolvex", "1.0"));
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t compositeEnd = 13 + 20 + 24 * 16 * 4;
+    ASSERT_GT(bytes.size(), compositeEnd);
+    for (const std::size_t cut : {std::size_t{12}, std::size_t{40}, compositeEnd - 1, compositeEnd + 2,
+                                  bytes.size() / 2, bytes.size() - 1}) {
+        std::ofstream(dir / "cut.qelc", std::ios::binary | std::ios::trunc) << bytes.substr(0, cut);
+        CEMMultiLayerManager back;
+        BuildDocument(back);
+        EXPECT_EQ(LoadLayeredDocument(dir / "cut.qelc", &back), 6) << cut;
+        EXPECT_EQ(back.GetLayerCount(), 0) << cut;
+    }
+}
+
+// A file of one page without text loads as one pixel layer of its size.
+TEST_F(DocumentFileTest, FileOfOneBitmapLoadsAsOneLayer) {
+    const CDIBPtr image = Random(7, 5, 24, 4);
+    ASSERT_TRUE(WriteQELCFile(dir / "one.qelc", {{image, {}}}));
+    CEMMultiLayerManager back;
+    ASSERT_EQ(LoadLayeredDocument(dir / "one.qelc", &back), 0);
+    EXPECT_EQ(back.GetWidth(), 7);
+    EXPECT_EQ(back.GetHeight(), 5);
+    ASSERT_EQ(back.GetLayerCount(), 1);
+    EXPECT_TRUE(Same(back.GetLayer(0)->GetImage(), image));
+}
+
 }  // namespace
 
 namespace {
