@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -54,7 +55,9 @@ std::optional<float> ReadFloat(const qel::CXMLNode* node) {
     const char* s = node->GetText().c_str();
     char* end = nullptr;
     const double v = std::strtod(s, &end);
-    if (end == s) return std::nullopt;
+    // Stored numbers are plain decimals: "nan", "inf" and values beyond a
+    // float are damage, not numbers.
+    if (end == s || !std::isfinite(static_cast<float>(v))) return std::nullopt;
     return static_cast<float>(v);
 }
 
@@ -79,7 +82,8 @@ std::optional<std::uint32_t> ReadUnsignedAttr(const qel::CXMLNode* node, const c
 
 float ReadFloatAttr(const qel::CXMLNode* node, const char* name) {
     const auto* a = node->FindAttribute(name);
-    return a ? static_cast<float>(std::strtod(a->GetValue().c_str(), nullptr)) : 0.0f;
+    const float v = a ? static_cast<float>(std::strtod(a->GetValue().c_str(), nullptr)) : 0.0f;
+    return std::isfinite(v) ? v : 0.0f;
 }
 
 void WriteSpecifier(qel::CXMLNode* parent, const std::array<float, 4>& color, std::int32_t bold, std::int32_t italic) {
@@ -158,6 +162,14 @@ bool ParseVersion(const std::string& s, std::int32_t& major, std::int32_t& minor
     if (!digits(minor)) return i == s.size();
     return i == s.size() || s[i] == '.';
 }
+
+}  // namespace
+
+bool ParseXmlVersion(const std::string& text, std::int32_t& major, std::int32_t& minor) {
+    return ParseVersion(text, major, minor);
+}
+
+namespace {
 
 constexpr char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -253,8 +265,13 @@ void CStringWithFormating::FillGaps() {
     std::uint32_t p = 0;
     while (p < n) {
         TextRangeFormat f = FormatAt(p);
+        // Equal formats, whatever run they come from, make one run.
+        auto same = [&](TextRangeFormat g) {
+            g.range = f.range;
+            return g == f;
+        };
         std::uint32_t q = p + 1;
-        while (q < n && FormatAt(q) == [&] { auto g = f; g.range = {q, 1}; return g; }()) ++q;
+        while (q < n && same(FormatAt(q))) ++q;
         // Stop at run boundaries too, so that runs keep their identity.
         for (const auto& r : m_ranges) {
             if (r.range.start > p && r.range.start < q) q = r.range.start;
@@ -419,6 +436,9 @@ void CStringWithFormating::InsertText(std::uint32_t position, const std::string&
     const std::u16string add = sys::Utf8ToUtf16(utf8);
     if (add.empty()) return;
     position = std::min<std::uint32_t>(position, static_cast<std::uint32_t>(text.size()));
+    // Typing inside an inline metadata field goes after the field.
+    if (const TextRangeFormat* r = InlineRunAt(position); r && r->range.start < position)
+        position = std::min<std::uint64_t>(text.size(), std::uint64_t(r->range.start) + r->range.length);
     const auto len = static_cast<std::uint32_t>(add.size());
     FillGaps();
     SplitAt(position);
@@ -438,7 +458,11 @@ void CStringWithFormating::DeleteText(std::uint32_t position, std::uint32_t coun
     std::u16string text = sys::Utf8ToUtf16(m_text);
     const auto n = static_cast<std::uint32_t>(text.size());
     if (position >= n || count == 0) return;
-    const std::uint32_t end = count > n - position ? n : position + count;
+    std::uint32_t end = count > n - position ? n : position + count;
+    // Deleting part of an inline metadata field deletes the whole field.
+    if (const TextRangeFormat* r = InlineRunAt(position)) position = r->range.start;
+    if (const TextRangeFormat* r = InlineRunAt(end - 1))
+        end = static_cast<std::uint32_t>(std::min<std::uint64_t>(n, std::uint64_t(r->range.start) + r->range.length));
     FillGaps();
     SplitAt(position);
     SplitAt(end);
@@ -454,33 +478,109 @@ void CStringWithFormating::DeleteText(std::uint32_t position, std::uint32_t coun
     MergeRuns();
 }
 
-CStringWithFormating CStringWithFormating::Resolved() const {
+namespace {
+
+// For every stored position, the index of the inline metadata run covering
+// it (the last such run in the vector), or -1. Each position is assigned
+// once, so overlapping runs of a damaged file cost no more than clean ones.
+std::vector<std::int32_t> InlineOwners(const std::vector<TextRangeFormat>& ranges, std::uint32_t n) {
+    std::vector<std::int32_t> owner(n, -1);
+    std::vector<std::uint32_t> next(static_cast<std::size_t>(n) + 1);
+    for (std::uint32_t i = 0; i <= n; ++i) next[i] = i;
+    auto find = [&](std::uint32_t i) {
+        while (next[i] != i) {
+            next[i] = next[next[i]];
+            i = next[i];
+        }
+        return i;
+    };
+    for (std::size_t k = ranges.size(); k-- > 0;) {
+        const auto& r = ranges[k];
+        if (!r.hasInlineMetadata || r.range.start >= n) continue;
+        const auto e = static_cast<std::uint32_t>(std::min<std::uint64_t>(n, std::uint64_t(r.range.start) + r.range.length));
+        for (std::uint32_t p = find(r.range.start); p < e; p = find(p)) {
+            owner[p] = static_cast<std::int32_t>(k);
+            next[p] = p + 1;
+        }
+    }
+    return owner;
+}
+
+}  // namespace
+
+std::string CStringWithFormating::ResolvedRange(std::uint32_t start, std::uint32_t end) const {
+    const std::u16string text = sys::Utf8ToUtf16(m_text);
+    const auto n = static_cast<std::uint32_t>(text.size());
+    end = std::min(end, n);
+    const std::vector<std::int32_t> owner = InlineOwners(m_ranges, n);
+    std::u16string out;
+    for (std::uint32_t q = start; q < end;) {
+        if (owner[q] >= 0) {
+            const TextRangeFormat& r = m_ranges[static_cast<std::size_t>(owner[q])];
+            out += sys::Utf8ToUtf16(r.valueString);
+            q = static_cast<std::uint32_t>(std::min<std::uint64_t>(n, std::uint64_t(r.range.start) + r.range.length));
+        } else {
+            out.push_back(text[q++]);
+        }
+    }
+    return sys::Utf16ToUtf8(out);
+}
+
+const TextRangeFormat* CStringWithFormating::InlineRunAt(std::uint32_t position) const {
+    for (auto it = m_ranges.rbegin(); it != m_ranges.rend(); ++it)
+        if (it->hasInlineMetadata && position >= it->range.start && position - it->range.start < it->range.length)
+            return &*it;
+    return nullptr;
+}
+
+CStringWithFormating CStringWithFormating::Resolved(std::vector<std::uint32_t>* storedAt, bool holdRoom) const {
     CStringWithFormating out = *this;
     const std::u16string text = sys::Utf8ToUtf16(m_text);
     const auto n = static_cast<std::uint32_t>(text.size());
+    const std::vector<std::int32_t> owner = InlineOwners(m_ranges, n);
     std::vector<std::uint32_t> map(n + 1, 0);
+    std::vector<bool> held(m_ranges.size(), false);
     std::u16string shown;
+    if (storedAt) storedAt->clear();
     for (std::uint32_t q = 0; q < n;) {
-        const TextRangeFormat* inl = nullptr;
-        for (const auto& r : m_ranges)
-            if (r.hasInlineMetadata && q >= r.range.start && q - r.range.start < r.range.length) inl = &r;
         map[q] = static_cast<std::uint32_t>(shown.size());
-        if (inl) {
-            const std::uint32_t e = std::min<std::uint64_t>(n, std::uint64_t(inl->range.start) + inl->range.length);
-            shown += sys::Utf8ToUtf16(inl->valueString);
-            for (std::uint32_t k = q + 1; k < e; ++k) map[k] = static_cast<std::uint32_t>(shown.size());
+        if (owner[q] >= 0) {
+            const TextRangeFormat& inl = m_ranges[static_cast<std::size_t>(owner[q])];
+            const std::uint32_t e = std::min<std::uint64_t>(n, std::uint64_t(inl.range.start) + inl.range.length);
+            std::u16string value = sys::Utf8ToUtf16(inl.valueString);
+            if (holdRoom && value.empty()) {
+                value = u"T";
+                held[static_cast<std::size_t>(owner[q])] = true;
+            }
+            const auto vs = static_cast<std::uint32_t>(shown.size());
+            const auto vl = static_cast<std::uint32_t>(value.size());
+            shown += value;
+            if (storedAt && vl) {
+                storedAt->push_back(q);
+                for (std::uint32_t b = 1; b < vl; ++b) storedAt->push_back(b * 2 > vl ? e : q);
+            }
+            for (std::uint32_t k = q + 1; k < e; ++k) map[k] = vs + vl;
             q = e;
         } else {
+            if (storedAt) storedAt->push_back(q);
             shown.push_back(text[q++]);
         }
     }
     map[n] = static_cast<std::uint32_t>(shown.size());
+    if (storedAt) storedAt->push_back(n);
     out.m_text = sys::Utf16ToUtf8(shown);
-    for (auto& r : out.m_ranges) {
+    for (std::size_t k = 0; k < out.m_ranges.size(); ++k) {
+        auto& r = out.m_ranges[k];
         const std::uint32_t s = std::min(r.range.start, n);
         const std::uint32_t e = static_cast<std::uint32_t>(std::min<std::uint64_t>(n, std::uint64_t(s) + r.range.length));
         r.range = {map[s], map[e] - map[s]};
         r.hasInlineMetadata = 0;
+        if (held[k]) {
+            // Room for the empty field, drawn in nothing.
+            r.hasCustomSpecifier = 1;
+            r.color = {0, 0, 0, 0};
+            r.underline = r.strikethrough = 0;
+        }
     }
     return out;
 }

@@ -4,6 +4,7 @@
 // "StringWithFormating" that stores them.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -82,6 +83,10 @@ const char* FlowDirectionName(std::int32_t v);
 const char* LineSpacingMethodName(std::int32_t v);
 const char* FontStyleName(std::int32_t v);
 
+// A stored version: "major" or "major.minor", optionally followed by more
+// "." parts; false for anything else.
+bool ParseXmlVersion(const std::string& text, std::int32_t& major, std::int32_t& minor);
+
 // Base64 of the text's UTF-16LE code units, and back (false on bad Base64).
 std::string EncodeUtf16Base64(const std::string& utf8);
 bool DecodeUtf16Base64(const std::string& base64, std::string& utf8);
@@ -134,8 +139,18 @@ public:
     void DeleteText(std::uint32_t position, std::uint32_t count);
 
     // The text as displayed: each inline metadata run replaced by its value,
-    // with the runs moved to match.
-    CStringWithFormating Resolved() const;
+    // with the runs moved to match. With storedAt, receives for every
+    // position 0..length of the displayed text the position of the stored
+    // text it stands for (a position inside a value goes to the nearer end
+    // of its run). With holdRoom, an empty value is shown as an invisible
+    // "T", so that the field keeps its room in the laid-out text.
+    CStringWithFormating Resolved(std::vector<std::uint32_t>* storedAt = nullptr, bool holdRoom = false) const;
+    // The stored text between two positions as displayed, each inline
+    // metadata field replaced by its value (a field that begins before
+    // start shows whole).
+    std::string ResolvedRange(std::uint32_t start, std::uint32_t end) const;
+    // The inline metadata run covering a position, or null.
+    const TextRangeFormat* InlineRunAt(std::uint32_t position) const;
 
     static TextRangeFormat BaseFormat();
 
@@ -149,11 +164,17 @@ template <class F>
 void CStringWithFormating::ModifyRange(TextRange range, F&& change) {
     const std::uint32_t n = TextLength();
     if (range.start >= n || range.length == 0) return;
-    const std::uint32_t end = range.length > n - range.start ? n : range.start + range.length;
+    std::uint32_t start = range.start;
+    std::uint32_t end = range.length > n - range.start ? n : range.start + range.length;
+    // An inline metadata field is one object: a range that covers part of it
+    // formats all of it (splitting it would show its value twice).
+    if (const TextRangeFormat* r = InlineRunAt(start)) start = r->range.start;
+    if (const TextRangeFormat* r = InlineRunAt(end - 1))
+        end = static_cast<std::uint32_t>(std::min<std::uint64_t>(n, std::uint64_t(r->range.start) + r->range.length));
     FillGaps();
-    SplitAt(range.start);
+    SplitAt(start);
     SplitAt(end);
     for (auto& r : m_ranges)
-        if (r.range.start >= range.start && r.range.start < end) change(r);
+        if (r.range.start >= start && r.range.start < end) change(r);
     MergeRuns();
 }

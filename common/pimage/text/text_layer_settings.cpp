@@ -21,6 +21,14 @@ TextSize GetTextAnchorOffset(float w, float h, int code) {
 
 namespace {
 
+// The values a font can have; anything else is refused, as the layout
+// engine refuses it, so that nothing is stored that the file cannot hold.
+bool ValidFont(std::int32_t weight, std::int32_t stretch, std::int32_t style) {
+    return weight >= 1 && weight <= 999 && stretch >= 1 && stretch <= 9 && style >= 0 && style <= 2;
+}
+
+bool ValidSize(float size) { return std::isfinite(size) && size > 0; }
+
 TextRangeFormat FromCharacterFormat(const CharacterFormat& f) {
     TextRangeFormat r = CStringWithFormating::BaseFormat();
     if (!f.fontFamilyName.empty()) r.fontFamilyName = f.fontFamilyName;
@@ -93,8 +101,8 @@ void CTextLayerSettings::Init(const std::string& text, float size) {
     m_base = m_previous = MakeFormattedString(0);
 }
 
-void CTextLayerSettings::BuildLayout(CTextLayout& layout) const {
-    const CStringWithFormating shown = m_state.Resolved();
+void CTextLayerSettings::BuildLayout(CTextLayout& layout, std::vector<std::uint32_t>* storedAt) const {
+    const CStringWithFormating shown = m_state.Resolved(storedAt, true);
     TextFormatProps base;
     const TextRangeFormat b = CStringWithFormating::BaseFormat();
     base.family = b.fontFamilyName;
@@ -107,6 +115,7 @@ void CTextLayerSettings::BuildLayout(CTextLayout& layout) const {
         t.start = r.range.start;
         t.length = r.range.length;
         t.family = r.fontFamilyName;
+        t.locale = r.localeName;
         t.size = r.fontSize;
         t.weight = r.fontWeight;
         t.stretch = r.fontStretch;
@@ -126,6 +135,8 @@ void CTextLayerSettings::BuildLayout(CTextLayout& layout) const {
     p.maxWidth = m_maxWidth;
     p.lineSpacingMethod = shown.m_lineSpacingMethod;
     p.lineSpacing = shown.m_lineSpacing;
+    p.tabStop = shown.m_incrementalTabStop;
+    p.readingDirection = shown.m_readingDirection;
     layout.SetParagraph(p);
 }
 
@@ -146,23 +157,19 @@ void CTextLayerSettings::SetParagraph(std::int32_t textAlignment, std::int32_t w
 }
 
 std::string CTextLayerSettings::GetTextRange(std::uint32_t start, std::uint32_t end) const {
-    const std::u16string text = sys::Utf8ToUtf16(m_state.m_text);
-    const auto n = static_cast<std::uint32_t>(text.size());
-    end = std::min(end, n);
-    std::u16string out;
-    for (std::uint32_t q = start; q < end;) {
-        const TextRangeFormat* inl = nullptr;
-        for (const auto& r : m_state.m_ranges)
-            if (r.hasInlineMetadata && q >= r.range.start && q - r.range.start < r.range.length) inl = &r;
-        if (inl) {
-            out += sys::Utf8ToUtf16(inl->valueString);
-            q = static_cast<std::uint32_t>(std::min<std::uint64_t>(n, std::uint64_t(inl->range.start) + inl->range.length));
-        } else {
-            out.push_back(text[q++]);
-        }
-    }
-    return sys::Utf16ToUtf8(out);
+    return m_state.ResolvedRange(start, end);
 }
+
+namespace {
+
+// White space as the wide-character classification of a UTF-8 locale has
+// it (no-break spaces are not white space).
+bool IsWideSpace(char16_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x1680 || (c >= 0x2000 && c <= 0x2006) ||
+           (c >= 0x2008 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x205F || c == 0x3000;
+}
+
+}  // namespace
 
 std::string CTextLayerSettings::GetSingleLineText() const {
     std::string s = GetResolvedText();
@@ -175,9 +182,9 @@ std::string CTextLayerSettings::GetSingleLineText() const {
             out.push_back(s[i] == '\r' || s[i] == '\n' ? ' ' : s[i]);
         }
     }
-    while (!out.empty() && (out.back() == ' ' || out.back() == '\t' || out.back() == '\v' || out.back() == '\f'))
-        out.pop_back();
-    return out;
+    std::u16string u = sys::Utf8ToUtf16(out);
+    while (!u.empty() && IsWideSpace(u.back())) u.pop_back();
+    return sys::Utf16ToUtf8(u);
 }
 
 std::string CTextLayerSettings::GetFontFamilyNameAt(std::uint32_t position) const {
@@ -280,7 +287,16 @@ void CTextLayerSettings::SetEditing(bool value) {
 
 void CTextLayerSettings::InsertText(std::uint32_t position, const std::string& text, const CharacterFormat& format) {
     Touch();
-    m_state.InsertText(position, text, FromCharacterFormat(format));
+    TextRangeFormat f = FromCharacterFormat(format);
+    // Text typed with an impossible format takes the base format's values.
+    const TextRangeFormat base = CStringWithFormating::BaseFormat();
+    if (!ValidFont(f.fontWeight, f.fontStretch, f.fontStyle)) {
+        f.fontWeight = base.fontWeight;
+        f.fontStretch = base.fontStretch;
+        f.fontStyle = base.fontStyle;
+    }
+    if (!ValidSize(f.fontSize)) f.fontSize = base.fontSize;
+    m_state.InsertText(position, text, f);
 }
 
 void CTextLayerSettings::DeleteText(std::uint32_t position, std::uint32_t count) {
@@ -300,6 +316,7 @@ void CTextLayerSettings::ApplyToRange(TextRange range, F&& toRun, std::function<
 
 void CTextLayerSettings::SetFont(const std::string& family, std::int32_t weight, std::int32_t stretch,
                                  std::int32_t style, TextRange range) {
+    if (!ValidFont(weight, stretch, style)) return;
     auto set = [&](auto& f) {
         f.fontFamilyName = family;
         f.fontWeight = weight;
@@ -310,11 +327,13 @@ void CTextLayerSettings::SetFont(const std::string& family, std::int32_t weight,
 }
 
 void CTextLayerSettings::SetFontSize(float size, TextRange range) {
+    if (!ValidSize(size)) return;
     auto set = [&](auto& f) { f.fontSize = size; };
     ApplyToRange(range, set, set);
 }
 
 void CTextLayerSettings::SetColor(const std::array<float, 4>& color, TextRange range) {
+    if (!std::all_of(color.begin(), color.end(), [](float v) { return std::isfinite(v); })) return;
     auto set = [&](auto& f) {
         f.hasCustomSpecifier = 1;
         f.color = color;
@@ -379,18 +398,23 @@ void CTextLayerSettings::UpdateInlineMetadata(const std::function<std::string(co
 bool CTextLayerSettings::HitTestPoint(float x, float y, std::uint32_t& position) const {
     const Matrix3x2& m = m_transform;
     const float det = m.m11 * m.m22 - m.m12 * m.m21;
-    if (std::fabs(det) < 1e-12f || m_state.m_text.empty()) return false;
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12f || m_state.m_text.empty()) return false;
     // The inverse placement, image point to layout point (centre origin).
     const float px = x - m.m31, py = y - m.m32;
     const float lx = (m.m22 * px - m.m21 * py) / det;
     const float ly = (-m.m12 * px + m.m11 * py) / det;
     CTextLayout layout;
-    BuildLayout(layout);
+    std::vector<std::uint32_t> storedAt;
+    BuildLayout(layout, &storedAt);
     const TextMetrics tm = layout.Measure();
     std::uint32_t hit = 0;
     bool trailing = false;
     if (!layout.HitTest(lx + tm.width / 2, ly + tm.height / 2, hit, trailing)) return false;
-    position = hit + (trailing ? 1 : 0);
+    // The layout shows metadata values in place of their fields: answer the
+    // position in the stored text.
+    const std::uint32_t shownAt = hit + (trailing ? 1 : 0);
+    if (shownAt >= storedAt.size()) return false;
+    position = storedAt[shownAt];
     return true;
 }
 
@@ -415,20 +439,29 @@ bool CTextLayerSettings::ReadXml(const qel::CXMLNode* element) {
     m_major = m_minor = 0;
     if (!element || !element->HasName() || element->GetName() != "TextLayerSetting") return false;
     const auto* va = element->FindAttribute("version");
-    if (!va) return false;
-    char* end = nullptr;
-    const long major = std::strtol(va->GetValue().c_str(), &end, 10);
-    long minor = 0;
-    if (end == va->GetValue().c_str() || major > 1 || major < 0) return false;
-    if (*end == '.') minor = std::strtol(end + 1, nullptr, 10);
+    std::int32_t major = 0, minor = 0;
+    if (!va || !ParseXmlVersion(va->GetValue(), major, minor) || major > 1) return false;
     m_major = static_cast<std::uint32_t>(major);
-    m_minor = static_cast<std::uint32_t>(std::max(0L, minor));
+    m_minor = static_cast<std::uint32_t>(minor);
+    // An empty text is stored as an empty "Text" element, which comes back
+    // from the file without content: read it as the empty text it is, with
+    // its placement and default format, rather than refusing the layer.
+    const qel::CXMLNode* source = element;
+    std::unique_ptr<qel::CXMLNode> mended;
+    if (const auto* swf = element->FindChild("StringWithFormating")) {
+        const auto* text = swf->FindChild("Text");
+        if (text && !text->HasText()) {
+            mended.reset(element->Clone());
+            mended->FindChild("StringWithFormating")->FindChild("Text")->SetText(std::string_view());
+            source = mended.get();
+        }
+    }
     auto snapshot = std::make_shared<CStringWithFormating>();
-    const bool ok = snapshot->ReadXml(element);
+    const bool ok = snapshot->ReadXml(source);
     if (const auto* r = element->FindChild("Renamed")) m_renamed = std::atoi(r->GetText().c_str());
     // A snapshot whose version or text could not be read holds nothing of the
     // file: applying it would wipe the layer's text.
-    const auto* swf = element->FindChild("StringWithFormating");
+    const auto* swf = source->FindChild("StringWithFormating");
     const auto* text = swf ? swf->FindChild("Text") : nullptr;
     if (snapshot->m_majorVersion != 0 && text && text->HasText()) ApplyFormattedString(snapshot);
     return ok;

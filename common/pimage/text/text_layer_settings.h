@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "common/pimage/bitmap/dib.h"
 #include "common/pimage/text/string_with_formating.h"
@@ -149,8 +150,9 @@ public:
                            : CDIBPtr();
     }
 
-    // The laid-out text, as rendering sees it.
-    void BuildLayout(CTextLayout& layout) const;
+    // The laid-out text, as rendering sees it; with storedAt, the position
+    // of the stored text for every position of the laid-out one.
+    void BuildLayout(CTextLayout& layout, std::vector<std::uint32_t>* storedAt = nullptr) const;
 
 private:
     void Init(const std::string& text, float size);

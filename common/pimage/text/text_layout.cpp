@@ -70,6 +70,15 @@ PangoStyle ToPangoStyle(int style) {
     return style == 2 ? PANGO_STYLE_ITALIC : style == 1 ? PANGO_STYLE_OBLIQUE : PANGO_STYLE_NORMAL;
 }
 
+// Sizes beyond these come only from damaged input; they are held to them so
+// that the layout's integer units cannot overflow.
+constexpr float kMaxFontSize = 20000.0f;
+constexpr float kMaxLength = 1.0e6f;
+
+int PangoUnits(float pixels, float limit) {
+    return pixels > 0 ? static_cast<int>(std::min(pixels, limit) * PANGO_SCALE) : 0;
+}
+
 void Insert(PangoAttrList* list, PangoAttribute* a, int begin, int end) {
     a->start_index = static_cast<guint>(begin);
     a->end_index = static_cast<guint>(end);
@@ -86,7 +95,7 @@ void CTextLayout::SetFormat(const TextFormatProps& format) {
 void CTextLayout::Apply() {
     PangoFontDescription* desc = pango_font_description_new();
     pango_font_description_set_family(desc, m_format.family.c_str());
-    pango_font_description_set_absolute_size(desc, std::max(1.0f, m_format.size) * PANGO_SCALE);
+    pango_font_description_set_absolute_size(desc, PangoUnits(std::max(1.0f, m_format.size), kMaxFontSize));
     pango_font_description_set_weight(desc, static_cast<PangoWeight>(std::clamp(m_format.weight, 100, 1000)));
     pango_font_description_set_style(desc, m_format.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     pango_layout_set_font_description(m_impl->layout, desc);
@@ -101,7 +110,9 @@ void CTextLayout::Apply() {
             const std::uint32_t end = r.length > units - r.start ? units : r.start + r.length;
             const int b = offsets[r.start], e = offsets[end];
             if (!r.family.empty()) Insert(attrs, pango_attr_family_new(r.family.c_str()), b, e);
-            if (r.size > 0) Insert(attrs, pango_attr_size_new_absolute(static_cast<int>(r.size * PANGO_SCALE)), b, e);
+            if (!r.locale.empty())
+                Insert(attrs, pango_attr_language_new(pango_language_from_string(r.locale.c_str())), b, e);
+            if (r.size > 0) Insert(attrs, pango_attr_size_new_absolute(PangoUnits(r.size, kMaxFontSize)), b, e);
             int weight = std::clamp(r.weight, 100, 1000);
             if (r.fakeBold && weight < 600) weight = 700;
             Insert(attrs, pango_attr_weight_new(static_cast<PangoWeight>(weight)), b, e);
@@ -117,16 +128,34 @@ void CTextLayout::Apply() {
         }
     }
     if (m_paragraph.lineSpacingMethod == 1 && m_paragraph.lineSpacing > 0)
-        pango_attr_list_insert(attrs, pango_attr_line_height_new_absolute(static_cast<int>(m_paragraph.lineSpacing * PANGO_SCALE)));
+        pango_attr_list_insert(attrs, pango_attr_line_height_new_absolute(PangoUnits(m_paragraph.lineSpacing, kMaxLength)));
+    if (m_paragraph.tabStop > 0) {
+        // Two stops set the interval; the layout repeats it for later tabs.
+        const int stop = std::max(1, PangoUnits(m_paragraph.tabStop, kMaxLength));
+        PangoTabArray* tabs = pango_tab_array_new(2, FALSE);
+        pango_tab_array_set_tab(tabs, 0, PANGO_TAB_LEFT, stop);
+        pango_tab_array_set_tab(tabs, 1, PANGO_TAB_LEFT, 2 * stop);
+        pango_layout_set_tabs(m_impl->layout, tabs);
+        pango_tab_array_free(tabs);
+    } else {
+        pango_layout_set_tabs(m_impl->layout, nullptr);
+    }
+    const bool rtl = m_paragraph.readingDirection == 1;
+    PangoContext* context = pango_layout_get_context(m_impl->layout);
+    const PangoDirection dir = rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR;
+    if (pango_context_get_base_dir(context) != dir) {
+        pango_context_set_base_dir(context, dir);
+        pango_layout_context_changed(m_impl->layout);
+    }
     switch (m_paragraph.textAlignment) {
-    case 1: pango_layout_set_alignment(m_impl->layout, PANGO_ALIGN_RIGHT); break;
+    case 1: pango_layout_set_alignment(m_impl->layout, rtl ? PANGO_ALIGN_LEFT : PANGO_ALIGN_RIGHT); break;
     case 2: pango_layout_set_alignment(m_impl->layout, PANGO_ALIGN_CENTER); break;
-    default: pango_layout_set_alignment(m_impl->layout, PANGO_ALIGN_LEFT); break;
+    default: pango_layout_set_alignment(m_impl->layout, rtl ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT); break;
     }
     pango_layout_set_justify(m_impl->layout, m_paragraph.textAlignment == 3);
     pango_layout_set_auto_dir(m_impl->layout, FALSE);
     if (m_paragraph.wordWrapping != 1 && m_paragraph.maxWidth > 0) {
-        pango_layout_set_width(m_impl->layout, static_cast<int>(m_paragraph.maxWidth * PANGO_SCALE));
+        pango_layout_set_width(m_impl->layout, std::max(1, PangoUnits(m_paragraph.maxWidth, kMaxLength)));
         pango_layout_set_wrap(m_impl->layout, m_paragraph.wordWrapping == 4   ? PANGO_WRAP_CHAR
                                               : m_paragraph.wordWrapping == 2 ? PANGO_WRAP_WORD_CHAR
                                                                               : PANGO_WRAP_WORD);
@@ -157,6 +186,7 @@ TextMetrics CTextLayout::Measure() const {
 }
 
 bool CTextLayout::HitTest(float x, float y, std::uint32_t& position, bool& trailing) const {
+    if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > kMaxLength || std::fabs(y) > kMaxLength) return false;
     const TextMetrics m = Measure();
     int index = 0, trail = 0;
     const gboolean inside = pango_layout_xy_to_index(m_impl->layout, static_cast<int>((x + m.left) * PANGO_SCALE),
@@ -181,6 +211,12 @@ CDIBPtr CTextLayout::Render(const std::array<float, 6>& t, float scale, const RE
     if (!out) return {};
     for (int r = 0; r < h; ++r) std::memset(out->GetScanLine(r), 0, static_cast<std::size_t>(out->GetStride()));
     if (m_text.empty()) return out;
+    // A placement that flattens the text, or that damaged input made
+    // infinite, draws nothing.
+    const double det = static_cast<double>(t[0]) * t[3] - static_cast<double>(t[1]) * t[2];
+    if (!std::all_of(t.begin(), t.end(), [](float v) { return std::isfinite(v); }) || !std::isfinite(det * scale) ||
+        det == 0.0)
+        return out;
 
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {

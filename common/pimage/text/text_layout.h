@@ -28,6 +28,7 @@ struct TextFormatProps {
 struct TextRun {
     std::uint32_t start = 0, length = 0;
     std::string family;
+    std::string locale;      // e.g. "en-us", "sr-cyrl"; picks language-specific glyph forms
     float size = 0;          // pixels; 0 keeps the layout's
     int weight = 400;        // 1 .. 999
     int stretch = 5;         // 1 .. 9, 5 normal
@@ -45,6 +46,7 @@ struct TextRun {
 // maxWidth); line spacing method 1 sets every line to lineSpacing pixels.
 struct TextParagraphProps {
     int textAlignment = 0;
+    int readingDirection = 0;  // 0 left to right, 1 right to left (leading is then the right edge)
     int wordWrapping = 1;
     float maxWidth = 0;
     int lineSpacingMethod = 0;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
+#include <vector>
 
 #include "common/pimage/bitmap/dib_factory.h"
 #include "common/pimage/bitmap/tests/dib_factory_fixture.h"
@@ -83,6 +86,9 @@ TEST_F(TextLayerSettingsTest, SingleLineText) {
         {"one\r\ntwo\r\nthree\n", "one two three"},
         {"a\rb\nc  \t\n", "a b c"},
         {"\r\n\r\nx", "  x"},
+        {"wide\u3000\u2003", "wide"},         // ideographic and em space
+        {"nbsp\u00A0", "nbsp\u00A0"},          // a no-break space stays
+
     };
     for (const auto& c : cases) EXPECT_EQ(CTextLayerSettings(c.text, 0).GetSingleLineText(), c.line) << c.text;
 }
@@ -189,6 +195,29 @@ TEST_F(TextLayerSettingsTest, RangeSettersAndEmptyRanges) {
     EXPECT_EQ(t.GetFontStyleAt(3), std::make_tuple(0, 5, 400));
     EXPECT_FLOAT_EQ(t.GetFontSizeAt(3), 50.0f);
     EXPECT_FLOAT_EQ(t.GetFontSizeAt(2), 132.0f);
+
+    // Values no font can have are refused, so that every run can be stored
+    // and read back.
+    const auto valid = *t.MakeFormattedString(0);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    t.SetFont("X", 0, 5, 0, {0, 4});
+    t.SetFont("X", 400, 10, 0, {0, 4});
+    t.SetFont("X", 400, 5, 3, {0, 4});
+    t.SetFontSize(0, {0, 4});
+    t.SetFontSize(-3, {0, 4});
+    t.SetFontSize(nan, {0, 4});
+    t.SetColor({nan, 0, 0, 1}, {0, 4});
+    EXPECT_EQ(t.MakeFormattedString(0)->m_ranges, valid.m_ranges);
+    CharacterFormat odd;
+    odd.fontStyle = 7;
+    odd.fontSize = -1;
+    t.InsertText(4, "e", odd);
+    EXPECT_EQ(t.GetFontStyleAt(4), std::make_tuple(0, 5, 400));
+    EXPECT_FLOAT_EQ(t.GetFontSizeAt(4), 132.0f);
+    qel::CXMLNode root("Page");
+    CTextLayerSettings back("x", 0);
+    EXPECT_TRUE(back.ReadXml(t.WriteXml(&root)));
+    EXPECT_EQ(back.GetFormattedText().m_ranges, t.GetFormattedText().m_ranges);
 }
 
 TEST_F(TextLayerSettingsTest, XmlRoundTripAndRefusals) {
@@ -219,6 +248,16 @@ TEST_F(TextLayerSettingsTest, XmlRoundTripAndRefusals) {
     EXPECT_EQ(refused.GetMajorVersion(), 0u);
     EXPECT_EQ(refused.GetMinorVersion(), 0u);
     EXPECT_EQ(refused.GetText(), "keep");
+    for (const char* bad : {"1x", "", "x1", "-1"}) {
+        e->FindAttribute("version")->SetValue(bad);
+        EXPECT_FALSE(refused.ReadXml(e)) << bad;
+        EXPECT_EQ(refused.GetText(), "keep") << bad;
+    }
+    e->FindAttribute("version")->SetValue("0.9");
+    CTextLayerSettings older("old", 0);
+    EXPECT_TRUE(older.ReadXml(e));
+    EXPECT_EQ(older.GetMajorVersion(), 0u);
+    EXPECT_EQ(older.GetMinorVersion(), 9u);
     qel::CXMLNode other("SomethingElse");
     EXPECT_FALSE(refused.ReadXml(&other));
     EXPECT_EQ(refused.GetText(), "keep");
@@ -259,6 +298,20 @@ TEST_F(TextLayerSettingsTest, StoredElementsSurviveWhetherReadOrNot) {
     EXPECT_EQ(odd.GetElement()->FindChild("Extra"), nullptr);
     CTextLayerSettings again(odd.GetElement());
     EXPECT_EQ(again.GetText().substr(0, 3), "New");
+
+    // An empty text layer comes back empty, with its placement and default
+    // format, through the written file.
+    CTextLayerSettings empty("", 20);
+    empty.SetTransform({1, 0, 0, 1, 33, 44});
+    empty.SetColor({0, 0, 1, 1}, {0, 0});
+    qel::CXMLNode emptyRoot("Page");
+    qel::CXMLParser q;
+    ASSERT_TRUE(q.Parse(text(empty.WriteXml(&emptyRoot)).c_str()));
+    CTextLayerSettings back(q.GetRoot());
+    EXPECT_EQ(back.GetText(), "");
+    EXPECT_EQ(back.GetTransform(), empty.GetTransform());
+    EXPECT_EQ(back.GetDefaultFormat(), empty.GetDefaultFormat());
+    EXPECT_EQ(text(back.GetElement()), text(q.GetRoot()));
 }
 
 TEST_F(TextLayerSettingsTest, CloneHasTheSameTextAndAFreshHistory) {
@@ -297,6 +350,13 @@ TEST_F(TextLayerSettingsTest, ScalingWithTheImage) {
     EXPECT_EQ(GetTextAnchorOffset(10, 20, 8).width, 5);
     EXPECT_EQ(GetTextAnchorOffset(10, 20, 2).height, -10);
     EXPECT_EQ(GetTextAnchorOffset(10, 20, 7).width, 0);
+
+    // From an image without size there is no relative place to keep.
+    const Matrix3x2 kept = w.GetTransform();
+    w.ScaleToImageSize({0, 0}, {2000, 500}, 5);
+    w.ScaleToImageSize({2000, 0}, {2000, 500}, 5);
+    EXPECT_EQ(w.GetTransform(), kept);
+    EXPECT_FLOAT_EQ(w.GetFontSizeAt(0), 34.4f);
 }
 
 TEST_F(TextLayerSettingsTest, InlineMetadataUpdateKeepsTheAlignedEdge) {
@@ -436,6 +496,19 @@ TEST_F(TextLayerSettingsTest, ParagraphAlignmentAndLineSpacing) {
     EXPECT_LT(leadLine.left - lead.left, 5);
     EXPECT_LT(trail.right - trailLine.right, 5);
     EXPECT_NEAR((centreLine.left + centreLine.right) / 2.0, (centre.left + centre.right) / 2.0, 4);
+    // Right to left, leading is the right edge and trailing the left one.
+    for (const auto& [align, rightEdge] : std::vector<std::pair<std::int32_t, bool>>{{TEXT_ALIGN_LEADING, true},
+                                                                                       {TEXT_ALIGN_TRAILING, false}}) {
+        auto rtl = t.MakeFormattedString(0);
+        rtl->m_readingDirection = 1;
+        rtl->m_textAlignment = align;
+        t.ApplyFormattedString(rtl);
+        const auto [all, line] = secondLine(t.RenderLayerText(1, rect));
+        if (rightEdge) EXPECT_LT(all.right - line.right, 5);
+        else EXPECT_LT(line.left - all.left, 5);
+        EXPECT_GT(line.right - line.left, 0);
+    }
+    t.ApplyFormattedString([&] { auto ltr = t.MakeFormattedString(0); ltr->m_readingDirection = 0; return ltr; }());
 
     const float h0 = t.GetTextSize().height;
     t.SetParagraph(TEXT_ALIGN_LEADING, WORD_NO_WRAP, LINE_SPACING_UNIFORM, 60);
@@ -448,6 +521,145 @@ TEST_F(TextLayerSettingsTest, ParagraphAlignmentAndLineSpacing) {
     w.SetMaxSize(w.GetTextSize().width / 2, 1000);
     w.SetParagraph(TEXT_ALIGN_LEADING, WORD_WRAP, LINE_SPACING_DEFAULT, 0);
     EXPECT_GT(w.GetTextSize().height, oneLine * 1.8f);
+}
+
+
+// A layer whose stored text holds one inline metadata field over [from, from+length).
+static CTextLayerSettings WithField(const std::string& text, std::uint32_t from, std::uint32_t length,
+                                    const std::string& value) {
+    CTextLayerSettings t(text, 40);
+    t.SetFont("Liberation Sans", 400, 5, 0, {0, 0xFFFFFFFF});
+    CStringWithFormating s = *t.MakeFormattedString(0);
+    const TextRangeFormat plain = s.FormatAt(0);
+    TextRangeFormat field = plain;
+    field.range = {from, length};
+    field.hasInlineMetadata = 1;
+    field.tagString = "d";
+    field.valueString = value;
+    s.m_ranges = {plain, field, plain};
+    s.m_ranges[0].range = {0, from};
+    s.m_ranges[2].range = {from + length, s.TextLength() - from - length};
+    t.ApplyFormattedString(std::make_shared<CStringWithFormating>(s));
+    return t;
+}
+
+// Edits that touch part of a field act on the whole field: its value is shown
+// once, whatever the edit.
+TEST_F(TextLayerSettingsTest, InlineMetadataFieldsStayWhole) {
+    struct Case {
+        const char* what;
+        std::function<void(CTextLayerSettings&)> edit;
+        const char* stored;
+        const char* shown;
+    };
+    const std::vector<Case> cases = {
+        {"colour inside", [](auto& t) { t.SetColor({1, 0, 0, 1}, {4, 1}); }, "On [d]!", "On 2021!"},
+        {"size across the start", [](auto& t) { t.SetFontSize(20, {2, 2}); }, "On [d]!", "On 2021!"},
+        {"bold across the end", [](auto& t) { t.SetFakeBold(1, {5, 2}); }, "On [d]!", "On 2021!"},
+        {"typing inside", [](auto& t) { t.InsertText(4, "x", CharacterFormat{}); }, "On [d]x!", "On 2021x!"},
+        {"typing before", [](auto& t) { t.InsertText(3, "x", CharacterFormat{}); }, "On x[d]!", "On x2021!"},
+        {"deleting inside", [](auto& t) { t.DeleteText(4, 1); }, "On !", "On !"},
+        {"deleting across the end", [](auto& t) { t.DeleteText(5, 2); }, "On ", "On "},
+    };
+    for (const Case& c : cases) {
+        CTextLayerSettings t = WithField("On [d]!", 3, 3, "2021");
+        c.edit(t);
+        EXPECT_EQ(t.GetText(), c.stored) << c.what;
+        EXPECT_EQ(t.GetResolvedText(), c.shown) << c.what;
+    }
+    // The formatting reaches every character of the field.
+    CTextLayerSettings t = WithField("On [d]!", 3, 3, "2021");
+    t.SetFontSize(20, {4, 1});
+    EXPECT_FLOAT_EQ(t.GetFontSizeAt(3), 20);
+    EXPECT_FLOAT_EQ(t.GetFontSizeAt(5), 20);
+    EXPECT_FLOAT_EQ(t.GetFontSizeAt(6), 34.4f);
+}
+
+// Hit positions count the stored text, where a field is as long as its
+// range, not as long as its value.
+TEST_F(TextLayerSettingsTest, HitTestingCountsStoredPositions) {
+    CTextLayerSettings t = WithField("a[d]b", 1, 3, "2021");  // shown "a2021b"
+    t.SetTransform({1, 0, 0, 1, 200, 100});
+    const TextSize s = t.GetTextSize();
+    std::uint32_t pos = 99;
+    ASSERT_TRUE(t.HitTestPoint(200 + s.width / 2 - 1, 100, pos));
+    EXPECT_EQ(pos, 5u);  // after "b"
+    ASSERT_TRUE(t.HitTestPoint(200 - s.width / 2 + 1, 100, pos));
+    EXPECT_EQ(pos, 0u);
+    // Inside the value: one end of the field or the other.
+    ASSERT_TRUE(t.HitTestPoint(200, 100, pos));
+    EXPECT_TRUE(pos == 1u || pos == 4u) << pos;
+}
+
+// An empty field keeps the room of a "T" without drawing anything.
+TEST_F(TextLayerSettingsTest, EmptyFieldKeepsRoomAndDrawsNothing) {
+    CTextLayerSettings empty = WithField("a[d]b", 1, 3, "");
+    CTextLayerSettings withT = WithField("a[d]b", 1, 3, "T");
+    CTextLayerSettings none = Make("ab");
+    EXPECT_FLOAT_EQ(empty.GetTextSize().width, withT.GetTextSize().width);
+    EXPECT_GT(empty.GetTextSize().width, none.GetTextSize().width + 10);
+    EXPECT_EQ(empty.GetResolvedText(), "ab");
+
+    for (CTextLayerSettings* t : {&empty, &withT}) t->SetTransform({1, 0, 0, 1, 100, 50});
+    const RECT rect{0, 0, 200, 100};
+    const Coverage e = Cover(empty.RenderLayerText(1.0f, rect));
+    const Coverage w = Cover(withT.RenderLayerText(1.0f, rect));
+    ASSERT_GT(e.sum, 0);
+    EXPECT_LT(e.sum, w.sum * 0.8);  // "a" and "b" only
+    // Nothing drawn between "a" and "b": the middle column of the box is clear.
+    EXPECT_EQ(Cover(empty.RenderLayerText(1.0f, rect), 98, 102).sum, 0);
+}
+
+
+// A damaged stored text (numbers out of all range, runs that overlap or
+// reach past the text, fields inside fields) is read and used without harm.
+TEST_F(TextLayerSettingsTest, DamagedStoredTextIsHarmless) {
+    CTextLayerSettings source = Make("Hello [d] world");
+    qel::CXMLNode root("Page");
+    qel::CXMLNode* e = source.WriteXml(&root);
+    qel::CXMLNode* swf = e->FindChild("StringWithFormating");
+    swf->FindChild("MatrixTransform")->FindChild("Matrix11")->SetText("nan");
+    swf->FindChild("MatrixTransform")->FindChild("Matrix31")->SetText("1e300");
+    qel::CXMLNode* ranges = swf->FindChild("RangePropsContainer");
+    ASSERT_GT(ranges->ChildCount(), 0u);
+    ranges->ChildAt(0)->FindChild("FontSize")->SetText("inf");  // dropped
+    CTextLayerSettings r("keep", 0);
+    EXPECT_FALSE(r.ReadXml(e));  // the matrix entries are refused
+    EXPECT_EQ(r.GetText(), "Hello [d] world");
+    EXPECT_TRUE(std::isfinite(r.GetTransform().m11));
+    EXPECT_TRUE(r.GetFormattedText().m_ranges.empty());
+
+    CStringWithFormating s = *r.MakeFormattedString(0);
+    TextRangeFormat huge = s.FormatAt(0);
+    huge.range = {0, 0xFFFFFFFFu};
+    huge.fontSize = 1e30f;
+    TextRangeFormat field = s.FormatAt(0);
+    field.hasInlineMetadata = 1;
+    field.valueString = "v";
+    TextRangeFormat outer = field, inner = field, wrapped = field;
+    outer.range = {4, 8};
+    inner.range = {6, 3};
+    wrapped.range = {0xFFFFFFF0u, 0x20};
+    s.m_ranges = {huge, outer, inner, wrapped};
+    s.m_incrementalTabStop = 1e30f;
+    s.m_lineSpacingMethod = LINE_SPACING_UNIFORM;
+    s.m_lineSpacing = -1e30f;
+    r.ApplyFormattedString(std::make_shared<CStringWithFormating>(s));
+    r.SetTransform({1, 0, 0, 1, 50, 50});
+
+    const TextSize size = r.GetTextSize();
+    EXPECT_TRUE(std::isfinite(size.width) && std::isfinite(size.height));
+    EXPECT_TRUE(r.RenderLayerText(1.0f, RECT{0, 0, 64, 64}));
+    std::uint32_t pos = 0;
+    r.HitTestPoint(50, 50, pos);
+    EXPECT_LE(pos, r.GetFormattedText().TextLength());
+    EXPECT_FALSE(r.GetSingleLineText().empty());
+    r.SetColor({1, 0, 0, 1}, {5, 3});
+    r.InsertText(7, "x", CharacterFormat{});
+    r.DeleteText(2, 6);
+    r.ScaleToImageSize({100, 100}, {200, 50}, 5);
+    r.UpdateInlineMetadata([](const std::string&) { return "longer value"; });
+    EXPECT_TRUE(r.RenderLayerText(1.0f, RECT{0, 0, 64, 64}));
 }
 
 }  // namespace

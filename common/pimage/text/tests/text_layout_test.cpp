@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
 #include "common/pimage/bitmap/dib_factory.h"
 #include "common/pimage/bitmap/tests/dib_factory_fixture.h"
 
@@ -116,6 +121,76 @@ TEST_F(TextLayoutTest, EmptyTextScaleAndRectangle) {
     const Coverage shifted = Cover(layout.Render(100, 50, 1.0f, RECT{30, 0, 230, 100}));
     EXPECT_NEAR(shifted.left, one.left - 30, 1);
     EXPECT_FALSE(layout.Render(0, 0, 1.0f, RECT{0, 0, 0, 10}));
+}
+
+
+TEST_F(TextLayoutTest, TabStopsRepeatAtTheIncrement) {
+    CTextLayout layout;
+    TextFormatProps f;
+    f.family = "Liberation Sans";
+    f.size = 20;
+    layout.SetFormat(f);
+    layout.SetText("i");
+    const float glyph = layout.Measure().width;
+    TextParagraphProps p;
+    p.tabStop = 100;
+    layout.SetParagraph(p);
+    for (const auto& [text, stops] : std::vector<std::pair<const char*, int>>{{"\ti", 1}, {"\t\ti", 2}, {"\t\t\t\ti", 4}}) {
+        layout.SetText(text);
+        EXPECT_NEAR(layout.Measure().width, stops * 100 + glyph, 2) << stops;
+    }
+}
+
+// Values that only damaged input holds lay out and draw without failing.
+TEST_F(TextLayoutTest, OutlandishNumbersAreHeld) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float v : {nan, inf, -inf, 1e30f, -1e30f}) {
+        CTextLayout layout;
+        layout.SetText("ab\tc\nd");
+        TextRun run;
+        run.length = 6;
+        run.size = v;
+        layout.SetRuns({run});
+        TextParagraphProps p;
+        p.wordWrapping = 0;
+        p.maxWidth = v;
+        p.lineSpacingMethod = 1;
+        p.lineSpacing = v;
+        p.tabStop = v;
+        layout.SetParagraph(p);
+        const TextMetrics m = layout.Measure();
+        EXPECT_TRUE(std::isfinite(m.width) && std::isfinite(m.height)) << v;
+        std::uint32_t pos = 0;
+        bool trailing = false;
+        EXPECT_FALSE(layout.HitTest(v, v, pos, trailing)) << v;
+        EXPECT_TRUE(layout.Render(std::array<float, 6>{v, 0, 0, v, v, v}, 1.0f, RECT{0, 0, 20, 20})) << v;
+    }
+}
+
+
+// A run's locale picks the language's own glyph forms (Serbian Cyrillic
+// letters differ from Russian ones in this face).
+TEST_F(TextLayoutTest, LocaleSelectsLanguageForms) {
+    auto draw = [](const char* locale) {
+        CTextLayout layout;
+        TextFormatProps f;
+        f.family = "DejaVu Sans";
+        f.size = 40;
+        layout.SetFormat(f);
+        layout.SetText("бгдпт");
+        TextRun r;
+        r.length = 5;
+        r.locale = locale;
+        layout.SetRuns({r});
+        const CDIBPtr dib = layout.Render(100, 50, 1.0f, RECT{0, 0, 200, 100});
+        std::vector<std::uint8_t> alpha;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 200; ++x) alpha.push_back(dib->GetScanLine(y)[x * 4 + 3]);
+        return alpha;
+    };
+    EXPECT_EQ(draw("ru"), draw("ru-ru"));
+    EXPECT_NE(draw("ru"), draw("sr"));
 }
 
 }  // namespace
