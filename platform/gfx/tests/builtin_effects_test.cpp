@@ -287,6 +287,15 @@ TEST(GeometryEffects, HandComputedMoves) {
     t = RenderRect(rot, {-4, 0, 0, 4});
     EXPECT_FLOAT_EQ(Px(t, -3, 1)[3], 1.0f);
     EXPECT_FLOAT_EQ(Px(t, -2, 1)[3], 0.0f);
+    // A whole-pixel shift far past any image leaves the viewed area clear
+    // (the shifted rectangle does not fit in 32 bits).
+    for (const float far : {3.0e9f, -3.0e9f, float(1 << 30)}) {
+        auto away = Make(CLSID_2DAffineTransform, img);
+        away->SetValue(AFFINE_PROP_TRANSFORM_MATRIX, Matrix3x2F::Translation(far, far));
+        t = RenderRect(away, {0, 0, 4, 4});
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 4; ++x) EXPECT_FLOAT_EQ(Px(t, x, y)[3], 0.0f) << far;
+    }
     // Scale 2 about the origin: the pixel covers 2x2.
     auto scale = Make(CLSID_Scale, img);
     scale->SetValue(SCALE_PROP_SCALE, Vector2F{2, 2});

@@ -235,6 +235,14 @@ public:
         // The identity leaves pixels as they are.
         if (Matrix().IsIntegerTranslation()) {
             const Matrix3x2F m = Matrix();
+            // A shift past any image's extent brings nothing of the input
+            // into the output (and the shifted rectangle would not fit in
+            // 32 bits).
+            constexpr float kFar = float(1 << 30);
+            if (!(std::fabs(m._31) < kFar && std::fabs(m._32) < kFar)) {
+                out.Reset(out.rect);
+                return;
+            }
             const int32_t dx = int32_t(m._31), dy = int32_t(m._32);
             Tile src;
             RenderInput(0, {out.rect.left - dx, out.rect.top - dy, out.rect.right - dx, out.rect.bottom - dy}, src);
