@@ -56,8 +56,17 @@ bool ForRegionRows(const Region& rg, ProgressProc progress, void* user, Body&& b
     return go.load();
 }
 
+// A bitmap whose rows can be read: a header and pixel memory (whole or in
+// strips). A bitmap left without pixels (a failed load) is refused; one of
+// no area has nothing to read and is let through.
+bool HasPixels(const CDIBPtr& dib) {
+    return dib && dib->GetInfo() &&
+           (dib->GetWidth() == 0 || dib->GetHeight() == 0 || dib->GetBits() || dib->IsStriped());
+}
+
 bool ValidInputs(const CDIBPtr& dst, const CDIBPtr& dstMask, const CDIBPtr& src, const CDIBPtr& srcMask) {
-    if (!dst || !src || (!dst->GetBits() && !dst->IsStriped())) return false;
+    if (!HasPixels(dst) || !HasPixels(src)) return false;
+    if ((dstMask && !HasPixels(dstMask)) || (srcMask && !HasPixels(srcMask))) return false;
     if (dst->GetBitCount() != src->GetBitCount()) return false;
     // 16 bits per pixel are blended as grey values only; 5-5-5 colour is refused.
     if (dst->GetBitCount() == 16 && (!dst->Is16BitPerChannel() || !src->Is16BitPerChannel())) return false;
@@ -95,20 +104,20 @@ int BlendImagesCore(const CDIBPtr& dstIn, const CDIBPtr& dstMaskIn, const CDIBPt
 
     const int H = dst->GetHeight();
     const int sw = src->GetWidth(), sh = src->GetHeight();
-    Region rg{p.x, H - p.y - sh, p.x + sw, H - p.y};
-    rg.left = std::max(rg.left, 0);
-    rg.bottom = std::max(rg.bottom, 0);
-    rg.right = std::min(rg.right, dst->GetWidth());
-    rg.top = std::min(rg.top, H);
+    // Placement in 64 bits: offsets come from documents and may sit anywhere
+    // in the int range; the region is cut to the destination before narrowing.
+    const long long x = p.x;
+    const long long rowBase = static_cast<long long>(H) - p.y - sh;  // source memory row = r - rowBase
+    auto inside = [](long long v, int limit) { return static_cast<int>(std::clamp<long long>(v, 0, limit)); };
+    Region rg{inside(x, dst->GetWidth()), inside(rowBase, H), inside(x + sw, dst->GetWidth()),
+              inside(rowBase + sh, H)};
     if (p.clip) {
         rg.left = std::max<int>(rg.left, p.clip->left);
         rg.right = std::min<int>(rg.right, p.clip->right);
-        rg.bottom = std::max<int>(rg.bottom, H - p.clip->bottom);
-        rg.top = std::min<int>(rg.top, H - p.clip->top);
+        rg.bottom = std::max(rg.bottom, inside(static_cast<long long>(H) - p.clip->bottom, H));
+        rg.top = std::min(rg.top, inside(static_cast<long long>(H) - p.clip->top, H));
     }
     if (rg.Empty()) return 1;
-    const int rowBase = H - p.y - sh;  // source memory row = r - rowBase
-    const int x = p.x;
     const int bytesPP = bpp / 8;
 
     // Fast path: plain copy.
@@ -117,7 +126,7 @@ int BlendImagesCore(const CDIBPtr& dstIn, const CDIBPtr& dstMaskIn, const CDIBPt
         const std::size_t bytes = static_cast<std::size_t>(rg.right - rg.left) * bytesPP;
         return ForRegionRows(rg, nullptr, nullptr, [&](int r) {
                    std::memcpy(dst->GetScanLine(r) + static_cast<std::size_t>(rg.left) * bytesPP,
-                               src->GetScanLine(r - rowBase) + static_cast<std::size_t>(rg.left - x) * bytesPP,
+                               src->GetScanLine(static_cast<int>(r - rowBase)) + static_cast<std::size_t>(rg.left - x) * bytesPP,
                                bytes);
                })
                    ? 1
@@ -132,10 +141,10 @@ int BlendImagesCore(const CDIBPtr& dstIn, const CDIBPtr& dstMaskIn, const CDIBPt
         const int am = p.alphaMode;
         ForRegionRows(rg, nullptr, nullptr, [&](int r) {
             std::uint8_t* d = dst->GetScanLine(r);
-            const std::uint8_t* s = src->GetScanLine(r - rowBase);
-            const std::uint8_t* sm = srcMask->GetScanLine(r - rowBase);
+            const std::uint8_t* s = src->GetScanLine(static_cast<int>(r - rowBase));
+            const std::uint8_t* sm = srcMask->GetScanLine(static_cast<int>(r - rowBase));
             for (int c = rg.left; c < rg.right; ++c) {
-                const int sc = c - x;
+                const int sc = static_cast<int>(c - x);
                 const int m = MaskValue(sm, sc, maskWide);
                 if (m == 0) continue;
                 switch (bpp) {
@@ -178,11 +187,11 @@ int BlendImagesCore(const CDIBPtr& dstIn, const CDIBPtr& dstMaskIn, const CDIBPt
     const bool opaqueOver32 = bpp == 32 && am == 1 && mode == kBlendNormal && !dstMask && !srcMask && op == 255;
     const bool finished = ForRegionRows(rg, progress, user, [&](int r) {
         std::uint8_t* d = dst->GetScanLine(r);
-        const std::uint8_t* s = src->GetScanLine(r - rowBase);
+        const std::uint8_t* s = src->GetScanLine(static_cast<int>(r - rowBase));
         const std::uint8_t* dmRow = dstMask ? dstMask->GetScanLine(r) : nullptr;
-        const std::uint8_t* smRow = srcMask ? srcMask->GetScanLine(r - rowBase) : nullptr;
+        const std::uint8_t* smRow = srcMask ? srcMask->GetScanLine(static_cast<int>(r - rowBase)) : nullptr;
         for (int c = rg.left; c < rg.right; ++c) {
-            const int sc = c - x;
+            const int sc = static_cast<int>(c - x);
             const int dm = dmRow ? MaskValue(dmRow, c, maskWide) : -1;
             const int sm = smRow ? MaskValue(smRow, sc, maskWide) : -1;
             if (bpp == 1 || bpp == 4) {

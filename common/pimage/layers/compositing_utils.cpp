@@ -6,10 +6,18 @@
 
 #include "common/pimage/bitmap/dib_factory.h"
 #include "common/pimage/layers/blend_pixel.h"
+#include "platform/par/par.h"
 
 namespace {
 
 int Round(double v) { return static_cast<int>(std::lround(v)); }
+
+// Rows [first, end) split statically over threads; rows are independent.
+template <class Body>
+void ForEachRow(int first, int end, Body&& body) {
+    if (end <= first) return;
+    par::ForRows(end - first, [&](long long i, par::BlockContext&) { body(first + static_cast<int>(i)); });
+}
 
 }  // namespace
 
@@ -25,6 +33,7 @@ void PasteDIBInto(const CDIBPtr& dst, const CDIBPtr& src, const PasteRect& rect)
         if (ty < 0 || ty >= H) continue;
         std::uint8_t* d = dst->GetScanLine(H - 1 - ty);
         const std::uint8_t* s = src->GetScanLine(h - 1 - i);
+        if (!d || !s) return;  // a bitmap without pixels
         if (bpp == 8 || bpp == 16 || bpp == 24) {
             const int bytes = bpp / 8;
             int first = std::max(0, -rect.x);                 // source column
@@ -62,7 +71,9 @@ void PasteDIBAt(const CDIBPtr& dst, const CDIBPtr& src, int x, int y) {
 
 CDIBPtr PasteDIB(const CDIBPtr& dst, const CDIBPtr& src, const PasteRect& rect) {
     if (!dst || !src) return {};
-    CDIBPtr copy = GetDIBFactory()->CloneDIB(dst);
+    auto factory = GetDIBFactory();
+    if (!factory) return {};
+    CDIBPtr copy = factory->CloneDIB(dst);
     if (!copy) return {};
     CDIBPtr s = src;
     if (s->GetPixelFormat() != copy->GetPixelFormat()) s = ConvertDIBToFormat(s, copy->GetPixelFormat());
@@ -135,9 +146,9 @@ bool BlendThroughMask(const CDIBPtr& out, const CDIBPtr& base, const CDIBPtr& la
     if (!Covers(out, r) || !Covers(base, r) || !Covers(layer, r) || !Covers(mask, r)) return false;
     if (mask->GetBitCount() != 8) return false;
     const int ob = out->GetBitCount(), bb = base->GetBitCount(), lb = layer->GetBitCount();
-    const int p = params.opacity, mode = params.mode;
+    const int p = std::clamp(params.opacity, 0, 100), mode = params.mode;
     const bool greyOut = out->GetPixelFormat() == kDIB_Gray8, grey16 = out->GetPixelFormat() == kDIB_Gray16;
-    for (int row = std::max(0, r.first); row < r.end; ++row) {
+    ForEachRow(std::max(0, r.first), r.end, [&](int row) {
         std::uint8_t* o = out->GetScanLine(row);
         const std::uint8_t* b = base->GetScanLine(row);
         const std::uint8_t* l = layer->GetScanLine(row);
@@ -192,10 +203,10 @@ bool BlendThroughMask(const CDIBPtr& out, const CDIBPtr& base, const CDIBPtr& la
                 std::uint16_t t[4] = {bv, bv, bv, 65535};
                 const std::uint16_t s[4] = {lv, lv, lv, 65535};
                 BlendPixel64(t, s, m * 256, mode, params.alphaMode);
-                reinterpret_cast<std::uint16_t*>(o)[x] = t[0];
+                reinterpret_cast<std::uint16_t*>(o)[x] = t[2];  // the blue channel
             }
         }
-    }
+    });
     return true;
 }
 
@@ -210,8 +221,8 @@ bool BlendColorThroughMask(const CDIBPtr& out, const CDIBPtr& base, std::uint32_
     const std::uint16_t c16[4] = {static_cast<std::uint16_t>(red * 256), static_cast<std::uint16_t>(green * 256),
                                   static_cast<std::uint16_t>(blue * 256), 65535};
     const int ob = out->GetBitCount(), bb = base->GetBitCount();
-    const int p = params.opacity, mode = params.mode;
-    for (int row = std::max(0, r.first); row < r.end; ++row) {
+    const int p = std::clamp(params.opacity, 0, 100), mode = params.mode;
+    ForEachRow(std::max(0, r.first), r.end, [&](int row) {
         std::uint8_t* o = out->GetScanLine(row);
         const std::uint8_t* b = base->GetScanLine(row);
         const std::uint8_t* mk = mask->GetScanLine(row);
@@ -250,7 +261,7 @@ bool BlendColorThroughMask(const CDIBPtr& out, const CDIBPtr& base, std::uint32_
                 std::memcpy(o + x * 3, t, 3);
             }
         }
-    }
+    });
     return true;
 }
 
@@ -262,23 +273,28 @@ void BlendThroughPlacedMask(const CDIBPtr& dst, const CDIBPtr& src, const CDIBPt
     if (secondMask && (secondMask->GetPixelFormat() != kDIB_Gray8 || secondMask->GetWidth() != dst->GetWidth() ||
                        secondMask->GetHeight() != dst->GetHeight()))
         return;
+    // Whole bytes per pixel only: grey, BGR or BGRA with 8-bit channels.
+    // Palette (1, 4 bits), 5-5-5 and 16-bit-per-channel pixels are left alone.
     const int bpp = dst->GetBitCount();
-    if (bpp == 64 || bpp == 48 || dst->GetPixelFormat() == kDIB_Gray16) return;
+    if (bpp != 8 && bpp != 24 && bpp != 32) return;
     CDIBPtr s = src;
     if (s->GetBitCount() != bpp) s = ConvertDIBToFormat(s, dst->GetPixelFormat());
     if (!s) return;
     const int W = dst->GetWidth(), H = dst->GetHeight(), sw = stamp->GetWidth(), sh = stamp->GetHeight();
     const int channels = dst->GetBytesPerPixel();
-    const double f = params.opacity / 100.0;
-    for (int j = 0; j < sh; ++j) {
+    const int opacity = std::clamp(params.opacity, 0, 100);
+    const double f = opacity / 100.0;
+    // Only the stamp rows that fall on dst: stamp row j meets dst row y + j.
+    const int firstJ = static_cast<int>(std::clamp<long long>(-static_cast<long long>(params.y), 0, sh));
+    const int endJ = static_cast<int>(std::min<long long>(sh, static_cast<long long>(H) - params.y));
+    ForEachRow(firstJ, endJ, [&](int j) {
         const int ty = params.y + j;  // from the top
-        if (ty < 0 || ty >= H) continue;
         std::uint8_t* d = dst->GetScanLine(H - 1 - ty);
         const std::uint8_t* sp = s->GetScanLine(H - 1 - ty);
         const std::uint8_t* st = stamp->GetScanLine(sh - 1 - j);
         const std::uint8_t* u = secondMask ? secondMask->GetScanLine(H - 1 - ty) : nullptr;
         for (int i = 0; i < sw; ++i) {
-            const int tx = params.x + i;
+            const long long tx = static_cast<long long>(params.x) + i;
             if (tx < 0 || tx >= W) continue;
             const int v = st[i];
             std::uint8_t* dp = d + tx * channels;
@@ -287,7 +303,7 @@ void BlendThroughPlacedMask(const CDIBPtr& dst, const CDIBPtr& src, const CDIBPt
                 if (u[tx] == 0) continue;
                 BlendMode8(dp, srcp, static_cast<int>(v * f * u[tx] / 255 + 0.5), params.mode, channels,
                            params.alphaMode, nullptr);
-            } else if (params.opacity < 100) {
+            } else if (opacity < 100) {
                 BlendMode8(dp, srcp, static_cast<int>(v * f + 0.5), params.mode, channels, params.alphaMode, nullptr);
             } else if (params.mode == 0) {
                 BlendNormal8(dp, srcp, v, channels, params.alphaMode);
@@ -295,5 +311,5 @@ void BlendThroughPlacedMask(const CDIBPtr& dst, const CDIBPtr& src, const CDIBPt
                 BlendMode8(dp, srcp, v, params.mode, channels, params.alphaMode, nullptr);
             }
         }
-    }
+    });
 }

@@ -76,7 +76,8 @@ bool WriteDIBArchiveFile(const CDIBPtr& dib, const std::filesystem::path& path) 
                 cereal::BinaryOutputArchive ar(out);
                 WriteDIBRecord(ar, dib);
                 out.flush();
-                ok = static_cast<bool>(out);
+                out.close();
+                ok = !out.fail();
             } catch (const std::exception&) {
                 ok = false;
             }

@@ -12,6 +12,7 @@
 #include "common/pimage/filters/framework/resample.h"
 #include "common/pimage/filters/transform/transform.h"
 #include "common/pimage/gpu/direct2d_context_wrapper.h"
+#include "common/pimage/layers/adjustment_strings.h"
 #include "common/pimage/layers/blend_image.h"
 #include "common/pimage/layers/layer_effects.h"
 #include "platform/gfx/fx/device_context.h"
@@ -85,29 +86,17 @@ CEMLayer::~CEMLayer() = default;
 
 CDIBPtr CEMLayer::GetImage(int level) const {
     std::lock_guard<std::recursive_mutex> g(m_imageLock);
-    if (auto* a = LoadedArchive()) return a->GetImage();
+    if (auto* a = LoadedArchive()) return a->GetImage(level);
     return m_imageHolder.GetVersion(level);
 }
 CDIBPtr CEMLayer::GetScaledImage(int width, int height, int level) const {
     std::lock_guard<std::recursive_mutex> g(m_imageLock);
-    if (auto* a = LoadedArchive()) {
-        CDIBPtr image = a->GetImage();
-        if (!image || width <= 0 || height <= 0) return {};
-        if (image->GetWidth() == width && image->GetHeight() == height) return image;
-        return ResampleImage(image, width, height);
-    }
+    if (auto* a = LoadedArchive()) return a->GetScaledImage(width, height, level);
     return m_imageHolder.GetScaled(width, height, level);
 }
 CDIBPtr CEMLayer::GetScaledImageRegion(int width, int height, const RECT& rect, int level) const {
     std::lock_guard<std::recursive_mutex> g(m_imageLock);
-    if (LoadedArchive()) {
-        if (rect.right <= rect.left || rect.bottom <= rect.top) return {};
-        CDIBPtr scaled = GetScaledImage(width, height, level);
-        if (!scaled) return {};
-        if (rect.left == 0 && rect.top == 0 && rect.right == scaled->GetWidth() && rect.bottom == scaled->GetHeight())
-            return scaled;
-        return CropDIB(scaled, rect);
-    }
+    if (auto* a = LoadedArchive()) return a->GetScaledImageRegion(width, height, rect, level);
     return m_imageHolder.GetScaledRegion(width, height, rect, level);
 }
 CDIBPtr CEMLayer::GetResidentImage(int level) const {
@@ -138,25 +127,13 @@ CDIBPtr CEMLayer::GetMask() const {
 }
 CDIBPtr CEMLayer::GetScaledMask(int width, int height) const {
     std::lock_guard<std::recursive_mutex> g(m_maskLock);
-    if (auto* a = LoadedArchive()) {
-        CDIBPtr mask = a->GetMask();
-        if (!mask || width <= 0 || height <= 0) return {};
-        if (mask->GetWidth() == width && mask->GetHeight() == height) return mask;
-        return ResampleImage(mask, width, height);
-    }
+    if (auto* a = LoadedArchive()) return a->GetScaledMask(width, height);
     return m_maskHolder.GetScaled(width, height, 0);
 }
 CDIBPtr CEMLayer::GetScaledMaskRegion(int width, int height, const RECT& rect) const {
     std::lock_guard<std::recursive_mutex> g(m_maskLock);
     if (!m_maskSwitch) return {};
-    if (LoadedArchive()) {
-        if (rect.right <= rect.left || rect.bottom <= rect.top) return {};
-        CDIBPtr scaled = GetScaledMask(width, height);
-        if (!scaled) return {};
-        if (rect.left == 0 && rect.top == 0 && rect.right == scaled->GetWidth() && rect.bottom == scaled->GetHeight())
-            return scaled;
-        return CropDIB(scaled, rect);
-    }
+    if (auto* a = LoadedArchive()) return a->GetScaledMaskRegion(width, height, rect);
     return m_maskHolder.GetScaledRegion(width, height, rect, 0);
 }
 CDIBPtr CEMLayer::GetResidentMask() const {
@@ -297,6 +274,19 @@ void CEMLayer::SetAdjustmentSettings(std::shared_ptr<CAdjustmentLayerSettings> s
         if (CDIBPtr p = Placeholder(m_imageHolder.GetMain())) m_imageHolder.SetDIB(p, false);
 }
 
+CLayerEffectStack CEMLayer::GetEffectStack() const { return LayerEffectsFromStyleValues(m_effects); }
+void CEMLayer::SetEffectStack(const CLayerEffectStack& stack) { m_effects = LayerEffectsToStyleValues(stack); }
+std::shared_ptr<CLayerEffect> CEMLayer::GetEffect(int kind) const {
+    if (kind < 0) return nullptr;
+    return GetEffectStack().GetEffect(static_cast<std::size_t>(kind));
+}
+bool CEMLayer::SetEffect(const std::shared_ptr<CLayerEffect>& effect) {
+    CLayerEffectStack stack = GetEffectStack();
+    if (!stack.SetEffect(effect)) return false;
+    SetEffectStack(stack);
+    return true;
+}
+
 void CEMLayer::CopyPropertiesTo(CEMLayer& t) const {
     t.m_opacity = m_opacity;
     t.m_blendMode = m_blendMode;
@@ -320,6 +310,9 @@ std::shared_ptr<CEMLayer> CEMLayer::Duplicate() const {
     auto factory = GetDIBFactory();
     if (CDIBPtr image = GetResidentImage(); image && factory) copy->SetImage(factory->CloneDIB(image));
     if (CDIBPtr mask = GetResidentMask(); mask && factory) copy->SetMask(factory->CloneDIB(mask));
+    // Giving the copy its first mask switches the mask on: keep the state the
+    // original shows.
+    copy->m_maskSwitch = m_maskSwitch;
     return copy;
 }
 
@@ -329,8 +322,24 @@ std::shared_ptr<CEMLayer> CEMLayer::CloneResized(int width, int height) const {
     copy->m_oversize = IsOversize() ? 1 : 0;
     copy->m_selected = m_selected;
     copy->m_linked = GetLinkedLayer();
-    if (CDIBPtr image = GetResidentImage()) copy->SetImage(ResampleImage(image, width, height));
-    if (CDIBPtr mask = GetResidentMask()) copy->SetMask(ResampleImage(mask, width, height));
+    const bool resize = width > 0 && height > 0;
+    // Without a size to resize to, the copy keeps the pixels as they are
+    // rather than losing them.
+    auto resized = [&](const CDIBPtr& dib) -> CDIBPtr {
+        if (!dib) return {};
+        if (!resize || (dib->GetWidth() == width && dib->GetHeight() == height)) return GetDIBFactory()->CloneDIB(dib);
+        if (dib->GetBitCount() == 1) return GetDIBFactory()->GetDIB(width, height, 1);  // a size-only placeholder
+        return ResampleImage(dib, width, height);
+    };
+    CDIBPtr image = GetResidentImage();
+    if (image) copy->SetImage(resized(image));
+    if (CDIBPtr mask = GetResidentMask()) copy->SetMask(resized(mask));
+    copy->m_maskSwitch = m_maskSwitch;
+    if (copy->m_text && resize) {
+        const TextSize from = image ? TextSize{static_cast<float>(image->GetWidth()), static_cast<float>(image->GetHeight())}
+                                    : TextSize{static_cast<float>(width), static_cast<float>(height)};
+        copy->m_text->ScaleToImageSize(from, TextSize{static_cast<float>(width), static_cast<float>(height)}, 5);
+    }
     return copy;
 }
 
@@ -358,12 +367,20 @@ void CEMLayer::SetLinkedLayerTransform(const LayerMatrix& m) {
     if (auto linked = GetLinkedLayer()) linked->SetTransform(m);
 }
 
+// The archive pointer is read by the pixel accessors under the image or the
+// mask lock, so every change of it holds both (image lock first).
 int CEMLayer::WriteArchive(bool releaseMemory) {
+    std::lock_guard<std::recursive_mutex> g(m_imageLock);
+    std::lock_guard<std::recursive_mutex> l(m_maskLock);
     if (!m_archive) {
         m_archive = std::make_unique<CEMLayerArchive>(m_archiveFolder, IsAdjustmentLayer() ? CDIBPtr() : GetImage(0),
                                                       GetMask(), GetTransform(), IsOversize() ? 1 : 0, 0);
     }
     return m_archive->Write(releaseMemory);
+}
+bool CEMLayer::HasArchive() const {
+    std::lock_guard<std::recursive_mutex> g(m_imageLock);
+    return m_archive != nullptr;
 }
 int CEMLayer::LoadArchive() {
     std::lock_guard<std::recursive_mutex> g(m_imageLock);
@@ -381,16 +398,22 @@ int CEMLayer::ReleaseArchiveMemory() {
     return 0;
 }
 void CEMLayer::SetArchivedImage(const CDIBPtr& dib, bool loaded) {
+    std::lock_guard<std::recursive_mutex> g(m_imageLock);
+    std::lock_guard<std::recursive_mutex> l(m_maskLock);
     if (m_archive) m_archive->SetImage(dib);
     else
         m_archive = std::make_unique<CEMLayerArchive>(m_archiveFolder, dib, CDIBPtr(), kIdentityMatrix, m_oversize,
                                                       loaded ? 1 : 0);
 }
 void CEMLayer::SetArchivedMask(const CDIBPtr& dib) {
+    std::lock_guard<std::recursive_mutex> g(m_imageLock);
+    std::lock_guard<std::recursive_mutex> l(m_maskLock);
     if (m_archive) m_archive->SetMask(dib);
     else m_archive = std::make_unique<CEMLayerArchive>(m_archiveFolder, CDIBPtr(), dib, kIdentityMatrix, m_oversize, 0);
 }
 void CEMLayer::SetArchivedTransform(const LayerMatrix& m) {
+    std::lock_guard<std::recursive_mutex> g(m_imageLock);
+    std::lock_guard<std::recursive_mutex> l(m_maskLock);
     if (!m_archive)
         m_archive = std::make_unique<CEMLayerArchive>(m_archiveFolder, CDIBPtr(), CDIBPtr(), m, m_oversize, 0);
     m_archive->SetTransform(m);
@@ -407,13 +430,16 @@ std::unique_ptr<CEMLayerArchive> CEMLayer::DetachArchive() {
     return std::move(m_archive);
 }
 std::unique_ptr<CEMLayerArchive> CEMLayer::CopyArchive() const {
+    std::lock_guard<std::recursive_mutex> g(m_imageLock);
     if (!m_archive) return nullptr;
     return std::make_unique<CEMLayerArchive>(m_archive->GetFolder(), m_archive->GetFileName());
 }
 std::filesystem::path CEMLayer::GetArchiveFileName() const {
+    std::lock_guard<std::recursive_mutex> g(m_imageLock);
     return m_archive ? m_archive->GetFileName() : std::filesystem::path();
 }
 LayerMatrix CEMLayer::GetArchivedTransform() const {
+    std::lock_guard<std::recursive_mutex> g(m_imageLock);
     return m_archive ? m_archive->GetReadTransform() : kIdentityMatrix;
 }
 
@@ -422,6 +448,12 @@ void CEMLayer::FitToDocument(int width, int height) {
     const bool identity = IsIdentity(m);
     if (identity && !IsOversize()) return;
     if (width <= 0 || height <= 0) return;
+    if (!GetImage(0) && !GetMask()) {
+        // Nothing to move or cut: the pending change is simply done.
+        SetTransform(kIdentityMatrix);
+        m_oversize = 0;
+        return;
+    }
     WriteArchive(false);
     CDIBPtr image = GetImage(0);
     CDIBPtr mask = GetMask();
@@ -450,7 +482,12 @@ void CEMLayer::FitToDocument(int width, int height) {
         const int w = image->GetWidth(), h = image->GetHeight();
         const RECT r{0, std::max(0, h - height), std::min(width, w), h};
         newImage = GetScaledImageRegion(w, h, r, 0);
-        if (mask && mask->GetWidth() == w && mask->GetHeight() == h) newMask = CropDIB(mask, r);
+        // The mask keeps its own bottom-left block of the document's size,
+        // also when its size differs from the image's.
+        if (mask) {
+            const int mh = mask->GetHeight();
+            newMask = CropDIB(mask, RECT{0, std::max(0, mh - height), std::min(width, mask->GetWidth()), mh});
+        }
     }
     // A failed transform or cut keeps the layer as it was (its state also
     // stays in the archive file).
@@ -502,9 +539,31 @@ void CEMMultiLayerManager::RemoveAllLayers() {
     Guard g(m_lock);
     DeleteArchiveFiles();
     m_layers.clear();
+    // The temporary layer went with the others: a later removal must not
+    // delete whatever layer comes to stand at its old index.
+    m_temporaryIndex = -1;
     m_savedVisibility.clear();
     m_solo = 0;
     ClearCaches();
+}
+
+void CEMMultiLayerManager::Reset() {
+    Guard g(m_lock);
+    m_sourcePixelFormat = 0;
+    m_sourceImage = CDIBPtr();
+    m_storedWidth = 0;
+    m_storedHeight = 0;
+    RemoveAllLayers();
+}
+
+void CEMMultiLayerManager::SetSourceImage(const CDIBPtr& image) {
+    Guard g(m_lock);
+    m_sourceImage = image;
+}
+
+CDIBPtr CEMMultiLayerManager::GetSourceImage() const {
+    Guard g(m_lock);
+    return m_sourceImage;
 }
 
 void CEMMultiLayerManager::SetDocumentSize(int width, int height) {
@@ -562,6 +621,7 @@ std::vector<std::int32_t> CEMMultiLayerManager::GetLayerTypes() const {
 
 int CEMMultiLayerManager::InsertLayer(const CEMLayerPtr& layer, int index) {
     Guard g(m_lock);
+    if (!layer) return -1;  // the list holds layers only
     index = std::clamp(index, 0, static_cast<int>(m_layers.size()));
     m_layers.insert(m_layers.begin() + index, layer);
     Changed(index, 0);
@@ -628,6 +688,25 @@ void CEMMultiLayerManager::SelectLayersByIndex(const std::vector<int>& indices, 
         m_layers[i]->SetEditTarget(target);
     }
     m_editTarget = target;
+}
+
+void CEMMultiLayerManager::SelectLayersByHandle(const std::vector<CEMLayerPtr>& layers,
+                                                const std::vector<std::int32_t>& targets) {
+    Guard g(m_lock);
+    DeselectAllLayers();
+    for (std::size_t k = 0; k < layers.size(); ++k) {
+        if (IndexOfLayer(layers[k]) < 0) continue;
+        layers[k]->SetSelected(true);
+        layers[k]->SetEditTarget(k < targets.size() ? targets[k] : 0);
+    }
+    if (!targets.empty()) m_editTarget = targets.back();
+}
+
+bool CEMMultiLayerManager::AreAllPixelLayersSelected() const {
+    Guard g(m_lock);
+    for (const auto& l : m_layers)
+        if (l && !l->IsTextLayer() && !l->IsAdjustmentLayer() && !l->IsSelected()) return false;
+    return true;
 }
 
 std::vector<int> CEMMultiLayerManager::GetSelectedLayerIndices() const {
@@ -741,6 +820,7 @@ int CEMMultiLayerManager::InsertBlankLayer(int index) {
     Guard g(m_lock);
     if (index == -1) index = GetActiveLayerIndex();
     int width = 100, height = 100, bpp = 24;
+    bool grey = false;
     if (Valid(index)) {
         const auto& l = m_layers[static_cast<std::size_t>(index)];
         if (CDIBPtr image = l->GetImage(0)) {
@@ -748,9 +828,12 @@ int CEMMultiLayerManager::InsertBlankLayer(int index) {
             width = s.cx;
             height = s.cy;
             bpp = (l->IsAdjustmentLayer() || l->IsTextLayer()) ? 32 : image->GetBitCount();
+            // A blank layer over a grey picture is grey too, not a 16-bit
+            // colour or a palette bitmap.
+            grey = bpp != 32 && (image->GetPixelFormat() == kDIB_Gray16 || image->GetPixelFormat() == kDIB_Gray8);
         }
     }
-    CDIBPtr blank = ClearedDIB(width, height, bpp);
+    CDIBPtr blank = ClearedDIB(width, height, bpp, grey);
     if (!blank) return -1;
     return InsertLayer(blank, std::max(0, index + 1), false, 1, 1, nullptr);
 }
@@ -809,14 +892,25 @@ int CEMMultiLayerManager::MergeDown(int index, const CDIBPtr& mergedImage, const
     return index - 1;
 }
 
+namespace {
+// A word of default layer names in the user's language (through the installed
+// string lookup), else the English word.
+std::string LayerNameWord(unsigned int id, const char* english) {
+    std::string word = LoadAdjustmentString(id);
+    return word.empty() ? std::string(english) : word;
+}
+constexpr unsigned int kDefaultLayerWordId = 8833;
+constexpr unsigned int kCopyWordId = 8838;
+}  // namespace
+
 std::string CEMMultiLayerManager::MakeUniqueLayerName(const std::string& base, bool copy) const {
     Guard g(m_lock);
     std::string pattern;
     if (base.empty()) {
-        pattern = kDefaultLayerWord;
+        pattern = LayerNameWord(kDefaultLayerWordId, kDefaultLayerWord);
     } else if (copy) {
         const std::string t = Trim(base);
-        const std::string s = std::string(" ") + kCopyWord;
+        const std::string s = " " + LayerNameWord(kCopyWordId, kCopyWord);
         const auto pos = t.rfind(s);
         pattern = (pos != std::string::npos && pos > 0) ? t.substr(0, pos + s.size()) : t + s;
     } else {
@@ -1073,6 +1167,11 @@ bool CEMMultiLayerManager::IsLayerOversize(int index) const {
     return Valid(index) && m_layers[static_cast<std::size_t>(index)]->IsOversize();
 }
 
+void CEMMultiLayerManager::ClearActiveLayerOversizeFlag() {
+    Guard g(m_lock);
+    if (CEMLayerPtr active = GetActiveLayer()) active->SetOversize(false);
+}
+
 namespace {
 bool Invertible(const LayerMatrix& m) { return std::fabs(static_cast<double>(m[0]) * m[3] - static_cast<double>(m[1]) * m[2]) > 1e-12; }
 bool Pending(const LayerMatrix& m) { return m != kIdentityMatrix && Invertible(m); }
@@ -1082,9 +1181,11 @@ bool CEMMultiLayerManager::HasPendingTransform(int index, bool ignoreOversize) c
     Guard g(m_lock);
     if (!Valid(index) || !m_layers[static_cast<std::size_t>(index)]) return false;
     const auto& l = m_layers[static_cast<std::size_t>(index)];
-    // A text layer's pending change is its open editing session, which the
-    // text settings report; the stored settings carry none.
-    if (l->IsTextLayer()) return false;
+    // A text layer's pending change is its open editing session.
+    if (l->IsTextLayer()) {
+        const auto& text = l->GetTextSettings();
+        return text && text->IsEditing();
+    }
     if (Pending(l->GetTransform())) return true;
     if (!l->IsOversize() || ignoreOversize) return Pending(l->GetLinkedLayerTransform());
     return true;
@@ -1165,6 +1266,26 @@ CDIBPtr CEMMultiLayerManager::GetLayerTargetThumbnail(int index, int target, int
     if (target == 0) return l->GetImageThumbnail(bound);
     if (target == 1) return l->GetMaskThumbnail(bound);
     return {};
+}
+
+CDIBPtr CEMMultiLayerManager::GetActiveLayerTargetScaled(int width, int height, int level) const {
+    Guard g(m_lock);
+    return GetLayerTargetScaled(GetActiveLayerIndex(), m_editTarget, width, height, level);
+}
+
+CDIBPtr CEMMultiLayerManager::GetActiveLayerTargetRect(int width, int height, const RECT& rect, int level) const {
+    Guard g(m_lock);
+    return GetLayerTargetRect(GetActiveLayerIndex(), m_editTarget, width, height, rect, level);
+}
+
+CDIBPtr CEMMultiLayerManager::GetActiveLayerTargetThumbnail(int bound) const {
+    Guard g(m_lock);
+    return GetLayerTargetThumbnail(GetActiveLayerIndex(), m_editTarget, bound);
+}
+
+sys::SIZE CEMMultiLayerManager::GetActiveLayerSize() const {
+    Guard g(m_lock);
+    return GetLayerSize(GetActiveLayerIndex());
 }
 
 sys::SIZE CEMMultiLayerManager::GetLayerSize(int index) const {
@@ -1292,6 +1413,27 @@ void CEMMultiLayerManager::DeleteLayerMask(int index) {
     if (index == a && target == 1) SelectLayer(l, 0);
 }
 
+bool CEMMultiLayerManager::ActiveLayerHasMask() const {
+    Guard g(m_lock);
+    return HasLayerMask(GetActiveLayerIndex());
+}
+void CEMMultiLayerManager::AddActiveLayerMask(bool white, bool select) {
+    Guard g(m_lock);
+    AddLayerMask(GetActiveLayerIndex(), white, select);
+}
+void CEMMultiLayerManager::AddActiveLayerMaskFromDIB(const CDIBPtr& bitmap, bool select) {
+    Guard g(m_lock);
+    AddLayerMaskFromDIB(GetActiveLayerIndex(), bitmap, select);
+}
+void CEMMultiLayerManager::DeleteActiveLayerMask() {
+    Guard g(m_lock);
+    DeleteLayerMask(GetActiveLayerIndex());
+}
+bool CEMMultiLayerManager::IsActiveLayerMaskEnabled() const {
+    Guard g(m_lock);
+    return IsLayerMaskEnabled(GetActiveLayerIndex());
+}
+
 std::int32_t CEMMultiLayerManager::GetLayerMaskFeathering(int index) const {
     Guard g(m_lock);
     return Valid(index) ? m_layers[static_cast<std::size_t>(index)]->GetMaskFeathering() : 0;
@@ -1369,12 +1511,12 @@ CDIBPtr CEMMultiLayerManager::GetLinkedLayerTarget(int index, int target, int le
 }
 
 CDIBPtr CEMMultiLayerManager::GetLinkedLayerTargetRegion(int index, int target, int width, int height,
-                                                         const RECT& rect) const {
+                                                         const RECT& rect, int level) const {
     Guard g(m_lock);
     if (!Valid(index)) return {};
     auto linked = m_layers[static_cast<std::size_t>(index)]->GetLinkedLayer();
     if (!linked) return {};
-    if (target == 0) return linked->GetScaledImageRegion(width, height, rect, 0);
+    if (target == 0) return linked->GetScaledImageRegion(width, height, rect, level);
     if (target == 1) return linked->GetScaledMaskRegion(width, height, rect);
     return {};
 }
@@ -1460,12 +1602,23 @@ std::shared_ptr<CEMMultiLayerManager> CEMMultiLayerManager::Clone(int maxWidth, 
     int tw = w, th = h;
     if (w != 0 && h != 0) {
         const double scale = std::min(static_cast<double>(maxWidth) / w, static_cast<double>(maxHeight) / h);
-        tw = static_cast<int>(w * scale);
-        th = static_cast<int>(h * scale);
+        // A bound that is not positive gives no scale: the copy keeps the
+        // size. A very small bound still leaves one pixel.
+        if (scale > 0) {
+            tw = std::max(1, static_cast<int>(w * scale));
+            th = std::max(1, static_cast<int>(h * scale));
+        }
     }
     for (const auto& l : m_layers) clone->m_layers.push_back(l->CloneResized(tw, th));
+    if (m_returnLayer) clone->m_returnLayer = m_returnLayer->CloneResized(tw, th);
+    if (m_sourceImage) {
+        clone->m_sourceImage = tw > 0 && th > 0 ? ResampleImage(m_sourceImage, tw, th)
+                                                : GetDIBFactory()->CloneDIB(m_sourceImage);
+    }
     clone->m_sourcePixelFormat = m_sourcePixelFormat;
+    clone->m_temporaryIndex = m_temporaryIndex;
     clone->m_editTarget = m_editTarget;
+    clone->m_returnTarget = m_returnTarget;
     clone->m_storedWidth = tw;
     clone->m_storedHeight = th;
     return clone;
@@ -1476,6 +1629,13 @@ void CEMMultiLayerManager::RasterizeTextLayer(int index, const CDIBPtr& rendered
     if (!Valid(index) || !rendered || !m_layers[static_cast<std::size_t>(index)]->IsTextLayer()) return;
     const int a = GetActiveLayerIndex();
     CEMLayerPtr text = m_layers[static_cast<std::size_t>(index)];
+    // The name the layer shows: its text unless the user renamed it (an
+    // empty text keeps the stored name).
+    std::string name = text->GetName();
+    if (const auto& settings = text->GetTextSettings(); settings && !settings->GetRenamed()) {
+        std::string line = settings->GetSingleLineText();
+        if (!line.empty()) name = std::move(line);
+    }
     CDIBPtr mask = text->GetMask();
     m_layers.erase(m_layers.begin() + index);
     if (InsertLayer(rendered, index, false, 1, 1, nullptr) < 0) {
@@ -1485,7 +1645,7 @@ void CEMMultiLayerManager::RasterizeTextLayer(int index, const CDIBPtr& rendered
     if (mask) SetLayerTarget(mask, index, 1, true);
     const auto& l = m_layers[static_cast<std::size_t>(index)];
     if (!dropEffects) l->EffectValues() = text->EffectValues();
-    l->SetName(text->GetName());
+    l->SetName(name);
     l->SetOpacity(text->GetOpacity());
     l->SetBlendMode(text->GetBlendMode());
     l->SetVisible(text->IsVisible());
@@ -1511,6 +1671,16 @@ bool CEMMultiLayerManager::IsAnyOtherLayerVisible(int index) const {
     for (int i = 0; i < static_cast<int>(m_layers.size()); ++i)
         if (i != index && m_layers[static_cast<std::size_t>(i)]->IsVisible()) return true;
     return false;
+}
+
+bool CEMMultiLayerManager::AreUnlistedLayersNonPixel(const std::vector<int>& indices) const {
+    Guard g(m_lock);
+    for (int i = 0; i < static_cast<int>(m_layers.size()); ++i) {
+        const auto& l = m_layers[static_cast<std::size_t>(i)];
+        if (std::find(indices.begin(), indices.end(), i) != indices.end()) continue;
+        if (!l->IsAdjustmentLayer() && !l->IsTextLayer()) return false;
+    }
+    return true;
 }
 
 bool CEMMultiLayerManager::AreOtherLayersNonPixel(int index) const {
@@ -1563,7 +1733,13 @@ int CEMMultiLayerManager::HitTestLayers(int x, int y) const {
     Guard g(m_lock);
     for (int i = static_cast<int>(m_layers.size()) - 1; i >= 0; --i) {
         const auto& l = m_layers[static_cast<std::size_t>(i)];
-        if (!l || !l->IsVisible() || l->IsAdjustmentLayer() || l->IsTextLayer()) continue;
+        if (!l || !l->IsVisible() || l->IsAdjustmentLayer()) continue;
+        if (l->IsTextLayer()) {
+            std::uint32_t position = 0;
+            const auto& text = l->GetTextSettings();
+            if (text && text->HitTestPoint(static_cast<float>(x), static_cast<float>(y), position)) return i;
+            continue;
+        }
         CDIBPtr image = l->GetImage(0);
         if (!image || x < 0 || y < 0 || x >= image->GetWidth() || y >= image->GetHeight()) continue;
         const std::uint8_t* row = image->GetScanLine(image->GetHeight() - 1 - y);

@@ -156,6 +156,13 @@ public:
 
     // The six layer effects' switches and parameters in stored order.
     std::vector<double>& EffectValues() { return m_effects; }
+    // The effects as a stack (a copy made from the stored values), one effect
+    // of it by kind (empty beyond the stack), and their replacement.
+    CLayerEffectStack GetEffectStack() const;
+    void SetEffectStack(const CLayerEffectStack& stack);
+    std::shared_ptr<CLayerEffect> GetEffect(int kind) const;
+    // False for an empty effect or a kind the stack has no place for.
+    bool SetEffect(const std::shared_ptr<CLayerEffect>& effect);
     const std::vector<double>& EffectValues() const { return m_effects; }
     std::shared_ptr<LayerCameraSettings> GetCameraSettings() const { return m_camera; }
     void SetCameraSettings(std::shared_ptr<LayerCameraSettings> c) { m_camera = std::move(c); }
@@ -170,7 +177,7 @@ public:
     void SetLinkedLayerTransform(const LayerMatrix& m);
 
     // Archive of the untransformed state: 1 done, 0 not.
-    bool HasArchive() const { return m_archive != nullptr; }
+    bool HasArchive() const;
     int WriteArchive(bool releaseMemory);
     int LoadArchive();
     int ReleaseArchiveMemory();
@@ -225,7 +232,8 @@ public:
         std::int32_t Unused = 0, H = 0, P = 0;
         bool operator==(const GuidelineRecord&) const = default;
     };
-    // The words default layer names are made of.
+    // The English words default layer names are made of; the installed
+    // adjustment string lookup gives them in the user's language.
     static constexpr const char* kDefaultLayerWord = "Layer";
     static constexpr const char* kCopyWord = "copy";
 
@@ -244,6 +252,11 @@ public:
     sys::SIZE ComputeDocumentSize() const;
     void SetSizeMode(int mode) { m_sizeMode = mode; }
     void SetSourcePixelFormat(DIBPixelFormat f) { m_sourcePixelFormat = f; }
+    DIBPixelFormat GetSourcePixelFormat() const { return m_sourcePixelFormat; }
+    int GetSizeMode() const { return m_sizeMode; }
+    // The image the document was opened from (set by the code that opens it).
+    void SetSourceImage(const CDIBPtr& image);
+    CDIBPtr GetSourceImage() const;
     bool IsGreyscaleDocument() const { return m_sourcePixelFormat == kDIB_Gray8 || m_sourcePixelFormat == kDIB_Gray16; }
     std::shared_ptr<LayerCameraSettings> GetCameraSettings() const { return m_camera; }
     void SetCameraSettings(std::shared_ptr<LayerCameraSettings> c) { m_camera = std::move(c); }
@@ -258,15 +271,20 @@ public:
     int GetLayerCount() const;
     CEMLayerPtr GetLayer(int index) const;
     int IndexOfLayer(const CEMLayerPtr& layer) const;
-    std::vector<std::int32_t> GetLayerTypes() const;
+    // One layer-type id per layer, bottom up; empty for an empty document.
+    virtual std::vector<std::int32_t> GetLayerTypes() const;
     // An independent copy scaled to fit maxWidth x maxHeight (enlarged when
     // smaller); its layers are resized copies.
     virtual std::shared_ptr<CEMMultiLayerManager> Clone(int maxWidth, int maxHeight);
     // Inserts an existing layer at index (clamped to the list); returns the
-    // index used. Names and sizes are left as they are.
+    // index used, -1 for an empty handle. Names and sizes are left as they
+    // are.
     int InsertLayer(const CEMLayerPtr& layer, int index);
     void Clear() { RemoveAllLayers(); }
     void RemoveAllLayers();
+    // Forgets the source image, its pixel format and the stored size, then
+    // removes every layer.
+    void Reset();
 
     // Selection: the active layer is the topmost selected one.
     int GetActiveLayerIndex() const;
@@ -276,6 +294,12 @@ public:
     void SelectTopLayer();
     void SelectAllLayers(std::int32_t target);
     void SelectLayersByIndex(const std::vector<int>& indices, std::int32_t target);
+    // Selects each listed layer with the edit target at the same place of
+    // targets (a missing target counts as 0); the document's edit target
+    // becomes the last one given. Layers not in the document are skipped.
+    void SelectLayersByHandle(const std::vector<CEMLayerPtr>& layers, const std::vector<std::int32_t>& targets);
+    // True when no pixel layer is left unselected.
+    bool AreAllPixelLayersSelected() const;
     void DeselectAllLayers();
     std::vector<int> GetSelectedLayerIndices() const;
     int CountSelectedLayers() const;
@@ -361,6 +385,9 @@ public:
     void SetAllLayersVisible(bool visible);
     bool IsAnyOtherLayerVisible(int index) const;
     bool AreOtherLayersNonPixel(int index) const;
+    // True when every layer whose index is not listed is a text or an
+    // adjustment layer.
+    bool AreUnlistedLayersNonPixel(const std::vector<int>& indices) const;
     std::vector<std::int32_t> GetVisibilityList() const;
     void SetVisibilityList(const std::vector<std::int32_t>& list);
     void SoloActiveLayer();
@@ -375,6 +402,7 @@ public:
     void SetLayerTransform(int index, const LayerMatrix& m);
     void ResetAllTransforms();
     bool IsLayerOversize(int index) const;
+    void ClearActiveLayerOversizeFlag();
     bool HasPendingTransform(int index, bool ignoreOversize) const;
     bool HasPendingTransforms(bool ignoreOversize) const;
     bool IsAdjustmentLayerAt(int index) const;
@@ -389,10 +417,14 @@ public:
     CDIBPtr GetActiveLayerTarget(int level = 0) const { return GetLayerTarget(GetActiveLayerIndex(), m_editTarget, level); }
     CDIBPtr GetLayerTargetResident(int index, int target, int level = 0) const;
     CDIBPtr GetLayerTargetScaled(int index, int target, int width, int height, int level = 0) const;
+    CDIBPtr GetActiveLayerTargetScaled(int width, int height, int level = 0) const;
     // Null for an empty rectangle and for a switched-off mask.
     CDIBPtr GetLayerTargetRect(int index, int target, int width, int height, const RECT& rect, int level = 0) const;
+    CDIBPtr GetActiveLayerTargetRect(int width, int height, const RECT& rect, int level = 0) const;
     CDIBPtr GetLayerTargetThumbnail(int index, int target, int bound) const;
+    CDIBPtr GetActiveLayerTargetThumbnail(int bound) const;
     sys::SIZE GetLayerSize(int index) const;
+    sys::SIZE GetActiveLayerSize() const;
     bool HasHighBitDepthLayer() const;
     // Replaces the image or the mask; the layer is marked oversize when the
     // bitmap's size differs from the stored document size.
@@ -403,12 +435,17 @@ public:
     void ApplyProcessedVersions();
     void ClearProcessedVersions();
     bool HasLayerMask(int index) const;
+    bool ActiveLayerHasMask() const;
     void AddLayerMask(int index, bool white, bool select);
+    void AddActiveLayerMask(bool white, bool select);
     void AddLayerMaskFromDIB(int index, const CDIBPtr& bitmap, bool select);
+    void AddActiveLayerMaskFromDIB(const CDIBPtr& bitmap, bool select);
     void DeleteLayerMask(int index);
+    void DeleteActiveLayerMask();
     std::int32_t GetLayerMaskFeathering(int index) const;
     void SetLayerMaskFeathering(int index, std::int32_t value);
     bool IsLayerMaskEnabled(int index) const;
+    bool IsActiveLayerMaskEnabled() const;
     void SetLayerMaskEnabled(int index, bool enabled);
     // Cuts every oversize layer to its bottom-left document-sized block.
     void CropOversizeLayers();
@@ -418,7 +455,8 @@ public:
     bool HasLinkedLayer(int index) const;
     int FindFirstLayerWithLinkedLayer() const;
     CDIBPtr GetLinkedLayerTarget(int index, int target, int level = 0) const;
-    CDIBPtr GetLinkedLayerTargetRegion(int index, int target, int width, int height, const RECT& rect) const;
+    CDIBPtr GetLinkedLayerTargetRegion(int index, int target, int width, int height, const RECT& rect,
+                                       int level = 0) const;
     LayerMatrix GetLinkedLayerTransform(int index) const;
     void SetLinkedLayerTransform(int index, const LayerMatrix& m);
     bool RemoveLinkedLayer(int index);
@@ -479,6 +517,7 @@ private:
     std::int32_t m_solo = 0;
     std::int32_t m_editTarget = 0;
     DIBPixelFormat m_sourcePixelFormat = 0;
+    CDIBPtr m_sourceImage;
     int m_storedWidth = 0;
     int m_storedHeight = 0;
     std::filesystem::path m_baseFolder;

@@ -9,6 +9,7 @@
 #include "common/pimage/bitmap/dib_factory.h"
 #include "common/pimage/layers/blend_image.h"
 #include "common/pimage/layers/dib_archive.h"
+#include "common/pimage/layers/em_layer.h"
 #include "platform/system/fs.h"
 
 RECT GetDIBContentBounds(const CDIBPtr& dib) {
@@ -59,7 +60,9 @@ CDIBPtr CropDIB(const CDIBPtr& src, const RECT& r) {
 }  // namespace
 
 CEMLayerArchive::CEMLayerArchive(const std::filesystem::path& folder, const std::filesystem::path& sourceFile)
-    : m_folder(folder) {
+    : m_folder(folder),
+      m_imageHolder(std::make_shared<CDIBAndCachedVersions>(1)),
+      m_maskHolder(std::make_shared<CDIBAndCachedVersions>(0)) {
     CreateTempFile();
     std::error_code ec;
     if (!m_fileName.empty() && !sourceFile.empty() && std::filesystem::exists(sourceFile, ec))
@@ -68,20 +71,27 @@ CEMLayerArchive::CEMLayerArchive(const std::filesystem::path& folder, const std:
 
 CEMLayerArchive::CEMLayerArchive(const std::filesystem::path& folder, const CDIBPtr& image, const CDIBPtr& mask,
                                  const LayerMatrix& transform, std::int32_t oversize, std::int32_t loaded)
-    : m_folder(folder), m_loaded(loaded), m_transform(transform), m_oversize(oversize) {
+    : m_folder(folder),
+      m_loaded(loaded),
+      m_imageHolder(std::make_shared<CDIBAndCachedVersions>(1)),
+      m_maskHolder(std::make_shared<CDIBAndCachedVersions>(0)),
+      m_transform(transform),
+      m_oversize(oversize) {
     CreateTempFile();
     if (image) {
-        m_image = image;
+        m_imageHolder->SetDIB(image, false);
         m_flags |= kHasImage | kHasTransform;
     }
     if (mask) {
-        m_mask = mask;
+        m_maskHolder->SetDIB(mask, false);
         m_flags |= kHasMask | kHasTransform;
     }
 }
 
 CEMLayerArchive::~CEMLayerArchive() {
     if (!m_fileName.empty()) sys::DeleteFile(m_fileName);
+    m_imageHolder.reset();
+    m_maskHolder.reset();
 }
 
 void CEMLayerArchive::CreateTempFile() {
@@ -97,9 +107,10 @@ int CEMLayerArchive::Write(bool releaseMemory) {
     std::error_code ec;
     std::filesystem::remove(m_fileName, ec);
     // A bitmap the record cannot hold is not announced.
+    const CDIBPtr image = m_imageHolder->GetVersion(0), mask = m_maskHolder->GetVersion(0);
     std::uint32_t flags = m_flags;
-    if ((flags & kHasImage) && !IsArchivableDIB(m_image)) flags &= ~static_cast<std::uint32_t>(kHasImage);
-    if ((flags & kHasMask) && !IsArchivableDIB(m_mask)) flags &= ~static_cast<std::uint32_t>(kHasMask);
+    if ((flags & kHasImage) && !IsArchivableDIB(image)) flags &= ~static_cast<std::uint32_t>(kHasImage);
+    if ((flags & kHasMask) && !IsArchivableDIB(mask)) flags &= ~static_cast<std::uint32_t>(kHasMask);
     bool ok = false;
     {
         std::ofstream out(m_fileName, std::ios::binary | std::ios::trunc);
@@ -110,23 +121,26 @@ int CEMLayerArchive::Write(bool releaseMemory) {
                 if (flags & kHasTransform)
                     for (float v : m_transform) ar(v);
                 if (flags & kHasImage) {
-                    const std::int32_t w = m_image->GetWidth(), h = m_image->GetHeight();
-                    const RECT b = GetDIBContentBounds(m_image);
+                    const std::int32_t w = image->GetWidth(), h = image->GetHeight();
+                    const RECT b = GetDIBContentBounds(image);
                     const int bw = b.right - b.left, bh = b.bottom - b.top;
                     if ((bw >= w && bh >= h) || bw <= 0 || bh <= 0) {
-                        WriteDIBRecord(ar, m_image);
+                        WriteDIBRecord(ar, image);
                     } else {
-                        CDIBPtr crop = CropDIB(m_image, b);
+                        CDIBPtr crop = CropDIB(image, b);
                         if (!crop) throw cereal::Exception("crop failed");
                         WriteDIBRecord(ar, crop);
                     }
                     const std::int32_t bounds[4] = {b.left, b.top, b.right, b.bottom};
                     ar(w, h, bounds[0], bounds[1], bounds[2], bounds[3]);
                 }
-                if (flags & kHasMask) WriteDIBRecord(ar, m_mask);
+                if (flags & kHasMask) WriteDIBRecord(ar, mask);
                 ar(m_oversize);
                 out.flush();
-                ok = static_cast<bool>(out);
+                // Closing writes what the stream still buffers: a full disk
+                // can show only here.
+                out.close();
+                ok = !out.fail();
             } catch (const std::exception&) {
                 ok = false;
             }
@@ -192,8 +206,8 @@ int CEMLayerArchive::Read() {
         }
         std::int32_t oversize = 0;
         ar(oversize);
-        m_image = image;
-        m_mask = mask;
+        m_imageHolder->SetDIB(image, true);
+        m_maskHolder->SetDIB(mask, true);
         m_oversize = oversize;
     } catch (const std::exception&) {
         return 0;
@@ -204,8 +218,8 @@ int CEMLayerArchive::Read() {
 }
 
 void CEMLayerArchive::ReleaseMemoryLocked() {
-    m_image.Release();
-    m_mask.Release();
+    m_imageHolder = std::make_shared<CDIBAndCachedVersions>(1);
+    m_maskHolder = std::make_shared<CDIBAndCachedVersions>(0);
     m_transform = kIdentityMatrix;
     m_readTransform = kIdentityMatrix;
     m_flags = 0;
@@ -220,12 +234,12 @@ void CEMLayerArchive::ReleaseMemory() {
 
 void CEMLayerArchive::SetImage(const CDIBPtr& dib) {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_image = dib;
+    m_imageHolder->SetDIB(dib, false);
     m_flags |= kHasImage;
 }
 void CEMLayerArchive::SetMask(const CDIBPtr& dib) {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_mask = dib;
+    m_maskHolder->SetDIB(dib, false);
     m_flags |= kHasMask;
 }
 void CEMLayerArchive::SetTransform(const LayerMatrix& matrix) {
@@ -233,13 +247,29 @@ void CEMLayerArchive::SetTransform(const LayerMatrix& matrix) {
     m_transform = matrix;
     m_flags |= kHasTransform;
 }
-CDIBPtr CEMLayerArchive::GetImage() {
+CDIBPtr CEMLayerArchive::GetImage(int level) {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_image;
+    return m_imageHolder->GetVersion(level);
+}
+CDIBPtr CEMLayerArchive::GetScaledImage(int width, int height, int level) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_imageHolder->GetScaled(width, height, level);
+}
+CDIBPtr CEMLayerArchive::GetScaledImageRegion(int width, int height, const RECT& rect, int level) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_imageHolder->GetScaledRegion(width, height, rect, level);
 }
 CDIBPtr CEMLayerArchive::GetMask() {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_mask;
+    return m_maskHolder->GetVersion(0);
+}
+CDIBPtr CEMLayerArchive::GetScaledMask(int width, int height) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_maskHolder->GetScaled(width, height, 0);
+}
+CDIBPtr CEMLayerArchive::GetScaledMaskRegion(int width, int height, const RECT& rect) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_maskHolder->GetScaledRegion(width, height, rect, 0);
 }
 LayerMatrix CEMLayerArchive::GetTransform() {
     std::lock_guard<std::mutex> guard(m_lock);

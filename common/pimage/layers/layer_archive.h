@@ -7,9 +7,12 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 
 #include "common/pimage/bitmap/dib.h"
+
+class CDIBAndCachedVersions;
 
 // m11, m12, m21, m22, dx, dy.
 using LayerMatrix = std::array<float, 6>;
@@ -40,8 +43,15 @@ public:
     void SetMask(const CDIBPtr& dib);
     void SetTransform(const LayerMatrix& matrix);
 
-    CDIBPtr GetImage();
+    // The archived image (level 0) or its display version (level 1: an 8-bit
+    // copy of a 16-bit-per-channel image), scaled copies and top-down regions
+    // of them; the two most recent scaled copies are kept.
+    CDIBPtr GetImage(int level = 0);
+    CDIBPtr GetScaledImage(int width, int height, int level = 0);
+    CDIBPtr GetScaledImageRegion(int width, int height, const RECT& rect, int level = 0);
     CDIBPtr GetMask();
+    CDIBPtr GetScaledMask(int width, int height);
+    CDIBPtr GetScaledMaskRegion(int width, int height, const RECT& rect);
     LayerMatrix GetTransform();
     LayerMatrix GetReadTransform();
     std::int32_t GetOversize();
@@ -61,8 +71,8 @@ private:
     std::filesystem::path m_fileName;
     std::atomic<std::int32_t> m_loaded{0};
     std::uint32_t m_flags = 0;
-    CDIBPtr m_image;
-    CDIBPtr m_mask;
+    std::shared_ptr<CDIBAndCachedVersions> m_imageHolder;
+    std::shared_ptr<CDIBAndCachedVersions> m_maskHolder;
     LayerMatrix m_transform = kIdentityMatrix;
     LayerMatrix m_readTransform = kIdentityMatrix;
     std::int32_t m_oversize = 0;

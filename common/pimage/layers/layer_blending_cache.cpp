@@ -35,7 +35,7 @@ CDIBPtr CEMLayerBlendingCache::GetPreview() const {
 }
 
 void CEMLayerBlendingCache::InvalidateFrom(int kind, int index) {
-    if ((kind == 0 || kind == 1) && m_layerIndex >= index) Clear();
+    if ((kind == 0 || kind == 1) && m_layerIndex.load(std::memory_order_relaxed) >= index) Clear();
 }
 
 void CEMLayerBlendingCache::Store(gfx::BitmapPtr composite, const gfx::Direct2DContextPtr& context, int layerIndex,

@@ -4,6 +4,7 @@
 // bitmap whose smaller side is 300 pixels.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -20,7 +21,7 @@ public:
     // The composite when context (the same object), rectangle and size all
     // match the stored ones; empty otherwise.
     gfx::BitmapPtr Get(const gfx::Direct2DContextPtr& context, const RECT& rect, gfx::SizeU size) const;
-    std::int32_t GetLayerIndex() const { return m_layerIndex; }
+    std::int32_t GetLayerIndex() const { return m_layerIndex.load(std::memory_order_relaxed); }
     CDIBPtr GetPreview() const;
     // Kinds 0 (pixels, masks, list) and 1 (properties) clear the cache when
     // it contains the layer at index; other kinds leave it.
@@ -35,7 +36,8 @@ private:
     gfx::BitmapPtr m_composite;
     gfx::Direct2DContextPtr m_context;
     CDIBPtr m_preview;
-    std::int32_t m_layerIndex = -1;
+    // Read without the lock (GetLayerIndex, the test in InvalidateFrom).
+    std::atomic<std::int32_t> m_layerIndex{-1};
     gfx::SizeU m_size{0, 0};
     RECT m_rect{0, 0, 0, 0};
 };

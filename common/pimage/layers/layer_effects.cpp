@@ -1,6 +1,9 @@
 #include "common/pimage/layers/layer_effects.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <type_traits>
 #include <tuple>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +11,7 @@
 #include <string_view>
 #include <string>
 
+#include "common/pimage/bitmap/dib.h"
 #include "common/pimage/gpu/d2d_effect_base.h"
 #include "common/pimage/gpu/d2d_single_shader_effects.h"
 #include "common/pimage/gpu/direct2d_utils.h"
@@ -19,6 +23,16 @@ using namespace gfx;
 namespace {
 
 constexpr float kDegToRad = 0.017453292f;
+
+// A length in pixels truncated toward zero. The parameters come from files:
+// a huge or non-finite value is kept within twice the largest bitmap side,
+// which already moves a shadow wholly off any image, so that the offsets
+// and sizes built from it stay far from the int range.
+int TruncateLength(double v) {
+    if (!(v == v)) return 0;
+    constexpr double kLimit = 2.0 * kDIBMaxDimension;
+    return static_cast<int>(std::clamp(v, -kLimit, kLimit));
+}
 
 template <class T>
 void Set(const EffectPtr& e, uint32_t index, const T& v) {
@@ -268,7 +282,7 @@ bool SameEffect(const E& self, const CLayerEffect& other) {
 }  // namespace
 
 sys::POINT LayerEffectShadowOffset(float distance, float angleDegrees, float scale) {
-    const int d = static_cast<int>(scale * distance);
+    const int d = TruncateLength(static_cast<double>(scale * distance));
     const double r = std::sqrt(static_cast<double>(d) * d);
     const double phi = std::atan2(0.0, static_cast<double>(d)) + static_cast<double>(angleDegrees * kDegToRad);
     return sys::POINT{static_cast<sys::LONG>(r * std::cos(phi) + 0.5), static_cast<sys::LONG>(r * std::sin(phi) + 0.5)};
@@ -307,7 +321,9 @@ EffectPtr CLayerEffectInnerGlow::Render(const Direct2DContextPtr& context, const
     edges->SetValue(CONVOLVEMATRIX_PROP_KERNEL_MATRIX, PropertyType::Unknown, kernel, sizeof kernel);
     Set(edges, CONVOLVEMATRIX_PROP_CLAMP_OUTPUT, int32_t{1});
     edges->SetInput(0, input);
-    const auto width = static_cast<uint32_t>(static_cast<int>(scale * Thickness));
+    // A negative width is passed on as such and refused by the effect, like
+    // any width outside its range.
+    const auto width = static_cast<uint32_t>(TruncateLength(static_cast<double>(scale * Thickness)));
     Set(grow, MORPHOLOGY_PROP_MODE, uint32_t{MORPHOLOGY_MODE_DILATE});
     Set(grow, MORPHOLOGY_PROP_WIDTH, width);
     Set(grow, MORPHOLOGY_PROP_HEIGHT, width);
@@ -608,7 +624,17 @@ StyleBinding Bind(const char* key, int kind, F T::*field) {
                 return static_cast<double>(dynamic_cast<const T&>(*s.GetEffect(kind)).*field);
             },
             [kind, field](CLayerEffectStack& s, double v) {
-                dynamic_cast<T&>(*s.GetEffect(kind)).*field = static_cast<F>(v);
+                // Converted without leaving the target type's range: floats
+                // saturate, integers (colours, blend modes) wrap from a 64-bit
+                // integer the way a stored 32-bit value reads back.
+                F out;
+                if constexpr (std::is_floating_point_v<F>) {
+                    out = static_cast<F>(std::clamp(v, -static_cast<double>(std::numeric_limits<F>::max()),
+                                                    static_cast<double>(std::numeric_limits<F>::max())));
+                } else {
+                    out = static_cast<F>(static_cast<std::int64_t>(v));
+                }
+                dynamic_cast<T&>(*s.GetEffect(kind)).*field = out;
             }};
 }
 

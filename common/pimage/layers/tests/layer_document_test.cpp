@@ -391,7 +391,9 @@ TEST_F(LayerDocumentTest, ArchiveFolderIsMadeOnceAndRemovedWithTheLayers) {
 TEST_F(LayerDocumentTest, CloneScalesToFit) {
     struct Case {
         int w, h, maxW, maxH, ew, eh;
-    } cases[] = {{400, 300, 100, 100, 100, 75}, {50, 40, 100, 100, 100, 80}};
+    } cases[] = {{400, 300, 100, 100, 100, 75}, {50, 40, 100, 100, 100, 80},
+                 // A bound of nothing keeps the size; a tiny one leaves a pixel.
+                 {40, 30, 0, 0, 40, 30}, {40, 30, 1, 1, 1, 1}};
     for (const auto& c : cases) {
         doc->RemoveAllLayers();
         doc->SetDocumentSize(c.w, c.h);
@@ -417,6 +419,7 @@ TEST_F(LayerDocumentTest, RasterizingATextLayerKeepsItsLook) {
     text->SetImage(Solid(4, 4, 32, 0));
     text->SetTextSettings(std::make_shared<CTextLayerSettings>());
     text->SetName("Title");
+    text->GetTextSettings()->SetRenamed(true);  // the user's name is kept
     text->SetOpacity(70);
     text->SetBlendMode(5);
     text->SetMask(Solid(4, 4, 8, 200));
