@@ -901,12 +901,21 @@ int BlurPasses(const CDIB& result, const CDIB& source, const CGaussianBlurParams
     int f = 0, d = 0;
     float a = 0.0f, N = 0.0f;
     if (integer) {
-        d = static_cast<int>(r * 0.75f + 0.5f) + 1;
+        // Held like the fractional kernel below: nearly flat over any line
+        // by then, and the ring of 2d + 1 positions stays small.
+        const float dv = r * 0.75f + 0.5f;
+        d = (dv <= 46000.0f ? static_cast<int>(dv) : 46000) + 1;
     } else {
-        const float R = std::sqrt(r * r * 0.5625f + 1.0f);
+        // The border weights n (n - 1) / 2 + n a of this kernel are 32-bit
+        // integers: past R = 46000 (a radius of some 61000 pixels, a kernel
+        // nearly flat over any line) they would overflow, so the kernel is
+        // held there.
+        constexpr float kMaxR = 46000.0f;
+        float R = std::sqrt(r * r * 0.5625f + 1.0f);
+        if (!(R <= kMaxR)) R = kMaxR;
         f = static_cast<int>(std::floor(R));
         a = R - static_cast<float>(f);
-        N = static_cast<float>(2 * f + 1) * a + static_cast<float>(f * f);
+        N = static_cast<float>(2 * f + 1) * a + static_cast<float>(static_cast<long long>(f) * f);
     }
     const bool stop = params.StopBlurringAtBorders != 0;
     PassState state;

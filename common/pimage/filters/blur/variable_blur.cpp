@@ -159,13 +159,19 @@ bool CVariableBlur::Pass(const CDIB& in, const CDIB& out, const CDIB& map, const
     const int w = in.GetWidth(), h = in.GetHeight();
     float radius[256];
     int r[256];
-    const float scale = std::max(p.Radius, 0.0f) * 0.7f / static_cast<float>(p.Iterations);
+    const float scale = std::isnan(p.Radius) ? 0.0f : std::max(p.Radius, 0.0f) * 0.7f / static_cast<float>(p.Iterations);
+    const int maxLen = std::max(w, h);
+    // A radius past the longest line changes nothing more (both boxes cover
+    // the whole line), so larger and infinite radii are held there: the whole
+    // numbers and the box ends stay well inside the int range.
+    const float longest = static_cast<float>(maxLen) + 1.0f;
     for (int v = 0; v < 256; ++v) {
         radius[v] = static_cast<float>(v) * scale * (1.0f / 255.0f);
+        if (std::isnan(radius[v])) radius[v] = 0.0f;  // 0 x infinity
+        if (radius[v] > longest) radius[v] = longest;
         r[v] = static_cast<int>(std::ceil(radius[v]));
     }
     const bool inPlace = &in == &out;
-    const int maxLen = std::max(w, h);
 
     // Running sums sit L to a position: 8-bit colour keeps a spare fourth
     // lane so that a position's sums load as one vector.

@@ -69,6 +69,9 @@ public:
 
     std::vector<CSelectiveAdjustment> Adjustments;
     int Compared = 0;
+    // State of the editing controls, kept for the brush tools: neither
+    // compared nor copied by the operations here.
+    std::array<int, 14> EditorState{0, 0, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, 3, 0};
 };
 
 struct AutoLensCorrectionParams {

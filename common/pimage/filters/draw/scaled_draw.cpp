@@ -113,6 +113,8 @@ struct Source {
     int firstRow;  // memory row of the rectangle's first produced row
 };
 
+constexpr int kMaxSide = 1 << 20;
+
 bool SupportedDepth(int bpp) {
     return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 15 || bpp == 16 || bpp == 24 || bpp == 32;
 }
@@ -122,6 +124,10 @@ bool SupportedDepth(int bpp) {
 bool SetUp(int dw, int dh, const BITMAPINFOHEADER* header, const uint8_t* bits, const RGBQUAD* colors, int sx, int sy,
            int sw, int sh, bool bottomUp, int extraRows, Source& src, ScaledOutput& out) {
     if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || !header || !bits) return false;
+    // Destination and bitmap sizes beyond any picture: their row sizes would
+    // overflow the int arithmetic and size the buffers wrongly.
+    if (dw > kMaxSide || dh > kMaxSide || header->biWidth > kMaxSide || std::labs(header->biHeight) > kMaxSide)
+        return false;
     src.bitCount = header->biBitCount;
     if (!SupportedDepth(src.bitCount) || (src.bitCount <= 8 && !colors)) return false;
     src.header = header;

@@ -358,7 +358,11 @@ int RunWarp(const CDIBPtr& src, const CDIBPtr& dst, const CPerspectiveCorrection
                 }
                 T* px = out + static_cast<std::size_t>(col) * C;
                 const bool bicubic = p.quality != 0 && p.quality != 1;
-                if (outside && !(bicubic && warp.border && std::isfinite(x) && std::isfinite(y))) {
+                // Beyond one pixel outside (two before the start) every
+                // neighbour of the bicubic sample is the fill pixel; such
+                // positions may also lie beyond the int range.
+                const bool nearSource = x >= -2.0 && x < sw + 1.0 && y >= -2.0 && y < sh + 1.0;
+                if (outside && !(bicubic && warp.border && nearSource)) {
                     std::memcpy(px, warp.fill, sizeof(T) * C);
                 } else if (p.quality == 0) {
                     warp.Nearest(x, y, px);

@@ -203,6 +203,15 @@ bool StrokeFill(const CDIB& src, const CDIB& out, const COutsideInParams& p) {
     if (pts.empty()) return true;  // nothing to fill from
     const double r = p.NibWidth * 0.5;
     if (r <= 0) return true;
+    // Every ray reads its first source pixel at distance r from a stroke
+    // point: a nib wider than the picture's diagonal (plus the stroke's
+    // reach beyond it) reads nothing, so nothing is filled, and walking its
+    // rays would only cost time and memory.
+    double reach = std::hypot(static_cast<double>(src.GetWidth()), static_cast<double>(src.GetHeight()));
+    for (const sys::POINT& q : pts)
+        reach = std::max({reach, std::fabs(static_cast<double>(q.x)) + src.GetWidth(),
+                          std::fabs(static_cast<double>(q.y)) + src.GetHeight()});
+    if (r > 2.0 * reach + 2.0) return true;
     RayFill fill{src, out, EmptyRect(p.FillRect) ? RECT{0, 0, 0, 0} : p.FillRect, static_cast<int>(std::ceil(r)), {},
                  src.GetBitCount() == 64 ? 8 : 3};
     for (int i = 0; i < fill.d; ++i) fill.s.push_back(r + std::min(i * 0.125, 1.0));

@@ -81,6 +81,8 @@ bool CRowReducer::Init(sys::SIZE source, sys::SIZE target, int bitCount, bool gr
     m_remaining = 2048;
     m_rowWeight = m_vStep;
     m_rowsDone = 0;
+    m_rowsPushed = 0;
+    m_lastRow.assign((static_cast<std::size_t>(m_srcW) * bitCount + 7) / 8, 0);
     if (sharpen) m_sharpener.Init(m_dstW, m_grey ? 8 : 24);
     return true;
 }
@@ -200,7 +202,33 @@ void CRowReducer::ReduceRow8(const std::uint8_t* row, std::uint8_t* out) const {
 
 int CRowReducer::PushRow(const std::uint8_t* source, std::uint8_t* target) {
     if (m_srcW == 0) return 0;
-    if (m_rowsDone >= m_dstH) return m_sharpen ? Flush(target) : 0;
+    if (m_rowsDone >= m_dstH) return m_sharpen && m_sharpener.Flush(target) ? 1 : 0;
+    // The rounded vertical step can leave the source rows short of the
+    // weight of the last target rows (tall images reduced to a few rows):
+    // the last source row completes the row being built, and pushes past the
+    // source repeat that row, so that no target row is lost.
+    bool forced = false;
+    if (m_rowsPushed >= m_srcH) {
+        source = m_lastRow.data();
+        forced = true;
+    } else if (++m_rowsPushed == m_srcH) {
+        std::memcpy(m_lastRow.data(), source, m_lastRow.size());
+        forced = m_rowWeight < m_remaining;
+    }
+    if (forced) {
+        // The row gives exactly the weight still missing; the next target
+        // row then starts empty with its full weight to gather.
+        FinishRow(source);
+        std::uint8_t* dst = m_sharpen ? m_sharpenRow.data() : target;
+        if (m_grey)
+            ReduceRow8(m_vertical.data(), dst);
+        else
+            ReduceRow24(m_vertical.data(), dst);
+        ++m_rowsDone;
+        m_remaining = 4096;
+        m_rowWeight = m_vStep;
+        return m_sharpen ? (m_sharpener.Push(m_sharpenRow.data(), target) ? 1 : 0) : 1;
+    }
     int result = 0;
     if (m_rowWeight >= m_remaining) {
         FinishRow(source);
@@ -220,7 +248,16 @@ int CRowReducer::PushRow(const std::uint8_t* source, std::uint8_t* target) {
     return result;
 }
 
-int CRowReducer::Flush(std::uint8_t* target) { return m_sharpen && m_sharpener.Flush(target) ? 1 : 0; }
+int CRowReducer::Flush(std::uint8_t* target) {
+    if (m_srcW == 0) return 0;
+    if (m_rowsPushed >= m_srcH && m_rowsDone < m_dstH) {
+        // Rows short of weight; with the sharpener, a push may only fill its
+        // delay, so keep going until a row comes out or none is left.
+        while (m_rowsDone < m_dstH)
+            if (PushRow(nullptr, target)) return 1;
+    }
+    return m_sharpen && m_sharpener.Flush(target) ? 1 : 0;
+}
 
 void CRowReducer::ConvertRow(const std::uint8_t* source, std::uint8_t* target) {
     if (m_srcW == 0) return;

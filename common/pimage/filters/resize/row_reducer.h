@@ -39,7 +39,10 @@ public:
     bool Init(sys::SIZE source, sys::SIZE target, int bitCount, bool grey, const RGBQUAD* palette, bool sharpen);
     // Feeds the next source row; 1 when `target` received a finished row.
     int PushRow(const std::uint8_t* source, std::uint8_t* target);
-    // Gives out the sharpener's delayed last row (sharpening only).
+    // After the last source row: gives out a target row that the rounded
+    // vertical step left short of weight (made from the last source row),
+    // else the sharpener's delayed last row. 0 when nothing is left; call it
+    // until it answers 0 to be sure of every target row.
     int Flush(std::uint8_t* target);
     // One row converted to the target format and reduced horizontally only.
     void ConvertRow(const std::uint8_t* source, std::uint8_t* target);
@@ -66,5 +69,7 @@ private:
     std::vector<int> m_acc[3];
     int m_hStep = 0, m_vStep = 0;
     int m_remaining = 2048, m_rowWeight = 0, m_rowsDone = 0;
+    int m_rowsPushed = 0;
+    std::vector<std::uint8_t> m_lastRow;  // copy of the last source row
     CRowSharpener m_sharpener;
 };

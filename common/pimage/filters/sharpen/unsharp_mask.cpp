@@ -51,15 +51,46 @@ void CUnsharpMask::SetCaching(int flag) {
     CImageFilter::SetCaching(flag);
 }
 
+namespace {
+// One correction: (number x numerator) / denominator rounded half away from
+// zero, like MulDiv, in 64 bits. A very large amount rounds the denominator
+// to 0, which counts as 1 (the strongest gain); the answer is limited to
+// what can still move a sample, so it always fits an int.
+long long ScaledCorrection(long long number, long long numerator, long long denominator) {
+    constexpr long long kLimit = 1 << 17;
+    if (denominator <= 0) denominator = 1;
+    const long long product = number * numerator;
+    long long q = (std::llabs(product) + denominator / 2) / denominator;
+    if (product < 0) q = -q;
+    return std::clamp(q, -kLimit, kLimit);
+}
+
+// number x numerator / denominator rounded half away from zero (MulDiv's
+// rounding) without an overflow; 0 for a zero denominator.
+long long RoundedMulDiv(long long number, long long numerator, long long denominator) {
+    if (denominator == 0) return 0;
+    const long long product = number * numerator;
+    const long long d = std::llabs(denominator);
+    long long q = (std::llabs(product) + d / 2) / d;
+    if ((product < 0) != (denominator < 0)) q = -q;
+    return q;
+}
+}  // namespace
+
 CUnsharpMask::Gain CUnsharpMask::MakeGain(const CUnsharpMaskParams& p, bool deep) {
     Gain g{};
-    const int m = MulDiv(p.Detail, 40, 100);
+    // Detail is a 0..100 setting; outside it the falling width would leave
+    // the int range.
+    const int m = MulDiv(std::clamp(p.Detail, 0, 100), 40, 100);
     const double x = 1.0 - (75 - m) * 0.01;
     g.S = static_cast<int>(x * x * (deep ? 65535.0 : 255.0));
-    g.T = deep ? p.Threshold * 256 : p.Threshold;
+    g.T = deep ? p.Threshold * 256LL : p.Threshold;
     g.shift = deep ? 1 : 9;
-    g.denLow = MulDiv(p.Threshold, 51200, p.Amount);
-    g.denHigh = MulDiv(g.S, 51200, p.Amount);
+    // The denominators in 64 bits, rounded like MulDiv: a large threshold
+    // would otherwise overflow MulDiv, whose failure answer (-1) turns the
+    // gain from nearly none into the strongest.
+    g.denLow = RoundedMulDiv(p.Threshold, 51200, p.Amount);
+    g.denHigh = RoundedMulDiv(g.S, 51200, p.Amount);
     g.limit = g.T + g.S;
     return g;
 }
@@ -68,8 +99,8 @@ int CUnsharpMask::Gain::Correct(int v, int b) const {
     const int d = b - v;
     if (d == 0) return 0;
     const int a = std::abs(d);
-    if (a <= T) return -MulDiv(d * (1 << shift), a, denLow);
-    if (a < limit) return -MulDiv(d * (1 << 9), limit - a, denHigh);
+    if (a <= T) return static_cast<int>(-ScaledCorrection(static_cast<long long>(d) << shift, a, denLow));
+    if (a < limit) return static_cast<int>(-ScaledCorrection(static_cast<long long>(d) << 9, limit - a, denHigh));
     return 0;
 }
 

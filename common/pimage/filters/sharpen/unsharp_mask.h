@@ -43,7 +43,8 @@ public:
 
     // The gain constants of a run (exposed for tests): S, T, shift.
     struct Gain {
-        int S, T, shift, denLow, denHigh, limit;
+        int S, shift;
+        long long T, denLow, denHigh, limit;
         int Correct(int v, int b) const;  // the correction c for luma v, blur b
     };
     static Gain MakeGain(const CUnsharpMaskParams& p, bool deep);

@@ -352,3 +352,23 @@ TEST(GaussianBlur, OneThreadReportsAndCancelsInsideTheColumnPass) {
     EXPECT_EQ(stop.positions.size(), 3u);  // nothing reported after the cancel
     par::SetMaxThreads(0);
 }
+
+// Radii far beyond the picture: the kernel is almost flat over a line, so a
+// flat picture stays flat and a ramp comes back close to its mean. The
+// fractional kernel's weight sum must not overflow on the way.
+TEST(GaussianBlur, VeryLargeRadii) {
+    CDIBPtr flat = ft::MakeConst(9, 7, 8, 100);
+    CDIBPtr ramp = ft::Make(9, 7, 8, [](int x, int, int) { return 20u * static_cast<unsigned>(x); });
+    for (float radius : {70000.0f, 100000.0f, 1e9f, 1e30f}) {
+        for (int integer : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << radius << " " << integer);
+            CDIBPtr out = Blur(flat, radius, integer);
+            ASSERT_FALSE(out.IsEmpty());
+            for (int y = 0; y < 7; ++y)
+                for (int x = 0; x < 9; ++x) EXPECT_NEAR(static_cast<int>(ft::Get(out, x, y)), 100, 1);
+            CDIBPtr r = Blur(ramp, radius, integer);
+            ASSERT_FALSE(r.IsEmpty());
+            for (int x = 0; x < 9; ++x) EXPECT_NEAR(static_cast<int>(ft::Get(r, x, 3)), 80, 2) << x;
+        }
+    }
+}

@@ -196,3 +196,35 @@ TEST(RightAngles, PixelsFollowThePoints) {
     EXPECT_FALSE(RotateDIBBits90(bits, dirty, -450));
     EXPECT_FALSE(RotateDIBBits90(CDIBPtr(), dirty, 0));
 }
+
+// With a smoothed border, positions far outside the source (regions placed
+// billions of pixels away, or close to the projection's horizon) take the
+// fill colour: the sampler's neighbourhood is all fill there.
+TEST(PerspectiveCorrection, FarOutsidePositionsTakeTheFillWithASmoothedBorder) {
+    CDIBPtr src = Noise(8, 6, 24, 3);
+    struct Case {
+        int outLeft, srcLeft;
+    };
+    const Case cases[] = {
+        {2000000000, -2000000000},  // beyond the int range once added up
+        {1000, 0},                  // plainly outside
+        {-2000000000, 2000000000},
+    };
+    for (const Case& k : cases) {
+        CPerspectiveCorrection f;
+        auto p = Quad({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, 100, 100, 2);
+        p.AntialiasBorder = 1;
+        p.Color = 0x00302010;
+        p.UseRegions = 1;
+        p.OutputRegion = {k.outLeft, 0, k.outLeft + 4, 3};
+        p.SourceRegion = {k.srcLeft, 0, k.srcLeft + 8, 6};
+        CDIBPtr out = f.Apply(src, p);
+        ASSERT_FALSE(out.IsEmpty()) << k.outLeft;
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x) {
+                EXPECT_EQ(ft::Get(out, x, y, 0), 0x30u) << k.outLeft << " " << x << "," << y;
+                EXPECT_EQ(ft::Get(out, x, y, 1), 0x20u);
+                EXPECT_EQ(ft::Get(out, x, y, 2), 0x10u);
+            }
+    }
+}

@@ -150,3 +150,29 @@ TEST(RepairBrush, FailuresLeaveTheSourceAlone) {
     EXPECT_EQ(GetMaskedMeanBrightness(ft::MakeConst(2, 2, 8, 5), CDIBPtr()), -1);
     EXPECT_EQ(GetMaskedMeanBrightness(ft::MakeConst(2, 2, 24, 5), ft::MakeConst(2, 2, 8, 0)), 0);
 }
+
+// A nib wider than the picture reads nothing from outside the painted area:
+// the fill keeps the area's own pixels, at once, and the brush still heals
+// through its texture and blurs without failing.
+TEST(RepairBrush, NibWiderThanThePicture) {
+    CDIBPtr src = Scene();
+    COutsideIn f;
+    COutsideInParams p;
+    p.FillRect = {4, 6, 18, 20};
+    p.StrokePoints = {{10, 13}, {11, 13}, {12, 13}, {13, 13}, {14, 13}, {15, 13}};
+    for (int nib : {200, 2000000000}) {
+        p.NibWidth = nib;
+        CDIBPtr out = f.Apply(src, p);
+        ASSERT_FALSE(out.IsEmpty()) << nib;
+        for (int y = 0; y < 14; ++y)
+            for (int x = 0; x < 14; ++x) ASSERT_EQ(Pic(out, x, y), Pic(src, x + 4, y + 6)) << nib;
+    }
+    CRepairBrush brush;
+    CRepairBrushParams bp;
+    bp.NibWidth = 2000000000;
+    bp.Mask = DiscMask(10, 12, 5);
+    bp.RepairRect = {4, 6, 17, 19};
+    bp.SourceOffset = {18, 0};
+    bp.StrokePoints = {{10, 13}};
+    EXPECT_FALSE(brush.Apply(src, bp).IsEmpty());
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "common/pimage/filters/resize/row_reducer.h"
@@ -118,4 +120,57 @@ TEST(RowReducer, RefusesWhatItCannotDo) {
     CRowReducer empty;
     std::uint8_t row[16] = {};
     EXPECT_EQ(empty.PushRow(row, row), 0);
+}
+
+// Tall images reduced to a few rows: the rounded vertical step leaves the
+// source rows short of the last target rows' weight. Every target row must
+// still come out, at the source's level, with or without the sharpener.
+TEST(RowReducer, RoundedStepLosesNoTargetRow) {
+    struct Case {
+        int srcH, dstH;
+        bool sharpen;
+    };
+    const Case cases[] = {
+        {10000, 3, false},  // step 1.23 rounded to 1: one row short
+        {10000, 3, true},
+        {50000, 25, false},  // step 2.048 rounded to 2
+        {20000, 9, false},   // step 1.84 rounded to 2: enough weight
+        {30000, 10, true},   // step 1.37 rounded to 1: more than two rows short
+        {10, 5, true},
+    };
+    auto pal = GreyPalette();
+    for (const Case& k : cases) {
+        CRowReducer red;
+        ASSERT_TRUE(red.Init({3, k.srcH}, {3, k.dstH}, 8, true, pal.data(), k.sharpen));
+        const std::vector<std::uint8_t> row(4, 120);
+        std::vector<std::uint8_t> out(6, 0);
+        int rows = 0;
+        auto check = [&] {
+            ++rows;
+            for (int x = 0; x < 3; ++x) EXPECT_EQ(out[x], 120) << k.srcH << "->" << k.dstH << " row " << rows;
+        };
+        for (int i = 0; i < k.srcH; ++i)
+            if (red.PushRow(row.data(), out.data())) check();
+        while (red.Flush(out.data())) check();
+        EXPECT_EQ(rows, k.dstH) << k.srcH << "->" << k.dstH;
+        EXPECT_EQ(red.GetRowsDone(), k.dstH);
+    }
+    // Two rows short (step 1.37 rounded to 1): the last source row completes
+    // one, pushes past the source repeat that row for the others instead of
+    // reading the caller's buffer.
+    CRowReducer red;
+    ASSERT_TRUE(red.Init({1, 30000}, {1, 10}, 24, false, nullptr, false));
+    std::uint8_t px[4] = {30, 60, 90, 0}, out[4] = {};
+    int rows = 0;
+    for (int i = 0; i < 30000; ++i) rows += red.PushRow(px, out);
+    EXPECT_EQ(rows, 8);
+    for (int i = 0; i < 2; ++i) {
+        std::fill(std::begin(out), std::end(out), 0);
+        EXPECT_EQ(red.PushRow(nullptr, out), 1);
+        EXPECT_EQ(out[0], 30);
+        EXPECT_EQ(out[1], 60);
+        EXPECT_EQ(out[2], 90);
+    }
+    EXPECT_EQ(red.PushRow(nullptr, out), 0);
+    EXPECT_EQ(red.Flush(out), 0);
 }

@@ -273,6 +273,16 @@ TEST(ScaledDraw, RefusedArgumentsDrawNothing) {
     ScaledOutput o;
     EXPECT_FALSE(ScaleBitsLinear(2, 2, &b.h, b.bits.data(), nullptr, 0, 0, 4, 4, true, nullptr, nullptr, o))
         << "linear reduction";
+    // A destination width whose 24-bit row size wraps the int range round to
+    // a few bytes must be refused, not given a 4-byte row.
+    EXPECT_FALSE(ScaleBitsReplicate(357913942, 1, &b.h, b.bits.data(), nullptr, 0, 0, 4, 1, true, {}, nullptr,
+                                    nullptr, o));
+    EXPECT_FALSE(ScaleBitsLinear(4, 357913942, &b.h, b.bits.data(), nullptr, 0, 0, 4, 4, true, nullptr, nullptr, o));
+    // Likewise a header whose width wraps the source row size.
+    BITMAPINFOHEADER wide = b.h;
+    wide.biWidth = 134217729;  // x 32 bits wraps to a 4-byte row
+    wide.biBitCount = 32;
+    EXPECT_FALSE(ScaleBitsReduce(1, 1, &wide, b.bits.data(), nullptr, 0, 0, 1, 1, true, {}, nullptr, nullptr, o));
 }
 
 }  // namespace

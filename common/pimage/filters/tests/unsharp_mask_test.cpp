@@ -55,6 +55,85 @@ TEST(UnsharpMask, CorrectionByHand) {
     }
 }
 
+// Amounts so large that the gain's denominators round to 0, or the
+// corrections overflow an int, still sharpen: the pixel moves away from its
+// blur (and clamps), never one level towards it.
+TEST(UnsharpMask, HugeAmountsSharpenInTheRightDirection) {
+    struct Case {
+        int amount, threshold;
+        bool deep;
+        int v, b;
+    };
+    const Case cases[] = {
+        {200000, 1, false, 100, 101},      // rising part, denominator 0
+        {2000000, 0, false, 100, 110},     // falling part, denominator 0
+        {20000000, 0, true, 30000, 30500}, // 16-bit: the quotient exceeds an int
+        {20000000, 0, true, 30500, 30000},
+    };
+    for (const Case& k : cases) {
+        CUnsharpMaskParams p;
+        p.Amount = k.amount;
+        p.Threshold = k.threshold;
+        const int c = CUnsharpMask::MakeGain(p, k.deep).Correct(k.v, k.b);
+        const int top = k.deep ? 65535 : 255;
+        const int r = std::clamp(k.v + c, 0, top);
+        EXPECT_EQ(r, k.b > k.v ? 0 : top) << k.amount << " " << k.v << " " << k.b;
+    }
+    CDIBPtr src = ft::Make(20, 20, 8, [](int x, int y, int) { return Scene(x, y); });
+    CUnsharpMaskParams p;
+    p.Amount = 2000000;
+    p.Radius = 2.0f;
+    CDIBPtr out = Sharpen(src, p);
+    ASSERT_FALSE(out.IsEmpty());
+    CGaussianBlur blur;
+    CGaussianBlurParams bp;
+    bp.Radius = 2.0f;
+    CDIBPtr b = blur.Apply(src, bp);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const int v = static_cast<int>(ft::Get(src, x, y)), bv = static_cast<int>(ft::Get(b, x, y));
+            const int o = static_cast<int>(ft::Get(out, x, y));
+            if (bv > v && bv - v < 51) {
+                EXPECT_EQ(o, 0) << x << "," << y;
+            } else if (bv < v && v - bv < 51) {
+                EXPECT_EQ(o, 255) << x << "," << y;
+            }
+        }
+}
+
+// Settings past their ranges: a huge threshold gives (almost) no gain
+// instead of wrapping round, and a detail outside 0..100 acts as its nearest
+// end.
+TEST(UnsharpMask, OutOfRangeThresholdAndDetail) {
+    struct Case {
+        int threshold, detail;
+        bool deep;
+        int v, b, expected;
+    };
+    const Case cases[] = {
+        {100000000, 50, true, 30000, 30500, 0},
+        {100000000, 50, false, 100, 110, 0},
+        {2000000000, 50, true, 100, 65535, 0},
+        {0, 1000000000, false, 100, 110, -18},   // as detail 100: S = 107
+        {0, -1000000000, false, 100, 110, -7},   // as detail 0: S = 15
+    };
+    for (const Case& k : cases) {
+        CUnsharpMaskParams p;
+        p.Threshold = k.threshold;
+        p.Detail = k.detail;
+        const auto g = CUnsharpMask::MakeGain(p, k.deep);
+        EXPECT_EQ(g.Correct(k.v, k.b), k.expected) << k.threshold << " " << k.detail;
+    }
+    CUnsharpMaskParams hi, top;
+    hi.Detail = 1000000000;
+    top.Detail = 100;
+    EXPECT_EQ(CUnsharpMask::MakeGain(hi, true).S, CUnsharpMask::MakeGain(top, true).S);
+    CUnsharpMaskParams lo, bottom;
+    lo.Detail = -7;
+    bottom.Detail = 0;
+    EXPECT_EQ(CUnsharpMask::MakeGain(lo, false).S, CUnsharpMask::MakeGain(bottom, false).S);
+}
+
 TEST(UnsharpMask, GreyResultIsTheLumaAgainstItsBlur) {
     CDIBPtr src = ft::Make(40, 30, 8, [](int x, int y, int) { return Scene(x, y); });
     CUnsharpMaskParams p;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 #include "common/pimage/filters/blur/variable_blur.h"
@@ -220,5 +221,28 @@ TEST(VariableBlur, MatchesThePlainModelExactly) {
                                           << ft::Get(out, x, y, k) << " model " << m.at(x, y, k);
             EXPECT_EQ(wrong, 0);
         }
+    }
+}
+
+// Radii beyond the picture give the whole-line mean, however large (even
+// past the int range) or infinite; a radius that is not a number counts as
+// none, like a negative one.
+TEST(VariableBlur, OversizedAndNonFiniteRadii) {
+    std::mt19937 rng(7);
+    for (int bpp : {8, 24, 64}) {
+        SCOPED_TRACE(bpp);
+        const unsigned top = bpp == 64 ? 65535u : 255u;
+        CDIBPtr src = ft::Make(300, 3, bpp, [&](int, int, int c) { return c == 3 ? top : rng() % (top + 1); });
+        CDIBPtr map = Map(300, 3, 255);
+        CDIBPtr whole = VBlur(src, map, 1e5f);
+        ASSERT_FALSE(whole.IsEmpty());
+        // Every pixel of a row holds the row's mean before the columns mix.
+        EXPECT_EQ(ft::Get(whole, 0, 0), ft::Get(whole, 299, 0));
+        for (float radius : {3.0678e9f, 1e10f, 1e30f, std::numeric_limits<float>::infinity()}) {
+            CDIBPtr out = VBlur(src, map, radius);
+            ASSERT_FALSE(out.IsEmpty()) << radius;
+            EXPECT_TRUE(ft::SamePixels(out, whole)) << radius;
+        }
+        EXPECT_TRUE(ft::SamePixels(VBlur(src, map, std::numeric_limits<float>::quiet_NaN()), src));
     }
 }
