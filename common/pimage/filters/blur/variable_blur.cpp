@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/pimage/bitmap/dib_convert.h"
+#include "common/pimage/filters/develop/develop_params.h"
 #include "platform/par/par.h"
 
 bool CVariableBlurParams::Equals(const CFilterParams& other) const {
@@ -16,7 +17,8 @@ bool CVariableBlurParams::Equals(const CFilterParams& other) const {
     return o && o->Radius == Radius && o->RadiusMap == RadiusMap && o->Iterations == Iterations &&
            o->DevelopPrepass == DevelopPrepass && o->CropRect.left == CropRect.left &&
            o->CropRect.top == CropRect.top && o->CropRect.right == CropRect.right &&
-           o->CropRect.bottom == CropRect.bottom && o->ImageSize.cx == ImageSize.cx && o->ImageSize.cy == ImageSize.cy;
+           o->CropRect.bottom == CropRect.bottom && o->ImageSize.cx == ImageSize.cx && o->ImageSize.cy == ImageSize.cy &&
+           o->DevelopParams == DevelopParams;
 }
 
 CVariableBlur::CVariableBlur() { m_formats = {kDIB_BGR24, kDIB_RGBA64, kDIB_Gray8, kDIB_Gray16}; }
@@ -365,29 +367,231 @@ bool CVariableBlur::Pass(const CDIB& in, const CDIB& out, const CDIB& map, const
     });
 }
 
+bool CVariableBlur::ComputeDevelopLayout(const CDevelopParams& dev, const CVariableBlurParams& p, int workW,
+                                         int workH, int outW, int outH, DevelopLayout& layout) {
+    layout = DevelopLayout{};
+    if (workW <= 0 || workH <= 0 || outW <= 0 || outH <= 0) return false;
+    // The picture, the part of it the work image shows, and the part to render.
+    const int imgW = p.ImageSize.cx > 0 ? p.ImageSize.cx : workW;
+    const int imgH = p.ImageSize.cy > 0 ? p.ImageSize.cy : workH;
+    RECT crop = p.CropRect;
+    if (IsRectEmptyOrInverted(crop)) crop = {0, 0, imgW, imgH};
+    const double cropW = static_cast<double>(crop.right) - crop.left, cropH = static_cast<double>(crop.bottom) - crop.top;
+    const double sx = workW / cropW, sy = workH / cropH;  // work pixels per picture pixel
+    const RECT& render = dev.GetDetailGroup(0).RenderRect;
+    if (!IsRectEmptyOrInverted(render)) {
+        const double ox = std::floor((static_cast<double>(render.left) - crop.left) * sx);
+        const double oy = std::floor((static_cast<double>(render.top) - crop.top) * sy);
+        if (!(ox >= 0.0 && ox <= workW && oy >= 0.0 && oy <= workH)) return false;
+        layout.OffsetX = static_cast<int>(ox);
+        layout.OffsetY = static_cast<int>(oy);
+    }
+    if (layout.OffsetX < 0 || layout.OffsetY < 0 || layout.OffsetX + outW > workW || layout.OffsetY + outH > workH)
+        return false;
+
+    SelectiveMaskList lists[3];
+    for (int i = 0; i < 3; ++i)
+        if (dev.GetDetailGroup(i).HasActiveAdjustments()) BuildSelectiveMaskList(&dev, i, lists[i]);
+    const float global = static_cast<float>(dev.GlobalSharpness) / 3.0f;
+    float scale = p.FilterFloat;
+    if (!(scale > 0.0f) || !std::isfinite(scale)) scale = 1.0f;
+
+    // Mask column of every output column and mask row of every output row,
+    // per mask (masks cover the whole picture; rows stored bottom first).
+    struct MaskMap {
+        const CDIB* mask;
+        int weight;
+        std::vector<int> col, row;
+    };
+    std::vector<MaskMap> maps;
+    for (const SelectiveMaskList& list : lists)
+        for (int j = 0; j < list.Count; ++j) {
+            const CDIB& m = *list.Masks[static_cast<std::size_t>(j)];
+            MaskMap mm{&m, list.Weights[static_cast<std::size_t>(j)], std::vector<int>(outW), std::vector<int>(outH)};
+            const int mw = m.GetWidth(), mh = m.GetHeight();
+            for (int x = 0; x < outW; ++x) {
+                const double ix = crop.left + (x + layout.OffsetX + 0.5) / sx;
+                mm.col[x] = static_cast<int>(std::clamp(ix * mw / imgW, 0.0, mw - 1.0));
+            }
+            for (int ro = 0; ro < outH; ++ro) {
+                const int wy = (outH - 1 - ro) + layout.OffsetY;  // top-down row of the work image
+                const double iy = crop.top + (wy + 0.5) / sy;
+                const int my = static_cast<int>(std::clamp(iy * mh / imgH, 0.0, mh - 1.0));
+                mm.row[ro] = mh - 1 - my;
+            }
+            maps.push_back(std::move(mm));
+        }
+
+    layout.Radius.assign(static_cast<std::size_t>(outW) * outH, 0.0f);
+    return par::For(outH, 0, [&](par::BlockContext& block) {
+        std::vector<const std::uint8_t*> rows(maps.size());
+        for (long long k = block.begin(); k < block.end(); ++k) {
+            const int ro = static_cast<int>(k);
+            float* rad = layout.Radius.data() + static_cast<std::size_t>(ro) * outW;
+            for (std::size_t j = 0; j < maps.size(); ++j) rows[j] = maps[j].mask->GetScanLine(maps[j].row[ro]);
+            for (int x = 0; x < outW; ++x) {
+                float total = global;
+                for (std::size_t j = 0; j < maps.size(); ++j) {
+                    const int v = rows[j][maps[j].col[x]];
+                    if (v) total += static_cast<float>(maps[j].weight) * static_cast<float>(v) / 255.0f;
+                }
+                rad[x] = total < 0.0f ? -total * 0.2f / scale : 0.0f;
+            }
+        }
+    });
+}
+
+// One develop pass: rows of the input into the output, then the output's
+// columns in place. Per pixel with radius r: below 0.01 copied; below 2
+// (away from a line's ends) blended with the mean of its two neighbours at
+// weight r / 2; otherwise the box mean of fractional radius r, interpolated
+// between the whole boxes ceil(r) and ceil(r) - 1 from running sums.
+template <class T, int C, int P>
+bool CVariableBlur::DevelopPass(const CDIB& in, const CDIB& out, const DevelopLayout& layout, bool first,
+                                const CVariableBlurParams& p) {
+    using Sum = std::conditional_t<sizeof(T) == 1, std::int32_t, std::int64_t>;
+    const int outW = out.GetWidth(), outH = out.GetHeight();
+    const int inH = in.GetHeight();
+    const int offX = first ? layout.OffsetX : 0, offY = first ? layout.OffsetY : 0;
+    const std::thread::id caller = std::this_thread::get_id();
+    auto report = [&](par::BlockContext& block) {
+        const int c = m_done.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (!p.ProgressCallback || std::this_thread::get_id() != caller) return;
+        const double pos = (static_cast<double>(c) / m_total * (p.ProgressEnd - p.ProgressStart) + p.ProgressStart) * 100.0;
+        if (p.ProgressCallback(p.ProgressUserData, static_cast<int>(pos), 100) == 0) block.Cancel();
+    };
+    // A line of `len` pixels (P samples each) into `count` output pixels;
+    // output pixel x is line pixel x + off and has radius rad(x).
+    auto blurLine = [](const T* line, int len, int off, auto&& rad, T* dst, int count, std::vector<Sum>& S) {
+        S.assign(static_cast<std::size_t>(len + 1) * C, Sum{0});
+        for (int i = 0; i < len; ++i)
+            for (int c = 0; c < C; ++c) S[(i + 1) * C + c] = S[i * C + c] + line[static_cast<std::size_t>(i) * P + c];
+        for (int x = 0; x < count; ++x) {
+            const int i = x + off;
+            const T* s = line + static_cast<std::size_t>(i) * P;
+            T* o = dst + static_cast<std::size_t>(x) * P;
+            const float r = std::min(rad(x), static_cast<float>(len) + 1.0f);
+            if (!(r >= 0.01f)) {
+                std::memcpy(o, s, sizeof(T) * P);
+                continue;
+            }
+            if (r < 2.0f && i > 0 && i < len - 1) {
+                const float wgt = r / 2.0f;
+                for (int c = 0; c < C; ++c) {
+                    const float mean = 0.5f * (static_cast<float>(s[c - P]) + static_cast<float>(s[c + P]));
+                    o[c] = static_cast<T>(static_cast<float>(s[c]) * (1.0f - wgt) + mean * wgt);
+                }
+                if constexpr (P > C) o[3] = s[3];
+                continue;
+            }
+            const int rr = static_cast<int>(std::ceil(r));
+            const int oHi = std::min(i + rr + 1, len), oLo = std::max(i - rr, 0);
+            const int iHi = std::min(i + rr, len), iLo = std::max(i - rr + 1, 0);
+            const float frac = static_cast<float>(rr) - r;
+            for (int c = 0; c < C; ++c) {
+                const Sum outer = (S[oHi * C + c] - S[oLo * C + c]) / (oHi - oLo);
+                const Sum inner = (S[iHi * C + c] - S[iLo * C + c]) / (iHi - iLo);
+                o[c] = static_cast<T>(static_cast<float>(inner - outer) * frac + static_cast<float>(outer));
+            }
+            // Blurred 64-bit pixels become opaque, as in the map-driven pass.
+            if constexpr (P == 4) o[3] = static_cast<T>(65535);
+        }
+    };
+
+    // Horizontal stage: output row ro from the input row showing the same
+    // part of the picture.
+    bool ok = par::For(outH, 0, [&](par::BlockContext& block) {
+        std::vector<Sum> S;
+        std::vector<T> line(static_cast<std::size_t>(in.GetWidth()) * P);
+        for (long long k = block.begin(); k < block.end(); ++k) {
+            if (!block.Continue()) return;
+            const int ro = static_cast<int>(k);
+            const int ri = inH - 1 - ((outH - 1 - ro) + offY);
+            std::memcpy(line.data(), in.GetScanLine(ri), line.size() * sizeof(T));
+            const float* rad = layout.Radius.data() + static_cast<std::size_t>(ro) * outW;
+            blurLine(line.data(), in.GetWidth(), offX, [rad](int x) { return rad[x]; },
+                     reinterpret_cast<T*>(out.GetScanLine(ro)), outW, S);
+            report(block);
+        }
+    });
+    if (!ok) return false;
+    // Vertical stage, in place: each column is gathered, blurred and written
+    // back.
+    return par::For(outW, 0, [&](par::BlockContext& block) {
+        std::vector<Sum> S;
+        std::vector<T> col(static_cast<std::size_t>(outH) * P), res(col.size());
+        for (long long k = block.begin(); k < block.end(); ++k) {
+            if (!block.Continue()) return;
+            const int x = static_cast<int>(k);
+            for (int y = 0; y < outH; ++y)
+                std::memcpy(&col[static_cast<std::size_t>(y) * P],
+                            reinterpret_cast<const T*>(out.GetScanLine(y)) + static_cast<std::size_t>(x) * P,
+                            sizeof(T) * P);
+            const float* rad = layout.Radius.data() + x;
+            blurLine(col.data(), outH, 0, [rad, outW](int y) { return rad[static_cast<std::size_t>(y) * outW]; },
+                     res.data(), outH, S);
+            for (int y = 0; y < outH; ++y)
+                std::memcpy(reinterpret_cast<T*>(out.GetScanLine(y)) + static_cast<std::size_t>(x) * P,
+                            &res[static_cast<std::size_t>(y) * P], sizeof(T) * P);
+            report(block);
+        }
+    });
+}
+
 CDIBPtr CVariableBlur::Run(const CDIBPtr& source, CFilterParams& baseParams) {
     auto* params = dynamic_cast<CVariableBlurParams*>(&baseParams);
     if (!params || source.IsEmpty()) return {};
     ConvertProgress cp{params};
     CDIBPtr work = source;
     const DIBPixelFormat from = source->GetPixelFormat();
+    const CDevelopParams* dev = params->DevelopParams;
     if (from == kDIB_Gray16) {
         work = ConvertDIBToFormat(source, kDIB_RGBA64, &ConvertProgress::Call, &cp);
         if (work.IsEmpty()) work = ConvertDIBToFormat(source, kDIB_BGR24, &ConvertProgress::Call, &cp);
+    } else if (from == kDIB_Gray8 && dev) {
+        // The develop passes work on colour images only (through 32-bit:
+        // there is no direct conversion between 8-bit grey and 24-bit).
+        work = ConvertDIBToFormat(source, kDIB_BGRA32, &ConvertProgress::Call, &cp);
+        if (!work.IsEmpty()) work = ConvertDIBToFormat(work, kDIB_BGR24, &ConvertProgress::Call, &cp);
     }
     if (work.IsEmpty()) return {};
     SetCurrentSource(work);
     CDIBPtr out;
     const CDIBPtr& map = params->RadiusMap;
-    const bool usable = !map.IsEmpty() && params->Iterations >= 1 && map->GetBitCount() == 8 &&
-                        map->GetWidth() == work->GetWidth() && map->GetHeight() == work->GetHeight();
-    if (usable) out = AllocateLike(work, work->GetWidth(), work->GetHeight());
+    const int workW = work->GetWidth(), workH = work->GetHeight();
+    int outW = workW, outH = workH;
+    DevelopLayout layout;
+    bool usable;
+    if (dev) {
+        const int bpp = work->GetBitCount();
+        usable = params->Iterations >= 1 && (map.IsEmpty() || map->GetBitCount() == 8) && (bpp == 24 || bpp == 64);
+        const RECT& render = dev->GetDetailGroup(0).RenderRect;
+        if (!IsRectEmptyOrInverted(render)) {
+            // Held to the work image's size here; the layout then checks
+            // that the rectangle lies inside it.
+            outW = static_cast<int>(std::min<long long>(static_cast<long long>(render.right) - render.left, workW + 1LL));
+            outH = static_cast<int>(std::min<long long>(static_cast<long long>(render.bottom) - render.top, workH + 1LL));
+        }
+        usable = usable && ComputeDevelopLayout(*dev, *params, workW, workH, outW, outH, layout);
+    } else {
+        usable = !map.IsEmpty() && params->Iterations >= 1 && map->GetBitCount() == 8 && map->GetWidth() == workW &&
+                 map->GetHeight() == workH;
+    }
+    if (usable) out = AllocateLike(work, outW, outH);
     if (!out.IsEmpty()) {
         m_done = 0;
-        m_total = std::max(1, (work->GetWidth() + work->GetHeight()) * params->Iterations);
+        m_total = std::max(1, (outW + outH) * params->Iterations);
         bool ok = true;
         for (int i = 0; i < params->Iterations && ok; ++i) {
             const CDIB& in = i == 0 ? *work : *out;
+            if (dev) {
+                switch (work->GetBitCount()) {
+                    case 24: ok = DevelopPass<std::uint8_t, 3, 3>(in, *out, layout, i == 0, *params); break;
+                    case 64: ok = DevelopPass<std::uint16_t, 3, 4>(in, *out, layout, i == 0, *params); break;
+                    default: ok = false; break;
+                }
+                continue;
+            }
             switch (work->GetBitCount()) {
                 case 8: ok = Pass<std::uint8_t, 1, 1>(in, *out, *map, *params); break;
                 case 24: ok = Pass<std::uint8_t, 3, 3>(in, *out, *map, *params); break;
@@ -409,6 +613,9 @@ CDIBPtr CVariableBlur::Run(const CDIBPtr& source, CFilterParams& baseParams) {
                 }
             }
             out = grey;
+        } else if (!out.IsEmpty() && from == kDIB_Gray8 && out->GetPixelFormat() == kDIB_BGR24) {
+            out = ConvertDIBToFormat(out, kDIB_BGRA32, &ConvertProgress::Call, &cp);
+            if (!out.IsEmpty()) out = ConvertDIBToFormat(out, kDIB_Gray8, &ConvertProgress::Call, &cp);
         } else if (!out.IsEmpty() && out->GetPixelFormat() != from) {
             out = ConvertDIBToFormat(out, from, &ConvertProgress::Call, &cp);
         }

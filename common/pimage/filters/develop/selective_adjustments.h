@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/pimage/bitmap/dib_ptr.h"
+#include "platform/system/wintypes.h"
 
 class CDevelopParamBase {
 public:
@@ -72,6 +73,13 @@ public:
     // State of the editing controls, kept for the brush tools: neither
     // compared nor copied by the operations here.
     std::array<int, 14> EditorState{0, 0, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, 3, 0};
+    // Set by the develop pipeline on the first detail group for a partial
+    // render: the part of the masks in view (mask pixels, clamped to the
+    // mask) and the rectangle of the full image to render; both empty for a
+    // whole-image render. Not compared by Equals nor copied by
+    // CopyAdjustmentsFrom.
+    sys::RECT MaskAreaRect{0, 0, 0, 0};
+    sys::RECT RenderRect{0, 0, 0, 0};
 };
 
 struct AutoLensCorrectionParams {

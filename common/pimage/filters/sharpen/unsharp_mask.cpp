@@ -13,6 +13,7 @@
 #endif
 
 #include "common/pimage/filters/blur/gaussian_blur.h"
+#include "common/pimage/filters/develop/develop_params.h"
 #include "common/pimage/filters/framework/crop.h"
 #include "common/pimage/filters/framework/resample.h"
 #include "common/pimage/filters/framework/ycbcr.h"
@@ -30,7 +31,7 @@ bool CUnsharpMaskParams::Equals(const CFilterParams& other) const {
            o->TargetSize.cy == TargetSize.cy && o->SourceRect.left == SourceRect.left &&
            o->SourceRect.top == SourceRect.top && o->SourceRect.right == SourceRect.right &&
            o->SourceRect.bottom == SourceRect.bottom && o->ShowSelectiveOverlay == ShowSelectiveOverlay &&
-           o->CopyAlphaChannel == CopyAlphaChannel;
+           o->CopyAlphaChannel == CopyAlphaChannel && o->DevelopSettings == DevelopSettings;
 }
 
 CUnsharpMask::CUnsharpMask() { m_formats = {kDIB_Gray8, kDIB_Gray16, kDIB_BGR24, kDIB_BGRA32, kDIB_RGBA64}; }
@@ -438,6 +439,7 @@ bool CUnsharpMask::SharpenLuma(const CDIBPtr& source, const CDIBPtr& output, con
     const int w = source->GetWidth(), h = source->GetHeight();
     if (blurred->GetWidth() != w || blurred->GetHeight() != h) return false;
     if (!grey && (m_luma.IsEmpty() || m_luma->GetWidth() != w || m_luma->GetHeight() != h)) return false;
+    if (p.DevelopSettings) return SharpenLumaDevelop(source, output, blurred, p, st, deep);
     const int maxV = deep ? 65535 : 255;
     // 8-bit: the sharpened value depends only on (v, b - v); a table of the
     // corrections by difference replaces the per-pixel divisions.
@@ -497,6 +499,150 @@ bool CUnsharpMask::SharpenLuma(const CDIBPtr& source, const CDIBPtr& output, con
                     YCbCrToRGB8(buf8.data(), m_cb->GetScanLine(row), m_cr->GetScanLine(row), outRow, w, bpp / 8);
             }
             ReportRow(p, block, k, h, 10, st.b[2], st.b[3]);
+        }
+    });
+}
+
+bool CUnsharpMask::IsDevelopRegionRender(const CUnsharpMaskParams& p) {
+    if (!p.DevelopSettings) return false;
+    const CSelectiveAdjustmentGroup& first = p.DevelopSettings->GetDetailGroup(0);
+    return first.Active && !IsRectEmptyOrInverted(first.RenderRect);
+}
+
+// The develop form of the sharpening pass: the region of a partial render,
+// and local amounts painted with the detail groups' selective adjustments
+// added pixel by pixel (each mask value / 255 times the adjustment's
+// sharpness, three times that on top of the amount).
+bool CUnsharpMask::SharpenLumaDevelop(const CDIBPtr& source, const CDIBPtr& output, const CDIBPtr& blurred,
+                                      const CUnsharpMaskParams& p, const Stages& st, bool deep) {
+    const CDevelopParams& dev = *p.DevelopSettings;
+    const int bpp = source->GetBitCount();
+    const bool grey = bpp == 8 || bpp == 16;
+    const Gain g = MakeGain(p, deep);
+    const int maxV = deep ? 65535 : 255;
+
+    SelectiveMaskList lists[3];
+    std::array<bool, 3> groupActive{};
+    bool masks = false;
+    for (int i = 0; i < 3; ++i) {
+        if (!dev.GetDetailGroup(i).HasActiveAdjustments()) continue;
+        groupActive[static_cast<std::size_t>(i)] = true;
+        BuildSelectiveMaskList(&dev, i, lists[i]);
+        masks = masks || lists[i].Count > 0;
+    }
+    CDevelopParams::SelectiveOverlay overlay;
+    if (p.ShowSelectiveOverlay) overlay = dev.GetSelectiveOverlay(groupActive);
+    sys::SIZE maskSize{0, 0};
+    GetSelectiveMaskSize(3, &dev, &maskSize);
+
+    DevelopRegionInput in;
+    in.MaskAreaRect = dev.GetDetailGroup(0).MaskAreaRect;
+    in.RenderRect = dev.GetDetailGroup(0).RenderRect;
+    in.SourceRect = p.SourceRect;
+    in.OutputSize = {output->GetWidth(), output->GetHeight()};
+    in.SourceSize = {source->GetWidth(), source->GetHeight()};
+    in.TargetWidth = p.TargetSize.cx;
+    in.MaskSize = maskSize;
+    in.HasSettings = true;
+    const DevelopRegion rg = ComputeDevelopRegion(in);
+    const int w = source->GetWidth(), h = source->GetHeight();
+    // The region must lie inside the output, and what it reads inside the
+    // source's planes.
+    if (rg.FirstRow < 0 || rg.FirstCol < 0 || rg.LastRow > output->GetHeight() || rg.LastCol > output->GetWidth() ||
+        rg.LastRow < rg.FirstRow || rg.LastCol < rg.FirstCol || rg.RowOffset < 0 || rg.ColOffset < 0 ||
+        rg.LastRow + rg.RowOffset > h || rg.LastCol + rg.ColOffset > w)
+        return false;
+    // A render rectangle reaching out of the source would be read shifted
+    // (the row offset cannot go below the source's bottom row).
+    const RECT& render = in.RenderRect;
+    if (!IsRectEmptyOrInverted(render) && !IsRectEmptyOrInverted(p.SourceRect) &&
+        (render.left < p.SourceRect.left || render.top < p.SourceRect.top || render.right > p.SourceRect.right ||
+         render.bottom > p.SourceRect.bottom))
+        return false;
+    const int regionW = rg.LastCol - rg.FirstCol;
+    const bool drawOverlay = !deep && !grey && masks && !overlay.Mask.IsEmpty();
+    const int outStep = bpp / 8;
+    const int sampleBytes = deep ? 2 : 1;
+
+    return par::For(rg.LastRow - rg.FirstRow, 0, [&](par::BlockContext& block) {
+        std::vector<std::uint16_t> buf16(static_cast<std::size_t>(regionW));
+        std::vector<std::uint8_t> buf8(static_cast<std::size_t>(regionW));
+        std::vector<const std::uint8_t*> maskRows;
+        std::vector<int> maskWidths, weights;
+        for (long long kk = block.begin(); kk < block.end() && block.Continue(); ++kk) {
+            const int k = rg.FirstRow + static_cast<int>(kk);
+            const int planeRow = k + rg.RowOffset;
+            const std::size_t colBytes = static_cast<std::size_t>(rg.ColOffset + rg.FirstCol) * sampleBytes;
+            const std::uint8_t* lumaRow =
+                (grey ? source->GetScanLine(planeRow) : m_luma->GetScanLine(planeRow)) + colBytes;
+            const std::uint8_t* blurRow = blurred->GetScanLine(planeRow) + colBytes;
+            std::uint8_t* outRow = output->GetScanLine(k - rg.FirstRow);
+            maskRows.clear();
+            maskWidths.clear();
+            weights.clear();
+            if (masks) {
+                for (const SelectiveMaskList& list : lists)
+                    for (int j = 0; j < list.Count; ++j) {
+                        const CDIBPtr& m = list.Masks[static_cast<std::size_t>(j)];
+                        maskRows.push_back(m->GetScanLine(DevelopMaskRow(rg, k, m->GetHeight())));
+                        maskWidths.push_back(m->GetWidth());
+                        weights.push_back(list.Weights[static_cast<std::size_t>(j)]);
+                    }
+            }
+            for (int i = 0; i < regionW; ++i) {
+                const int x = rg.FirstCol + i;
+                int v, b;
+                if (deep) {
+                    v = reinterpret_cast<const std::uint16_t*>(lumaRow)[i];
+                    b = reinterpret_cast<const std::uint16_t*>(blurRow)[i];
+                } else {
+                    v = lumaRow[i];
+                    b = blurRow[i];
+                }
+                Gain gp = g;
+                if (masks) {
+                    double o = 0.0;
+                    for (std::size_t j = 0; j < maskRows.size(); ++j) {
+                        const int m = maskRows[j][DevelopMaskCol(rg, x, maskWidths[j])];
+                        if (m) o += static_cast<double>(weights[j]) * m / 255.0;
+                    }
+                    o = std::clamp(o, -1.0e6, 1.0e6);
+                    const long long a =
+                        std::clamp<long long>(static_cast<long long>(p.Amount) + 3LL * static_cast<long long>(o), 1, 900);
+                    gp.denHigh = RoundedMulDiv(g.S, 51200, a);
+                    gp.denLow = RoundedMulDiv(p.Threshold, 51200, a);
+                }
+                const int r = std::clamp(v + gp.Correct(v, b), 0, maxV);
+                if (grey) {
+                    if (deep)
+                        reinterpret_cast<std::uint16_t*>(outRow)[i] = static_cast<std::uint16_t>(r);
+                    else
+                        outRow[i] = static_cast<std::uint8_t>(r);
+                } else if (deep) {
+                    buf16[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(r);
+                } else {
+                    buf8[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(r);
+                }
+            }
+            if (!grey) {
+                const std::uint8_t* cbRow = m_cb->GetScanLine(planeRow) + colBytes;
+                const std::uint8_t* crRow = m_cr->GetScanLine(planeRow) + colBytes;
+                if (deep)
+                    YCbCrToRGB16(buf16.data(), reinterpret_cast<const std::uint16_t*>(cbRow),
+                                 reinterpret_cast<const std::uint16_t*>(crRow),
+                                 reinterpret_cast<std::uint16_t*>(outRow), regionW);
+                else
+                    YCbCrToRGB8(buf8.data(), cbRow, crRow, outRow, regionW, outStep);
+            }
+            if (drawOverlay) {
+                const CDIB& om = *overlay.Mask;
+                const std::uint8_t* oRow = om.GetScanLine(DevelopMaskRow(rg, k, om.GetHeight()));
+                for (int i = 0; i < regionW; ++i) {
+                    const int m = oRow[DevelopMaskCol(rg, rg.FirstCol + i, om.GetWidth())];
+                    if (m) MixColorIntoPixel(outRow + static_cast<std::size_t>(i) * outStep, overlay.Color, m * 150 / 255);
+                }
+            }
+            ReportRow(p, block, kk, rg.LastRow - rg.FirstRow, 10, st.b[2], st.b[3]);
         }
     });
 }
@@ -688,9 +834,26 @@ CDIBPtr CUnsharpMask::Run(const CDIBPtr& source, CFilterParams& baseParams) {
         return {};
     }
     const bool needMask = p.MaskAmount > 0 || p.ShowMask;
+    const bool regionRender = IsDevelopRegionRender(p);
+    int outW = source->GetWidth(), outH = source->GetHeight();
+    if (regionRender) {
+        const RECT& render = p.DevelopSettings->GetDetailGroup(0).RenderRect;
+        // A render rectangle larger than the source cannot be filled from it.
+        const long long rw = static_cast<long long>(render.right) - render.left;
+        const long long rh = static_cast<long long>(render.bottom) - render.top;
+        if (rw > source->GetWidth() || rh > source->GetHeight()) {
+            ReleaseSource();
+            return {};
+        }
+        outW = static_cast<int>(rw);
+        outH = static_cast<int>(rh);
+    }
     CDIBPtr output = source;
-    if (!p.InPlace || needMask) {
-        output = AllocateLike(source, source->GetWidth(), source->GetHeight());
+    // A region render of another size than the source cannot be written in
+    // place.
+    const bool otherSize = outW != source->GetWidth() || outH != source->GetHeight();
+    if (!p.InPlace || needMask || otherSize) {
+        output = AllocateLike(source, outW, outH);
         if (!output.IsEmpty()) AdviseLargePages(*output);
     }
     if (output.IsEmpty()) {
@@ -704,7 +867,8 @@ CDIBPtr CUnsharpMask::Run(const CDIBPtr& source, CFilterParams& baseParams) {
         case 32: ok = SharpenLuma(source, output, p, st, false); break;
         case 16:
         case 64:
-            if (p.Detail != 100 && source->GetBitCount() == 64 && p.Radius < 16.0f && p.UseNoCache)
+            if (p.Detail != 100 && source->GetBitCount() == 64 && p.Radius < 16.0f && p.UseNoCache &&
+                !p.DevelopSettings)
                 ok = SharpenDirect64(source, output, p, st);
             else
                 ok = SharpenLuma(source, output, p, st, true);
@@ -728,7 +892,17 @@ CDIBPtr CUnsharpMask::Run(const CDIBPtr& source, CFilterParams& baseParams) {
             mask = CropDIB(mask, p.SourceRect);
             ok = !mask.IsEmpty();
         }
-        if (ok) ok = BlendThroughEdgeMask(source, output, mask, p, st);
+        if (ok && regionRender) {
+            // Only the render rectangle was sharpened: blend the same part of
+            // the source and of the mask.
+            const RECT rel = RelativeRect(p.DevelopSettings->GetDetailGroup(0).RenderRect, p.SourceRect);
+            CDIBPtr part = source;
+            if (!output->SameSize(source)) part = CropDIB(source, rel);
+            if (ok && !part.IsEmpty() && !output->SameSize(mask)) mask = CropDIB(mask, rel);
+            ok = !part.IsEmpty() && !mask.IsEmpty() && BlendThroughEdgeMask(part, output, mask, p, st);
+        } else if (ok) {
+            ok = BlendThroughEdgeMask(source, output, mask, p, st);
+        }
     }
     ReleaseSource();
     if (!ok) return {};

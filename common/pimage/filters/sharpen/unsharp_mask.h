@@ -7,6 +7,8 @@
 
 #include "common/pimage/filters/framework/image_filter.h"
 
+class CDevelopParams;
+
 class CUnsharpMaskParams : public CFilterParamsT<CUnsharpMaskParams> {
 public:
     bool Equals(const CFilterParams& other) const override;
@@ -23,7 +25,10 @@ public:
     sys::SIZE MaskSourceSize{0, 0};
     sys::SIZE TargetSize{0, 0};
     RECT SourceRect{0, 0, 0, 0};
-    int ShowSelectiveOverlay = 0;
+    // Set only by the develop pipeline (not owned): local sharpening painted
+    // with the detail groups' selective adjustments, and region renders.
+    const CDevelopParams* DevelopSettings = nullptr;
+    int ShowSelectiveOverlay = 0;  // with DevelopSettings: tint the highlighted mask
     int CopyAlphaChannel = 0;
 };
 
@@ -56,6 +61,10 @@ public:
     static void JoinRow24(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, std::uint8_t* dst,
                           int width);
 
+    // True for a develop region render: settings attached, their first
+    // detail group active and its render rectangle not empty.
+    static bool IsDevelopRegionRender(const CUnsharpMaskParams& p);
+
 private:
     struct Stages {
         double b[6];  // stage k runs from b[k-1] to b[k]
@@ -63,6 +72,8 @@ private:
     CDIBPtr GetBlurredLuma(const CUnsharpMaskParams& p, const Stages& st);
     bool SharpenLuma(const CDIBPtr& source, const CDIBPtr& output, const CUnsharpMaskParams& p, const Stages& st,
                      bool deep);
+    bool SharpenLumaDevelop(const CDIBPtr& source, const CDIBPtr& output, const CDIBPtr& blurred,
+                            const CUnsharpMaskParams& p, const Stages& st, bool deep);
     bool SharpenDirect64(const CDIBPtr& source, const CDIBPtr& output, const CUnsharpMaskParams& p,
                          const Stages& st);
     bool BuildEdgeMask(const CDIBPtr& maskSource, const CUnsharpMaskParams& p, const Stages& st);

@@ -1,0 +1,142 @@
+#include "common/pimage/filters/develop/develop_params.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/pimage/bitmap/dib.h"
+
+const char* CDevelopParams::GroupKey(int group) {
+    static const char* const kKeys[kGroupCount] = {"TuningBrushes",   "TuningGradients", "TuningRadialGradients",
+                                                   "DetailBrushes",   "DetailGradients", "DetailRadialGradients"};
+    return group >= 0 && group < kGroupCount ? kKeys[group] : "";
+}
+
+void CDevelopParams::CopyFrom(const CDevelopParams& other) {
+    Groups = other.Groups;
+    LensDistortion.CopyFrom(other.LensDistortion);
+    OverlayColor = other.OverlayColor;
+    GlobalSharpness = other.GlobalSharpness;
+}
+
+bool CDevelopParams::Equals(const CDevelopParams& other) const {
+    for (int g = 0; g < kGroupCount; ++g)
+        if (!GetGroup(g).Equals(other.GetGroup(g))) return false;
+    return LensDistortion.Equals(other.LensDistortion) && OverlayColor == other.OverlayColor &&
+           GlobalSharpness == other.GlobalSharpness;
+}
+
+CDevelopParams::SelectiveOverlay CDevelopParams::GetSelectiveOverlay(const std::array<bool, 3>& flags) const {
+    SelectiveOverlay o;
+    const std::uint8_t bgr[3] = {static_cast<std::uint8_t>((OverlayColor >> 16) & 0xFF),
+                                 static_cast<std::uint8_t>((OverlayColor >> 8) & 0xFF),
+                                 static_cast<std::uint8_t>(OverlayColor & 0xFF)};
+    for (int c = 0; c < 3; ++c) {
+        o.Color[c] = bgr[c];
+        o.Color16[c] = static_cast<std::uint16_t>(bgr[c] * 256);
+    }
+    for (int i = 0; i < 3 && o.Mask.IsEmpty(); ++i) {
+        if (!flags[static_cast<std::size_t>(i)]) continue;
+        const CSelectiveAdjustmentGroup& group = GetDetailGroup(i);
+        const int index = group.FindFirstActive();
+        if (index < 0) continue;
+        const CDIBPtr& mask = group.Adjustments[static_cast<std::size_t>(index)].Mask;
+        if (!mask.IsEmpty() && mask->GetBitCount() == 8) o.Mask = mask;
+    }
+    return o;
+}
+
+void BuildSelectiveMaskList(const CDevelopParams* settings, int detailGroup, SelectiveMaskList& list) {
+    list = SelectiveMaskList{};
+    if (!settings || detailGroup < 0 || detailGroup > 2) return;
+    for (const CSelectiveAdjustment& a : settings->GetDetailGroup(detailGroup).Adjustments) {
+        // Only 8-bit masks are read pixel by pixel; anything else would be
+        // read past its rows.
+        if (!a.Enabled || a.Mask.IsEmpty() || a.Mask->GetBitCount() != 8) continue;
+        list.Masks.push_back(a.Mask);
+        list.Weights.push_back(a.Sharpness);
+    }
+    list.Count = static_cast<int>(list.Masks.size());
+}
+
+bool GetSelectiveMaskSize(int category, const CDevelopParams* settings, sys::SIZE* size) {
+    if (!settings || (category != 2 && category != 3)) return false;
+    const int first = category == 2 ? CDevelopParams::TuningBrushes : CDevelopParams::DetailBrushes;
+    for (int g = first; g < first + 3; ++g) {
+        const CSelectiveAdjustmentGroup& group = settings->GetGroup(g);
+        if (!group.HasActiveAdjustments()) continue;
+        for (const CSelectiveAdjustment& a : group.Adjustments) {
+            if (!a.Enabled || a.Mask.IsEmpty()) continue;
+            if (size) *size = {a.Mask->GetWidth(), a.Mask->GetHeight()};
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+sys::RECT RelativeRect(const sys::RECT& b, const sys::RECT& a) {
+    return {b.left - a.left, b.top - a.top, b.right - a.left, b.bottom - a.top};
+}
+
+DevelopRegion ComputeDevelopRegion(const DevelopRegionInput& in) {
+    DevelopRegion r;
+    r.LastRow = in.OutputSize.cy;
+    r.LastCol = in.OutputSize.cx;
+    const int mw = in.MaskSize.cx, mh = in.MaskSize.cy;
+    r.MaskScale = (mw != 0 && in.TargetWidth != 0) ? static_cast<double>(mw) / in.TargetWidth : 1.0;
+
+    // The part of the masks in view, held inside the mask.
+    sys::RECT R{0, 0, 0, 0};
+    if (in.HasSettings && mw > 0 && mh > 0) {
+        R.left = std::clamp<long>(in.MaskAreaRect.left, 0, mw - 1);
+        R.right = std::clamp<long>(in.MaskAreaRect.right, 0, mw - 1);
+        R.top = std::clamp<long>(in.MaskAreaRect.top, 0, mh - 1);
+        R.bottom = std::clamp<long>(in.MaskAreaRect.bottom, 0, mh - 1);
+    }
+    const bool rEmpty = IsRectEmptyOrInverted(R);
+
+    const sys::RECT& render = in.RenderRect;
+    if (!IsRectEmptyOrInverted(render) &&
+        (in.OutputSize.cx != in.SourceSize.cx || in.OutputSize.cy != in.SourceSize.cy)) {
+        r.ColOffset = render.left - in.SourceRect.left;
+        // Rows are stored bottom first: the render rectangle's lowest row
+        // lies this many rows above the source's lowest one.
+        r.RowOffset = std::max<int>(0, in.SourceRect.bottom - render.bottom);
+        r.LastCol = render.right + r.FirstCol - render.left;
+        r.LastRow = std::min<int>(in.SourceSize.cy - r.RowOffset, render.bottom - render.top) + r.FirstRow;
+    }
+
+    if (rEmpty && !IsRectEmptyOrInverted(in.SourceRect)) {
+        r.MaskColOffset = static_cast<int>(in.SourceRect.left * r.MaskScale);
+        // The mask row (bottom first) of the source's lowest row, whose
+        // top-down index is SourceRect.bottom - 1.
+        r.MaskRowOffset = std::max(0, mh - static_cast<int>(in.SourceRect.bottom * r.MaskScale));
+    } else if (!rEmpty) {
+        r.MaskColOffset = R.left;
+        r.MaskRowOffset = mh - R.bottom - 1;
+    }
+    return r;
+}
+
+int DevelopMaskRow(const DevelopRegion& region, int k, int maskHeight) {
+    const int row = region.MaskRowOffset + static_cast<int>(k * region.MaskScale);
+    return std::clamp(row, 0, std::max(0, maskHeight - 1));
+}
+
+int DevelopMaskCol(const DevelopRegion& region, int x, int maskWidth) {
+    const int col = region.MaskColOffset + static_cast<int>(std::rint(x * region.MaskScale));
+    return std::clamp(col, 0, std::max(0, maskWidth - 1));
+}
+
+void MixColorIntoPixel(std::uint8_t* pixel, const std::uint8_t* color, int opacity) {
+    for (int c = 0; c < 3; ++c) {
+        if (opacity > 254) {
+            pixel[c] = color[c];
+            continue;
+        }
+        const int diff = color[c] - pixel[c];
+        // floor, also for negative differences
+        const int step = static_cast<int>(std::floor(opacity * diff / 256.0));
+        pixel[c] = static_cast<std::uint8_t>(std::clamp(pixel[c] + step, 0, 255));
+    }
+}
