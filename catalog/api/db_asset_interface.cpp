@@ -1,12 +1,21 @@
 #include "catalog/api/db_asset_interface.h"
 
+#include <algorithm>
+#include <chrono>
+#include <iterator>
 #include <memory>
+#include <thread>
 
+#include "catalog/tables/db_asset_columns.h"
 #include "catalog/tables/db_asset_table.h"
 #include "catalog/tables/db_field_set_tables.h"
 #include "catalog/tables/db_file_type_table.h"
 #include "catalog/tables/db_folder_table.h"
+#include "catalog/api/db_field_set_interface.h"
+#include "catalog/api/db_thumbnail_interface.h"
+#include "catalog/tables/db_thumb_defn_table.h"
 #include "catalog/tables/db_thumb_table.h"
+#include "platform/xbase/xbase_codes.h"
 
 namespace cat {
 
@@ -61,15 +70,17 @@ int CDBAssetInterface::DeleteAssetNoFolderCheck(std::int64_t assetId, int, int n
     if (assetId == 0) return DB_BAD_ARGUMENT;
     if (ReadOnly()) return DB_READ_ONLY;
     CDBAssetTable* assets = Tables()->AssetTable();
-    CDBAssetRec rec;
-    int status = assets->GetAssetInfo(assetId, AssetMask::EXISTENCE, rec);
-    if (status == DB_OK) status = assets->DeleteAssetWithDependants(assetId, 0);
-    // Its thumbnails go with it; an asset without any is no failure.
+    int status = DB_OK;
+    // Its thumbnails go first, also those left behind by an asset that is
+    // gone already; an asset without any is no failure.
     for (CDBThumbTable* t : Tables()->ThumbTables()) {
         if (status != DB_OK || !t->IsOpen()) continue;
         const int rc = t->DeleteThumbnailsByAssetID(assetId);
         if (rc != DB_NOT_FOUND) status = rc;
     }
+    CDBAssetRec rec;
+    if (status == DB_OK) status = assets->GetAssetInfo(assetId, AssetMask::EXISTENCE, rec);
+    if (status == DB_OK) status = assets->DeleteAssetWithDependants(assetId, 0);
     if (status == DB_OK) Tables()->NotifyChange(DB_CHANGE_ALL, notify);
     return status;
 }
@@ -154,6 +165,8 @@ int CDBAssetInterface::readAsset(std::int64_t assetId, std::uint64_t& mask, cons
                                  CDBAssetRec& rec, CDBFolderPath& paths, CDBIsFolderRemovable& removable,
                                  int& pathStatus) {
     pathStatus = DB_OK;
+    // The folder path and the removable flag derive from the folder id.
+    if (mask & (AssetMask::FOLDER_PATH | AssetMask::REMOVABLE)) mask |= AssetMask::FOLDER_ID;
     const int status = Tables()->AssetTable()->GetAssetInfo(assetId, mask, fieldIds, rec, true);
     if (status != DB_OK) return status;
     if (mask & AssetMask::FOLDER_PATH) pathStatus = paths.FillAssetFolderPath(rec);
@@ -226,6 +239,224 @@ int CDBAssetInterface::AssetNameExists(std::int64_t folderId, const std::string&
 int CDBAssetInterface::FireUpdateAssetsNotification() {
     Tables()->NotifyChange(DB_CHANGE_ALL, 1);
     return DB_OK;
+}
+
+namespace {
+constexpr std::uint64_t kRatingMask = 1ull << 25;
+}  // namespace
+
+int CDBAssetInterface::GetRatingStatusList(const std::int64_t* ids, int count, std::map<int, int>* states) {
+    if (!states || (!ids && count > 0)) return DB_BAD_ARGUMENT;
+    int counts[6] = {};
+    for (int i = 0; i < count; ++i) {
+        CDBAssetRec rec;
+        const int status = Tables()->AssetTable()->GetAssetInfo(ids[i], kRatingMask, rec);
+        if (status != DB_OK) return status;
+        if (rec.RATING >= 0 && rec.RATING <= 5) ++counts[rec.RATING];
+    }
+    for (int r = 0; r <= 5; ++r)
+        if (counts[r] > 0) (*states)[r] = counts[r] == count ? 2 : 1;
+    return DB_OK;
+}
+
+namespace {
+// A field whose values live in one of the asset table's own columns: records
+// carry those through the field mask, not as field values.
+bool inFixedColumn(const CDBFieldSetFieldRec& f) {
+    if (f.FS_TABL_ID != 0 || f.DATA_TYPE == 9 || f.DATA_TYPE == 11) return false;
+    for (const auto& c : asset_columns::kColumns)
+        if (f.COL_NAME == c.name) return true;
+    return false;
+}
+}  // namespace
+
+int CDBAssetInterface::InitFields(CDBFieldValueRecMap* map, const CDBIDVector& fieldIds) {
+    if (!map) return DB_BAD_ARGUMENT;
+    for (std::int64_t id : fieldIds) {
+        CDBFieldSetFieldRec def;
+        const int status = Tables()->FieldSetFieldTable()->FindFieldByID(id, def);
+        if (status != DB_OK) return status;
+        if (!map->Find(id)) CreateFieldValue(def.DATA_TYPE, static_cast<std::uint64_t>(id), *map, true);
+    }
+    return DB_OK;
+}
+
+int CDBAssetInterface::InitFields(CDBFieldValueRecMap* map, const std::int64_t* fieldIds, int count) {
+    if (!map || !fieldIds || count <= 0) return DB_BAD_ARGUMENT;
+    return InitFields(map, CDBIDVector(fieldIds, fieldIds + count));
+}
+
+int CDBAssetInterface::InitFields(CDBFieldValueRecMap* map, CDBIDVector* ids, const void*, int memos) {
+    if (!map || !ids) return DB_BAD_ARGUMENT;
+    CDBFieldSetFieldList fields;
+    const int status = Tables()->FieldSetFieldTable()->ListFields(fields);
+    if (status != DB_OK) return status;
+    for (std::size_t i = 0; i < fields.Count(); ++i) {
+        const CDBFieldSetFieldRec& f = *fields.At(i);
+        // Fields without storage hold nothing to read, and those of the
+        // asset table's own columns come with the mask; the others keep their
+        // values in added asset columns, field-set tables or list-item rows.
+        if ((f.FS_TABL_ID == -1 && f.DATA_TYPE != 9 && f.DATA_TYPE != 11) || inFixedColumn(f)) continue;
+        ids->push_back(f.FLD_SET_ID);
+        if (!map->Find(f.FLD_SET_ID)) CreateFieldValue(f.DATA_TYPE, static_cast<std::uint64_t>(f.FLD_SET_ID), *map, memos != 0);
+    }
+    return DB_OK;
+}
+
+int CDBAssetInterface::GetAssetInfo(const std::int64_t* ids, int count, const void* selector, int memos,
+                                    CDBAssetList* out) {
+    if (!selector || !out || (!ids && count > 0)) return DB_BAD_ARGUMENT;
+    CDBFolderPath paths(Tables());
+    CDBIsFolderRemovable removable(Tables());
+    for (int i = 0; i < count; ++i) {
+        auto rec = std::make_unique<CDBAssetRec>();
+        rec->FieldValues = std::make_shared<CDBFieldValueRecMap>();
+        CDBIDVector fieldIds;
+        int status = InitFields(rec->FieldValues.get(), &fieldIds, selector, memos);
+        if (status != DB_OK) return status;
+        // A row being written by another process can fail for a moment.
+        int kitRetries = 5, missingRetries = 5;
+        int pathStatus = DB_OK;
+        for (;;) {
+            std::uint64_t mask = AssetMask::DEFAULT_READ;
+            status = readAsset(ids[i], mask, fieldIds, *rec, paths, removable, pathStatus);
+            if (status == DB_KIT_ERROR && kitRetries-- > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            } else if (status == DB_NOT_FOUND && missingRetries-- > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            } else {
+                break;
+            }
+        }
+        if (status != DB_OK) return status;
+        if ((status = out->Add(ids[i], std::move(rec))) != DB_OK) return status;
+    }
+    return DB_OK;
+}
+
+int CDBAssetInterface::CopyAsset(std::int64_t sourceId, std::int64_t folderId, const std::string& name,
+                                 CDBAssetRec* rec) {
+    if (sourceId == 0 || folderId == 0 || name.empty() || !rec) return DB_BAD_ARGUMENT;
+    if (ReadOnly()) return DB_READ_ONLY;
+    // The copy goes out without change notices; the flag is the
+    // connection's and is given back on every way out.
+    struct Quiet {
+        CDBConnectionCore* core;
+        bool saved;
+        ~Quiet() { core->SetSuppressNotifications(saved); }
+    } quiet{core_, core_->SuppressNotifications()};
+    core_->SetSuppressNotifications(true);
+
+    CDBAssetTable* assets = Tables()->AssetTable();
+    CDBFieldSetFieldList fields;
+    int status = core_->FieldSetInterface()->GetFieldSetFieldList(&fields);
+    if (status != DB_OK) return status;
+    CDBIDVector fieldIds;
+    for (std::size_t i = 0; i < fields.Count(); ++i) {
+        const CDBFieldSetFieldRec& f = *fields.At(i);
+        if (f.FS_TABL_ID == -1 || inFixedColumn(f)) continue;
+        // List values, added asset columns (fields added by the user) and the
+        // field-set tables that hold a row of the source.
+        const bool list = f.DATA_TYPE == 9 || f.DATA_TYPE == 11;
+        if (list || f.FS_TABL_ID == 0 || assets->SubTableHasRow(sourceId, f.FS_TABL_ID)) fieldIds.push_back(f.FLD_SET_ID);
+    }
+    std::uint64_t mask = AssetMask::ADD;
+    if ((status = GetAssetInfo(sourceId, mask, fieldIds, rec)) != DB_OK) return status;
+    rec->ASSET_ID = 0;
+    rec->SORT_ORDER = 0;
+    rec->FOLDER_ID = folderId;
+    rec->NAME = name;
+    if (rec->FieldValues)
+        for (std::size_t i = 0; i < rec->FieldValues->Count(); ++i) rec->FieldValues->At(i)->SetModified();
+    rec->FieldMask = AssetMask::ADD;
+    if ((status = assets->AddRecord(*rec)) != DB_OK) return status;
+
+    CDBThumbnailInterface* thumbs = core_->ThumbnailInterface();
+    CDBThumbDefnList defns;
+    if ((status = thumbs->GetThumbDefnList(&defns)) != DB_OK) return status;
+    for (std::size_t i = 0; i < defns.Count(); ++i) {
+        CDBThumbnailRec thumb;
+        status = thumbs->GetThumbnailInfo(defns.Ids()[i], sourceId, &thumb);
+        if (status == DB_NOT_FOUND) continue;
+        if (status != DB_OK) return status;
+        thumb.THUMB_ID = 0;
+        thumb.THM_DEF_ID = defns.Ids()[i];
+        thumb.ASSET_ID = rec->ASSET_ID;
+        if ((status = thumbs->AddThumbnail(&thumb)) != DB_OK) return status;
+    }
+    return DB_OK;
+}
+
+int CDBAssetInterface::SetImageTypeMap(const std::map<std::string, std::int64_t>* map) {
+    Tables()->AssetTable()->SetImageTypeMap(map);
+    return DB_OK;
+}
+
+void CDBAssetInterface::ClearImageTypeMap() { Tables()->AssetTable()->ClearImageTypeMap(); }
+
+int CDBAssetInterface::UpdateFileAndImageTypes(const std::map<std::int64_t, CDBAssetTable::FileAndImageType>& changes) {
+    if (ReadOnly()) return DB_READ_ONLY;
+    return Tables()->AssetTable()->UpdateFileAndImageTypes(changes);
+}
+
+int CDBAssetInterface::ListAssetIDsByKey(const char* tag, std::int64_t key, CDBIDVector& ids) {
+    CDBAssetTable* assets = Tables()->AssetTable();
+    int status = assets->Select(tag);
+    if (status != DB_OK) return status;
+    xbase::Data4* d = assets->GetData4();
+    int kit = assets->SeekID(key);
+    for (; kit == 0; kit = assets->SeekNextID(key))
+        if (!d->deleted()) ids.push_back(assets->GetIDField("ASSET_ID"));
+    // Running past the last key of the value ends the list.
+    if (kit == xbase::r4after || kit == xbase::r4eof) return DB_OK;
+    status = assets->MapKitResult(kit);
+    return status == DB_NOT_FOUND ? DB_OK : status;
+}
+
+int CDBAssetInterface::ReadAssets(const CDBIDVector& ids, std::uint64_t mask, const CDBIDVector& fieldIds,
+                                  CDBAssetList& out) {
+    CDBFolderPath paths(Tables());
+    CDBIsFolderRemovable removable(Tables());
+    for (std::int64_t id : ids) {
+        auto rec = std::make_unique<CDBAssetRec>();
+        std::uint64_t m = mask;
+        int pathStatus = DB_OK;
+        int status = readAsset(id, m, fieldIds, *rec, paths, removable, pathStatus);
+        if (status == DB_OK) status = pathStatus;
+        if (status == DB_OK) status = out.Add(id, std::move(rec));
+        if (status != DB_OK) return status;
+    }
+    return DB_OK;
+}
+
+int CDBAssetInterface::GetAssetIDsForEmbedPending(int metadata, int faces, CDBIDVector* a, CDBIDVector* b,
+                                                  CDBIDVector* c) {
+    if (!metadata && !faces) return DB_OK;
+    if ((metadata && !a) || (faces && !b) || (metadata && faces && !c)) return DB_BAD_ARGUMENT;
+    CDBIDVector edited, withFaces;
+    int status = metadata ? ListAssetIDsByKey("DBUPOFFTAG", 1, edited) : DB_OK;
+    if (status == DB_OK && faces) status = ListAssetIDsByKey("FACEEPTAG", 1, withFaces);
+    if (status != DB_OK) return status;
+    std::sort(edited.begin(), edited.end());
+    std::sort(withFaces.begin(), withFaces.end());
+    if (!faces) {
+        a->insert(a->end(), edited.begin(), edited.end());
+    } else if (!metadata) {
+        b->insert(b->end(), withFaces.begin(), withFaces.end());
+    } else {
+        std::set_difference(edited.begin(), edited.end(), withFaces.begin(), withFaces.end(), std::back_inserter(*a));
+        std::set_difference(withFaces.begin(), withFaces.end(), edited.begin(), edited.end(), std::back_inserter(*b));
+        std::set_intersection(edited.begin(), edited.end(), withFaces.begin(), withFaces.end(), std::back_inserter(*c));
+    }
+    return DB_OK;
+}
+
+int CDBAssetInterface::GetOfflineEditList(CDBAssetList* out, int pending, std::uint64_t mask,
+                                          const CDBIDVector& fieldIds) {
+    if (!out) return DB_BAD_ARGUMENT;
+    CDBIDVector ids;
+    const int status = ListAssetIDsByKey("DBUPOFFTAG", pending ? 1 : -1, ids);
+    return status == DB_OK ? ReadAssets(ids, mask, fieldIds, *out) : status;
 }
 
 }  // namespace cat

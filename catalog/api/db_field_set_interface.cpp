@@ -45,7 +45,12 @@ int CDBFieldSetInterface::AddFieldSetFields(CDBFieldSetFieldRec* fields, int cou
                 table->DeleteRecord(main->FLD_SET_ID);
                 break;
             }
-            if ((status = table->SetRelatedID(*main, comp->FLD_SET_ID)) != DB_OK) break;
+            if ((status = table->SetRelatedID(*main, comp->FLD_SET_ID)) != DB_OK) {
+                // Neither is in the work collection yet: both go here.
+                table->DeleteRecord(comp->FLD_SET_ID);
+                table->DeleteRecord(main->FLD_SET_ID);
+                break;
+            }
             if ((status = keep(*comp)) != DB_OK) break;
         }
         status = keep(*main);

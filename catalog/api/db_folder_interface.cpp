@@ -1,5 +1,7 @@
 #include "catalog/api/db_folder_interface.h"
 
+#include <strings.h>
+
 #include <algorithm>
 
 #include "catalog/api/db_asset_interface.h"
@@ -7,6 +9,7 @@
 #include "catalog/tables/db_asset_table.h"
 #include "catalog/tables/db_folder_root_table.h"
 #include "catalog/tables/db_folder_table.h"
+#include "platform/xbase/expr4.h"
 
 namespace cat {
 
@@ -20,6 +23,18 @@ int CDBFolderInterface::EditFolderRoot(CDBFolderRootRec* rec) {
     if (!rec || rec->FOLD_RT_ID < 1) return DB_BAD_ARGUMENT;
     if (ReadOnly()) return DB_READ_ONLY;
     return Tables()->FolderRootTable()->EditRecord(*rec);
+}
+
+int CDBFolderInterface::AddFolderRootDirect(CDBFolderRootRec* rec) {
+    if (!rec) return DB_BAD_ARGUMENT;
+    if (ReadOnly()) return DB_READ_ONLY;
+    return Tables()->FolderRootTable()->AddRecordDirect(*rec);
+}
+
+int CDBFolderInterface::AddFolderDirect(CDBFolderRec* rec) {
+    if (!rec) return DB_BAD_ARGUMENT;
+    if (ReadOnly()) return DB_READ_ONLY;
+    return Tables()->FolderTable()->AddRecordDirect(*rec);
 }
 
 int CDBFolderInterface::GetFolderRoot(CDBFolderRootRec* rec) {
@@ -37,13 +52,115 @@ int CDBFolderInterface::GetFolderRootByDBRootPath(const std::string& path, CDBFo
     return Tables()->FolderRootTable()->GetRecordByDBRootPath(path, *rec);
 }
 
+template <class Match>
+int CDBFolderInterface::findRoot(Match match, CDBFolderRootList& roots, CDBFolderRootRec*& found) {
+    found = nullptr;
+    // Roots are few (one per drive, medium or device): a walk of the live rows.
+    const int status = Tables()->FolderRootTable()->GetRecordList(roots, false);
+    if (status != DB_OK) return status;
+    for (std::size_t i = 0; i < roots.Count() && !found; ++i)
+        if (match(*roots.At(i))) found = roots.At(i);
+    return DB_OK;
+}
+
+int CDBFolderInterface::GetLocalFolderRootRecs(CDBFolderRootList* list) {
+    if (!list) return DB_BAD_ARGUMENT;
+    list->RemoveAll();
+    CDBFolderRootList roots;
+    const int status = Tables()->FolderRootTable()->GetRecordList(roots, false);
+    if (status != DB_OK) return status;
+    for (std::size_t i = 0; i < roots.Count(); ++i) {
+        const CDBFolderRootRec& r = *roots.At(i);
+        if (strcasecmp(r.ROOT_TYPE.c_str(), "Local") != 0) continue;
+        if (const int rc = list->Add(r.FOLD_RT_ID, std::make_unique<CDBFolderRootRec>(r)); rc != DB_OK) return rc;
+    }
+    return DB_OK;
+}
+
+int CDBFolderInterface::DoesRootWithNameAndTypeExist(const std::string& name, const std::string& type, int* exists) {
+    if (!exists || name.empty() || type.empty()) return DB_BAD_ARGUMENT;
+    *exists = 0;
+    const std::string wanted = xbase::upper4(name);
+    CDBFolderRootList roots;
+    CDBFolderRootRec* found = nullptr;
+    const int status = findRoot(
+        [&](const CDBFolderRootRec& r) { return r.ROOT_TYPE == type && xbase::upper4(r.NAME) == wanted; }, roots, found);
+    if (status == DB_OK && found) *exists = 1;
+    return status;
+}
+
+int CDBFolderInterface::GetPhotoDiscFolderRootRec(const std::string& name, CDBFolderRootRec* rec) {
+    if (!rec) return DB_BAD_ARGUMENT;
+    rec->FOLD_RT_ID = 0;
+    const std::string wanted = xbase::upper4(name);
+    CDBFolderRootList roots;
+    CDBFolderRootRec* found = nullptr;
+    const int status = findRoot(
+        [&](const CDBFolderRootRec& r) { return r.ROOT_TYPE == "PhotoDisc" && xbase::upper4(r.NAME) == wanted; }, roots,
+        found);
+    if (status != DB_OK) return status;
+    if (!found) return DB_NOT_FOUND;
+    *rec = *found;
+    return DB_OK;
+}
+
+int CDBFolderInterface::GetFolderRootRecByRootPath(const std::string& path, CDBFolderRootRec* rec) {
+    if (!rec) return DB_BAD_ARGUMENT;
+    CDBFolderRootList roots;
+    CDBFolderRootRec* found = nullptr;
+    const int status = findRoot(
+        [&](const CDBFolderRootRec& r) { return strcasecmp(r.GetDBRootPath().c_str(), path.c_str()) == 0; }, roots, found);
+    if (status == DB_OK && found) *rec = *found;
+    return status;
+}
+
+int CDBFolderInterface::GetFolderRootRecByDiscID(const std::string& discId, CDBFolderRootRec* rec) {
+    if (!rec) return DB_BAD_ARGUMENT;
+    CDBFolderRootList roots;
+    CDBFolderRootRec* found = nullptr;
+    const int status = findRoot(
+        [&](const CDBFolderRootRec& r) { return strcasecmp(r.DISC_ID.c_str(), discId.c_str()) == 0; }, roots, found);
+    if (status == DB_OK && found) *rec = *found;
+    return status;
+}
+
+int CDBFolderInterface::GetFolderRootRecByPnPID(const std::string& pnpId, CDBFolderRootRec* rec) {
+    if (!rec) return DB_BAD_ARGUMENT;
+    CDBFolderRootList roots;
+    CDBFolderRootRec* found = nullptr;
+    const int status = findRoot(
+        [&](const CDBFolderRootRec& r) { return strcasecmp(r.PNP_ID.c_str(), pnpId.c_str()) == 0; }, roots, found);
+    if (status == DB_OK && found) *rec = *found;
+    return status;
+}
+
+int CDBFolderInterface::DeleteFolderRoot(std::int64_t rootId) {
+    if (rootId < 1) return DB_BAD_ARGUMENT;
+    if (ReadOnly()) return DB_READ_ONLY;
+    CDBFolderTable* folders = Tables()->FolderTable();
+    std::int64_t top = 0;
+    int status = folders->GetTopFolderID(rootId, top);
+    if (status != DB_OK) return status;
+    long count = 0;
+    if ((status = Tables()->AssetTable()->CountFolderAssets(top, count)) != DB_OK) return status;
+    if (count > 0) return DB_IN_USE;
+    if ((status = folders->DeleteFolderTree(top, false)) != DB_OK) return status;
+    if ((status = Tables()->FolderRootTable()->DeleteRecordByID(rootId)) != DB_OK) {
+        // A root that stays keeps its top folder.
+        folders->RecallRecordByID(top);
+        return status;
+    }
+    Tables()->NotifyChange(DB_CHANGE_FOLDER_CONTENTS, 1);
+    return DB_OK;
+}
+
 int CDBFolderInterface::GetTopFolderID(std::int64_t rootId, std::int64_t* id) {
     if (!id) return DB_BAD_ARGUMENT;
     return Tables()->FolderTable()->GetTopFolderID(rootId, *id);
 }
 
 int CDBFolderInterface::AddFolder(std::int64_t parentId, CDBFolderRec* rec) {
-    if (!rec) return DB_BAD_ARGUMENT;
+    if (!rec || parentId < 1 || rec->FOLD_RT_ID < 1) return DB_BAD_ARGUMENT;
     if (ReadOnly()) return DB_READ_ONLY;
     CDBFolderTable* folders = Tables()->FolderTable();
     int found = 0;
@@ -81,6 +198,20 @@ int CDBFolderInterface::EditFolder(CDBFolderRec* rec) {
 int CDBFolderInterface::GetFolder(CDBFolderRec* rec) {
     if (!rec) return DB_BAD_ARGUMENT;
     return Tables()->FolderTable()->GetRecord(*rec);
+}
+
+int CDBFolderInterface::GetFolderInfo(std::int64_t folderId, CDBFolderRec* rec) {
+    if (!rec) return DB_BAD_ARGUMENT;
+    rec->FOLDER_ID = folderId;
+    return Tables()->FolderTable()->GetRecord(*rec);
+}
+
+int CDBFolderInterface::GetContainingFolderIDs(std::int64_t folderId, std::set<std::int64_t>* ids, int) {
+    if (!ids) return DB_BAD_ARGUMENT;
+    CDBIDVector tree;
+    const int status = Tables()->FolderTable()->GetSubtreeIDs(folderId, tree);
+    if (status == DB_OK) ids->insert(tree.begin(), tree.end());
+    return status;
 }
 
 int CDBFolderInterface::GetChildFolders(std::int64_t parentId, CDBFolderList* list) {

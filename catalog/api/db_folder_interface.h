@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,14 +19,48 @@ public:
     // Adds a root and its top folder.
     int AddFolderRoot(CDBFolderRootRec* rec, std::int64_t* topFolderId);
     int EditFolderRoot(CDBFolderRootRec* rec);
+    // Appends a root row with the record's values and no top folder (for the
+    // version converters).
+    int AddFolderRootDirect(CDBFolderRootRec* rec);
     int GetFolderRoot(CDBFolderRootRec* rec);
     int GetFolderRootRecs(CDBFolderRootList* list);
     int GetFolderRootByDBRootPath(const std::string& path, CDBFolderRootRec* rec);
+    int GetFolderRootRec(CDBFolderRootRec* rec) { return GetFolderRoot(rec); }
+    // Every root, in root-id order.
+    int GetFolderRootList(CDBFolderRootList* list) { return GetFolderRootRecs(list); }
+    // Empties the list, then copies every root of type "Local" (any letter
+    // case) into it, in root-id order.
+    int GetLocalFolderRootRecs(CDBFolderRootList* list);
+    // exists = 1 when a live root has that name (compared in upper case) and
+    // exactly that type; 1030 for an empty name or type.
+    int DoesRootWithNameAndTypeExist(const std::string& name, const std::string& type, int* exists);
+    // The live root of type "PhotoDisc" with that name (compared in upper
+    // case); the record's id is cleared first; 1017 when there is none.
+    int GetPhotoDiscFolderRootRec(const std::string& name, CDBFolderRootRec* rec);
+    // The first root, in root-id order, whose catalog root path, disc id or
+    // plug-and-play id equals the text (any letter case). 1013 also when
+    // none matches: the record is then left as given, so an id of 0 tells
+    // the caller that nothing matched.
+    int GetFolderRootRecByRootPath(const std::string& path, CDBFolderRootRec* rec);
+    int GetFolderRootRecByDiscID(const std::string& discId, CDBFolderRootRec* rec);
+    int GetFolderRootRecByPnPID(const std::string& pnpId, CDBFolderRootRec* rec);
+    // Deletes a root whose top folder is empty: 1018 while the top folder
+    // holds assets or sub-folders, 1017 when the root has no top folder.
+    int DeleteFolderRoot(std::int64_t rootId);
     int GetTopFolderID(std::int64_t rootId, std::int64_t* id);
     int AddFolder(std::int64_t parentId, CDBFolderRec* rec);
     int EditFolder(CDBFolderRec* rec);
+    // Appends a folder row with the record's root and parent and attributes
+    // 0 (for the version converters).
+    int AddFolderDirect(CDBFolderRec* rec);
     int GetFolder(CDBFolderRec* rec);
+    // The row with that id; 1017 when absent.
+    int GetFolderInfo(std::int64_t folderId, CDBFolderRec* rec);
     int GetChildFolders(std::int64_t parentId, CDBFolderList* list);
+    int GetChildList(std::int64_t parentId, CDBFolderList* list) { return GetChildFolders(parentId, list); }
+    // Inserts the folder's id and the ids of every folder below it (the
+    // flag, which would add the folder's own id, changes nothing).
+    int GetContainingFolderIDs(std::int64_t folderId, std::set<std::int64_t>* ids, int includeSelf);
     int FindFolderIDsByName(const std::string& name, CDBIDVector* ids);
     // Appends the folder's path below its root; on failure the text is emptied.
     int GetFolderPath(std::int64_t folderId, std::string* path);
@@ -75,6 +110,12 @@ public:
     // Appends the path of every excluded folder of the root, the folders
     // below an excluded one left out; 1017 for a root that is not there.
     int GetExclusionPaths(std::int64_t rootId, std::vector<std::string>* paths);
+
+private:
+    // The first root, in root-id order, for which match is true; status
+    // 1013 and null when none.
+    template <class Match>
+    int findRoot(Match match, CDBFolderRootList& roots, CDBFolderRootRec*& found);
 };
 
 }  // namespace cat

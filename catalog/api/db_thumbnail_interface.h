@@ -34,6 +34,8 @@ public:
     int DoesThumbnailExist(std::int64_t defnId, std::int64_t assetId, int* exists);
     int GetThumbnailInfo(std::int64_t defnId, std::int64_t assetId, CDBThumbnailRec* rec);
     int GetThumbnailInfo(std::int64_t defnId, std::int64_t folderId, const std::string& fileName, CDBThumbnailRec* rec);
+    // A form kept for callers of the older interface: always 1042.
+    int GetThumbnailInfo(const void*, const void*) { return DB_NOT_IMPLEMENTED; }
     int GetThumbnailBatch(std::int64_t defnId, CDBThumbnailRec* recs, unsigned short count);
     // Over every thumbnail table: with physical, every row (deleted ones
     // included); without, the live thumbnails.

@@ -26,6 +26,7 @@ inline constexpr int DB_CATALOG_EXISTS = 1037;
 inline constexpr int DB_NO_INTERFACE = 1038;
 inline constexpr int DB_NO_TAG = 1039;
 inline constexpr int DB_NOT_IMPLEMENTED = 1042;
+inline constexpr int DB_DATE_NOT_INDEXED = 1043;
 inline constexpr int DB_OPTIMIZING = 1044;
 inline constexpr int DB_FIELD_TOO_LONG = 1045;
 inline constexpr int DB_NO_BACKUP_TABLE = 1046;

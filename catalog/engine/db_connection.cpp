@@ -1,6 +1,8 @@
 #include "catalog/engine/db_connection.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -85,7 +87,9 @@ int CDBConnectionCore::CheckKitResult(int kit) {
         lastKitError_ = kit;
         lastKitErrorText_.clear();
     }
-    LogError(DB_KIT_ERROR, "Error", "Kit error " + std::to_string(lastKitError_) + ": " + lastKitErrorText_);
+    LogError(DB_KIT_ERROR, "Error",
+             "Codebase Error=" + std::to_string(lastKitError_) + " (" + std::to_string(kit) + "), file=, desc=" +
+                 lastKitErrorText_ + "\n");
     return DB_KIT_ERROR;
 }
 
@@ -98,15 +102,31 @@ int CDBConnectionCore::ReportWindowsError(int err) {
 }
 
 void CDBConnectionCore::LogError(int code, const char* severity, const std::string& text) {
-    std::lock_guard<std::mutex> lock(gLogLock);
-    std::ofstream log(sys::GetTempPath() / "DBErrors.log", std::ios::app);
-    if (!log) return;
-    char when[32];
-    const std::time_t t = std::time(nullptr);
+    // One entry: UTC time with milliseconds, the error type ("Codebase" for
+    // kit errors, else the code), the severity and the description, which is
+    // written as it stands.
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::time_t t = system_clock::to_time_t(now);
+    const int ms = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
     std::tm tm {};
-    localtime_r(&t, &tm);
-    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &tm);
-    log << when << "\t" << severity << "\t" << code << "\t" << path_ << "\t" << text << "\n";
+    gmtime_r(&t, &tm);
+    char when[40];
+    std::snprintf(when, sizeof when, "%04u-%02u-%02u %02u:%02u:%02u.%03u", static_cast<unsigned>(tm.tm_year + 1900),
+                  static_cast<unsigned>(tm.tm_mon + 1), static_cast<unsigned>(tm.tm_mday), static_cast<unsigned>(tm.tm_hour),
+                  static_cast<unsigned>(tm.tm_min), static_cast<unsigned>(tm.tm_sec), static_cast<unsigned>(ms));
+    std::string entry = when;
+    entry += "; Error Type: ";
+    entry += code == DB_KIT_ERROR ? std::string("Codebase") : std::to_string(code);
+    entry += "; Error Severity: ";
+    entry += severity ? severity : "";
+    entry += "\n\tDescription: ";
+    entry += text;
+    entry += "\n\n";
+    std::lock_guard<std::mutex> lock(gLogLock);
+    std::ofstream log(sys::GetTempPath() / "DBErrors.log", std::ios::app | std::ios::binary);
+    if (!log) return;
+    log.write(entry.data(), static_cast<std::streamsize>(entry.size()));
 }
 
 int CDBConnectionCore::SetPath(const std::string* path, bool create) {
@@ -222,12 +242,13 @@ int CDBConnectionCore::CreateCatalog(const std::string& path, bool keepOpen, boo
         if (exists && !overwrite) rc = DB_CATALOG_EXISTS;
         else rc = tables_->InitializeCatalog();
     }
+    // A kit context made here is counted like an open connection, so that the
+    // Disconnect that ends it (here, or the caller's after a kept-open
+    // failure) leaves the count as it was; a refused path made none.
+    if (code4_) ++gOpenConnections;
     if (!keepOpen) {
-        // Not counted as an open connection: take back the count Disconnect drops.
-        ++gOpenConnections;
         Disconnect(true);
     } else if (rc == DB_OK) {
-        ++gOpenConnections;
         SetOptimization();
         rc = CreateInterfaces();
     }
@@ -313,6 +334,39 @@ int CDBConnectionCore::DeleteCatalog(const std::string* path) {
     // The folder goes too once nothing else is in it; a user's own file keeps it.
     if (fs::is_directory(dir, ec) && fs::is_empty(dir, ec) && !ec) fs::remove(dir, ec);
     return rc;
+}
+
+int CDBConnectionCore::CopyTable(const std::string& sourceFolder, const char* table, bool optional) {
+    if (!table || !isPlainTableName(table) || sourceFolder.empty() || path_.empty()) return DB_BAD_ARGUMENT;
+    std::string from = sourceFolder;
+    if (from.back() != '/' && from.back() != '\\') from += '/';
+    for (const char* ext : {"dbf", "cdx", "fpt"}) {
+        const fs::path src = from + table + "." + ext;
+        const fs::path dst = path_ + table + "." + ext;
+        std::error_code ec;
+        if (!fs::exists(src, ec)) {
+            if (std::strcmp(ext, "dbf") == 0) return optional ? DB_OK : DB_NOT_FOUND;
+            if (std::strcmp(ext, "cdx") == 0) return DB_NOT_FOUND;
+            continue;
+        }
+        // A read-only destination is made writable first; the copy lands
+        // beside it and replaces it in one step.
+        if (fs::exists(dst, ec))
+            fs::permissions(dst, fs::perms::owner_write, fs::perm_options::add, ec);
+        fs::path tmp = dst;
+        tmp += ".copying";
+        if (!fs::copy_file(src, tmp, fs::copy_options::overwrite_existing, ec)) {
+            fs::remove(tmp, ec);
+            return ReportWindowsError(ec ? ec.value() : EIO);
+        }
+        fs::rename(tmp, dst, ec);
+        if (ec) {
+            const int err = ec.value();
+            fs::remove(tmp, ec);
+            return ReportWindowsError(err);
+        }
+    }
+    return DB_OK;
 }
 
 int CDBConnectionCore::Disconnect(bool releaseInterfaces) {

@@ -34,6 +34,11 @@ public:
     int CreateCatalog(const std::string& path, bool keepOpen, bool overwrite);
     int DeleteCatalog(const std::string* path);
     int DeleteTable(const std::string& folder, const char* table);
+    // Copies the three files of a table of another catalog folder into this
+    // catalog's folder, replacing what is there. A missing data file answers
+    // 1013 when the table is optional (nothing copied) and 1017 otherwise; a
+    // missing index answers 1017; a missing memo file is no error.
+    int CopyTable(const std::string& sourceFolder, const char* table, bool optional);
     int Disconnect(bool releaseInterfaces);
     int SetPath(const std::string* path, bool create);
     int SetCode4Parms(int mode);

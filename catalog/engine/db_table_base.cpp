@@ -216,8 +216,10 @@ int CDBTableBase::FixDBFIsFileAccessible(const char* name, int rebuild) {
             if (answer == DB_DUPLICATE_KEY) {
                 answer = PackTableFile(dbf);
                 if (answer == DB_OK) answer = FixDBFIndex(dbf);
-                if (answer != DB_OK && answer != DB_TABLE_HELD) answer = DB_TABLE_CORRUPT;
             }
+            // An index that cannot be rebuilt leaves a corrupted table (a file
+            // held elsewhere stays reported as such).
+            if (answer != DB_OK && answer != DB_TABLE_HELD) answer = DB_TABLE_CORRUPT;
             if (answer != DB_OK) break;
             continue;
         }
@@ -329,10 +331,13 @@ int CDBTableBase::Select(const char* tag) {
     return MapKitResult(data_->select(tag));
 }
 
-int CDBTableBase::Seek(const std::string& key) { return data_->seek(key.c_str()); }
-int CDBTableBase::SeekNext(const std::string& key) { return data_->seekNext(key.c_str()); }
-int CDBTableBase::SeekID(std::int64_t id) { return data_->seek(static_cast<double>(id)); }
-int CDBTableBase::SeekNextID(std::int64_t id) { return data_->seekNext(static_cast<double>(id)); }
+// A closed table has no tag selected: its seeks answer so instead of failing.
+int CDBTableBase::Seek(const std::string& key) { return IsOpen() ? data_->seek(key.c_str()) : xbase::r4noTag; }
+int CDBTableBase::SeekNext(const std::string& key) { return IsOpen() ? data_->seekNext(key.c_str()) : xbase::r4noTag; }
+int CDBTableBase::SeekID(std::int64_t id) { return IsOpen() ? data_->seek(static_cast<double>(id)) : xbase::r4noTag; }
+int CDBTableBase::SeekNextID(std::int64_t id) {
+    return IsOpen() ? data_->seekNext(static_cast<double>(id)) : xbase::r4noTag;
+}
 
 int CDBTableBase::FindID(std::int64_t id, int& found, bool position) {
     found = 0;
@@ -358,6 +363,7 @@ int CDBTableBase::CheckReferencedID(std::int64_t id) {
 }
 
 int CDBTableBase::LockRecord(long rec) {
+    if (!IsOpen()) return DB_TABLE_NOT_OPEN;
     if (optimized_ && !(core_->OptimizationFlags() & 0x100)) return DB_OK;
     // Files of a read-only connection are opened for reading and cannot take
     // the kit's record locks; its reads go unlocked, as its writes are refused.
@@ -366,17 +372,19 @@ int CDBTableBase::LockRecord(long rec) {
 }
 
 int CDBTableBase::LockTable() {
+    if (!IsOpen()) return DB_TABLE_NOT_OPEN;
     if (optimized_ && !(core_->OptimizationFlags() & 0x100)) return DB_OK;
     return MapKitResult(data_->lockAll());
 }
 
 int CDBTableBase::UnlockRecord(int soFar) {
+    if (!IsOpen()) return soFar;
     if (optimized_ && !(core_->OptimizationFlags() & 0x100)) return soFar;
     const int rc = MapKitResult(data_->unlock());
     return (rc != DB_OK && soFar == DB_OK) ? rc : soFar;
 }
 
-int CDBTableBase::WriteRecord() { return MapKitResult(data_->write()); }
+int CDBTableBase::WriteRecord() { return IsOpen() ? MapKitResult(data_->write()) : DB_TABLE_NOT_OPEN; }
 
 static int deleteOrRecall(CDBTableBase& t, const char* tag, std::int64_t id, bool remove) {
     if (!t.IsOpen()) return DB_TABLE_NOT_OPEN;
@@ -404,7 +412,10 @@ int CDBTableBase::BeginOptimize(bool lock) {
     data_->optimizeWrite(xbase::OPT4ALL);
     if (lock) {
         const int rc = MapKitResult(GetCode4().lockAddAll(*data_));
-        if (rc != DB_OK) return rc;
+        if (rc != DB_OK) {
+            EndOptimize();
+            return rc;
+        }
     }
     optimized_ = true;
     return DB_OK;

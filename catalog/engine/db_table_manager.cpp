@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <mutex>
 
+#include "catalog/engine/catalog_strings.h"
 #include "catalog/engine/db_connection.h"
 #include "catalog/engine/db_records.h"
 #include "catalog/tables/db_asset_table.h"
@@ -35,7 +36,8 @@ std::vector<CDBUpdateNotif> gNotifications;
 
 void PostUpdateNotification(const CDBUpdateNotif& n) {
     std::lock_guard<std::mutex> lock(gNotifyLock);
-    if (!gNotifications.empty() && gNotifications.back().Merge(n)) return;
+    for (CDBUpdateNotif& queued : gNotifications)
+        if (queued.Merge(n)) return;
     gNotifications.push_back(n);
 }
 
@@ -52,6 +54,8 @@ CDBTableManager::CDBTableManager(CDBConnectionCore* core)
       folderRoot_(std::make_unique<CDBFolderRootTable>(core)),
       folder_(std::make_unique<CDBFolderTable>(core)),
       fileType_(std::make_unique<CDBFileTypeTable>(core)),
+      assetType_(std::make_unique<CDBAssetTypeTable>(core)),
+      joinAssetTypeFileType_(std::make_unique<CDBJoinAssetTypeFileTypeTable>(core)),
       asset_(std::make_unique<CDBAssetTable>(core)),
       thumbDefn_(std::make_unique<CDBThumbDefnTable>(core)),
       lookupValueItem_(std::make_unique<CDBLookupValueItemTable>(core)),
@@ -63,7 +67,9 @@ CDBTableManager::CDBTableManager(CDBConnectionCore* core)
       ftsJoin_(std::make_unique<CDBJoinAssetFTSSearchWordTable>(core)),
       dateInfo_(std::make_unique<CDBDateInfoTable>(core)),
       activity_(std::make_unique<CDBActivityTable>(core)),
-      joinActivity_(std::make_unique<CDBJoinActivityAssetTable>(core)) {}
+      joinActivity_(std::make_unique<CDBJoinActivityAssetTable>(core)) {
+    joinAssetTypeFileType_->SetSiblings(assetType_.get(), fileType_.get());
+}
 
 CDBTableManager::~CDBTableManager() {
     // The Asset table only refers to its sub-tables: unregister before they go.
@@ -106,7 +112,8 @@ int CDBTableManager::OpenSubTables() {
 }
 
 std::vector<CDBTableBase*> CDBTableManager::Tables() const {
-    return {folder_.get(),     folderRoot_.get(),     thumbDefn_.get(), fileType_.get(), lookupValueItem_.get(),
+    return {folder_.get(),     folderRoot_.get(),     thumbDefn_.get(), fileType_.get(), assetType_.get(),
+            joinAssetTypeFileType_.get(), lookupValueItem_.get(),
             fieldSetField_.get(), lookupList_.get(), lookupListItem_.get(), fieldSetTable_.get(),
             dateInfo_.get(),   activity_.get(),       joinActivity_.get(), config_.get(), asset_.get(),
             ftsWord_.get(),    ftsJoin_.get()};
@@ -148,7 +155,9 @@ int CDBTableManager::OpenTables(int rebuild) {
         if (rc != DB_OK) return rc;
     }
     if (int rc = OpenThumbnailTables(rebuild); rc != DB_OK) return rc;
-    for (CDBTableBase* t : std::initializer_list<CDBTableBase*>{fileType_.get(), lookupValueItem_.get(), fieldSetField_.get(), lookupList_.get(),
+    if (int rc = fileType_->Open(rebuild); rc != DB_OK) return rc;
+    if (int rc = OpenAssetTypeTables(rebuild); rc != DB_OK) return rc;
+    for (CDBTableBase* t : std::initializer_list<CDBTableBase*>{lookupValueItem_.get(), fieldSetField_.get(), lookupList_.get(),
                                                                lookupListItem_.get(), fieldSetTable_.get()}) {
         const int rc = t->Open(rebuild);
         if (rc != DB_OK) return rc;
@@ -188,6 +197,31 @@ int CDBTableManager::OpenOrRecreate(CDBTableBase& table, int rebuild, bool& recr
                         std::string(table.TableName()) + " Table " + table.TableName() +
                             ".dbf is missing; it has been recreated as an empty table. All data in this table has been lost.");
     return DB_OK;
+}
+
+int CDBTableManager::OpenAssetTypeTables(int rebuild) {
+    bool newTypes = false, newJoins = false;
+    if (int rc = OpenOrRecreate(*assetType_, rebuild, newTypes); rc != DB_OK) return rc;
+    if (int rc = OpenOrRecreate(*joinAssetTypeFileType_, rebuild, newJoins); rc != DB_OK) return rc;
+    if (initializing_ || !newTypes || !joinAssetTypeFileType_->IsOpen()) return DB_OK;
+    if (!newJoins) {
+        // Links to asset types that no longer exist would point at new ones.
+        if (int rc = joinAssetTypeFileType_->DeleteAll(); rc != DB_OK) return rc;
+        core_->LogError(DB_TABLE_MISSING, "Warning",
+                        "JoinAssetTypeFileType Table JoinAssetTypeFileType.dbf must be purged since AssetType table was newly created.");
+    }
+    // The default asset type again, holding the folder-entry file type when
+    // the catalog has it.
+    CDBAssetTypeRec all;
+    all.NAME = LoadCatalogString(40121);
+    if (all.NAME.empty()) all.NAME = "All";
+    all.DESCR = LoadCatalogString(40122);
+    if (all.DESCR.empty()) all.DESCR = "All assets";
+    if (int rc = assetType_->AddRecord(all); rc != DB_OK) return rc;
+    CDBFileTypeRec folderType;
+    folderType.FILE_TP_ID = 1;
+    if (fileType_->GetRecord(folderType) != DB_OK) return DB_OK;
+    return joinAssetTypeFileType_->AddRecordDirect(folderType.FILE_TP_ID, all.ASST_TP_ID);
 }
 
 int CDBTableManager::OpenThumbnailTables(int rebuild) {
@@ -245,18 +279,10 @@ int CDBTableManager::InitializeCatalog() {
     if (rc == DB_OK) rc = OpenTables(0);
     initializing_ = false;
     if (rc == DB_OK) rc = config_->Initialize();
+    // The default asset type, the folder-entry file type (id 1) linked to it
+    // and the general file type (id 2).
+    if (rc == DB_OK) rc = AddDefaultTypeRecords(*assetType_, *fileType_, *joinAssetTypeFileType_);
     if (rc == DB_OK) rc = lookupListItem_->AddDefaultRecords(*lookupList_);
-    if (rc == DB_OK) {
-        // The folder-entry file type (id 1) and the general file type (id 2).
-        CDBFileTypeRec folderType;
-        folderType.NAME = "Folder";
-        rc = fileType_->AddRecord(folderType);
-        if (rc == DB_OK) {
-            CDBFileTypeRec fileType;
-            fileType.NAME = "File";
-            rc = fileType_->AddRecord(fileType);
-        }
-    }
     if (rc == DB_OK) rc = WriteVersionFile(nullptr);
     return rc;
 }
@@ -299,11 +325,14 @@ static std::vector<CDBTableBase*> groupTables(const CDBTableManager& m, unsigned
 int CDBTableManager::StartOptimization(unsigned flags) {
     const bool lock = !(flags & 0x100);
     int rc = DB_OK;
+    // The first table that cannot be prepared ends the preparation: a later
+    // group that succeeds must not hide it, or the window would open with a
+    // table that is neither buffered nor locked.
     for (unsigned bit : {1u, 2u, 4u, 8u}) {
         if (!(flags & bit)) continue;
         for (CDBTableBase* t : groupTables(*this, bit)) {
             rc = t->BeginOptimize(lock);
-            if (rc != DB_OK) break;
+            if (rc != DB_OK) return rc;
         }
     }
     if (rc == DB_OK) {
@@ -332,7 +361,13 @@ int CDBTableManager::NotifyChange(unsigned flags, int delivery) {
         pending_->delivery = delivery;
         return 1;
     }
-    if (flags != 0) PostUpdateNotification(CDBUpdateNotif{core_->Path(), flags, delivery});
+    if (flags != 0) {
+        CDBUpdateNotif n;
+        n.path = core_->Path();
+        n.flags = flags;
+        n.delivery = delivery;
+        PostUpdateNotification(n);
+    }
     return 1;
 }
 

@@ -19,6 +19,8 @@ class CDBConfigTable;
 class CDBFolderRootTable;
 class CDBFolderTable;
 class CDBFileTypeTable;
+class CDBAssetTypeTable;
+class CDBJoinAssetTypeFileTypeTable;
 class CDBAssetTable;
 class CDBLookupListTable;
 class CDBThumbDefnTable;
@@ -39,11 +41,32 @@ inline constexpr unsigned DB_CHANGE_ALL = 4095;
 inline constexpr unsigned DB_CHANGE_FOLDER_CONTENTS = 15;
 
 struct CDBUpdateNotif {
+    static constexpr int kKind = 1;  // an update notification (0: maintenance)
+    int kind = kKind;
     std::string path;     // catalog folder of the connection that made the change
     unsigned flags = 0;   // change flags
     int delivery = 1;     // non-zero: receivers are told asynchronously
-    // Absorbs another update notification: ORs its flags into this one.
-    bool Merge(const CDBUpdateNotif& other) { flags |= other.flags; return true; }
+    // Absorbs another notification of the same kind: ORs its flags into this
+    // one (path and delivery of this one stay). False for another kind.
+    bool Merge(const CDBUpdateNotif& other) {
+        if (other.kind != kind) return false;
+        flags |= other.flags;
+        return true;
+    }
+    // The payload form: the change flags as one 32-bit little-endian integer.
+    std::string Pack() const {
+        std::string out(4, '\0');
+        for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((flags >> (8 * i)) & 0xFF);
+        return out;
+    }
+    // Restores the change flags from a payload of exactly four bytes.
+    bool Unpack(const std::string& payload) {
+        if (payload.size() != 4) return false;
+        unsigned v = 0;
+        for (int i = 0; i < 4; ++i) v |= static_cast<unsigned>(static_cast<unsigned char>(payload[i])) << (8 * i);
+        flags = v;
+        return true;
+    }
 };
 
 // The process-wide queue of update notifications; the request layer drains it
@@ -71,6 +94,10 @@ public:
     // Opens a table whose loss costs only its own rows: a missing file is
     // made anew, empty, with a warning in the error log.
     int OpenOrRecreate(CDBTableBase& table, int rebuild, bool& recreated);
+    // Opens the asset types and their join with the file types. A catalog
+    // made before these tables existed gets them on its first writable open,
+    // with the default asset type linked to the folder-entry file type.
+    int OpenAssetTypeTables(int rebuild);
     int WriteVersionFile(const std::string* folder);
     int CloseTables();
     int StartOptimization(unsigned flags);
@@ -81,6 +108,8 @@ public:
     CDBFolderRootTable* FolderRootTable() const { return folderRoot_.get(); }
     CDBFolderTable* FolderTable() const { return folder_.get(); }
     CDBFileTypeTable* FileTypeTable() const { return fileType_.get(); }
+    CDBAssetTypeTable* AssetTypeTable() const { return assetType_.get(); }
+    CDBJoinAssetTypeFileTypeTable* JoinAssetTypeFileTypeTable() const { return joinAssetTypeFileType_.get(); }
     CDBAssetTable* AssetTable() const { return asset_.get(); }
     CDBThumbDefnTable* ThumbDefnTable() const { return thumbDefn_.get(); }
     // The thumbnail table of a definition, null when the catalog has none.
@@ -100,7 +129,10 @@ public:
     CDBDateInfoTable* DateInfoTable() const { return dateInfo_.get(); }
     CDBActivityTable* ActivityTable() const { return activity_.get(); }
     CDBJoinActivityAssetTable* JoinActivityAssetTable() const { return joinActivity_.get(); }
-    // The tables in creation order.
+    // The tables in creation order; copies and merges of whole catalogs walk
+    // them in this order too, so a table always comes after the tables its
+    // rows refer to (file and asset types before their join, lookup lists
+    // before their items).
     std::vector<CDBTableBase*> Tables() const;
 
 private:
@@ -109,6 +141,8 @@ private:
     std::unique_ptr<CDBFolderRootTable> folderRoot_;
     std::unique_ptr<CDBFolderTable> folder_;
     std::unique_ptr<CDBFileTypeTable> fileType_;
+    std::unique_ptr<CDBAssetTypeTable> assetType_;
+    std::unique_ptr<CDBJoinAssetTypeFileTypeTable> joinAssetTypeFileType_;
     std::unique_ptr<CDBAssetTable> asset_;
     std::map<std::int64_t, std::unique_ptr<CDBSubTableBase>> subTables_;
     std::unique_ptr<CDBThumbDefnTable> thumbDefn_;

@@ -69,6 +69,10 @@ public:
     int CreateEmptyCopyKeepingIds(const std::string& path, bool closeAfter) {
         return CopyStructureKeepingIds(path, closeAfter);
     }
+    // Appends a copy of the source's current row (every column, the id and
+    // the time stamp included), as a refill of the table from another copy
+    // of it needs.
+    int AppendCopyOf(CDBTableBase& source, std::int64_t& newId) override { return AppendCopyOfCurrent(source, newId); }
 
     // ---- record writes, driven by the record's changed-fields mask ----
     // Checks folder and file type (1057), refuses a duplicate name in the

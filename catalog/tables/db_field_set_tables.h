@@ -27,6 +27,9 @@ public:
     int AddTable(CDBFieldSetTableRec& rec);
     int FindTableID(const std::string& name, std::int64_t& id);
     int ListTables(CDBFieldSetTableList& list);
+    // A refill from another table copies its rows: the names of the metadata
+    // sub-tables must not be lost by a refill.
+    int AppendCopyOf(CDBTableBase& source, std::int64_t& newId) override { return AppendCopyOfCurrent(source, newId); }
 };
 
 // Client number -> (field id, data kind).

@@ -8,6 +8,7 @@
 #include "catalog/engine/db_table_manager.h"
 #include "catalog/tables/db_folder_table.h"
 #include "platform/xbase/expr4.h"
+#include "platform/xbase/xbase_codes.h"
 
 namespace cat {
 
@@ -110,27 +111,117 @@ int CDBFolderRootTable::GetRecord(CDBFolderRootRec& rec) {
 int CDBFolderRootTable::GetRecordList(CDBFolderRootList& list, bool removableOnly) {
     int rc = Select("ID_ND_TAG");
     if (rc != DB_OK) return rc;
-    for (int kit = data_->top(); kit == 0 && !data_->eof(); kit = data_->skip(1)) {
+    int kit = data_->top();
+    for (; kit == 0 && !data_->eof(); kit = data_->skip(1)) {
         auto rec = std::make_unique<CDBFolderRootRec>();
         readFields(*rec);
         if (removableOnly && !isRemovableType(rec->ROOT_TYPE)) continue;
         const std::int64_t id = rec->FOLD_RT_ID;
         if ((rc = list.Add(id, std::move(rec))) != DB_OK) return rc;
     }
-    return DB_OK;
+    return kit == xbase::r4eof ? DB_OK : MapKitResult(kit);
 }
 
-int CDBFolderRootTable::GetRecordByDBRootPath(const std::string& path, CDBFolderRootRec& rec) {
+int CDBFolderRootTable::AddRecordDirect(const CDBFolderRootRec& rec) {
+    if (!IsOpen()) return DB_TABLE_NOT_OPEN;
+    int rc = MapKitResult(data_->appendStart());
+    if (rc != DB_OK) return rc;
+    // Fields not written here must not carry the previous row's values.
+    data_->blank();
+    writeFields(rec);
+    return UnlockRecord(MapKitResult(data_->append()));
+}
+
+int CDBFolderRootTable::getRecordByText(const char* field, const std::string& text, CDBFolderRootRec& rec) {
     // Roots are few (one per drive or medium): a walk of the live rows.
     int rc = Select("ID_ND_TAG");
     if (rc != DB_OK) return rc;
-    for (int kit = data_->top(); kit == 0 && !data_->eof(); kit = data_->skip(1)) {
-        if (strcasecmp(GetFieldText("DB_RT_PATH").c_str(), path.c_str()) == 0) {
+    int kit = data_->top();
+    for (; kit == 0 && !data_->eof(); kit = data_->skip(1)) {
+        if (xbase::upper4(GetFieldText(field)) == xbase::upper4(text)) {
             readFields(rec);
             return DB_OK;
         }
     }
-    return DB_NOT_FOUND;
+    return kit == xbase::r4eof ? DB_OK : MapKitResult(kit);
+}
+
+int CDBFolderRootTable::GetRecordByDBRootPath(const std::string& path, CDBFolderRootRec& rec) {
+    return getRecordByText("DB_RT_PATH", path, rec);
+}
+
+int CDBFolderRootTable::GetRecordByDiscID(const std::string& discId, CDBFolderRootRec& rec) {
+    return getRecordByText("DISC_ID", discId, rec);
+}
+
+int CDBFolderRootTable::GetRecordByPnPID(const std::string& pnpId, CDBFolderRootRec& rec) {
+    return getRecordByText("PNP_ID", pnpId, rec);
+}
+
+int CDBFolderRootTable::GetRecordByNameAndType(const std::string& name, const std::string& type, CDBFolderRootRec& rec) {
+    rec.FOLD_RT_ID = 0;
+    const std::string wanted = xbase::upper4(name);
+    int rc = Select("ID_ND_TAG");
+    if (rc != DB_OK) return rc;
+    int kit = data_->top();
+    for (; kit == 0 && !data_->eof(); kit = data_->skip(1)) {
+        if (GetFieldText("ROOT_TYPE") == type && xbase::upper4(GetFieldText("NAME")) == wanted) {
+            readFields(rec);
+            return DB_OK;
+        }
+    }
+    return kit == xbase::r4eof ? DB_NOT_FOUND : MapKitResult(kit);
+}
+
+int CDBFolderRootTable::RootWithNameAndTypeExists(const std::string& name, const std::string& type, int& exists) {
+    exists = 0;
+    CDBFolderRootRec rec;
+    const int rc = GetRecordByNameAndType(name, type, rec);
+    if (rc == DB_NOT_FOUND) return DB_OK;
+    if (rc == DB_OK) exists = 1;
+    return rc;
+}
+
+int CDBFolderRootTable::GetRootIDsOfType(const std::string& type, std::set<std::int64_t>& ids) {
+    int rc = Select("ID_ND_TAG");
+    if (rc != DB_OK) return rc;
+    int kit = data_->top();
+    for (; kit == 0 && !data_->eof(); kit = data_->skip(1))
+        if (GetFieldText("ROOT_TYPE") == type) ids.insert(GetIDField("FOLD_RT_ID"));
+    return kit == xbase::r4eof ? DB_OK : MapKitResult(kit);
+}
+
+bool CDBFolderRootTable::IsLocalRoot(std::int64_t id) {
+    int found = 0;
+    if (FindID(id, found, true) != DB_OK || !found) return false;
+    return GetFieldText("ROOT_TYPE") == "Local";
+}
+
+int CDBFolderRootTable::MatchImportedRoot(const std::string& key, const std::string& name, const std::string& discId,
+                                          const std::string& type, int& found, int& nameClash, std::int64_t& id) {
+    found = 0;
+    nameClash = 0;
+    if (!IsOpen()) return DB_TABLE_NOT_OPEN;
+    const bool byDisc = strcasecmp(type.c_str(), "PhotoDisc") == 0 || strcasecmp(type.c_str(), "WPDStorageDrive") == 0;
+    auto same = [](const std::string& a, const std::string& b) { return xbase::upper4(a) == xbase::upper4(b); };
+    data_->select(nullptr);
+    int kit = data_->top();
+    for (; kit == 0 && !data_->eof(); kit = data_->skip(1)) {
+        if (data_->deleted()) continue;
+        bool match;
+        if (byDisc) {
+            match = !discId.empty() && same(GetFieldText("DISC_ID"), discId) && same(GetFieldText("ROOT_TYPE"), type);
+            if (!match && same(GetFieldText("NAME"), name)) nameClash = 1;
+        } else {
+            match = same(GetFieldText("DB_RT_PATH"), key);
+        }
+        if (match) {
+            found = 1;
+            id = GetIDField("FOLD_RT_ID");
+            return DB_OK;
+        }
+    }
+    return kit == xbase::r4eof ? DB_OK : MapKitResult(kit);
 }
 
 int CDBFolderRootTable::findRootBy(const char* field, const std::string& text, std::int64_t& id) {
@@ -184,6 +275,59 @@ int CDBFolderRootTable::FindRootIDByPathPrefix(const std::string& path, std::int
     rc = MapKitResult(kit);
     if (rc != DB_OK) return rc;
     return found ? DB_OK : DB_NOT_FOUND;
+}
+
+void CDBFolderRootTable::GetLocalRootsFromEntries(const std::vector<CDBFolderRootRec>& entries,
+                                                  std::vector<CDBFolderRootRec>& out) {
+    std::int64_t position = 0;
+    for (const CDBFolderRootRec& e : entries) {
+        if (strcasecmp(e.ROOT_TYPE.c_str(), "Local") != 0) continue;
+        CDBFolderRootRec rec = e;
+        rec.TS = 0;
+        rec.FOLD_RT_ID = ++position;
+        out.push_back(std::move(rec));
+    }
+}
+
+int CDBFolderRootTable::ImportRootsFromEntries(IProgress* progress, const std::vector<CDBFolderRootRec>& entries,
+                                               PathIDMap& pathMap) {
+    CDBTableManager* tm = core_->TableManager();
+    CDBFolderTable* folders = tm ? tm->FolderTable() : nullptr;
+    for (const CDBFolderRootRec& entry : entries) {
+        if (progress && !progress->Step(entry.NAME, 1)) return DB_CANCELLED;
+        const std::string key = entry.GetDBRootPath();
+        if (auto it = pathMap.find(key); it != pathMap.end() && it->second != 0) continue;
+        int found = 0, clash = 0;
+        std::int64_t id = 0;
+        int rc = MatchImportedRoot(key, entry.NAME, entry.DISC_ID, entry.ROOT_TYPE, found, clash, id);
+        if (rc != DB_OK) return rc;
+        if (found) {
+            pathMap[key] = id;
+            continue;
+        }
+        CDBFolderRootRec rec = entry;
+        rec.FOLD_RT_ID = 0;
+        if (clash) {
+            bool named = false;
+            for (int n = 1; n <= 999 && !named; ++n) {
+                const std::string candidate = entry.NAME + " (" + std::to_string(n) + ")";
+                std::int64_t taken = 0;
+                rc = FindRootIDByName(candidate, taken);
+                if (rc == DB_NOT_FOUND) {
+                    rec.NAME = candidate;
+                    named = true;
+                } else if (rc != DB_OK) {
+                    return rc;
+                }
+            }
+            if (!named) continue;
+        }
+        if (!folders) return DB_BAD_ARGUMENT;
+        std::int64_t top = 0;
+        if ((rc = AddFolderRoot(folders, &rec, &top)) != DB_OK) return rc;
+        pathMap[rec.GetDBRootPath()] = rec.FOLD_RT_ID;
+    }
+    return DB_OK;
 }
 
 int CDBFolderRootTable::MergeFromWithRootMap(CDBTableBase& other, unsigned short mode, const CDBFolderRootRec* replacement,

@@ -105,6 +105,29 @@ int CDBFolderTable::AddFolder(std::int64_t parentId, CDBFolderRec& rec) {
     return UnlockRecord(rc);
 }
 
+int CDBFolderTable::AddRecordDirect(const CDBFolderRec& rec) {
+    if (!IsOpen()) return DB_TABLE_NOT_OPEN;
+    std::int32_t jd, ms;
+    if (!TimestampToJulian(rec.LASTSCANDT, jd, ms) || !TimestampToJulian(rec.LAST_PLUS, jd, ms)) return DB_BAD_DATETIME;
+    int rc = MapKitResult(data_->appendStart());
+    if (rc != DB_OK) return rc;
+    data_->blank();
+    SetFieldText("NAME", rec.NAME);
+    SetIDField("FOLD_RT_ID", rec.FOLD_RT_ID);
+    SetIntField("FOLDR_TYPE", rec.FOLDR_TYPE);
+    SetIntField("IS_EXCLUDE", rec.IS_EXCLUDE);
+    SetIntField("ISSORTREV", rec.ISSORTREV);
+    SetIntField("SORT", rec.SORT);
+    SetIntField("ISGROUPREV", rec.ISGROUPREV);
+    SetIntField("GROUPSET", rec.GROUPSET);
+    SetIntField("GROUPRES", rec.GROUPRES);
+    SetIDField("PRNT_ID", rec.PRNT_ID);
+    SetIntField("ATTRS", 0);
+    SetTimeStampField("LASTSCANDT", rec.LASTSCANDT);
+    SetTimeStampField("LAST_PLUS", rec.LAST_PLUS);
+    return UnlockRecord(MapKitResult(data_->append()));
+}
+
 int CDBFolderTable::FindChildByName(std::int64_t parentId, const std::string& name, std::int64_t& id) {
     id = 0;
     // Through the name tag: the folders of this name, whichever parent they
@@ -192,13 +215,14 @@ int CDBFolderTable::GetTopFolderID(std::int64_t rootId, std::int64_t& id) {
 int CDBFolderTable::GetChildList(std::int64_t parentId, CDBFolderList& list) {
     int rc = Select("PRID_TAG");
     if (rc != DB_OK) return rc;
-    for (int kit = SeekID(parentId); kit == 0; kit = SeekNextID(parentId)) {
+    int kit;
+    for (kit = SeekID(parentId); kit == 0; kit = SeekNextID(parentId)) {
         auto rec = std::make_unique<CDBFolderRec>();
         ReadRecord(*rec);
         const std::int64_t id = rec->FOLDER_ID;
         if ((rc = list.Add(id, std::move(rec))) != DB_OK) return rc;
     }
-    return DB_OK;
+    return MapKitResult(kit);
 }
 
 int CDBFolderTable::FindFolderIDsByName(const std::string& name, CDBIDVector& ids) {
@@ -422,20 +446,61 @@ int CDBFolderTable::GetSubtreeIDs(std::int64_t folderId, CDBIDVector& ids) {
         if ((rc = Select("PRID_TAG")) != DB_OK) return rc;
         int kit;
         for (kit = SeekID(id); kit == 0; kit = SeekNextID(id)) children.push_back(GetIDField("FOLDER_ID"));
-        if (kit < 0) return MapKitResult(kit);
+        if (kit < 0) {
+            ids.clear();
+            return MapKitResult(kit);
+        }
         stack.insert(stack.end(), children.rbegin(), children.rend());
     }
     return DB_OK;
 }
 
+int CDBFolderTable::GetSubtreeIDSet(std::int64_t folderId, std::set<std::int64_t>& ids) {
+    CDBIDVector list;
+    const int rc = GetSubtreeIDs(folderId, list);
+    if (rc == DB_OK) ids.insert(list.begin(), list.end());
+    else if (rc != DB_NOT_FOUND) ids.clear();
+    return rc;
+}
+
+int CDBFolderTable::GetFolderIDsOfRootType(const std::string& rootType, std::set<std::int64_t>& ids) {
+    CDBTableManager* tm = core_->TableManager();
+    CDBFolderRootTable* roots = tm ? tm->FolderRootTable() : nullptr;
+    if (!roots || !roots->IsOpen()) return DB_TABLE_NOT_OPEN;
+    std::set<std::int64_t> rootIds;
+    int rc = roots->GetRootIDsOfType(rootType, rootIds);
+    if (rc != DB_OK) return rc;
+    for (std::int64_t root : rootIds) {
+        if ((rc = Select("FR_IT_TAG")) != DB_OK) return rc;
+        int kit;
+        for (kit = SeekID(root); kit == 0; kit = SeekNextID(root))
+            if (!data_->deleted()) ids.insert(GetIDField("FOLDER_ID"));
+        if ((rc = MapKitResult(kit)) != DB_OK) return rc;
+    }
+    return DB_OK;
+}
+
+bool CDBFolderTable::IsFolderOnLocalRoot(std::int64_t id) {
+    if (!IsOpen() || Select("ID_TAG") != DB_OK) return false;
+    if (data_->top() < 0 || SeekID(id) != 0) return false;
+    CDBTableManager* tm = core_->TableManager();
+    CDBFolderRootTable* roots = tm ? tm->FolderRootTable() : nullptr;
+    return roots && roots->IsLocalRoot(GetIDField("FOLD_RT_ID"));
+}
+
 int CDBFolderTable::GetFolderTree(std::int64_t folderId, CDBFolderTree& tree) {
     CDBIDVector ids;
     int rc = GetSubtreeIDs(folderId, ids);
+    if (rc != DB_OK) {
+        if (rc != DB_NOT_FOUND) tree.RemoveAll();
+        return rc;
+    }
     for (std::size_t i = 0; rc == DB_OK && i < ids.size(); ++i) {
         auto rec = std::make_unique<CDBFolderRec>();
         rec->FOLDER_ID = ids[i];
         if ((rc = GetRecord(*rec)) == DB_OK) rc = tree.Add(ids[i], std::move(rec));
     }
+    if (rc != DB_OK) tree.RemoveAll();
     return rc;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "catalog/engine/db_records.h"
@@ -26,6 +27,9 @@ public:
 
     int AddTopFolder(std::int64_t rootId, std::int64_t& folderId);
     int AddFolder(std::int64_t parentId, CDBFolderRec& rec);
+    // Appends the row as the record gives it, without checks (attribute bits 0).
+    int AddRecordDirect(const CDBFolderRec& rec);
+    int AppendCopyOf(CDBTableBase& source, std::int64_t& newId) override { return AppendCopyOfCurrent(source, newId); }
     int FindChildByName(std::int64_t parentId, const std::string& name, std::int64_t& id);
     int EditRecord(CDBFolderRec& rec);
     int GetRecord(CDBFolderRec& rec);
@@ -64,14 +68,21 @@ public:
                             bool exclude, int& created, std::int64_t& id);
     // The folder and every folder below it, each before its children and
     // the children in "PRID_TAG" order; 1017 when the folder is not there.
+    // A failure below the folder empties ids.
     int GetSubtreeIDs(std::int64_t folderId, CDBIDVector& ids);
+    int GetSubtreeIDSet(std::int64_t folderId, std::set<std::int64_t>& ids);
+    // The live folders of every root of the type (exact); 1024 without the
+    // FolderRoot table.
+    int GetFolderIDsOfRootType(const std::string& rootType, std::set<std::int64_t>& ids);
+    // True when the folder's root has the type "Local".
+    bool IsFolderOnLocalRoot(std::int64_t id);
     // Appends the path (as GetFolderPath gives it) of every excluded folder
     // at or below the folder; the folders below an excluded one are not
     // visited, the others' children in "PRID_TAG" order. 1017 when the
     // folder is not there.
     int GetExclusionPaths(std::int64_t folderId, std::vector<std::string>& paths);
     // The records of the folder and every folder below it, in the order of
-    // GetSubtreeIDs.
+    // GetSubtreeIDs. A failure below the folder empties the tree.
     int GetFolderTree(std::int64_t folderId, CDBFolderTree& tree);
     // Flags the folder and everything below it as deleted; 1018 when it has
     // sub-folders and those are not allowed.

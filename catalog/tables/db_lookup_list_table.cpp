@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "catalog/engine/db_connection.h"
+#include "catalog/engine/db_table_manager.h"
 #include "platform/system/text.h"
 #include "platform/xbase/xbase_codes.h"
 
@@ -155,6 +157,32 @@ int CDBLookupListTable::AddRatingList(std::int64_t& id, CDBLookupListItemTable& 
     return DB_OK;
 }
 
+int CDBLookupListTable::FindImportMatch(CDBTableBase& source, int& found, std::int64_t& sourceId, std::int64_t& targetId) {
+    found = 0;
+    sourceId = source.GetIDField("LUL_ID");
+    CDBLookupListRec own;
+    const int rc = GetLookupListByName(source.GetFieldText("NAME"), own);
+    if (rc == DB_NOT_FOUND) return DB_OK;
+    if (rc != DB_OK) return rc;
+    found = 1;
+    targetId = own.LUL_ID;
+    return DB_OK;
+}
+
+int CDBLookupListTable::UpdateFromImport(CDBTableBase& source, std::int64_t targetId, unsigned) {
+    int found = 0;
+    int rc = FindID(targetId, found, true);
+    if (rc != DB_OK) return rc;
+    if (!found) return DB_NOT_FOUND;
+    if ((rc = LockRecord(data_->recNo())) != DB_OK) return rc;
+    data_->go(data_->recNo());
+    SetFieldText("KEY_NAME", source.GetFieldText("KEY_NAME"));
+    SetFieldText("VALUE_NAME", source.GetFieldText("VALUE_NAME"));
+    SetIntField("IS_KEY_HD", flagByte(source.GetIntField("IS_KEY_HD")));
+    SetIntField("IS_KEY_AT", flagByte(source.GetIntField("IS_KEY_AT")));
+    return UnlockRecord(WriteRecord());
+}
+
 // ---------------------------------------------------------------- items
 
 void CDBLookupListItemTable::DescribeFields(xbase::Field4info& f) const {
@@ -274,6 +302,36 @@ int CDBLookupListItemTable::AddRecord(bool autoKey, CDBLookupListItemRec& rec, C
         rec.TS = GetTimeStampField("TS");
     }
     return UnlockRecord(rc);
+}
+
+std::int64_t CDBLookupListItemTable::mappedList(CDBTableBase& source) {
+    CDBTableManager* tm = core_->TableManager();
+    CDBLookupListTable* lists = tm ? tm->LookupListTable() : nullptr;
+    return lists ? lists->MappedID(source.GetIDField("LUL_ID")) : 0;
+}
+
+int CDBLookupListItemTable::FindImportMatch(CDBTableBase& source, int& found, std::int64_t& sourceId,
+                                            std::int64_t& targetId) {
+    found = 0;
+    sourceId = source.GetIDField("LLITEM_ID");
+    std::int64_t own = 0;
+    const int rc = GetItemIDByValue(mappedList(source), source.GetFieldText("VALUE"), own);
+    if (rc == DB_NOT_FOUND) return DB_OK;
+    if (rc != DB_OK) return rc;
+    found = 1;
+    targetId = own;
+    return DB_OK;
+}
+
+int CDBLookupListItemTable::AddFromImport(CDBTableBase& source, std::int64_t& targetId, unsigned) {
+    const std::int64_t list = mappedList(source);
+    int rc = AppendCopyOfCurrent(source, targetId);
+    if (rc != DB_OK) return rc;
+    if ((rc = LockRecord(data_->recNo())) != DB_OK) return rc;
+    SetIDField("LUL_ID", list);
+    rc = UnlockRecord(WriteRecord());
+    targetId = GetIDField("LLITEM_ID");
+    return rc;
 }
 
 int CDBLookupListItemTable::EditRecord(CDBLookupListItemRec& rec) {

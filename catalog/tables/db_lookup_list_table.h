@@ -36,6 +36,13 @@ public:
     int AddRatingList(std::int64_t& id, CDBLookupListItemTable& items);
     int AddFieldLookupList(const std::string& name, std::int64_t& id, bool autoKey);
 
+    // Merge: a list of another catalog matches the first live list of the
+    // same name (the whole name, trailing blanks aside); a match takes the
+    // other list's captions and flags, its name stays.
+    int FindImportMatch(CDBTableBase& source, int& found, std::int64_t& sourceId, std::int64_t& targetId) override;
+    int UpdateFromImport(CDBTableBase& source, std::int64_t targetId, unsigned mode) override;
+    int AddFromImport(CDBTableBase& source, std::int64_t& targetId, unsigned) override { return AppendCopyOfCurrent(source, targetId); }
+
 private:
     int addBuiltIn(const std::string& name, signed char keyHidden, signed char autoKey, std::int64_t& id);
     void readRecord(CDBLookupListRec& rec);
@@ -67,7 +74,16 @@ public:
     // when a list is missing; the items added before it stay).
     int AddDefaultRecords(CDBLookupListTable& lists);
 
+    // Merge (after the lists): an item matches the live item of the mapped
+    // list with the same value, letter case ignored; a matched item stays as
+    // it is. An added item takes the mapped list id (0 when its list was not
+    // mapped).
+    int FindImportMatch(CDBTableBase& source, int& found, std::int64_t& sourceId, std::int64_t& targetId) override;
+    int AddFromImport(CDBTableBase& source, std::int64_t& targetId, unsigned mode) override;
+    int UpdateFromImport(CDBTableBase&, std::int64_t, unsigned) override { return DB_OK; }
+
 private:
+    std::int64_t mappedList(CDBTableBase& source);
     void readRecord(CDBLookupListItemRec& rec);
     // Walks the non-deleted items of one list through the list-id tag; the
     // visitor answers true to stop. The table stays on the item it stopped at.

@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <set>
 
 #include "catalog/engine/catalog_strings.h"
 #include "catalog/engine/db_connection.h"
@@ -202,6 +203,52 @@ int CDBLookupValueItemTable::DeleteListItemValues(std::int64_t item) {
 
 int CDBLookupValueItemTable::DeleteRowsOfAsset(std::int64_t asset) {
     return deleteWhere("AID_ND_TAG", static_cast<double>(asset), [] { return true; });
+}
+
+int CDBLookupValueItemTable::CopyWholeTable(const std::string& folder, const char* name, IProgress* progress) {
+    return CopyTo(folder, name, progress, false);
+}
+
+template <class Pick>
+int CDBLookupValueItemTable::copyRows(const std::string& folder, const char* name, IProgress* progress, Pick pick) {
+    if (!IsOpen()) return DB_TABLE_NOT_OPEN;
+    // The copy keeps the row ids: its id field does not count by itself.
+    CDBLookupValueItemTable copy(core_);
+    int rc = copy.CreateTableFiles(nullptr, DB_CREATE_ID_NO_AUTOINC);
+    if (rc != DB_OK) return rc;
+    if ((rc = Select("ID_ND_TAG")) != DB_OK) return rc;
+    int kit = data_->top();
+    for (; rc == DB_OK && kit == 0 && !data_->eof(); kit = data_->skip(1)) {
+        std::int64_t asset = GetIDField("ASSET_ID");
+        if (!pick(asset)) continue;
+        std::int64_t id = 0;
+        if ((rc = copy.AppendCopyOfCurrent(*this, id)) != DB_OK) break;
+        if (asset != GetIDField("ASSET_ID")) {
+            if ((rc = copy.LockRecord(copy.GetData4()->recNo())) != DB_OK) break;
+            copy.SetIDField("ASSET_ID", asset);
+            rc = copy.UnlockRecord(copy.WriteRecord());
+        }
+    }
+    if (rc == DB_OK && kit != 0 && kit != xbase::r4eof) rc = MapKitResult(kit);
+    if (rc == DB_OK) rc = copy.CopyTo(folder, name && *name ? name : TableName(), progress, false);
+    const int closed = copy.Close();
+    return rc == DB_OK ? closed : rc;
+}
+
+int CDBLookupValueItemTable::CopyRowsOfAssets(const std::string& folder, const CDBIDVector& assets, IProgress* progress) {
+    const std::set<std::int64_t> wanted(assets.begin(), assets.end());
+    return copyRows(folder, nullptr, progress, [&](std::int64_t& asset) { return wanted.empty() || wanted.count(asset) != 0; });
+}
+
+int CDBLookupValueItemTable::CopyTableRemapped(const std::string& folder, const std::map<std::int64_t, std::int64_t>* newAssetIds,
+                                               const char* name, IProgress* progress) {
+    if (!newAssetIds) return DB_NO_BACKUP_TABLE;
+    return copyRows(folder, name, progress, [&](std::int64_t& asset) {
+        auto it = newAssetIds->find(asset);
+        if (it == newAssetIds->end()) return false;
+        asset = it->second;
+        return true;
+    });
 }
 
 }  // namespace cat

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "catalog/engine/db_records.h"
@@ -44,11 +45,26 @@ public:
     // Every live row of the asset.
     int DeleteRowsOfAsset(std::int64_t asset);
 
+    // Copies of the table in another folder (under this table's name unless
+    // one is given): the whole table; only the live rows of the given assets
+    // (every live row for an empty list); or the live rows of the assets the
+    // map names, each with its asset id replaced by the mapped one (1046
+    // without a map).
+    int CopyWholeTable(const std::string& folder, const char* name, IProgress* progress);
+    int CopyRowsOfAssets(const std::string& folder, const CDBIDVector& assets, IProgress* progress);
+    int CopyTableRemapped(const std::string& folder, const std::map<std::int64_t, std::int64_t>* newAssetIds,
+                          const char* name, IProgress* progress);
+
     // "%010I64d%010I64d" of asset and field, and the combined field/item key.
     static std::string AssetFieldKey(std::int64_t asset, std::int64_t field);
     static std::string CombinedKey(std::int64_t field, std::int64_t item);
 
 private:
+    // Copies the live rows that pick() accepts (giving the asset id to
+    // store) into a temporary table and that into the folder.
+    template <class Pick>
+    int copyRows(const std::string& folder, const char* name, IProgress* progress, Pick pick);
+
     // Deletes the live rows the tag walk from the seek key finds while keep() is false.
     template <class Pred>
     int deleteWhere(const char* tag, double key, Pred doomed);

@@ -6,7 +6,9 @@ namespace cat {
 
 void CDBTempIDTable::DescribeFields(xbase::Field4info& f) const { f.add("TEMPID", 'B', 8); }
 
-void CDBTempIDTable::DescribeIndexTags(xbase::Tag4info& t) const { t.add("TEMPID_TAG", "TEMPID"); }
+// The tag leaves removed ids out: a relation joined through it must not let
+// the row of a removed id through while the row waits in the file for Clear.
+void CDBTempIDTable::DescribeIndexTags(xbase::Tag4info& t) const { t.add("TEMPID_TAG", "TEMPID", ".NOT. DELETED()"); }
 
 int CDBTempIDTable::CreateTable() {
     int rc = DB_OK;

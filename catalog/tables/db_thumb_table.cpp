@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <unordered_set>
 
 #include "catalog/engine/db_connection.h"
 #include "catalog/engine/db_table_manager.h"
@@ -250,6 +251,54 @@ int CDBThumbTable::CheckThumbnailMatch(std::int64_t assetId, unsigned rw, unsign
     }
     if (good && GetIntField("CLR_TRFM") != t) good = 0;
     return DB_OK;
+}
+
+int CDBThumbTable::ExportSelectedThumbnails(const std::string& folder, const CDBIDVector& assetIds, IProgress* progress) {
+    if (!IsOpen()) return DB_TABLE_NOT_OPEN;
+    if (folder.empty()) return DB_BAD_ARGUMENT;
+    const std::unordered_set<std::int64_t> wanted(assetIds.begin(), assetIds.end());
+    // A scratch table of the same columns whose thumbnail ids are plain
+    // numbers, so that the copied ids stay; it goes when it is closed.
+    CDBThumbTable copy(core_);
+    int rc = copy.CreateNamed(std::string(), DB_CREATE_ID_NO_AUTOINC);
+    if (rc == DB_OK) rc = Select("ID_ND_TAG");
+    int kit = 0;
+    if (rc == DB_OK) {
+        for (kit = data_->top(); kit == 0 && !data_->eof(); kit = data_->skip(1)) {
+            if (!wanted.empty() && !wanted.count(GetIDField("ASSET_ID"))) continue;
+            if ((rc = CopyRecordTo(copy)) != DB_OK) break;
+        }
+        if (rc == DB_OK && kit != 0 && kit != xbase::r4eof) rc = MapKitResult(kit);
+    }
+    if (rc == DB_OK) rc = copy.CopyTo(folder, name_.c_str(), progress, false);
+    const int closed = copy.Close();
+    return rc == DB_OK ? closed : rc;
+}
+
+int CDBThumbTable::ExportThumbnailsRenumbered(const std::string& folder,
+                                              const std::map<std::int64_t, std::int64_t>* newAssetIds,
+                                              const std::string& fileName, IProgress* progress) {
+    if (!newAssetIds) return DB_NO_BACKUP_TABLE;
+    if (!IsOpen()) return DB_TABLE_NOT_OPEN;
+    if (folder.empty()) return DB_BAD_ARGUMENT;
+    CDBThumbTable copy(core_);
+    int rc = copy.CreateNamed(std::string(), DB_CREATE_ID_NO_AUTOINC);
+    if (rc == DB_OK) rc = Select("ID_ND_TAG");
+    int kit = 0;
+    if (rc == DB_OK) {
+        for (kit = data_->top(); kit == 0 && !data_->eof(); kit = data_->skip(1)) {
+            const auto it = newAssetIds->find(GetIDField("ASSET_ID"));
+            if (it == newAssetIds->end()) continue;
+            if ((rc = CopyRecordTo(copy)) != DB_OK) break;
+            if ((rc = copy.LockRecord(copy.data_->recNo())) != DB_OK) break;
+            copy.SetIDField("ASSET_ID", it->second);
+            if ((rc = copy.UnlockRecord(copy.WriteRecord())) != DB_OK) break;
+        }
+        if (rc == DB_OK && kit != 0 && kit != xbase::r4eof) rc = MapKitResult(kit);
+    }
+    if (rc == DB_OK) rc = copy.CopyTo(folder, fileName.empty() ? name_.c_str() : fileName.c_str(), progress, false);
+    const int closed = copy.Close();
+    return rc == DB_OK ? closed : rc;
 }
 
 int CDBThumbTable::Compact() {

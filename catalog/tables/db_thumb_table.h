@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "catalog/engine/db_records.h"
@@ -55,6 +56,16 @@ public:
     // with colour transform t would make.
     int CheckThumbnailMatch(std::int64_t assetId, unsigned rw, unsigned rh, unsigned sw, unsigned sh, int t, int& found,
                             int& good, int& embedded);
+    // Writes a copy of this table into the folder, under this table's name,
+    // holding the live thumbnails of the listed assets (of every asset when
+    // the list is empty) with their thumbnail ids kept.
+    int ExportSelectedThumbnails(const std::string& folder, const CDBIDVector& assetIds, IProgress* progress);
+    // The same for the assets of an exported catalog: the live thumbnails of
+    // the assets the map names, each carrying the asset's id in the exported
+    // catalog, written under the given file name (this table's when empty).
+    // 1046 without a map of exported assets.
+    int ExportThumbnailsRenumbered(const std::string& folder, const std::map<std::int64_t, std::int64_t>* newAssetIds,
+                                   const std::string& fileName, IProgress* progress);
     // Rebuilds the table with one live thumbnail per existing asset, in
     // folder order, renumbered and without deleted rows.
     int Compact();

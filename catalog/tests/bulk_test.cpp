@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
+#include "catalog/engine/db_progress_texts.h"
 #include "catalog/engine/db_table_manager.h"
 #include "catalog/engine/query_result_queue.h"
 #include "catalog/tables/db_asset_table.h"
+#include "catalog/tables/db_file_type_table.h"
+#include "catalog/tables/db_folder_table.h"
+#include "catalog/tables/db_lookup_value_item_table.h"
+#include "catalog/tables/db_thumb_defn_table.h"
 #include "catalog/tables/db_lookup_list_table.h"
 #include "catalog/tables/db_thumb_table.h"
 #include "catalog/tests/catalog_fixture.h"
@@ -160,6 +166,37 @@ TEST_F(BulkTest, ImportTranslatesAssetsThroughTheMapAndKeepsMatchesWhenAsked) {
     // An empty source leaves an empty map.
     ASSERT_EQ(DB_OK, mine->ImportFrom(*Theirs()->ThumbTable(2), 0, nullptr));
     EXPECT_TRUE(mine->ImportIDMap.empty());
+}
+
+// Tables whose import walks many records report with the records text; a
+// name that only starts like a thumbnail table's does not.
+TEST_F(BulkTest, ImportProgressTextDependsOnTheTableAndACancelStops) {
+    CDBTableManager* m = Mine();
+    struct Case {
+        CDBTableBase* table;
+        unsigned id;
+    };
+    const std::vector<Case> cases = {
+        {m->AssetTable(), IDS_DB_PROGRESS_IMPORT_RECORDS},
+        {m->FolderTable(), IDS_DB_PROGRESS_IMPORT_RECORDS},
+        {m->LookupValueItemTable(), IDS_DB_PROGRESS_IMPORT_RECORDS},
+        {m->ThumbTable(1), IDS_DB_PROGRESS_IMPORT_RECORDS},
+        {m->ThumbDefnTable(), IDS_DB_PROGRESS_IMPORT},
+        {m->FileTypeTable(), IDS_DB_PROGRESS_IMPORT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table->TableName());
+        ScriptedProgress progress;
+        EXPECT_EQ(DB_OK, c.table->ReportImportProgress(&progress));
+        ASSERT_EQ(1u, progress.texts.size());
+        EXPECT_EQ(TableProgressText(c.id, c.table->TableName()), progress.texts[0]);
+    }
+    EXPECT_EQ(DB_OK, m->FileTypeTable()->ReportImportProgress(nullptr));
+    ScriptedProgress cancel;
+    cancel.goOn = 0;
+    m->FileTypeTable()->ImportIDMap = {{5, 6}};
+    EXPECT_EQ(DB_CANCELLED, m->FileTypeTable()->ImportFrom(*Theirs()->FileTypeTable(), 0, &cancel));
+    EXPECT_TRUE(m->FileTypeTable()->ImportIDMap.empty());
 }
 
 TEST_F(BulkTest, DeleteAllPackAndPound) {

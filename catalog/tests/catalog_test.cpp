@@ -1,14 +1,17 @@
 // Catalog creation, opening, version checks and the table layouts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <vector>
 
 #include "catalog/engine/db_table_manager.h"
 #include "catalog/tables/db_asset_table.h"
 #include "catalog/tables/db_config_table.h"
 #include "catalog/tables/db_field_set_tables.h"
+#include "catalog/tables/db_thumb_table.h"
 #include "catalog/engine/db_records.h"
 #include "catalog/tests/catalog_fixture.h"
 #include "platform/xbase/data4.h"
@@ -138,6 +141,111 @@ TEST_F(CatalogTest, VersionCheck) {
     }
 }
 
+// A Config table without its row: the version cannot be read, the kit's
+// answer is kept and the connection stays closed.
+TEST_F(CatalogTest, ConfigWithoutItsRowIsAKitFailure) {
+    ASSERT_EQ(DB_OK, conn.CreateCatalog(catalogPath, false, false));
+    {
+        xbase::Code4 code;
+        xbase::Data4 d;
+        ASSERT_EQ(0, d.open(code, (catalogPath + "/Config.dbf").c_str()));
+        ASSERT_EQ(0, d.zap(1, 1000000000L));
+        d.close();
+    }
+    EXPECT_EQ(DB_KIT_ERROR, conn.Connect(catalogPath, DB_MODE_SHARED));
+    EXPECT_FALSE(conn.IsConnected());
+    EXPECT_NE(0, conn.Core()->LastKitError());
+}
+
+// The stored path always ends in one separator, given with or without it;
+// optimisation windows open only on shared connections.
+TEST_F(CatalogTest, PathFormAndWindowsOfTheOpenModes) {
+    ASSERT_EQ(DB_OK, conn.CreateCatalog(catalogPath, false, false));
+    struct Case {
+        std::string path;
+        int mode;
+        bool window;
+    };
+    const std::vector<Case> cases = {{catalogPath, DB_MODE_SHARED, true},
+                                     {catalogPath + "/", DB_MODE_EXCLUSIVE, false},
+                                     {catalogPath, DB_MODE_READONLY, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_EQ(DB_OK, conn.Connect(c.path, c.mode));
+        EXPECT_EQ(catalogPath + "/", conn.GetDBPath());
+        EXPECT_EQ(c.mode, conn.GetOpenMode());
+        EXPECT_EQ(c.window ? DB_BAD_ARGUMENT : DB_OK, conn.StartOptimization(8));
+        EXPECT_FALSE(conn.IsOptimizing());
+        EXPECT_EQ(DB_OK, conn.StartOptimization(1));
+        EXPECT_EQ(c.window, conn.IsOptimizing());
+        EXPECT_EQ(c.window ? DB_OPTIMIZING : DB_OK, conn.StartOptimization(1));
+        EXPECT_EQ(DB_OK, conn.EndOptimization());
+        EXPECT_FALSE(conn.IsOptimizing());
+        conn.Disconnect();
+    }
+}
+
+// Copying a table of another folder in: the data file may be optional, the
+// index is required, the memo file is taken when there is one.
+TEST_F(CatalogTest, CopyTableTakesTheFilesThatExist) {
+    ASSERT_EQ(DB_OK, conn.CreateCatalog(catalogPath, false, false));
+    const std::string src = dir.file("src");
+    fs::create_directories(src);
+    auto put = [](const std::string& f, const std::string& text) { std::ofstream(f, std::ios::binary) << text; };
+    for (const char* ext : {"dbf", "cdx", "fpt"}) put(src + "/Full." + ext, std::string("full ") + ext);
+    for (const char* ext : {"dbf", "cdx"}) put(src + "/NoMemo." + ext, std::string("nomemo ") + ext);
+    put(src + "/NoIndex.dbf", "noindex dbf");
+    // An older read-only copy in the catalog is replaced.
+    put(catalogPath + "/Full.dbf", "old");
+    fs::permissions(catalogPath + "/Full.dbf", fs::perms::owner_read);
+
+    struct Case {
+        const char* table;
+        bool optional;
+        int expect;
+        std::vector<const char*> copied;  // extensions present afterwards
+    };
+    const std::vector<Case> cases = {
+        {"Full", false, DB_OK, {"dbf", "cdx", "fpt"}},
+        {"NoMemo", false, DB_OK, {"dbf", "cdx"}},
+        {"NoIndex", false, DB_NOT_FOUND, {"dbf"}},
+        {"Absent", true, DB_OK, {}},
+        {"Absent", false, DB_NOT_FOUND, {}},
+        {"../Full", false, DB_BAD_ARGUMENT, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + (c.optional ? " optional" : ""));
+        EXPECT_EQ(c.expect, conn.Core()->CopyTable(src, c.table, c.optional));
+        for (const char* ext : {"dbf", "cdx", "fpt"}) {
+            const std::string f = catalogPath + "/" + c.table + "." + ext;
+            const bool want = std::find_if(c.copied.begin(), c.copied.end(),
+                                           [&](const char* e) { return std::string(e) == ext; }) != c.copied.end();
+            EXPECT_EQ(want, fs::exists(f)) << f;
+            if (want) {
+                EXPECT_EQ(readAll(src + "/" + c.table + "." + ext), readAll(f));
+            }
+        }
+    }
+}
+
+// Closing every table keeps the table objects; opening them again gives
+// the same catalog (backup and restore copy the files in between).
+TEST_F(CatalogTest, TablesCloseAndOpenAgain) {
+    CreateAndConnect();
+    const std::int64_t top = AddRoot();
+    const std::int64_t id = AddAsset(top, "kept.jpg");
+    CDBTableManager* m = conn.Core()->TableManager();
+    ASSERT_EQ(DB_OK, m->CloseTables());
+    EXPECT_FALSE(m->AssetTable()->IsOpen());
+    EXPECT_FALSE(m->ThumbTable(1)->IsOpen());
+    ASSERT_EQ(DB_OK, m->OpenTables(0));
+    EXPECT_TRUE(m->ThumbTable(1)->IsOpen());
+    std::int64_t found = 0;
+    EXPECT_EQ(DB_OK, conn.GetQueryInterface()->GetAssetID(top, "kept.jpg", &found));
+    EXPECT_EQ(id, found);
+    EXPECT_EQ(id + 1, AddAsset(top, "next.jpg"));
+}
+
 TEST_F(CatalogTest, MissingTableFailsTheOpen) {
     ASSERT_EQ(DB_OK, conn.CreateCatalog(catalogPath, false, false));
     fs::remove(catalogPath + "/Folder.dbf");
@@ -264,6 +372,64 @@ TEST_F(CatalogTest, OptimizationWindowLocksItsTables) {
     EXPECT_EQ(DB_OK, other.GetAssetInterface()->EditAsset(&r));
     std::int64_t found = 0;
     EXPECT_EQ(DB_OK, other.GetQueryInterface()->GetAssetID(top, "w9.jpg", &found));
+}
+
+}  // namespace
+}  // namespace cat::test
+
+namespace cat::test {
+namespace {
+
+// Notifications of one kind merge whatever catalog they come from (the
+// first one's path stays); the payload form carries the change flags.
+TEST(UpdateNotif, MergeByKindAndPayloadRoundTrip) {
+    CDBUpdateNotif first;
+    first.path = "/a/";
+    first.flags = 16;
+    CDBUpdateNotif second;
+    second.path = "/b/";
+    second.flags = 128;
+    second.delivery = 0;
+    EXPECT_TRUE(first.Merge(second));
+    EXPECT_EQ(144u, first.flags);
+    EXPECT_EQ("/a/", first.path);
+    EXPECT_EQ(1, first.delivery);
+    CDBUpdateNotif other;
+    other.kind = 0;
+    other.flags = 1;
+    EXPECT_FALSE(first.Merge(other));
+    EXPECT_EQ(144u, first.flags);
+
+    const std::string payload = first.Pack();
+    EXPECT_EQ(std::string("\x90\0\0\0", 4), payload);
+    CDBUpdateNotif back;
+    EXPECT_FALSE(back.Unpack("abc"));
+    EXPECT_TRUE(back.Unpack(payload));
+    EXPECT_EQ(144u, back.flags);
+
+    DrainUpdateNotifications();
+    PostUpdateNotification(first);
+    PostUpdateNotification(second);
+    const auto queued = DrainUpdateNotifications();
+    ASSERT_EQ(1u, queued.size());
+    EXPECT_EQ("/a/", queued[0].path);
+}
+
+// Every entry of the error log: UTC time with milliseconds, the type
+// ("Codebase" for kit errors, else the code), the severity and the
+// description exactly as given.
+TEST_F(CatalogTest, ErrorLogEntriesCarryTypeSeverityAndTheTextAsGiven) {
+    CDBConnectionCore* core = conn.Core();
+    core->LogError(DB_TABLE_MISSING, "Warning", "Thumb2.dbf is 100% gone %s %d");
+    core->LogError(DB_KIT_ERROR, "Error", "bad header");
+    std::ifstream log(dir.file("DBErrors.log"), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(log)), {});
+    const std::regex entry(
+        "\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3}; Error Type: 1055; Error Severity: Warning\n"
+        "\tDescription: Thumb2\\.dbf is 100% gone %s %d\n\n"
+        "\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3}; Error Type: Codebase; Error Severity: Error\n"
+        "\tDescription: bad header\n\n");
+    EXPECT_TRUE(std::regex_match(text, entry)) << text;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "catalog/tables/db_file_type_table.h"
 #include "catalog/tests/catalog_fixture.h"
 #include "platform/system/registry.h"
+#include "platform/xbase/xbase_codes.h"
 
 namespace cat::test {
 namespace {
@@ -156,8 +157,15 @@ TEST_F(RepairTest, KitErrorRequestsRebuildOnNextOpen) {
                                                  KEY_WRITE, nullptr, &key, nullptr));
     sys::RegSetDWORD(key, "RebuildIndexes", 1);
     sys::RegCloseKey(key);
-    // A refused connect on the way must not stop the next one reading the request.
+    // A refused connect or create on the way must not stop the next one
+    // reading the request.
     EXPECT_EQ(DB_NO_CATALOG, conn.Connect(dir.file("missing"), DB_MODE_SHARED));
+    {
+        CDBConnection other;
+        EXPECT_EQ(DB_NOT_A_FOLDER, other.CreateCatalog(dir.file("FileType.keep"), false, false));
+        EXPECT_EQ(DB_NOT_A_FOLDER, other.CreateCatalog(dir.file("FileType.keep"), true, false));
+        other.Disconnect();
+    }
     const auto before = fs::last_write_time(file("Asset.cdx"));
     ASSERT_EQ(DB_OK, conn.Connect(catalogPath, DB_MODE_SHARED));
     EXPECT_EQ(0u, rebuildValue());
@@ -166,6 +174,32 @@ TEST_F(RepairTest, KitErrorRequestsRebuildOnNextOpen) {
     CDBFileTypeRec ft;
     ft.FILE_TP_ID = 2;
     EXPECT_EQ(DB_OK, conn.Core()->TableManager()->FileTypeTable()->GetRecord(ft));
+}
+
+// Every kit failure is kept on the connection and logged; all but a damaged
+// data-file header also ask the next first connection to rebuild indexes.
+TEST_F(RepairTest, KitFailuresAreKeptLoggedAndAskForARebuild) {
+    struct Case {
+        int kit;
+        DWORD rebuild;
+    };
+    for (const Case& c : {Case{xbase::e4data, 0}, Case{xbase::e4read, 1}}) {
+        SCOPED_TRACE(c.kit);
+        HKEY key = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS, sys::RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\QEL Systems\\DBLocalServer", 0, nullptr, 0,
+                                                     KEY_WRITE, nullptr, &key, nullptr));
+        sys::RegSetDWORD(key, "RebuildIndexes", 0);
+        sys::RegCloseKey(key);
+        EXPECT_EQ(DB_KIT_ERROR, conn.Core()->CheckKitResult(c.kit));
+        EXPECT_EQ(c.kit, conn.Core()->LastKitError());
+        EXPECT_EQ(c.rebuild, rebuildValue());
+        EXPECT_EQ(DB_OK, conn.Core()->CheckKitResult(0));
+        EXPECT_EQ(0, conn.Core()->LastKitError());
+    }
+    std::ifstream log(dir.file("DBErrors.log"));
+    const std::string text((std::istreambuf_iterator<char>(log)), {});
+    EXPECT_NE(std::string::npos, text.find("Error Type: Codebase; Error Severity: Error\n\tDescription: Codebase Error=-200"))
+        << text;
 }
 
 // The header repair: a record count that does not fit the file length is

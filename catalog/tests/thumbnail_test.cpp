@@ -3,6 +3,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "catalog/api/db_thumbnail_interface.h"
 #include "catalog/engine/db_table_manager.h"
@@ -178,6 +181,84 @@ TEST_F(ThumbnailTest, SizeAndMatchChecks) {
     }
 }
 
+// An export holds the live thumbnails of the listed assets (every live one
+// for an empty list) with their ids, under the table's own name.
+TEST_F(ThumbnailTest, ExportSelectedThumbnailsTakesTheListedLiveRows) {
+    CDBThumbnailRec t1 = Thumb(a1, 240, 160, "one");
+    ASSERT_EQ(DB_OK, thumbs->AddThumbnail(t1));
+    CDBThumbnailRec gone = Thumb(a2, 240, 160, "gone");
+    ASSERT_EQ(DB_OK, thumbs->AddThumbnail(gone));
+    ASSERT_EQ(DB_OK, thumbs->DeleteThumbnailsByAssetID(a2));
+    CDBThumbnailRec t2 = Thumb(a2, 240, 160, "two");
+    ASSERT_EQ(DB_OK, thumbs->AddThumbnail(t2));
+    const std::int64_t a3 = AddAsset(top, "c.jpg");
+    CDBThumbnailRec t3 = Thumb(a3, 240, 160, "three");
+    ASSERT_EQ(DB_OK, thumbs->AddThumbnail(t3));
+
+    struct Case {
+        const char* name;
+        CDBIDVector assets;
+        std::vector<std::pair<std::int64_t, std::string>> rows;  // thumbnail id, bytes
+    };
+    const std::vector<Case> cases = {
+        {"all", {}, {{t1.THUMB_ID, "one"}, {t2.THUMB_ID, "two"}, {t3.THUMB_ID, "three"}}},
+        {"some", {a3, a2, 999999}, {{t2.THUMB_ID, "two"}, {t3.THUMB_ID, "three"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = dir.file(c.name);
+        fs::create_directories(out);
+        ASSERT_EQ(DB_OK, thumbs->ExportSelectedThumbnails(out, c.assets, nullptr));
+        ASSERT_TRUE(fs::exists(out + "/Thumb1.dbf"));
+        CDBThumbTable copy(conn.Core());
+        ASSERT_EQ(DB_OK, copy.OpenNamed(out + "/Thumb1"));
+        long count = 0;
+        ASSERT_EQ(DB_OK, copy.GetRecordCount(true, count));
+        EXPECT_EQ(static_cast<long>(c.rows.size()), count);
+        for (const auto& [id, bytes] : c.rows) {
+            int found = 0;
+            ASSERT_EQ(DB_OK, copy.FindID(id, found, true));
+            ASSERT_EQ(1, found) << id;
+            CDBThumbnailRec back;
+            copy.ReadThumbnail(back);
+            EXPECT_EQ(bytes, back.Image);
+        }
+        copy.Close();
+    }
+    // The source table is still whole and usable.
+    CDBThumbnailRec back;
+    EXPECT_EQ(DB_OK, thumbs->GetThumbnailByAssetID(a1, back));
+}
+
+// The export for another catalog takes the thumbnails of the mapped assets
+// and gives each the asset's id over there.
+TEST_F(ThumbnailTest, ExportThumbnailsRenumberedCarriesTheNewAssetIds) {
+    CDBThumbnailRec t1 = Thumb(a1, 240, 160, "one");
+    ASSERT_EQ(DB_OK, thumbs->AddThumbnail(t1));
+    CDBThumbnailRec t2 = Thumb(a2, 240, 160, "two");
+    ASSERT_EQ(DB_OK, thumbs->AddThumbnail(t2));
+    const std::string out = dir.file("export");
+    fs::create_directories(out);
+    EXPECT_EQ(DB_NO_BACKUP_TABLE, thumbs->ExportThumbnailsRenumbered(out, nullptr, "", nullptr));
+    EXPECT_FALSE(fs::exists(out + "/Thumb1.dbf"));
+
+    const std::map<std::int64_t, std::int64_t> newIds = {{a2, 70}, {424242, 71}};
+    ASSERT_EQ(DB_OK, thumbs->ExportThumbnailsRenumbered(out, &newIds, "Small", nullptr));
+    CDBThumbTable copy(conn.Core());
+    ASSERT_EQ(DB_OK, copy.OpenNamed(out + "/Small"));
+    long count = 0;
+    ASSERT_EQ(DB_OK, copy.GetRecordCount(true, count));
+    EXPECT_EQ(1, count);
+    CDBThumbnailRec back;
+    ASSERT_EQ(DB_OK, copy.GetThumbnailByAssetID(70, back));
+    EXPECT_EQ("two", back.Image);
+    EXPECT_EQ(t2.THUMB_ID, back.THUMB_ID);
+    copy.Close();
+    // The source rows keep their own asset ids.
+    ASSERT_EQ(DB_OK, thumbs->GetThumbnailByAssetID(a2, back));
+    EXPECT_EQ("two", back.Image);
+}
+
 TEST_F(ThumbnailTest, CompactKeepsOneLiveThumbnailPerExistingAsset) {
     CDBThumbnailRec t1 = Thumb(a1, 240, 240, "first");
     ASSERT_EQ(DB_OK, thumbs->AddThumbnail(t1));
@@ -232,6 +313,27 @@ TEST_F(ThumbnailTest, MissingThumbnailTableIsRecreatedOtherTablesAreNot) {
         fs::rename(keep, dbf);
     }
     EXPECT_EQ(DB_OK, conn.Connect(catalogPath, DB_MODE_SHARED));
+}
+
+// A thumbnail table beyond repair is made anew, empty, with a warning; the
+// catalog opens.
+TEST_F(ThumbnailTest, CorruptedThumbnailTableIsRecreatedWithAWarning) {
+    CDBThumbnailRec t1 = Thumb(a1, 240, 240);
+    ASSERT_EQ(DB_OK, conn.Core()->TableManager()->ThumbTable(3)->AddThumbnail(t1));
+    conn.Disconnect();
+    std::ofstream(catalogPath + "/Thumb3.dbf", std::ios::binary | std::ios::trunc) << std::string(3000, '\x07');
+    ASSERT_EQ(DB_OK, conn.Connect(catalogPath, DB_MODE_SHARED));
+    CDBThumbTable* t3 = conn.Core()->TableManager()->ThumbTable(3);
+    ASSERT_NE(nullptr, t3);
+    EXPECT_EQ(DB_OK, t3->CheckEmpty());
+    CDBThumbnailRec again = Thumb(a1, 240, 240);
+    EXPECT_EQ(DB_OK, t3->AddThumbnail(again));
+    std::ifstream log(dir.file("DBErrors.log"));
+    const std::string text((std::istreambuf_iterator<char>(log)), {});
+    EXPECT_NE(std::string::npos,
+              text.find("Thumbnail Table Thumb3.dbf is corrupted; it has been recreated as an empty table. All thumbnails in "
+                        "this table have been lost."))
+        << text;
 }
 
 TEST_F(ThumbnailTest, InterfaceCountsSizesAndFolderWalks) {
