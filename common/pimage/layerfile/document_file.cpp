@@ -53,12 +53,21 @@ CDIBPtr FullMask(int w, int h) {
     return m;
 }
 
+CDIBPtr ClearImage(int w, int h) {
+    if (w <= 0 || h <= 0) return {};
+    CDIBPtr m = GetDIBFactory()->GetDIB(w, h, 32);
+    if (m)
+        for (int r = 0; r < h; ++r) std::memset(m->GetScanLine(r), 0, static_cast<std::size_t>(m->GetStride()));
+    return m;
+}
+
 }  // namespace
 
 bool BuildDocumentPages(const CEMMultiLayerManager& doc, const std::string& applicationName,
                         const std::string& applicationVersion, std::vector<QELCRawPage>* pages) {
     pages->clear();
-    CDIBPtr composite = doc.RenderComposite();
+    // The composite the document already has is reused while it is current.
+    CDIBPtr composite = doc.GetCurrentComposite();
     if (!composite) return false;
     CQELCFileFactory factory;
     std::vector<Guideline> guides;
@@ -100,8 +109,13 @@ bool BuildDocumentPages(const CEMMultiLayerManager& doc, const std::string& appl
         FillImageProps(*layer, *page->Get<CQELCFileRGBImagePageProps>());
         FillStyle(*layer, *page->Get<CQELCFileLayerStyleProperties>());
         CDIBPtr bitmap = layer->GetImage();
-        // A text layer that holds no pixels stores its rendered text.
-        if (!bitmap && layer->IsTextLayer()) bitmap = layer->GetDisplayImage(doc.GetWidth(), doc.GetHeight());
+        // A text layer that holds no pixels (or only the 1-bit placeholder a
+        // pixel layer gets when it becomes a text layer) stores its rendered
+        // text; text that draws nothing stores a clear page.
+        if (layer->IsTextLayer() && (!bitmap || bitmap->GetBitCount() == 1)) {
+            bitmap = layer->GetDisplayImage(doc.GetWidth(), doc.GetHeight());
+            if (!bitmap) bitmap = ClearImage(doc.GetWidth(), doc.GetHeight());
+        }
         if (!add(*page, bitmap)) return false;
         if (mask) {
             CQELCFileMaskPage maskPage;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "common/pimage/bitmap/dib_convert.h"
 #include "common/pimage/bitmap/dib_factory.h"
@@ -112,10 +113,12 @@ CDIBPtr CEMLayer::GetProcessedImage() const {
     return m_imageHolder.GetProcessed();
 }
 void CEMLayer::SetProcessedImage(const CDIBPtr& dib) {
+    RevisionBump bump{*this};
     std::lock_guard<std::recursive_mutex> g(m_imageLock);
     m_imageHolder.SetProcessed(dib);
 }
 void CEMLayer::SetImage(const CDIBPtr& dib, bool dropCache) {
+    RevisionBump bump{*this};
     std::lock_guard<std::recursive_mutex> g(m_imageLock);
     m_imageHolder.SetDIB(dib, dropCache);
 }
@@ -149,10 +152,12 @@ CDIBPtr CEMLayer::GetProcessedMask() const {
     return m_maskHolder.GetProcessed();
 }
 void CEMLayer::SetProcessedMask(const CDIBPtr& dib) {
+    RevisionBump bump{*this};
     std::lock_guard<std::recursive_mutex> g(m_maskLock);
     m_maskHolder.SetProcessed(dib);
 }
 void CEMLayer::SetMask(const CDIBPtr& dib, bool dropCache) {
+    RevisionBump bump{*this};
     std::lock_guard<std::recursive_mutex> g(m_maskLock);
     if (!m_maskHolder.GetMain()) m_maskSwitch = 1;
     m_maskHolder.SetDIB(dib, dropCache);
@@ -191,6 +196,7 @@ bool IsIdentity(const LayerMatrix& m) { return m == kIdentityMatrix; }
 }  // namespace
 
 void CEMLayer::InvertMask() {
+    RevisionBump bump{*this};
     std::lock_guard<std::recursive_mutex> g(m_maskLock);
     if (CDIBPtr inverted = NegativeOfMask(GetMask())) SetMask(inverted, false);
 }
@@ -212,6 +218,7 @@ std::int32_t CEMLayer::GetHighBitDepthDisplay() const {
     return image && image->GetBitCount() == 64 ? m_highBitDepthDisplay : 1;
 }
 void CEMLayer::SetHighBitDepthDisplay(std::int32_t flag) {
+    RevisionBump bump{*this};
     std::lock_guard<std::recursive_mutex> g(m_imageLock);
     m_highBitDepthDisplay = flag;
     m_imageHolder.SetHighBitDepthDisplay(flag);
@@ -223,6 +230,7 @@ LayerMatrix CEMLayer::GetTransform() const {
     return m_transform;
 }
 void CEMLayer::SetTransform(const LayerMatrix& m) {
+    RevisionBump bump{*this};
     std::lock_guard<std::recursive_mutex> g(m_imageLock);
     if (auto* a = LoadedArchive()) a->SetTransform(m);
     else m_transform = m;
@@ -244,6 +252,7 @@ CDIBPtr Placeholder(const CDIBPtr& image) {
 }  // namespace
 
 void CEMLayer::SetTextSettings(std::shared_ptr<CTextLayerSettings> s) {
+    RevisionBump bump{*this};
     std::lock_guard<std::recursive_mutex> g(m_imageLock);
     std::lock_guard<std::recursive_mutex> l(m_linkLock);
     m_text = std::move(s);
@@ -267,6 +276,7 @@ CDIBPtr CEMLayer::GetDisplayImage(int documentWidth, int documentHeight, int lev
 }
 
 void CEMLayer::SetAdjustmentSettings(std::shared_ptr<CAdjustmentLayerSettings> s) {
+    RevisionBump bump{*this};
     std::lock_guard<std::recursive_mutex> g(m_imageLock);
     std::lock_guard<std::recursive_mutex> l(m_linkLock);
     m_adjustment = std::move(s);
@@ -275,12 +285,16 @@ void CEMLayer::SetAdjustmentSettings(std::shared_ptr<CAdjustmentLayerSettings> s
 }
 
 CLayerEffectStack CEMLayer::GetEffectStack() const { return LayerEffectsFromStyleValues(m_effects); }
-void CEMLayer::SetEffectStack(const CLayerEffectStack& stack) { m_effects = LayerEffectsToStyleValues(stack); }
+void CEMLayer::SetEffectStack(const CLayerEffectStack& stack) {
+    RevisionBump bump{*this};
+    m_effects = LayerEffectsToStyleValues(stack);
+}
 std::shared_ptr<CLayerEffect> CEMLayer::GetEffect(int kind) const {
     if (kind < 0) return nullptr;
     return GetEffectStack().GetEffect(static_cast<std::size_t>(kind));
 }
 bool CEMLayer::SetEffect(const std::shared_ptr<CLayerEffect>& effect) {
+    RevisionBump bump{*this};
     CLayerEffectStack stack = GetEffectStack();
     if (!stack.SetEffect(effect)) return false;
     SetEffectStack(stack);
@@ -288,6 +302,7 @@ bool CEMLayer::SetEffect(const std::shared_ptr<CLayerEffect>& effect) {
 }
 
 void CEMLayer::CopyPropertiesTo(CEMLayer& t) const {
+    RevisionBump bump{t};
     t.m_opacity = m_opacity;
     t.m_blendMode = m_blendMode;
     t.m_visible = m_visible;
@@ -348,10 +363,12 @@ std::shared_ptr<CEMLayer> CEMLayer::GetLinkedLayer() const {
     return m_linked;
 }
 void CEMLayer::SetLinkedLayer(const std::shared_ptr<CEMLayer>& layer) {
+    RevisionBump bump{*this};
     std::lock_guard<std::recursive_mutex> g(m_linkLock);
     if (m_linked != layer) m_linked = layer;
 }
 void CEMLayer::ClearLinkedLayer() {
+    RevisionBump bump{*this};
     std::lock_guard<std::recursive_mutex> g(m_linkLock);
     m_linked.reset();
 }
@@ -364,12 +381,14 @@ LayerMatrix CEMLayer::GetLinkedLayerTransform() const {
     return linked ? linked->GetTransform() : kIdentityMatrix;
 }
 void CEMLayer::SetLinkedLayerTransform(const LayerMatrix& m) {
+    RevisionBump bump{*this};
     if (auto linked = GetLinkedLayer()) linked->SetTransform(m);
 }
 
 // The archive pointer is read by the pixel accessors under the image or the
 // mask lock, so every change of it holds both (image lock first).
 int CEMLayer::WriteArchive(bool releaseMemory) {
+    RevisionBump bump{*this};
     std::lock_guard<std::recursive_mutex> g(m_imageLock);
     std::lock_guard<std::recursive_mutex> l(m_maskLock);
     if (!m_archive) {
@@ -383,12 +402,14 @@ bool CEMLayer::HasArchive() const {
     return m_archive != nullptr;
 }
 int CEMLayer::LoadArchive() {
+    RevisionBump bump{*this};
     std::lock_guard<std::recursive_mutex> g(m_imageLock);
     std::lock_guard<std::recursive_mutex> l(m_maskLock);
     if (m_archive && !m_archive->IsLoaded()) return m_archive->Read();
     return 0;
 }
 int CEMLayer::ReleaseArchiveMemory() {
+    RevisionBump bump{*this};
     std::lock_guard<std::recursive_mutex> g(m_imageLock);
     std::lock_guard<std::recursive_mutex> l(m_maskLock);
     if (m_archive && m_archive->IsLoaded()) {
@@ -398,6 +419,7 @@ int CEMLayer::ReleaseArchiveMemory() {
     return 0;
 }
 void CEMLayer::SetArchivedImage(const CDIBPtr& dib, bool loaded) {
+    RevisionBump bump{*this};
     std::lock_guard<std::recursive_mutex> g(m_imageLock);
     std::lock_guard<std::recursive_mutex> l(m_maskLock);
     if (m_archive) m_archive->SetImage(dib);
@@ -406,12 +428,14 @@ void CEMLayer::SetArchivedImage(const CDIBPtr& dib, bool loaded) {
                                                       loaded ? 1 : 0);
 }
 void CEMLayer::SetArchivedMask(const CDIBPtr& dib) {
+    RevisionBump bump{*this};
     std::lock_guard<std::recursive_mutex> g(m_imageLock);
     std::lock_guard<std::recursive_mutex> l(m_maskLock);
     if (m_archive) m_archive->SetMask(dib);
     else m_archive = std::make_unique<CEMLayerArchive>(m_archiveFolder, CDIBPtr(), dib, kIdentityMatrix, m_oversize, 0);
 }
 void CEMLayer::SetArchivedTransform(const LayerMatrix& m) {
+    RevisionBump bump{*this};
     std::lock_guard<std::recursive_mutex> g(m_imageLock);
     std::lock_guard<std::recursive_mutex> l(m_maskLock);
     if (!m_archive)
@@ -419,12 +443,14 @@ void CEMLayer::SetArchivedTransform(const LayerMatrix& m) {
     m_archive->SetTransform(m);
 }
 void CEMLayer::ReplaceArchive(std::unique_ptr<CEMLayerArchive> archive) {
+    RevisionBump bump{*this};
     std::lock_guard<std::recursive_mutex> g(m_imageLock);
     std::lock_guard<std::recursive_mutex> l(m_maskLock);
     if (archive) archive->ReleaseMemory();
     m_archive = std::move(archive);
 }
 std::unique_ptr<CEMLayerArchive> CEMLayer::DetachArchive() {
+    RevisionBump bump{*this};
     std::lock_guard<std::recursive_mutex> g(m_imageLock);
     std::lock_guard<std::recursive_mutex> l(m_maskLock);
     return std::move(m_archive);
@@ -444,6 +470,7 @@ LayerMatrix CEMLayer::GetArchivedTransform() const {
 }
 
 void CEMLayer::FitToDocument(int width, int height) {
+    RevisionBump bump{*this};
     const LayerMatrix m = GetTransform();
     const bool identity = IsIdentity(m);
     if (identity && !IsOversize()) return;
@@ -1858,8 +1885,95 @@ CDIBPtr WithLayerEffects(const CEMLayer& layer, const CDIBPtr& image, gfx::Direc
 
 }  // namespace
 
+void CEMMultiLayerManager::DropKeptComposite() const {
+    Guard g(m_lock);
+    ++m_changeCount;
+    m_keptComposite = CDIBPtr();
+    m_keptKey = CompositeKey{};
+}
+
+bool CEMMultiLayerManager::CompositeKey::Matches(const CompositeKey& o) const {
+    if (width != o.width || height != o.height || changeCount != o.changeCount ||
+        layerCacheGeneration != o.layerCacheGeneration || compositeCacheGeneration != o.compositeCacheGeneration ||
+        layers.size() != o.layers.size())
+        return false;
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        const Entry& a = layers[i];
+        const Entry& b = o.layers[i];
+        // The weak handle tells a live layer from a new one at a freed address.
+        if (a.raw != b.raw || a.layer.lock().get() != a.raw || b.layer.lock().get() != b.raw ||
+            a.revision != b.revision || a.effects != b.effects || a.settings != b.settings)
+            return false;
+    }
+    return true;
+}
+
+CEMMultiLayerManager::CompositeKey CEMMultiLayerManager::MakeCompositeKey() const {
+    Guard g(m_lock);
+    CompositeKey key;
+    const sys::SIZE size = GetDocumentSize();
+    key.width = size.cx;
+    key.height = size.cy;
+    key.changeCount = m_changeCount.load();
+    key.layerCacheGeneration = m_layerCache->GetGeneration();
+    key.compositeCacheGeneration = m_compositeCache->GetGeneration();
+    key.layers.reserve(m_layers.size());
+    for (const auto& layer : m_layers) {
+        CompositeKey::Entry e;
+        e.layer = layer;
+        e.raw = layer.get();
+        if (layer) {
+            e.revision = layer->GetRevision();
+            e.effects = std::as_const(*layer).EffectValues();
+            // Settings objects are shared and can be changed in place: their
+            // written form is compared rather than trusted to a revision.
+            qel::CXMLNode holder("key");
+            if (const auto& a = layer->GetAdjustmentSettings()) a->WriteXml(&holder);
+            if (const auto& t = layer->GetTextSettings()) t->WriteXml(&holder);
+            if (holder.ChildCount() > 0) qel::CXMLParser::WriteNode(e.settings, &holder);
+        }
+        key.layers.push_back(std::move(e));
+    }
+    return key;
+}
+
+bool CEMMultiLayerManager::IsCompositeCurrent() const {
+    Guard g(m_lock);
+    return m_keptComposite && MakeCompositeKey().Matches(m_keptKey);
+}
+
+CDIBPtr CEMMultiLayerManager::GetCurrentComposite() const {
+    Guard g(m_lock);
+    CompositeKey key = MakeCompositeKey();
+    if (m_keptComposite && key.Matches(m_keptKey)) return m_keptComposite;
+    CDIBPtr drawn = DrawComposite();
+    m_keptComposite = drawn;
+    m_keptKey = drawn ? std::move(key) : CompositeKey{};
+    return drawn;
+}
+
 CDIBPtr CEMMultiLayerManager::RenderComposite() const {
     Guard g(m_lock);
+    // The key is taken before drawing: a change made meanwhile leaves the
+    // kept composite stale rather than wrongly current.
+    CompositeKey key = MakeCompositeKey();
+    CDIBPtr drawn = DrawComposite();
+    m_keptComposite = drawn;
+    m_keptKey = drawn ? std::move(key) : CompositeKey{};
+    if (!drawn) return drawn;
+    CDIBPtr own = GetDIBFactory()->CloneDIB(drawn);
+    if (!own) {
+        // No room for a second copy: hand over the drawn one and keep nothing.
+        m_keptComposite = CDIBPtr();
+        m_keptKey = CompositeKey{};
+        return drawn;
+    }
+    return own;
+}
+
+CDIBPtr CEMMultiLayerManager::DrawComposite() const {
+    Guard g(m_lock);
+    ++m_compositeDraws;
     auto factory = GetDIBFactory();
     const sys::SIZE size = GetDocumentSize();
     const int m_width = size.cx, m_height = size.cy;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -110,23 +111,23 @@ public:
     const std::string& GetName() const { return m_name; }
     void SetName(std::string name) { m_name = std::move(name); }
     std::int32_t GetBlendMode() const { return m_blendMode; }
-    void SetBlendMode(std::int32_t mode) { m_blendMode = mode; }
+    void SetBlendMode(std::int32_t mode) { m_blendMode = mode; ++m_revision; }
     std::int32_t GetOpacity() const { return m_opacity; }
-    void SetOpacity(std::int32_t opacity) { m_opacity = opacity; }
+    void SetOpacity(std::int32_t opacity) { m_opacity = opacity; ++m_revision; }
     std::int32_t GetMaskFeathering() const { return m_maskFeathering; }
-    void SetMaskFeathering(std::int32_t v) { m_maskFeathering = v; }
+    void SetMaskFeathering(std::int32_t v) { m_maskFeathering = v; ++m_revision; }
     std::int32_t GetMaskValueB() const { return m_maskValueB; }
-    void SetMaskValueB(std::int32_t v) { m_maskValueB = v; }
+    void SetMaskValueB(std::int32_t v) { m_maskValueB = v; ++m_revision; }
     std::int32_t GetMaskSwitch() const { return m_maskSwitch; }
-    void SetMaskSwitch(std::int32_t v) { m_maskSwitch = v; }
+    void SetMaskSwitch(std::int32_t v) { m_maskSwitch = v; ++m_revision; }
     bool IsVisible() const { return m_visible != 0; }
-    void SetVisible(bool v) { m_visible = v ? 1 : 0; }
+    void SetVisible(bool v) { m_visible = v ? 1 : 0; ++m_revision; }
     bool IsClipped() const { return m_clipped != 0; }
-    void SetClipped(bool v) { m_clipped = v ? 1 : 0; }
+    void SetClipped(bool v) { m_clipped = v ? 1 : 0; ++m_revision; }
     bool IsSelected() const { return m_selected != 0; }
     void SetSelected(bool v) { m_selected = v ? 1 : 0; }
     bool IsOversize() const;
-    void SetOversize(bool v) { m_oversize = v ? 1 : 0; }
+    void SetOversize(bool v) { m_oversize = v ? 1 : 0; ++m_revision; }
     // Adjustment layers are always edited through their mask (1).
     std::int32_t GetEditTarget() const;
     void SetEditTarget(std::int32_t target) { m_editTarget = target; }
@@ -155,7 +156,11 @@ public:
     CDIBPtr GetDisplayImage(int documentWidth, int documentHeight, int level = 0) const;
 
     // The six layer effects' switches and parameters in stored order.
-    std::vector<double>& EffectValues() { return m_effects; }
+    // Handing out the values for writing counts as a change.
+    std::vector<double>& EffectValues() {
+        ++m_revision;
+        return m_effects;
+    }
     // The effects as a stack (a copy made from the stored values), one effect
     // of it by kind (empty beyond the stack), and their replacement.
     CLayerEffectStack GetEffectStack() const;
@@ -167,6 +172,10 @@ public:
     std::shared_ptr<LayerCameraSettings> GetCameraSettings() const { return m_camera; }
     void SetCameraSettings(std::shared_ptr<LayerCameraSettings> c) { m_camera = std::move(c); }
     const std::filesystem::path& GetArchiveFolder() const { return m_archiveFolder; }
+
+    // Raised by every change to what the layer draws (pixels, mask, drawing
+    // properties, effects, settings, transform, archive state).
+    std::uint64_t GetRevision() const { return m_revision.load(); }
 
     // Linked layer.
     std::shared_ptr<CEMLayer> GetLinkedLayer() const;
@@ -191,6 +200,12 @@ public:
     LayerMatrix GetArchivedTransform() const;
 
 private:
+    // Raises the revision when the changing call ends, after its change.
+    struct RevisionBump {
+        const CEMLayer& layer;
+        ~RevisionBump() { ++layer.m_revision; }
+    };
+    mutable std::atomic<std::uint64_t> m_revision{0};
     CEMLayerArchive* LoadedArchive() const { return m_archive && m_archive->IsLoaded() ? m_archive.get() : nullptr; }
 
     mutable std::recursive_mutex m_imageLock;
@@ -497,7 +512,19 @@ public:
     // pixel and text layers through their masks, blend mode and opacity at
     // their transform's offset; adjustment layers adjust what lies below,
     // through their mask. Empty when the document has no size.
+    // Draws anew on every call; the bitmap returned is the caller's own. The
+    // document keeps the composite it drew, for GetCurrentComposite.
     CDIBPtr RenderComposite() const;
+    // The kept composite while nothing that it shows has changed since it
+    // was drawn (layer list, order, size, pixels, masks, drawing properties,
+    // effects, text and adjustment settings, cache invalidations); otherwise
+    // a new one, drawn and kept. Shared with the document: read it only.
+    CDIBPtr GetCurrentComposite() const;
+    bool IsCompositeCurrent() const;
+    // How many composites this document has drawn.
+    std::uint64_t GetCompositeDrawCount() const { return m_compositeDraws.load(); }
+    // Raised by every change the document makes through its own operations.
+    std::uint64_t GetChangeCount() const { return m_changeCount.load(); }
 
 private:
     bool Valid(int index) const { return index >= 0 && index < static_cast<int>(m_layers.size()); }
@@ -505,11 +532,32 @@ private:
     void Changed(int index, int kind) {
         m_layerCache->InvalidateFrom(kind, index);
         m_compositeCache->Clear();
+        DropKeptComposite();
     }
     void ClearCaches() {
         m_layerCache->Clear();
         m_compositeCache->Clear();
+        DropKeptComposite();
     }
+
+    // What a kept composite was drawn from; a composite is current while the
+    // document gives an equal key.
+    struct CompositeKey {
+        struct Entry {
+            std::weak_ptr<CEMLayer> layer;
+            const CEMLayer* raw = nullptr;
+            std::uint64_t revision = 0;
+            std::vector<double> effects;
+            std::string settings;  // the text or adjustment settings as XML
+        };
+        int width = 0, height = 0;
+        std::uint64_t changeCount = 0, layerCacheGeneration = 0, compositeCacheGeneration = 0;
+        std::vector<Entry> layers;
+        bool Matches(const CompositeKey& other) const;
+    };
+    CompositeKey MakeCompositeKey() const;
+    CDIBPtr DrawComposite() const;
+    void DropKeptComposite() const;
 
     mutable std::recursive_mutex m_lock;
     std::vector<CEMLayerPtr> m_layers;
@@ -537,4 +585,9 @@ private:
     int m_liquifyIndex = -1;
     std::shared_ptr<CEMLayerBlendingCache> m_layerCache = std::make_shared<CEMLayerBlendingCache>();
     std::shared_ptr<CEMLayerBlendingCache> m_compositeCache = std::make_shared<CEMLayerBlendingCache>();
+    // The last composite drawn and what it was drawn from (under m_lock).
+    mutable CDIBPtr m_keptComposite;
+    mutable CompositeKey m_keptKey;
+    mutable std::atomic<std::uint64_t> m_compositeDraws{0};
+    mutable std::atomic<std::uint64_t> m_changeCount{0};
 };

@@ -18,6 +18,7 @@ void CEMLayerBlendingCache::Clear() {
     m_size = {0, 0};
     m_rect = RECT{0, 0, 0, 0};
     m_preview = CDIBPtr();
+    ++m_generation;
 }
 
 gfx::BitmapPtr CEMLayerBlendingCache::Get(const gfx::Direct2DContextPtr& context, const RECT& rect,

@@ -17,7 +17,12 @@ public:
     CEMLayerBlendingCache(const CEMLayerBlendingCache&) = delete;
     CEMLayerBlendingCache& operator=(const CEMLayerBlendingCache&) = delete;
 
+    // Empties the cache and raises its generation.
     void Clear();
+    // Raised by every Clear (also the ones InvalidateFrom makes): a count of
+    // the invalidations made by the document or by callers that changed
+    // layers themselves.
+    std::uint64_t GetGeneration() const { return m_generation.load(); }
     // The composite when context (the same object), rectangle and size all
     // match the stored ones; empty otherwise.
     gfx::BitmapPtr Get(const gfx::Direct2DContextPtr& context, const RECT& rect, gfx::SizeU size) const;
@@ -38,6 +43,7 @@ private:
     CDIBPtr m_preview;
     // Read without the lock (GetLayerIndex, the test in InvalidateFrom).
     std::atomic<std::int32_t> m_layerIndex{-1};
+    std::atomic<std::uint64_t> m_generation{0};
     gfx::SizeU m_size{0, 0};
     RECT m_rect{0, 0, 0, 0};
 };

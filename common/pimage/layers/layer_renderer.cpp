@@ -401,6 +401,27 @@ gfx::BitmapPtr CEMLayerRenderer::RenderLayerImage(const gfx::Direct2DContextPtr&
     return LayerImage(context, index, frame, opacity);
 }
 
+gfx::BitmapPtr CEMLayerRenderer::DrawOnBlank(const gfx::Direct2DContextPtr& context, const CEMLayer& layer,
+                                             const LayerPixels& px, const Frame& frame, float opacity) const {
+    if (!px.bitmap) return nullptr;
+    gfx::BitmapPtr blank = Blank(context, frame.out);
+    if (!blank) return nullptr;
+    gfx::D2DLayerCompositeParams p;
+    p.wrapper = context;
+    p.opacity = opacity;
+    p.base = blank;
+    p.basePremultiplied = 1;
+    p.layer = px.bitmap;
+    p.layerPremultiplied = px.premultiplied;
+    p.mask = px.mask;
+    p.maskFeather = layer.GetMaskFeathering();
+    p.maskFeatherScale = frame.scale;
+    p.transform = ToD2D(ToBottomUpMatrix(px.matrix, static_cast<float>(SizeOf(px.bitmap).height),
+                                         static_cast<float>(frame.out.height)));
+    p.layerSize = p.layerBitmapSize = SizeOf(px.bitmap);
+    return gfx::CompositeLayerD2D(p);
+}
+
 gfx::BitmapPtr CEMLayerRenderer::LayerImage(const gfx::Direct2DContextPtr& context, int index, const Frame& frame,
                                             float opacity) const {
     CEMLayerPtr layer = m_document->GetLayer(index);
@@ -415,24 +436,7 @@ gfx::BitmapPtr CEMLayerRenderer::LayerImage(const gfx::Direct2DContextPtr& conte
         own = TargetBitmap(context, index, 1, frame, nullptr, false, false);
         if (!own) return nullptr;
     } else {
-        LayerPixels px = FetchLayer(context, index, frame, true);
-        if (!px.bitmap) return nullptr;
-        gfx::BitmapPtr blank = Blank(context, frame.out);
-        if (!blank) return nullptr;
-        gfx::D2DLayerCompositeParams p;
-        p.wrapper = context;
-        p.opacity = opacity;
-        p.base = blank;
-        p.basePremultiplied = 1;
-        p.layer = px.bitmap;
-        p.layerPremultiplied = px.premultiplied;
-        p.mask = px.mask;
-        p.maskFeather = layer->GetMaskFeathering();
-        p.maskFeatherScale = frame.scale;
-        p.transform = ToD2D(ToBottomUpMatrix(px.matrix, static_cast<float>(SizeOf(px.bitmap).height),
-                                             static_cast<float>(frame.out.height)));
-        p.layerSize = p.layerBitmapSize = SizeOf(px.bitmap);
-        own = gfx::CompositeLayerD2D(p);
+        own = DrawOnBlank(context, *layer, FetchLayer(context, index, frame, true), frame, opacity);
         if (!own) return nullptr;
     }
     if (!linked) return own;
@@ -585,22 +589,8 @@ gfx::BitmapPtr CEMLayerRenderer::RenderClippingGroup(const gfx::Direct2DContextP
         baseDrawn = LayerImage(context, base, frame, 1.0f);
     } else {
         CEMLayerPtr layer = m_document->GetLayer(base);
-        LayerPixels px = FetchLayer(context, base, frame, true);
-        gfx::BitmapPtr blank = Blank(context, frame.out);
-        if (!px.bitmap || !blank) return nullptr;
-        gfx::D2DLayerCompositeParams p;
-        p.wrapper = context;
-        p.base = blank;
-        p.basePremultiplied = 1;
-        p.layer = px.bitmap;
-        p.layerPremultiplied = px.premultiplied;
-        p.mask = px.mask;
-        p.maskFeather = layer->GetMaskFeathering();
-        p.maskFeatherScale = frame.scale;
-        p.transform = ToD2D(ToBottomUpMatrix(px.matrix, static_cast<float>(SizeOf(px.bitmap).height),
-                                             static_cast<float>(frame.out.height)));
-        p.layerSize = p.layerBitmapSize = SizeOf(px.bitmap);
-        baseDrawn = gfx::CompositeLayerD2D(p);
+        if (!layer) return nullptr;
+        baseDrawn = DrawOnBlank(context, *layer, FetchLayer(context, base, frame, true), frame, 1.0f);
         AfterLayer(context);
     }
     if (!baseDrawn) return nullptr;

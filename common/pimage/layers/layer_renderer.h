@@ -207,6 +207,10 @@ private:
     // from its whole image placed by its transform.
     bool IsRegional(int index) const;
     LayerPixels FetchLayer(const gfx::Direct2DContextPtr& context, int index, const Frame& frame, bool useMask) const;
+    // The fetched pixels drawn alone on a transparent output-sized bitmap
+    // through their mask (feathered), at opacity, in normal mode.
+    gfx::BitmapPtr DrawOnBlank(const gfx::Direct2DContextPtr& context, const CEMLayer& layer, const LayerPixels& px,
+                               const Frame& frame, float opacity) const;
     // The layer's pixels with its active layer effects applied at the
     // frame's scale (the bitmap itself when none is on or they cannot run).
     gfx::BitmapPtr ApplyLayerEffects(const gfx::Direct2DContextPtr& context, int index,

@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <random>
+#include <utility>
 
 #include "common/pimage/bitmap/dib_factory.h"
 #include "common/pimage/layers/layer_effects.h"
@@ -339,6 +342,180 @@ TEST_F(DocumentFileTest, TextLayerKeepsItsTextPlacementAndGlyphs) {
     qel::CXMLParser::WriteNode(first, settings->GetElement());
     qel::CXMLParser::WriteNode(second, t->GetElement());
     EXPECT_EQ(second, first);
+}
+
+TEST_F(DocumentFileTest, PixelLayerTurnedIntoTextSavesItsText) {
+    // Becoming a text layer leaves a 1-bit placeholder in place of the
+    // pixels; the page stores the rendered text instead, even when the text
+    // is emptied and draws nothing.
+    for (const std::string text : {"Hi", ""}) {
+        SCOPED_TRACE(text);
+        CEMMultiLayerManager doc;
+        doc.SetSize(24, 16);
+        auto bg = std::make_shared<CEMLayer>();
+        bg->SetImage(Solid(24, 16, 24, 200));
+        doc.InsertLayer(bg, 0);
+        auto layer = std::make_shared<CEMLayer>();
+        layer->SetImage(Random(24, 16, 32, 9));
+        auto settings = std::make_shared<CTextLayerSettings>("Hi", 12);
+        settings->SetTransform({1, 0, 0, 1, 2, 2});
+        layer->SetTextSettings(settings);
+        if (text.empty()) settings->DeleteText(0, 2);
+        doc.InsertLayer(layer, 1);
+        const fs::path file = dir / "converted.qelc";
+        ASSERT_TRUE(SaveLayeredDocument(file, doc, "Tolvex", "1.0"));
+        CEMMultiLayerManager back;
+        ASSERT_EQ(LoadLayeredDocument(file, &back), 0);
+        ASSERT_EQ(back.GetLayerCount(), 2);
+        ASSERT_TRUE(back.IsTextLayerAt(1));
+        EXPECT_EQ(back.GetTextLayerSettingsAt(1)->GetText(), text);
+        EXPECT_TRUE(Same(back.RenderComposite(), doc.RenderComposite()));
+    }
+}
+
+// Saving reuses the composite the document already drew while it is current.
+class KeptCompositeTest : public DocumentFileTest {
+protected:
+    static std::string Bytes(const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    CDIBPtr SavedPreview(const CEMMultiLayerManager& doc, const std::string& name) {
+        const fs::path file = dir / name;
+        if (!SaveLayeredDocument(file, doc, "Tolvex", "1.0")) return {};
+        std::vector<QELCRawPage> raw;
+        if (!ReadQELCFile(file, &raw) || raw.empty()) return {};
+        return raw[0].bitmap;
+    }
+};
+
+TEST_F(KeptCompositeTest, SaveAfterCompositeDrawsNothingAndWritesTheSameBytes) {
+    // Reference: a document saved without a composite drawn before.
+    CEMMultiLayerManager fresh;
+    BuildDocument(fresh);
+    ASSERT_TRUE(SaveLayeredDocument(dir / "fresh.qelc", fresh, "Tolvex", "1.0"));
+    EXPECT_EQ(fresh.GetCompositeDrawCount(), 1u);
+
+    CEMMultiLayerManager doc;
+    BuildDocument(doc);
+    CDIBPtr mine = doc.RenderComposite();
+    ASSERT_TRUE(mine);
+    const CDIBPtr drawn = factory->CloneDIB(mine);
+    EXPECT_TRUE(doc.IsCompositeCurrent());
+    // The caller's bitmap is its own: scribbling on it leaves the kept one.
+    for (int r = 0; r < mine->GetHeight(); ++r)
+        std::memset(mine->GetScanLine(r), 7, static_cast<std::size_t>(mine->GetStride()));
+    const std::uint64_t draws = doc.GetCompositeDrawCount();
+    ASSERT_TRUE(SaveLayeredDocument(dir / "kept.qelc", doc, "Tolvex", "1.0"));
+    EXPECT_EQ(doc.GetCompositeDrawCount(), draws) << "the save drew the composite again";
+    EXPECT_EQ(Bytes(dir / "kept.qelc"), Bytes(dir / "fresh.qelc"));
+    std::vector<QELCRawPage> raw;
+    ASSERT_TRUE(ReadQELCFile(dir / "kept.qelc", &raw));
+    EXPECT_TRUE(Same(raw[0].bitmap, drawn));
+
+    // Changes that leave the picture alone keep it; a second save reuses it too.
+    doc.SetLayerName("Renamed", 0);
+    ASSERT_TRUE(SaveLayeredDocument(dir / "again.qelc", doc, "Tolvex", "1.0"));
+    EXPECT_EQ(doc.GetCompositeDrawCount(), draws);
+}
+
+TEST_F(KeptCompositeTest, EveryKindOfChangeMakesTheSaveDrawAnew) {
+    struct Case {
+        const char* what;
+        std::function<void(CEMMultiLayerManager&)> prepare;  // before the first composite
+        std::function<void(CEMMultiLayerManager&)> change;
+    };
+    const auto none = [](CEMMultiLayerManager&) {};
+    // Layer 1 drawn plainly over the background, where a shadow shows.
+    const auto plainLayer1 = [](CEMMultiLayerManager& d) {
+        d.SetLayerClipped(1, false);
+        d.DeleteLayerMask(1);
+        d.SetLayerBlendMode(1, BlendModeFromName("Normal"));
+        d.SetLayerOpacity(1, 100);
+    };
+    // A hard drop shadow 3 pixels down.
+    const auto shadow = [] {
+        CLayerEffectStack stack;
+        auto& drop = dynamic_cast<CLayerEffectDropShadow&>(*stack.GetEffect(LAYER_EFFECT_DROP_SHADOW));
+        drop.IsActive = true;
+        drop.BlurRadius = 0;
+        drop.Distance = 3;
+        drop.Angle = 90;
+        return stack;
+    };
+    // Layer 2 showing legible dark text in normal mode.
+    const auto legibleText = [](CEMMultiLayerManager& d) {
+        auto t = std::make_shared<CTextLayerSettings>("Hi", 12);
+        t->SetTransform({1, 0, 0, 1, 2, 2});
+        d.GetLayer(2)->SetTextSettings(t);
+        d.SetLayerBlendMode(2, BlendModeFromName("Normal"));
+    };
+    const Case cases[] = {
+        {"image replaced through the document", none,
+         [&](CEMMultiLayerManager& d) { d.SetLayerTarget(Solid(24, 16, 24, 30), 0, 0, false); }},
+        {"image replaced on the layer", none,
+         [&](CEMMultiLayerManager& d) { d.GetLayer(0)->SetImage(Solid(24, 16, 24, 30)); }},
+        {"pixels changed in place, caches cleared by the caller", none,
+         [](CEMMultiLayerManager& d) {
+             CDIBPtr img = d.GetLayer(0)->GetImage();
+             for (int r = 0; r < img->GetHeight(); ++r) std::memset(img->GetScanLine(r), 10, 24 * 3);
+             d.GetCompositeBlendingCache()->Clear();
+         }},
+        {"mask replaced", none, [&](CEMMultiLayerManager& d) { d.GetLayer(3)->SetMask(Solid(24, 16, 8, 255)); }},
+        {"mask inverted", none, [](CEMMultiLayerManager& d) { d.GetLayer(3)->InvertMask(); }},
+        {"mask switched off", none, [](CEMMultiLayerManager& d) { d.SetLayerMaskEnabled(3, false); }},
+        {"mask deleted", none, [](CEMMultiLayerManager& d) { d.DeleteLayerMask(3); }},
+        {"order", none, [](CEMMultiLayerManager& d) { d.MoveLayer(1, 3); }},
+        {"layer deleted", none, [](CEMMultiLayerManager& d) { d.DeleteLayer(3); }},
+        {"layer replaced at the same place", none,
+         [&](CEMMultiLayerManager& d) {
+             d.DeleteLayer(0);
+             auto l = std::make_shared<CEMLayer>();
+             l->SetImage(Solid(24, 16, 24, 60));
+             d.InsertLayer(l, 0);
+         }},
+        {"visibility through the document", none, [](CEMMultiLayerManager& d) { d.SetLayerVisible(4, true); }},
+        {"visibility on the layer", none, [](CEMMultiLayerManager& d) { d.GetLayer(3)->SetVisible(false); }},
+        {"opacity", none, [](CEMMultiLayerManager& d) { d.SetLayerOpacity(1, 20); }},
+        {"opacity on the layer", none, [](CEMMultiLayerManager& d) { d.GetLayer(1)->SetOpacity(20); }},
+        {"blend mode", none, [](CEMMultiLayerManager& d) { d.SetLayerBlendMode(1, BlendModeFromName("Normal")); }},
+        {"clipping", none, [](CEMMultiLayerManager& d) { d.GetLayer(1)->SetClipped(false); }},
+        {"position", none, [](CEMMultiLayerManager& d) { d.GetLayer(1)->SetTransform({1, 0, 0, 1, 1, 1}); }},
+        {"effect values written in place", plainLayer1,
+         [&](CEMMultiLayerManager& d) {
+             CEMLayer shadowed;
+             shadowed.SetEffectStack(shadow());
+             d.GetLayer(1)->EffectValues() = std::as_const(shadowed).EffectValues();
+         }},
+        {"effects through the document", plainLayer1, [&](CEMMultiLayerManager& d) { d.SetLayerEffects(1, shadow()); }},
+        {"adjustment settings changed in place", [](CEMMultiLayerManager& d) { d.SetLayerVisible(4, true); },
+         [](CEMMultiLayerManager& d) { d.GetLayer(4)->GetAdjustmentSettings()->Params["Exposure"] = "-1.5"; }},
+        {"adjustment settings replaced", none,
+         [](CEMMultiLayerManager& d) {
+             auto es = std::make_shared<CAdjustmentLayerExposureSettings>();
+             es->Params["Exposure"] = "1";
+             d.SetAdjustmentSettingsAt(3, es);
+         }},
+        {"text edited in place", legibleText,
+         [](CEMMultiLayerManager& d) { d.GetLayer(2)->GetTextSettings()->DeleteText(0, 2); }},
+        {"document size", none, [](CEMMultiLayerManager& d) { d.SetDocumentSize(20, 16); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CEMMultiLayerManager doc;
+        BuildDocument(doc);
+        c.prepare(doc);
+        const CDIBPtr before = doc.RenderComposite();
+        ASSERT_TRUE(before);
+        const std::uint64_t draws = doc.GetCompositeDrawCount();
+        c.change(doc);
+        EXPECT_FALSE(doc.IsCompositeCurrent());
+        const CDIBPtr preview = SavedPreview(doc, "changed.qelc");
+        ASSERT_TRUE(preview);
+        EXPECT_EQ(doc.GetCompositeDrawCount(), draws + 1) << "the save drew anew";
+        EXPECT_FALSE(Same(preview, before)) << "the preview shows the change";
+        EXPECT_TRUE(Same(preview, doc.RenderComposite())) << "and is the document as it is now";
+    }
 }
 
 }  // namespace
