@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "catalog/engine/db_connection.h"
+#include "platform/system/text.h"
 
 namespace cat {
 
@@ -331,6 +332,21 @@ int CDBTableBase::Select(const char* tag) {
     return MapKitResult(data_->select(tag));
 }
 
+int CDBTableBase::FindRowByTextIgnoringCase(const char* field, const std::string& text, int& found) {
+    found = 0;
+    const std::string want = sys::UpperCase(text);
+    const int rc = Select("ID_ND_TAG");
+    if (rc != DB_OK) return rc;
+    int kit = data_->top();
+    for (; kit == 0 && !data_->eof(); kit = data_->skip(1)) {
+        if (sys::UpperCase(GetFieldText(field)) == want) {
+            found = 1;
+            return DB_OK;
+        }
+    }
+    return kit == 0 || kit == xbase::r4eof ? DB_OK : MapKitResult(kit);
+}
+
 // A closed table has no tag selected: its seeks answer so instead of failing.
 int CDBTableBase::Seek(const std::string& key) { return IsOpen() ? data_->seek(key.c_str()) : xbase::r4noTag; }
 int CDBTableBase::SeekNext(const std::string& key) { return IsOpen() ? data_->seekNext(key.c_str()) : xbase::r4noTag; }
@@ -360,6 +376,24 @@ int CDBTableBase::CheckReferencedID(std::int64_t id) {
     const int rc = FindID(id, found, false);
     if (rc != DB_OK) return rc;
     return found ? DB_OK : DB_NO_REFERENCED_ID;
+}
+
+int CDBTableBase::LockRowByID(std::int64_t id) {
+    int found = 0;
+    int rc = FindID(id, found, true);
+    if (rc != DB_OK) return rc;
+    if (!found) return DB_NOT_FOUND;
+    if ((rc = LockRecord(data_->recNo())) != DB_OK) return rc;
+    data_->go(data_->recNo());
+    return DB_OK;
+}
+
+int CDBTableBase::LockRowForEdit(std::int64_t id, CDBTimestamp stamp) {
+    const int rc = LockRowByID(id);
+    if (rc != DB_OK) return rc;
+    if (CompareTimeStamp(stamp) != 0) return UnlockRecord(DB_STALE_RECORD);
+    WaitPastRowTimeStamp();
+    return DB_OK;
 }
 
 int CDBTableBase::LockRecord(long rec) {

@@ -14,6 +14,7 @@
 #include "catalog/engine/db_timestamp.h"
 #include "platform/xbase/code4.h"
 #include "platform/xbase/data4.h"
+#include "platform/xbase/xbase_codes.h"
 
 namespace cat {
 
@@ -121,6 +122,32 @@ public:
     int LockTable();
     int UnlockRecord(int soFar);
     int WriteRecord();
+    // Appends a blank row written by fill; when it went in, readBack runs on
+    // the new row (its id and "TS" are set by then). The row's lock is
+    // released before returning.
+    template <class Fill, class ReadBack>
+    int AppendFilledRow(Fill&& fill, ReadBack&& readBack) {
+        if (!IsOpen()) return DB_TABLE_NOT_OPEN;
+        int rc = MapKitResult(data_->appendStart());
+        if (rc != DB_OK) return rc;
+        data_->blank();
+        fill();
+        rc = MapKitResult(data_->append());
+        if (rc == DB_OK) readBack();
+        return UnlockRecord(rc);
+    }
+    template <class Fill>
+    int AppendFilledRow(Fill&& fill) {
+        return AppendFilledRow(fill, [] {});
+    }
+    // Finds the row of the id, locks it and makes it the current row, read
+    // again under the lock: 1017 when the id is absent. On DB_OK the caller
+    // ends with UnlockRecord.
+    int LockRowByID(std::int64_t id);
+    // LockRowByID for an optimistic edit: 1031 (lock released) when the row
+    // was written since the stamp was read; otherwise waits past the row's
+    // stamp, so the rewrite gets a new one.
+    int LockRowForEdit(std::int64_t id, CDBTimestamp stamp);
 
     // Seeks on the selected tag (raw kit answers).
     int Seek(const std::string& key);
@@ -128,6 +155,37 @@ public:
     int SeekID(std::int64_t id);
     int SeekNextID(std::int64_t id);
     int Select(const char* tag);
+    // Selects the tag and visits the live rows whose key is the id, each as
+    // the current row, until visit answers false. DB_OK when the run ended or
+    // was stopped; a kit failure otherwise.
+    template <class Visit>
+    int VisitLiveRowsOfID(const char* tag, std::int64_t id, Visit&& visit) {
+        const int rc = Select(tag);
+        if (rc != DB_OK) return rc;
+        int kit = SeekID(id);
+        for (; kit == 0; kit = SeekNextID(id))
+            if (!data_->deleted() && !visit()) return DB_OK;
+        return kit == xbase::r4after || kit == xbase::r4eof ? DB_OK : MapKitResult(kit);
+    }
+    // Reads every row, in id order, into the list: read fills a new record
+    // from the current row and answers its key. DB_DUPLICATE_KEY when the
+    // list refuses a key.
+    template <class Rec, class List, class Read>
+    int ReadAllRowsInto(List& list, Read&& read) {
+        const int rc = Select("ID_ND_TAG");
+        if (rc != DB_OK) return rc;
+        int kit = data_->top();
+        for (; kit == 0 && !data_->eof(); kit = data_->skip(1)) {
+            auto rec = std::make_unique<Rec>();
+            const std::int64_t key = read(*rec);
+            if (list.Add(key, std::move(rec)) != DB_OK) return DB_DUPLICATE_KEY;
+        }
+        return MapKitResult(kit);
+    }
+    // Walks the rows in id order to the first whose text field equals the
+    // text, letter case ignored, and leaves it current; found tells whether
+    // there was one.
+    int FindRowByTextIgnoringCase(const char* field, const std::string& text, int& found);
 
     xbase::Data4* GetData4() { return data_.get(); }
     xbase::Code4& GetCode4();

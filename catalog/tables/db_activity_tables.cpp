@@ -21,31 +21,22 @@ void CDBActivityTable::DescribeFields(xbase::Field4info& f) const {
 }
 
 int CDBActivityTable::AddRecord(CDBActivityRec& rec) {
-    if (!IsOpen()) return DB_TABLE_NOT_OPEN;
-    int rc = MapKitResult(data_->appendStart());
-    if (rc != DB_OK) return rc;
-    data_->blank();
-    SetIntField("ACT_TYPE", rec.ACT_TYPE);
-    SetFieldText("DESCR", rec.DESCR);
-    SetFieldText("ACT_PLUGIN", rec.ACT_PLUGIN);
-    SetMemoText("ACT_INFO", rec.ACT_INFO);
-    rc = MapKitResult(data_->append());
-    if (rc == DB_OK) {
-        rec.ACT_ID = GetIDField("ACT_ID");
-        rec.TS = GetTimeStampField("TS");
-    }
-    return UnlockRecord(rc);
+    return AppendFilledRow(
+        [&] {
+            SetIntField("ACT_TYPE", rec.ACT_TYPE);
+            SetFieldText("DESCR", rec.DESCR);
+            SetFieldText("ACT_PLUGIN", rec.ACT_PLUGIN);
+            SetMemoText("ACT_INFO", rec.ACT_INFO);
+        },
+        [&] {
+            rec.ACT_ID = GetIDField("ACT_ID");
+            rec.TS = GetTimeStampField("TS");
+        });
 }
 
 int CDBActivityTable::EditRecord(CDBActivityRec& rec) {
-    int found = 0;
-    int rc = FindID(rec.ACT_ID, found, true);
+    int rc = LockRowForEdit(rec.ACT_ID, rec.TS);
     if (rc != DB_OK) return rc;
-    if (!found) return DB_NOT_FOUND;
-    if ((rc = LockRecord(data_->recNo())) != DB_OK) return rc;
-    data_->go(data_->recNo());
-    if (CompareTimeStamp(rec.TS) != 0) return UnlockRecord(DB_STALE_RECORD);
-    WaitPastRowTimeStamp();
     SetIntField("ACT_TYPE", rec.ACT_TYPE);
     SetFieldText("DESCR", rec.DESCR);
     SetFieldText("ACT_PLUGIN", rec.ACT_PLUGIN);
@@ -56,21 +47,15 @@ int CDBActivityTable::EditRecord(CDBActivityRec& rec) {
 }
 
 int CDBActivityTable::GetActivityList(CDBActivityList& list) {
-    int rc = Select("ID_ND_TAG");
-    if (rc != DB_OK) return rc;
-    int kit = data_->top();
-    for (; kit == 0 && !data_->eof(); kit = data_->skip(1)) {
-        auto rec = std::make_unique<CDBActivityRec>();
-        rec->ACT_ID = GetIDField("ACT_ID");
-        rec->ACT_TYPE = GetIntField("ACT_TYPE");
-        rec->DESCR = GetFieldText("DESCR");
-        rec->ACT_PLUGIN = GetFieldText("ACT_PLUGIN");
-        rec->ACT_INFO = GetMemoText("ACT_INFO");
-        rec->TS = GetTimeStampField("TS");
-        const std::int64_t id = rec->ACT_ID;
-        if (list.Add(id, std::move(rec)) != DB_OK) return DB_DUPLICATE_KEY;
-    }
-    return MapKitResult(kit);
+    return ReadAllRowsInto<CDBActivityRec>(list, [&](CDBActivityRec& rec) {
+        rec.ACT_ID = GetIDField("ACT_ID");
+        rec.ACT_TYPE = GetIntField("ACT_TYPE");
+        rec.DESCR = GetFieldText("DESCR");
+        rec.ACT_PLUGIN = GetFieldText("ACT_PLUGIN");
+        rec.ACT_INFO = GetMemoText("ACT_INFO");
+        rec.TS = GetTimeStampField("TS");
+        return rec.ACT_ID;
+    });
 }
 
 // ---------------------------------------------------------------- rows of assets
@@ -122,26 +107,21 @@ int CDBJoinActivityAssetTable::AddRecord(CDBJoinActivityAssetRec& rec) {
     // The date is checked before anything is appended: a bad one leaves no row.
     std::int32_t jd = 0, ms = 0;
     if (!TimestampToJulian(rec.ACT_DATE, jd, ms)) return DB_BAD_DATETIME;
-    if ((rc = MapKitResult(data_->appendStart())) != DB_OK) return rc;
-    data_->blank();
-    writeFields(rec);
-    rc = MapKitResult(data_->append());
-    if (rc == DB_OK) {
-        rec.ID = GetIDField("ID");
-        rec.TS = GetTimeStampField("TS");
-    }
-    return UnlockRecord(rc);
+    return AppendFilledRow(
+        [&] {
+            writeFields(rec);
+        },
+        [&] {
+            rec.ID = GetIDField("ID");
+            rec.TS = GetTimeStampField("TS");
+        });
 }
 
 int CDBJoinActivityAssetTable::EditRecord(CDBJoinActivityAssetRec& rec) {
     std::int32_t jd = 0, ms = 0;
     if (!TimestampToJulian(rec.ACT_DATE, jd, ms)) return DB_BAD_DATETIME;
-    int found = 0;
-    int rc = FindID(rec.ID, found, true);
+    int rc = LockRowByID(rec.ID);
     if (rc != DB_OK) return rc;
-    if (!found) return DB_NOT_FOUND;
-    if ((rc = LockRecord(data_->recNo())) != DB_OK) return rc;
-    data_->go(data_->recNo());
     writeFields(rec);
     rc = WriteRecord();
     if (rc == DB_OK) rec.TS = GetTimeStampField("TS");
@@ -196,16 +176,10 @@ int CDBJoinActivityAssetTable::GetListByPair(std::int64_t activity, std::int64_t
 }
 
 int CDBJoinActivityAssetTable::GetList(CDBJoinActivityAssetList& list) {
-    int rc = Select("ID_ND_TAG");
-    if (rc != DB_OK) return rc;
-    int kit = data_->top();
-    for (; kit == 0 && !data_->eof(); kit = data_->skip(1)) {
-        auto rec = std::make_unique<CDBJoinActivityAssetRec>();
-        readRecord(*rec);
-        const std::int64_t rowId = rec->ID;
-        if (list.Add(rowId, std::move(rec)) != DB_OK) return DB_DUPLICATE_KEY;
-    }
-    return MapKitResult(kit);
+    return ReadAllRowsInto<CDBJoinActivityAssetRec>(list, [&](CDBJoinActivityAssetRec& rec) {
+        readRecord(rec);
+        return rec.ID;
+    });
 }
 
 int CDBJoinActivityAssetTable::GetPairCount(std::int64_t activity, std::int64_t asset, long& count) {

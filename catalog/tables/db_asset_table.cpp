@@ -255,18 +255,15 @@ int CDBAssetTable::AddRecord(CDBAssetRec& rec) {
 }
 
 int CDBAssetTable::AddRecordDirect(CDBAssetRec& rec) {
-    if (!IsOpen()) return DB_TABLE_NOT_OPEN;
-    int rc = MapKitResult(data_->appendStart());
-    if (rc != DB_OK) return rc;
-    data_->blank();
-    const CDBTimestamp now = TimestampNow();
-    rec.RECCREDATE = now;
-    rec.QELDBLMT = now;
-    SetIDField("ASSET_ID", rec.ASSET_ID);
-    SetTimeStampField("RECCREDATE", now);
-    // A date the table cannot hold is left blank; the row still goes in.
-    writeMasked(rec, kDirect);
-    return UnlockRecord(MapKitResult(data_->append()));
+    return AppendFilledRow([&] {
+        const CDBTimestamp now = TimestampNow();
+        rec.RECCREDATE = now;
+        rec.QELDBLMT = now;
+        SetIDField("ASSET_ID", rec.ASSET_ID);
+        SetTimeStampField("RECCREDATE", now);
+        // A date the table cannot hold is left blank; the row still goes in.
+        writeMasked(rec, kDirect);
+    });
 }
 
 int CDBAssetTable::EditRecord(CDBAssetRec& rec) {

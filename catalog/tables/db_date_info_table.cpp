@@ -43,33 +43,24 @@ void CDBDateInfoTable::DescribeIndexTags(xbase::Tag4info& t) const {
 }
 
 int CDBDateInfoTable::appendRow(CDBDateInfoRec& rec) {
-    if (!IsOpen()) return DB_TABLE_NOT_OPEN;
-    int rc = MapKitResult(data_->appendStart());
-    if (rc != DB_OK) return rc;
-    data_->blank();
-    SetFieldText("DATEINFDTE", FileTimeToDateKey(rec.DATEINFDTE));
-    SetFieldText("DESC", rec.DESC);
-    SetIDField("ASSET_ID", rec.ASSET_ID);
-    rc = MapKitResult(data_->append());
-    if (rc == DB_OK) {
-        rec.DATEINFOID = GetIDField("DATEINFOID");
-        rec.TS = GetTimeStampField("TS");
-        rec.Unsaved = 0;
-    }
-    return UnlockRecord(rc);
+    return AppendFilledRow(
+        [&] {
+            SetFieldText("DATEINFDTE", FileTimeToDateKey(rec.DATEINFDTE));
+            SetFieldText("DESC", rec.DESC);
+            SetIDField("ASSET_ID", rec.ASSET_ID);
+        },
+        [&] {
+            rec.DATEINFOID = GetIDField("DATEINFOID");
+            rec.TS = GetTimeStampField("TS");
+            rec.Unsaved = 0;
+        });
 }
 
 int CDBDateInfoTable::AddRecord(CDBDateInfoRec& rec) { return appendRow(rec); }
 
 int CDBDateInfoTable::EditRecord(CDBDateInfoRec& rec) {
-    int found = 0;
-    int rc = FindID(rec.DATEINFOID, found, true);
+    int rc = LockRowForEdit(rec.DATEINFOID, rec.TS);
     if (rc != DB_OK) return rc;
-    if (!found) return DB_NOT_FOUND;
-    if ((rc = LockRecord(data_->recNo())) != DB_OK) return rc;
-    data_->go(data_->recNo());
-    if (CompareTimeStamp(rec.TS) != 0) return UnlockRecord(DB_STALE_RECORD);
-    WaitPastRowTimeStamp();
     SetFieldText("DATEINFDTE", FileTimeToDateKey(rec.DATEINFDTE));
     SetFieldText("DESC", rec.DESC);
     SetIDField("ASSET_ID", rec.ASSET_ID);

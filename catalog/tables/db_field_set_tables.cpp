@@ -40,15 +40,14 @@ int CDBFieldSetTableTable::AddTable(CDBFieldSetTableRec& rec) {
         }
     }
     if (kit != 0 && kit != xbase::r4eof) return MapKitResult(kit);
-    if ((rc = MapKitResult(data_->appendStart())) != DB_OK) return rc;
-    data_->blank();
-    SetFieldText("NAME", want);
-    rc = MapKitResult(data_->append());
-    if (rc == DB_OK) {
-        rec.FS_TABL_ID = GetIDField("FS_TABL_ID");
-        rec.TS = GetTimeStampField("TS");
-    }
-    return UnlockRecord(rc);
+    return AppendFilledRow(
+        [&] {
+            SetFieldText("NAME", want);
+        },
+        [&] {
+            rec.FS_TABL_ID = GetIDField("FS_TABL_ID");
+            rec.TS = GetTimeStampField("TS");
+        });
 }
 
 int CDBFieldSetTableTable::FindTableID(const std::string& name, std::int64_t& id) {

@@ -102,29 +102,20 @@ void CDBFileTypeTable::DescribeFields(xbase::Field4info& f) const {
 }
 
 int CDBFileTypeTable::AddRecord(CDBFileTypeRec& rec) {
-    if (!IsOpen()) return DB_TABLE_NOT_OPEN;
-    int rc = MapKitResult(data_->appendStart());
-    if (rc != DB_OK) return rc;
-    data_->blank();
-    SetFieldText("NAME", rec.NAME);
-    SetFieldText("EXT_LIST", rec.EXT_LIST);
-    rc = MapKitResult(data_->append());
-    if (rc == DB_OK) {
-        rec.FILE_TP_ID = GetIDField("FILE_TP_ID");
-        rec.TS = GetTimeStampField("TS");
-    }
-    return UnlockRecord(rc);
+    return AppendFilledRow(
+        [&] {
+            SetFieldText("NAME", rec.NAME);
+            SetFieldText("EXT_LIST", rec.EXT_LIST);
+        },
+        [&] {
+            rec.FILE_TP_ID = GetIDField("FILE_TP_ID");
+            rec.TS = GetTimeStampField("TS");
+        });
 }
 
 int CDBFileTypeTable::EditRecord(CDBFileTypeRec& rec) {
-    int found = 0;
-    int rc = FindID(rec.FILE_TP_ID, found, true);
+    int rc = LockRowForEdit(rec.FILE_TP_ID, rec.TS);
     if (rc != DB_OK) return rc;
-    if (!found) return DB_NOT_FOUND;
-    if ((rc = LockRecord(data_->recNo())) != DB_OK) return rc;
-    data_->go(data_->recNo());
-    if (CompareTimeStamp(rec.TS) != 0) return UnlockRecord(DB_STALE_RECORD);
-    WaitPastRowTimeStamp();
     SetFieldText("NAME", rec.NAME);
     SetFieldText("EXT_LIST", rec.EXT_LIST);
     rc = WriteRecord();
@@ -152,17 +143,12 @@ int CDBFileTypeTable::GetRecord(CDBFileTypeRec& rec) {
 int CDBFileTypeTable::GetRecordByName(const std::string& name, CDBFileTypeRec& rec) {
     if (!IsOpen()) return DB_TABLE_NOT_OPEN;
     // A handful of rows: walked and compared whole, letter case ignored.
-    const std::string want = sys::UpperCase(name);
-    int rc = Select("ID_ND_TAG");
+    int found = 0;
+    const int rc = FindRowByTextIgnoringCase("NAME", name, found);
     if (rc != DB_OK) return rc;
-    int kit = data_->top();
-    for (; kit == 0 && !data_->eof(); kit = data_->skip(1)) {
-        if (sys::UpperCase(GetFieldText("NAME")) == want) {
-            ReadRecord(rec);
-            return DB_OK;
-        }
-    }
-    return walkOk(kit) ? DB_NOT_FOUND : MapKitResult(kit);
+    if (!found) return DB_NOT_FOUND;
+    ReadRecord(rec);
+    return DB_OK;
 }
 
 int CDBFileTypeTable::GetRecordList(const std::string* filter, CDBFileTypeList& list,
@@ -242,29 +228,20 @@ void CDBAssetTypeTable::DescribeFields(xbase::Field4info& f) const {
 void CDBAssetTypeTable::DescribeIndexTags(xbase::Tag4info& t) const { t.add("NAME_TAG", "NAME"); }
 
 int CDBAssetTypeTable::AddRecord(CDBAssetTypeRec& rec) {
-    if (!IsOpen()) return DB_TABLE_NOT_OPEN;
-    int rc = MapKitResult(data_->appendStart());
-    if (rc != DB_OK) return rc;
-    data_->blank();
-    SetFieldText("NAME", rec.NAME);
-    SetFieldText("DESCR", rec.DESCR);
-    rc = MapKitResult(data_->append());
-    if (rc == DB_OK) {
-        rec.ASST_TP_ID = GetIDField("ASST_TP_ID");
-        rec.TS = GetTimeStampField("TS");
-    }
-    return UnlockRecord(rc);
+    return AppendFilledRow(
+        [&] {
+            SetFieldText("NAME", rec.NAME);
+            SetFieldText("DESCR", rec.DESCR);
+        },
+        [&] {
+            rec.ASST_TP_ID = GetIDField("ASST_TP_ID");
+            rec.TS = GetTimeStampField("TS");
+        });
 }
 
 int CDBAssetTypeTable::EditRecord(CDBAssetTypeRec& rec) {
-    int found = 0;
-    int rc = FindID(rec.ASST_TP_ID, found, true);
+    int rc = LockRowForEdit(rec.ASST_TP_ID, rec.TS);
     if (rc != DB_OK) return rc;
-    if (!found) return DB_NOT_FOUND;
-    if ((rc = LockRecord(data_->recNo())) != DB_OK) return rc;
-    data_->go(data_->recNo());
-    if (CompareTimeStamp(rec.TS) != 0) return UnlockRecord(DB_STALE_RECORD);
-    WaitPastRowTimeStamp();
     SetFieldText("NAME", rec.NAME);
     SetFieldText("DESCR", rec.DESCR);
     rc = WriteRecord();
@@ -273,47 +250,26 @@ int CDBAssetTypeTable::EditRecord(CDBAssetTypeRec& rec) {
 }
 
 int CDBAssetTypeTable::GetRecordList(CDBAssetTypeList& list) {
-    if (!IsOpen()) return DB_TABLE_NOT_OPEN;
-    int rc = Select("ID_ND_TAG");
-    if (rc != DB_OK) return rc;
-    int kit = data_->top();
-    for (; kit == 0 && !data_->eof(); kit = data_->skip(1)) {
-        auto rec = std::make_unique<CDBAssetTypeRec>();
-        rec->ASST_TP_ID = GetIDField("ASST_TP_ID");
-        rec->NAME = GetFieldText("NAME");
-        rec->DESCR = GetFieldText("DESCR");
-        rec->TS = GetTimeStampField("TS");
-        const std::int64_t id = rec->ASST_TP_ID;
-        if (list.Add(id, std::move(rec)) != DB_OK) return DB_DUPLICATE_KEY;
-    }
-    return walkOk(kit) ? DB_OK : MapKitResult(kit);
+    return ReadAllRowsInto<CDBAssetTypeRec>(list, [&](CDBAssetTypeRec& rec) {
+        rec.ASST_TP_ID = GetIDField("ASST_TP_ID");
+        rec.NAME = GetFieldText("NAME");
+        rec.DESCR = GetFieldText("DESCR");
+        rec.TS = GetTimeStampField("TS");
+        return rec.ASST_TP_ID;
+    });
 }
 
 int CDBAssetTypeTable::FindImportMatch(CDBTableBase& source, int& found, std::int64_t& sourceId, std::int64_t& targetId) {
-    found = 0;
     sourceId = source.GetIDField("ASST_TP_ID");
-    const std::string want = sys::UpperCase(source.GetFieldText("NAME"));
-    int rc = Select("ID_ND_TAG");
-    if (rc != DB_OK) return rc;
-    int kit = data_->top();
-    for (; kit == 0 && !data_->eof(); kit = data_->skip(1)) {
-        if (sys::UpperCase(GetFieldText("NAME")) == want) {
-            found = 1;
-            targetId = GetIDField("ASST_TP_ID");
-            return DB_OK;
-        }
-    }
-    return walkOk(kit) ? DB_OK : MapKitResult(kit);
+    const int rc = FindRowByTextIgnoringCase("NAME", source.GetFieldText("NAME"), found);
+    if (rc == DB_OK && found) targetId = GetIDField("ASST_TP_ID");
+    return rc;
 }
 
 int CDBAssetTypeTable::UpdateFromImport(CDBTableBase& source, std::int64_t targetId, unsigned) {
     const std::string descr = source.GetFieldText("DESCR");
-    int found = 0;
-    int rc = FindID(targetId, found, true);
+    int rc = LockRowByID(targetId);
     if (rc != DB_OK) return rc;
-    if (!found) return DB_NOT_FOUND;
-    if ((rc = LockRecord(data_->recNo())) != DB_OK) return rc;
-    data_->go(data_->recNo());
     SetFieldText("DESCR", descr);
     return UnlockRecord(WriteRecord());
 }
@@ -332,16 +288,15 @@ void CDBJoinAssetTypeFileTypeTable::DescribeIndexTags(xbase::Tag4info& t) const 
 
 int CDBJoinAssetTypeFileTypeTable::findPair(std::int64_t fileTypeId, std::int64_t assetTypeId, std::int64_t& joinId) {
     joinId = 0;
-    int rc = Select("FTYPID_TAG");
+    bool found = false;
+    const int rc = VisitLiveRowsOfID("FTYPID_TAG", fileTypeId, [&] {
+        if (GetIDField("ASST_TP_ID") != assetTypeId) return true;
+        joinId = GetIDField("ID");
+        found = true;
+        return false;
+    });
     if (rc != DB_OK) return rc;
-    int kit = SeekID(fileTypeId);
-    for (; kit == 0; kit = SeekNextID(fileTypeId)) {
-        if (!data_->deleted() && GetIDField("ASST_TP_ID") == assetTypeId) {
-            joinId = GetIDField("ID");
-            return DB_OK;
-        }
-    }
-    return kit == xbase::r4after || kit == xbase::r4eof ? DB_NOT_FOUND : MapKitResult(kit);
+    return found ? DB_OK : DB_NOT_FOUND;
 }
 
 int CDBJoinAssetTypeFileTypeTable::AddRecord(std::int64_t fileTypeId, std::int64_t assetTypeId, std::int64_t& joinId) {
@@ -367,22 +322,17 @@ int CDBJoinAssetTypeFileTypeTable::AddRecord(std::int64_t fileTypeId, std::int64
 }
 
 int CDBJoinAssetTypeFileTypeTable::AddRecordDirect(std::int64_t fileTypeId, std::int64_t assetTypeId) {
-    if (!IsOpen()) return DB_TABLE_NOT_OPEN;
-    int rc = MapKitResult(data_->appendStart());
-    if (rc != DB_OK) return rc;
-    data_->blank();
-    SetIDField("FILE_TP_ID", fileTypeId);
-    SetIDField("ASST_TP_ID", assetTypeId);
-    return UnlockRecord(MapKitResult(data_->append()));
+    return AppendFilledRow([&] {
+        SetIDField("FILE_TP_ID", fileTypeId);
+        SetIDField("ASST_TP_ID", assetTypeId);
+    });
 }
 
 int CDBJoinAssetTypeFileTypeTable::joinIDs(const char* tag, std::int64_t id, std::vector<std::int64_t>& ids) {
-    int rc = Select(tag);
-    if (rc != DB_OK) return rc;
-    int kit = SeekID(id);
-    for (; kit == 0; kit = SeekNextID(id))
-        if (!data_->deleted()) ids.push_back(GetIDField("ID"));
-    return kit == xbase::r4after || kit == xbase::r4eof ? DB_OK : MapKitResult(kit);
+    return VisitLiveRowsOfID(tag, id, [&] {
+        ids.push_back(GetIDField("ID"));
+        return true;
+    });
 }
 
 int CDBJoinAssetTypeFileTypeTable::GetJoinIDsOfAssetType(std::int64_t assetTypeId, std::vector<std::int64_t>& ids) {
@@ -397,12 +347,11 @@ int CDBJoinAssetTypeFileTypeTable::GetFileTypesOfAssetType(std::int64_t assetTyp
     CDBFileTypeTable* fileTypes = fileTypes_ ? fileTypes_ : core_->TableManager()->FileTypeTable();
     if (!fileTypes) return DB_TABLE_NOT_OPEN;
     std::vector<std::int64_t> typeIds;
-    int rc = Select("ATYPID_TAG");
+    int rc = VisitLiveRowsOfID("ATYPID_TAG", assetTypeId, [&] {
+        typeIds.push_back(GetIDField("FILE_TP_ID"));
+        return true;
+    });
     if (rc != DB_OK) return rc;
-    int kit = SeekID(assetTypeId);
-    for (; kit == 0; kit = SeekNextID(assetTypeId))
-        if (!data_->deleted()) typeIds.push_back(GetIDField("FILE_TP_ID"));
-    if (kit != xbase::r4after && kit != xbase::r4eof) return MapKitResult(kit);
     for (std::int64_t id : typeIds) {
         auto rec = std::make_unique<CDBFileTypeRec>();
         rec->FILE_TP_ID = id;
@@ -416,20 +365,16 @@ int CDBJoinAssetTypeFileTypeTable::GetFileTypesOfAssetType(std::int64_t assetTyp
 
 int CDBJoinAssetTypeFileTypeTable::IsFileTypeInAssetTypes(std::int64_t fileTypeId, const std::int64_t* assetTypeIds,
                                                           int count, int& inSet) {
-    int rc = Select("FTYPID_TAG");
-    if (rc != DB_OK) return rc;
-    int kit = SeekID(fileTypeId);
-    for (; kit == 0; kit = SeekNextID(fileTypeId)) {
-        if (data_->deleted()) continue;
+    return VisitLiveRowsOfID("FTYPID_TAG", fileTypeId, [&] {
         const std::int64_t assetType = GetIDField("ASST_TP_ID");
         for (int i = 0; i < count && assetTypeIds; ++i) {
             if (assetTypeIds[i] == assetType) {
                 inSet = 1;
-                return DB_OK;
+                return false;
             }
         }
-    }
-    return kit == xbase::r4after || kit == xbase::r4eof ? DB_OK : MapKitResult(kit);
+        return true;
+    });
 }
 
 int CDBJoinAssetTypeFileTypeTable::FindImportMatch(CDBTableBase& source, int& found, std::int64_t& sourceId,

@@ -68,17 +68,14 @@ int CDBFolderRootTable::AddFolderRoot(CDBFolderTable* folders, CDBFolderRootRec*
 }
 
 int CDBFolderRootTable::AddRecord(CDBFolderRootRec& rec) {
-    if (!IsOpen()) return DB_TABLE_NOT_OPEN;
-    int rc = MapKitResult(data_->appendStart());
-    if (rc != DB_OK) return rc;
-    data_->blank();
-    writeFields(rec);
-    rc = MapKitResult(data_->append());
-    if (rc == DB_OK) {
-        rec.FOLD_RT_ID = GetIDField("FOLD_RT_ID");
-        rec.TS = GetTimeStampField("TS");
-    }
-    return UnlockRecord(rc);
+    return AppendFilledRow(
+        [&] {
+            writeFields(rec);
+        },
+        [&] {
+            rec.FOLD_RT_ID = GetIDField("FOLD_RT_ID");
+            rec.TS = GetTimeStampField("TS");
+        });
 }
 
 int CDBFolderRootTable::EditRecord(CDBFolderRootRec& rec) {

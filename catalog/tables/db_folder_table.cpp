@@ -109,23 +109,21 @@ int CDBFolderTable::AddRecordDirect(const CDBFolderRec& rec) {
     if (!IsOpen()) return DB_TABLE_NOT_OPEN;
     std::int32_t jd, ms;
     if (!TimestampToJulian(rec.LASTSCANDT, jd, ms) || !TimestampToJulian(rec.LAST_PLUS, jd, ms)) return DB_BAD_DATETIME;
-    int rc = MapKitResult(data_->appendStart());
-    if (rc != DB_OK) return rc;
-    data_->blank();
-    SetFieldText("NAME", rec.NAME);
-    SetIDField("FOLD_RT_ID", rec.FOLD_RT_ID);
-    SetIntField("FOLDR_TYPE", rec.FOLDR_TYPE);
-    SetIntField("IS_EXCLUDE", rec.IS_EXCLUDE);
-    SetIntField("ISSORTREV", rec.ISSORTREV);
-    SetIntField("SORT", rec.SORT);
-    SetIntField("ISGROUPREV", rec.ISGROUPREV);
-    SetIntField("GROUPSET", rec.GROUPSET);
-    SetIntField("GROUPRES", rec.GROUPRES);
-    SetIDField("PRNT_ID", rec.PRNT_ID);
-    SetIntField("ATTRS", 0);
-    SetTimeStampField("LASTSCANDT", rec.LASTSCANDT);
-    SetTimeStampField("LAST_PLUS", rec.LAST_PLUS);
-    return UnlockRecord(MapKitResult(data_->append()));
+    return AppendFilledRow([&] {
+        SetFieldText("NAME", rec.NAME);
+        SetIDField("FOLD_RT_ID", rec.FOLD_RT_ID);
+        SetIntField("FOLDR_TYPE", rec.FOLDR_TYPE);
+        SetIntField("IS_EXCLUDE", rec.IS_EXCLUDE);
+        SetIntField("ISSORTREV", rec.ISSORTREV);
+        SetIntField("SORT", rec.SORT);
+        SetIntField("ISGROUPREV", rec.ISGROUPREV);
+        SetIntField("GROUPSET", rec.GROUPSET);
+        SetIntField("GROUPRES", rec.GROUPRES);
+        SetIDField("PRNT_ID", rec.PRNT_ID);
+        SetIntField("ATTRS", 0);
+        SetTimeStampField("LASTSCANDT", rec.LASTSCANDT);
+        SetTimeStampField("LAST_PLUS", rec.LAST_PLUS);
+    });
 }
 
 int CDBFolderTable::FindChildByName(std::int64_t parentId, const std::string& name, std::int64_t& id) {

@@ -40,33 +40,23 @@ void CDBLookupListTable::readRecord(CDBLookupListRec& rec) {
 }
 
 int CDBLookupListTable::AddRecord(CDBLookupListRec& rec) {
-    if (!IsOpen()) return DB_TABLE_NOT_OPEN;
-    int rc = MapKitResult(data_->appendStart());
-    if (rc != DB_OK) return rc;
-    data_->blank();
-    SetFieldText("NAME", rec.NAME);
-    SetFieldText("KEY_NAME", rec.KEY_NAME);
-    SetFieldText("VALUE_NAME", rec.VALUE_NAME);
-    SetIntField("IS_KEY_HD", rec.IS_KEY_HD);
-    SetIntField("IS_KEY_AT", rec.IS_KEY_AT);
-    rc = MapKitResult(data_->append());
-    if (rc == DB_OK) {
-        rec.LUL_ID = GetIDField("LUL_ID");
-        rec.TS = GetTimeStampField("TS");
-    }
-    return UnlockRecord(rc);
+    return AppendFilledRow(
+        [&] {
+            SetFieldText("NAME", rec.NAME);
+            SetFieldText("KEY_NAME", rec.KEY_NAME);
+            SetFieldText("VALUE_NAME", rec.VALUE_NAME);
+            SetIntField("IS_KEY_HD", rec.IS_KEY_HD);
+            SetIntField("IS_KEY_AT", rec.IS_KEY_AT);
+        },
+        [&] {
+            rec.LUL_ID = GetIDField("LUL_ID");
+            rec.TS = GetTimeStampField("TS");
+        });
 }
 
 int CDBLookupListTable::EditRecord(CDBLookupListRec& rec) {
-    int found = 0;
-    int rc = FindID(rec.LUL_ID, found, true);
+    int rc = LockRowForEdit(rec.LUL_ID, rec.TS);
     if (rc != DB_OK) return rc;
-    if (!found) return DB_NOT_FOUND;
-    rc = LockRecord(data_->recNo());
-    if (rc != DB_OK) return rc;
-    data_->go(data_->recNo());
-    if (CompareTimeStamp(rec.TS) != 0) return UnlockRecord(DB_STALE_RECORD);
-    WaitPastRowTimeStamp();
     SetFieldText("NAME", rec.NAME);
     SetFieldText("KEY_NAME", rec.KEY_NAME);
     SetFieldText("VALUE_NAME", rec.VALUE_NAME);
@@ -105,16 +95,10 @@ int CDBLookupListTable::GetLookupListByName(const std::string& name, CDBLookupLi
 }
 
 int CDBLookupListTable::GetLookupListList(CDBLookupListList& lists) {
-    int rc = Select("ID_ND_TAG");
-    if (rc != DB_OK) return rc;
-    int kit = data_->top();
-    for (; kit == 0 && !data_->eof(); kit = data_->skip(1)) {
-        auto rec = std::make_unique<CDBLookupListRec>();
-        readRecord(*rec);
-        const std::int64_t id = rec->LUL_ID;
-        if (lists.Add(id, std::move(rec)) != DB_OK) return DB_DUPLICATE_KEY;
-    }
-    return MapKitResult(kit);
+    return ReadAllRowsInto<CDBLookupListRec>(lists, [&](CDBLookupListRec& rec) {
+        readRecord(rec);
+        return rec.LUL_ID;
+    });
 }
 
 int CDBLookupListTable::addBuiltIn(const std::string& name, signed char keyHidden, signed char autoKey, std::int64_t& id) {
@@ -170,12 +154,8 @@ int CDBLookupListTable::FindImportMatch(CDBTableBase& source, int& found, std::i
 }
 
 int CDBLookupListTable::UpdateFromImport(CDBTableBase& source, std::int64_t targetId, unsigned) {
-    int found = 0;
-    int rc = FindID(targetId, found, true);
+    int rc = LockRowByID(targetId);
     if (rc != DB_OK) return rc;
-    if (!found) return DB_NOT_FOUND;
-    if ((rc = LockRecord(data_->recNo())) != DB_OK) return rc;
-    data_->go(data_->recNo());
     SetFieldText("KEY_NAME", source.GetFieldText("KEY_NAME"));
     SetFieldText("VALUE_NAME", source.GetFieldText("VALUE_NAME"));
     SetIntField("IS_KEY_HD", flagByte(source.GetIntField("IS_KEY_HD")));
@@ -335,15 +315,8 @@ int CDBLookupListItemTable::AddFromImport(CDBTableBase& source, std::int64_t& ta
 }
 
 int CDBLookupListItemTable::EditRecord(CDBLookupListItemRec& rec) {
-    int found = 0;
-    int rc = FindID(rec.LLITEM_ID, found, true);
+    int rc = LockRowForEdit(rec.LLITEM_ID, rec.TS);
     if (rc != DB_OK) return rc;
-    if (!found) return DB_NOT_FOUND;
-    rc = LockRecord(data_->recNo());
-    if (rc != DB_OK) return rc;
-    data_->go(data_->recNo());
-    if (CompareTimeStamp(rec.TS) != 0) return UnlockRecord(DB_STALE_RECORD);
-    WaitPastRowTimeStamp();
     SetFieldText("KEY", rec.KEY);
     SetFieldText("VALUE", rec.VALUE);
     rc = WriteRecord();

@@ -54,18 +54,17 @@ int CDBLookupValueItemTable::AddRecord(CDBLookupValueItemRec& rec) {
     if (rc == DB_OK) rc = tm->AssetTable()->CheckReferencedID(rec.ASSET_ID);
     if (rc == DB_OK) rc = tm->LookupListItemTable()->CheckReferencedID(rec.LLITEM_ID);
     if (rc != DB_OK) return rc;
-    if ((rc = MapKitResult(data_->appendStart())) != DB_OK) return rc;
-    data_->blank();
-    SetIDField("FLD_SET_ID", rec.FLD_SET_ID);
-    SetIDField("ASSET_ID", rec.ASSET_ID);
-    SetIDField("LLITEM_ID", rec.LLITEM_ID);
-    SetFieldText("FSF_LLI_CB", CombinedKey(rec.FLD_SET_ID, rec.LLITEM_ID));
-    rc = MapKitResult(data_->append());
-    if (rc == DB_OK) {
-        rec.LV_ITEM_ID = GetIDField("LV_ITEM_ID");
-        rec.TS = GetTimeStampField("TS");
-    }
-    return UnlockRecord(rc);
+    return AppendFilledRow(
+        [&] {
+            SetIDField("FLD_SET_ID", rec.FLD_SET_ID);
+            SetIDField("ASSET_ID", rec.ASSET_ID);
+            SetIDField("LLITEM_ID", rec.LLITEM_ID);
+            SetFieldText("FSF_LLI_CB", CombinedKey(rec.FLD_SET_ID, rec.LLITEM_ID));
+        },
+        [&] {
+            rec.LV_ITEM_ID = GetIDField("LV_ITEM_ID");
+            rec.TS = GetTimeStampField("TS");
+        });
 }
 
 int CDBLookupValueItemTable::HasValueItem(std::int64_t asset, std::int64_t field, std::int64_t item, int& found) {

@@ -39,10 +39,9 @@ int CDBTempIDTable::addOne(std::int64_t id) {
     int found = 0;
     int rc = ContainsID(id, found, false);
     if (rc != DB_OK || found) return rc;
-    if ((rc = MapKitResult(data_->appendStart())) != DB_OK) return rc;
-    data_->blank();
-    SetIDField("TEMPID", id);
-    return UnlockRecord(MapKitResult(data_->append()));
+    return AppendFilledRow([&] {
+        SetIDField("TEMPID", id);
+    });
 }
 
 int CDBTempIDTable::AddIDs(const CDBIDVector& ids) {

@@ -32,11 +32,10 @@ int CDBTempLVITable::AddPair(std::int64_t fieldId, std::int64_t itemId) {
     const int kit = Seek(PairKey(fieldId, itemId));
     if (kit == 0) return DB_OK;  // each pair once
     if (kit != xbase::r4after && kit != xbase::r4eof) return kit == xbase::r4noTag ? DB_NO_TAG : MapKitResult(kit);
-    if ((rc = MapKitResult(data_->appendStart())) != DB_OK) return rc;
-    data_->blank();
-    SetIDField("FLD_SET_ID", fieldId);
-    SetIDField("LLITEM_ID", itemId);
-    return UnlockRecord(MapKitResult(data_->append()));
+    return AppendFilledRow([&] {
+        SetIDField("FLD_SET_ID", fieldId);
+        SetIDField("LLITEM_ID", itemId);
+    });
 }
 
 int CDBTempLVITableMap::AddNext(std::unique_ptr<CDBTempLVITable> table) {
@@ -79,13 +78,10 @@ void CDBTempPathAssetIDTable::DescribeFields(xbase::Field4info& f) const {
 void CDBTempPathAssetIDTable::DescribeIndexTags(xbase::Tag4info& t) const { t.add("PATH_TAG", "PATH"); }
 
 int CDBTempPathAssetIDTable::AddPath(std::int64_t assetId, const std::string& path) {
-    if (!IsOpen()) return DB_TABLE_NOT_OPEN;
-    int rc = MapKitResult(data_->appendStart());
-    if (rc != DB_OK) return rc;
-    data_->blank();
-    SetIDField("ASSET_ID", assetId);
-    SetFieldText("PATH", path);
-    return UnlockRecord(MapKitResult(data_->append()));
+    return AppendFilledRow([&] {
+        SetIDField("ASSET_ID", assetId);
+        SetFieldText("PATH", path);
+    });
 }
 
 int CDBTempPathAssetIDTable::FindAssetIDByPath(const std::string& path, std::int64_t& assetId) {

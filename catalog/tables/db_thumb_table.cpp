@@ -112,30 +112,26 @@ int CDBThumbTable::AddThumbnail(CDBThumbnailRec& rec) {
     int rc = seekAsset(rec.ASSET_ID, false, kit);
     if (rc != DB_OK) return rc;
     if (kit == 0) return DB_ALREADY_EXISTS;
-    if ((rc = MapKitResult(data_->appendStart())) != DB_OK) return rc;
-    data_->blank();
-    SetIDField("ASSET_ID", rec.ASSET_ID);
-    writeColumns(rec);
-    rc = MapKitResult(data_->append());
-    if (rc == DB_OK) {
-        rec.THUMB_ID = GetIDField("THUMB_ID");
-        rec.THM_DEF_ID = defnId_;
-        rec.TS = GetTimeStampField("TS");
-    }
-    return UnlockRecord(rc);
+    return AppendFilledRow(
+        [&] {
+            SetIDField("ASSET_ID", rec.ASSET_ID);
+            writeColumns(rec);
+        },
+        [&] {
+            rec.THUMB_ID = GetIDField("THUMB_ID");
+            rec.THM_DEF_ID = defnId_;
+            rec.TS = GetTimeStampField("TS");
+        });
 }
 
 int CDBThumbTable::AppendThumbnail(const CDBThumbnailRec& rec) {
-    if (!IsOpen()) return DB_TABLE_NOT_OPEN;
-    int rc = MapKitResult(data_->appendStart());
-    if (rc != DB_OK) return rc;
-    data_->blank();
-    SetIDField("ASSET_ID", rec.ASSET_ID);
-    // A table made without an auto-incrementing id keeps the record's own id.
-    const int idField = data_->fieldNumber("THUMB_ID");
-    if (idField > 0 && data_->fieldDesc(idField - 1).attribute != xbase::r4autoIncrement) SetIDField("THUMB_ID", rec.THUMB_ID);
-    writeColumns(rec);
-    return UnlockRecord(MapKitResult(data_->append()));
+    return AppendFilledRow([&] {
+        SetIDField("ASSET_ID", rec.ASSET_ID);
+        // A table made without an auto-incrementing id keeps the record's own id.
+        const int idField = data_->fieldNumber("THUMB_ID");
+        if (idField > 0 && data_->fieldDesc(idField - 1).attribute != xbase::r4autoIncrement) SetIDField("THUMB_ID", rec.THUMB_ID);
+        writeColumns(rec);
+    });
 }
 
 int CDBThumbTable::rewrite(CDBThumbnailRec& rec, bool checkStamp, const char*) {
@@ -257,22 +253,10 @@ int CDBThumbTable::ExportSelectedThumbnails(const std::string& folder, const CDB
     if (!IsOpen()) return DB_TABLE_NOT_OPEN;
     if (folder.empty()) return DB_BAD_ARGUMENT;
     const std::unordered_set<std::int64_t> wanted(assetIds.begin(), assetIds.end());
-    // A scratch table of the same columns whose thumbnail ids are plain
-    // numbers, so that the copied ids stay; it goes when it is closed.
-    CDBThumbTable copy(core_);
-    int rc = copy.CreateNamed(std::string(), DB_CREATE_ID_NO_AUTOINC);
-    if (rc == DB_OK) rc = Select("ID_ND_TAG");
-    int kit = 0;
-    if (rc == DB_OK) {
-        for (kit = data_->top(); kit == 0 && !data_->eof(); kit = data_->skip(1)) {
-            if (!wanted.empty() && !wanted.count(GetIDField("ASSET_ID"))) continue;
-            if ((rc = CopyRecordTo(copy)) != DB_OK) break;
-        }
-        if (rc == DB_OK && kit != 0 && kit != xbase::r4eof) rc = MapKitResult(kit);
-    }
-    if (rc == DB_OK) rc = copy.CopyTo(folder, name_.c_str(), progress, false);
-    const int closed = copy.Close();
-    return rc == DB_OK ? closed : rc;
+    return exportThroughScratch(folder, name_, progress, [&](CDBThumbTable& copy) {
+        if (!wanted.empty() && !wanted.count(GetIDField("ASSET_ID"))) return DB_OK;
+        return CopyRecordTo(copy);
+    });
 }
 
 int CDBThumbTable::ExportThumbnailsRenumbered(const std::string& folder,
@@ -281,22 +265,31 @@ int CDBThumbTable::ExportThumbnailsRenumbered(const std::string& folder,
     if (!newAssetIds) return DB_NO_BACKUP_TABLE;
     if (!IsOpen()) return DB_TABLE_NOT_OPEN;
     if (folder.empty()) return DB_BAD_ARGUMENT;
+    return exportThroughScratch(folder, fileName.empty() ? name_ : fileName, progress, [&](CDBThumbTable& copy) {
+        const auto it = newAssetIds->find(GetIDField("ASSET_ID"));
+        if (it == newAssetIds->end()) return DB_OK;
+        int rc = CopyRecordTo(copy);
+        if (rc != DB_OK) return rc;
+        if ((rc = copy.LockRecord(copy.data_->recNo())) != DB_OK) return rc;
+        copy.SetIDField("ASSET_ID", it->second);
+        return copy.UnlockRecord(copy.WriteRecord());
+    });
+}
+
+int CDBThumbTable::exportThroughScratch(const std::string& folder, const std::string& fileName, IProgress* progress,
+                                        const std::function<int(CDBThumbTable& copy)>& copyRow) {
+    // A scratch table of the same columns whose thumbnail ids are plain
+    // numbers, so that the copied ids stay; it goes when it is closed.
     CDBThumbTable copy(core_);
     int rc = copy.CreateNamed(std::string(), DB_CREATE_ID_NO_AUTOINC);
     if (rc == DB_OK) rc = Select("ID_ND_TAG");
     int kit = 0;
     if (rc == DB_OK) {
-        for (kit = data_->top(); kit == 0 && !data_->eof(); kit = data_->skip(1)) {
-            const auto it = newAssetIds->find(GetIDField("ASSET_ID"));
-            if (it == newAssetIds->end()) continue;
-            if ((rc = CopyRecordTo(copy)) != DB_OK) break;
-            if ((rc = copy.LockRecord(copy.data_->recNo())) != DB_OK) break;
-            copy.SetIDField("ASSET_ID", it->second);
-            if ((rc = copy.UnlockRecord(copy.WriteRecord())) != DB_OK) break;
-        }
+        for (kit = data_->top(); kit == 0 && !data_->eof(); kit = data_->skip(1))
+            if ((rc = copyRow(copy)) != DB_OK) break;
         if (rc == DB_OK && kit != 0 && kit != xbase::r4eof) rc = MapKitResult(kit);
     }
-    if (rc == DB_OK) rc = copy.CopyTo(folder, fileName.empty() ? name_.c_str() : fileName.c_str(), progress, false);
+    if (rc == DB_OK) rc = copy.CopyTo(folder, fileName.c_str(), progress, false);
     const int closed = copy.Close();
     return rc == DB_OK ? closed : rc;
 }

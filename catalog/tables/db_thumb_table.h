@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -80,6 +81,11 @@ private:
     void writeColumns(const CDBThumbnailRec& rec);
     int seekAsset(std::int64_t assetId, bool position, int& kit);
     int rewrite(CDBThumbnailRec& rec, bool checkStamp, const char* caller);
+
+    // Copies the rows, in id order, through copyRow into a scratch table
+    // that keeps the copied ids, and writes that under the file name.
+    int exportThroughScratch(const std::string& folder, const std::string& fileName, IProgress* progress,
+                             const std::function<int(CDBThumbTable& copy)>& copyRow);
 
     std::string name_ = "Thumb0";
     std::int64_t defnId_ = 0;
