@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "catalog/api/db_query_interface.h"
 #include "catalog/engine/db_connection.h"
 #include "catalog/engine/db_table_manager.h"
 #include "catalog/tables/db_asset_table.h"
@@ -190,10 +191,36 @@ int CDBDateInfoTable::FillCalendarThumbnail(CDBDateInfoRec& rec, const CDBCalend
             rec.NoThumbnail = 0;
         }
     }
-    // Looking among the day's other assets needs the assets-on-a-date query,
-    // which this catalog does not offer yet: say so rather than answer "none".
-    if (rec.NoThumbnail && options.FallBack) return DB_NOT_IMPLEMENTED;
-    return DB_OK;
+    if (!rec.NoThumbnail || !options.FallBack) return DB_OK;
+    // Look among the day's assets, in the query's order, for the first one
+    // with a thumbnail.
+    CDBQueryInterface* query = core_->QueryInterface();
+    if (!query) return DB_NO_INTERFACE;
+    CDBIDVector ids;
+    int result = query->GetAssetsOnDate(options.DateFieldID, options.FlagFieldID, options.FlagValue, rec.DATEINFDTE,
+                                        options.AssetTypes.data(), static_cast<int>(options.AssetTypes.size()), &ids);
+    for (std::size_t k = 0; k < ids.size() && result == DB_OK && rec.NoThumbnail; ++k) {
+        for (int i = 0; i < 2 && rec.NoThumbnail; ++i) {
+            if (options.WithThumbnail) {
+                CDBThumbnailRec thumb;
+                const int rc = tables[i]->GetThumbnailByAssetID(ids[k], thumb);
+                if (rc == DB_NOT_FOUND) continue;
+                if (rc != DB_OK) return rc;
+                rec.FromFirstTable = i == 0 ? 1 : 0;
+                rec.ThumbWidth = thumb.WIDTH;
+                rec.ThumbHeight = thumb.HEIGHT;
+                rec.Thumbnail = std::move(thumb.Image);
+            } else {
+                int has = 0;
+                const int rc = tables[i]->HasThumbnail(ids[k], has);
+                if (rc != DB_OK) return rc;
+                if (!has) continue;
+            }
+            rec.ThumbAssetID = ids[k];
+            rec.NoThumbnail = 0;
+        }
+    }
+    return result;
 }
 
 int CDBDateInfoTable::ClearAssetReferences(std::int64_t asset) {

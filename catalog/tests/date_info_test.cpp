@@ -182,10 +182,38 @@ TEST_F(DateInfoTest, CalendarThumbnailOfTheDaysAsset) {
     ASSERT_EQ(DB_OK, ti->GetDateInfoByDate(Day(2024, 3, 3), &back, withThumb));
     EXPECT_EQ(1, back.NoThumbnail);
     EXPECT_TRUE(back.Thumbnail.empty());
-    // Looking among the day's assets is not offered: refused, not "none found".
+    // Falling back to the day's assets: one dated on 3 March (by the
+    // catalog's indexed "Date" field) has a thumbnail in the first table.
+    CDBAssetRec dated;
+    dated.FOLDER_ID = top;
+    dated.FILE_TP_ID = 2;
+    dated.NAME = "dated.jpg";
+    dated.QELDATE = Day(2024, 3, 3, 15);
+    ASSERT_EQ(DB_OK, conn.GetAssetInterface()->AddAsset(&dated));
     CDBCalendarOptions fallBack = withThumb;
     fallBack.FallBack = 1;
-    EXPECT_EQ(DB_NOT_IMPLEMENTED, ti->FillCalendarThumbnail(&back, fallBack));
+    fallBack.DateFieldID = 22;  // "Date"
+    ASSERT_EQ(DB_OK, ti->FillCalendarThumbnail(&back, fallBack));
+    EXPECT_EQ(1, back.NoThumbnail) << "no asset of the day has a thumbnail yet";
+    CDBThumbnailRec t3 = t1;
+    t3.ASSET_ID = dated.ASSET_ID;
+    t3.Image = "dated-bytes";
+    ASSERT_EQ(DB_OK, ti->AddThumbnail(&t3));
+    ASSERT_EQ(DB_OK, ti->FillCalendarThumbnail(&back, fallBack));
+    EXPECT_EQ(0, back.NoThumbnail);
+    EXPECT_EQ(dated.ASSET_ID, back.ThumbAssetID);
+    EXPECT_EQ(1, back.FromFirstTable);
+    EXPECT_EQ("dated-bytes", back.Thumbnail);
+    // Without the bytes only the asset is named.
+    CDBCalendarOptions idOnly = fallBack;
+    idOnly.WithThumbnail = 0;
+    back.Thumbnail.clear();
+    ASSERT_EQ(DB_OK, ti->FillCalendarThumbnail(&back, idOnly));
+    EXPECT_EQ(dated.ASSET_ID, back.ThumbAssetID);
+    EXPECT_TRUE(back.Thumbnail.empty());
+    // A date field without an index is the query's refusal.
+    fallBack.DateFieldID = 24;
+    EXPECT_EQ(DB_DATE_NOT_INDEXED, ti->FillCalendarThumbnail(&back, fallBack));
 
     CDBDateInfoList listed;
     ASSERT_EQ(DB_OK, ti->GetDateInfoList(&listed, withThumb));
