@@ -18,15 +18,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
 // documents travel between machines.
 std::int32_t ParseInt32(std::string_view t) { return sys::Atoi(t); }
 
-// Decimal text as atof reads it (0 for text that is no number); none for a
-// value that is not finite, which no parameter may carry.
-std::optional<double> ParseDouble(const std::string& t) {
-    std::size_t used = 0;
-    const double v = sys::Strtod(t, &used);
-    if (used == 0) return 0.0;
-    if (!std::isfinite(v)) return std::nullopt;
-    return v;
-}
+std::optional<double> ParseDouble(const std::string& t) { return ParseParameterNumber(t); }
 
 // Walks the text of an array parameter: the count first, then one value per
 // call of Next.
@@ -89,6 +81,14 @@ std::string ArrayToText(const T* values, std::int32_t count, Format&& format) {
 std::string Printf(const char* format, double v) { return sys::Format(format, v); }
 
 }  // namespace
+
+std::optional<double> ParseParameterNumber(std::string_view text) {
+    std::size_t used = 0;
+    const double v = sys::Strtod(text, &used);
+    if (used == 0) return 0.0;
+    if (!std::isfinite(v)) return std::nullopt;
+    return v;
+}
 
 const qel::CXMLNode* COBRAXXMLParser::Command() const {
     const qel::CXMLNode* root = GetRoot();

@@ -21,6 +21,11 @@
 
 #include "core/xml/xml_parser.h"
 
+// A number text as the runtime's atof reads it, with '.' whatever the process
+// locale is (0 for text that is no number); none for a value that is not
+// finite, which no parameter may carry.
+std::optional<double> ParseParameterNumber(std::string_view text);
+
 class COBRAXXMLParser : public qel::CXMLParser {
 public:
     // Replaces the document by a new command: declaration, "command", "name"

@@ -1158,15 +1158,7 @@ namespace {
 // process locale is.
 std::int32_t ParseInt32(std::string_view t) { return sys::Atoi(t); }
 
-// Decimal text as atof reads it (0 for text that is no number); empty for a
-// value that is not finite, which no parameter may carry.
-std::optional<double> ParseDouble(const std::string& t) {
-    std::size_t used = 0;
-    const double v = sys::Strtod(t, &used);
-    if (used == 0) return 0.0;
-    if (!std::isfinite(v)) return std::nullopt;
-    return v;
-}
+std::optional<double> ParseDouble(const std::string& t) { return ParseParameterNumber(t); }
 
 }  // namespace
 
