@@ -1704,9 +1704,9 @@ constexpr float kChannel256 = 0.00390625f;  // 1/256
 std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerExposureSettings::GetAdjustmentEffect(
     std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
     HRESULT hr = S_OK;
-    gfx::EffectPtr e = CreateProgramEffect<gfx::CD2DEffectExposure>(context, &hr);
+    gfx::EffectPtr e = CreateProgramEffect<pgpu::CD2DEffectExposure>(context, &hr);
     if (!e) {
-        if (FAILED(hr)) gfx::CheckD2DResult(hr, __FILE__, __LINE__, "CAdjustmentLayerExposureSettings::GetAdjustmentEffect");
+        if (FAILED(hr)) pgpu::CheckD2DResult(hr, __FILE__, __LINE__, "CAdjustmentLayerExposureSettings::GetAdjustmentEffect");
         return nullptr;
     }
     SetFloat(e, 0, static_cast<float>(2.0 * GetIntParam("Brightness")) * kPercent);
@@ -1791,7 +1791,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerInvertSettings::Get
 
 std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerAddSolidColorSettings::GetAdjustmentEffect(
     std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
-    gfx::EffectPtr e = CreateProgramEffect<gfx::CD2DEffectAddSolidColor>(context);
+    gfx::EffectPtr e = CreateProgramEffect<pgpu::CD2DEffectAddSolidColor>(context);
     if (!e) return nullptr;
     SetFloat(e, 0, static_cast<float>(GetIntParam("Red")) * kChannel256);
     SetFloat(e, 1, static_cast<float>(GetIntParam("Green")) * kChannel256);
@@ -1802,7 +1802,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerAddSolidColorSettin
 
 std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerBlackAndWhiteSettings::GetAdjustmentEffect(
     std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
-    gfx::EffectPtr e = CreateProgramEffect<gfx::CD2DEffectBlackAndWhite>(context);
+    gfx::EffectPtr e = CreateProgramEffect<pgpu::CD2DEffectBlackAndWhite>(context);
     if (!e) return nullptr;
     const char* const names[4] = {"Red", "Green", "Blue", "Brightness"};
     for (std::uint32_t i = 0; i < 4; ++i) SetFloat(e, i, static_cast<float>(GetIntParam(names[i])) * kPercent);
@@ -1811,7 +1811,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerBlackAndWhiteSettin
 
 std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerThresholdSettings::GetAdjustmentEffect(
     std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
-    gfx::EffectPtr e = CreateProgramEffect<gfx::CD2DEffectThreshold>(context);
+    gfx::EffectPtr e = CreateProgramEffect<pgpu::CD2DEffectThreshold>(context);
     if (!e) return nullptr;
     SetFloat(e, 0, static_cast<float>(GetIntParam("Threshold")) * kPercent);
     return Single(e);
@@ -1819,7 +1819,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerThresholdSettings::
 
 std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerRGBSettings::GetAdjustmentEffect(
     std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
-    gfx::EffectPtr e = CreateProgramEffect<gfx::CD2DEffectRGB>(context);
+    gfx::EffectPtr e = CreateProgramEffect<pgpu::CD2DEffectRGB>(context);
     if (!e) return nullptr;
     const char* const names[3] = {"Red", "Green", "Blue"};
     for (std::uint32_t i = 0; i < 3; ++i) SetFloat(e, i, static_cast<float>(GetIntParam(names[i])) * kPercent);
@@ -1828,7 +1828,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerRGBSettings::GetAdj
 
 std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerLevelsSettings::GetAdjustmentEffect(
     std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
-    gfx::EffectPtr e = CreateProgramEffect<gfx::CD2DEffectLevels>(context);
+    gfx::EffectPtr e = CreateProgramEffect<pgpu::CD2DEffectLevels>(context);
     if (!e) return nullptr;
     const char* const channels[4] = {"RGB", "Red", "Green", "Blue"};
     for (std::uint32_t c = 0; c < 4; ++c) {
@@ -1842,7 +1842,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerLevelsSettings::Get
 
 std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerVignetteSettings::GetAdjustmentEffect(
     std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
-    gfx::EffectPtr e = CreateProgramEffect<gfx::CD2DEffectVignette>(context);
+    gfx::EffectPtr e = CreateProgramEffect<pgpu::CD2DEffectVignette>(context);
     if (!e) return nullptr;
     const char* const names[3] = {"Strength", "Distance", "Shape"};
     for (std::uint32_t i = 0; i < 3; ++i) SetFloat(e, i, static_cast<float>(GetIntParam(names[i])) * kPercent);
@@ -1851,7 +1851,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerVignetteSettings::G
 
 std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerSharpenSettings::GetAdjustmentEffect(
     std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale& scale) {
-    gfx::EffectPtr e = CreateProgramEffect<gfx::CD2DEffectUnsharpMask>(context);
+    gfx::EffectPtr e = CreateProgramEffect<pgpu::CD2DEffectUnsharpMask>(context);
     if (!e) return nullptr;
     SetFloat(e, 0, static_cast<float>(GetIntParam("Strength")) * kPercent);
     SetFloat(e, 1, static_cast<float>(GetIntParam("Radius")) * scale.scale);
@@ -1863,7 +1863,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerSharpenSettings::Ge
 
 std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerHSLSettings::GetAdjustmentEffect(
     std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
-    gfx::EffectPtr e = CreateProgramEffect<gfx::CD2DEffectHSL>(context);
+    gfx::EffectPtr e = CreateProgramEffect<pgpu::CD2DEffectHSL>(context);
     if (!e) return nullptr;
     const char* const names[3] = {"Hue", "Saturation", "Lightness"};
     for (std::uint32_t i = 0; i < 3; ++i) SetFloat(e, i, static_cast<float>(GetIntParam(names[i])) * kPercent);
@@ -1881,21 +1881,21 @@ std::vector<float> ColorBalanceTextureValues() {
 
 std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerColorBalanceSettings::GetAdjustmentEffect(
     std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
-    gfx::EffectPtr e = CreateProgramEffect<gfx::CD2DEffectColorBalance>(context);
+    gfx::EffectPtr e = CreateProgramEffect<pgpu::CD2DEffectColorBalance>(context);
     if (!e) return nullptr;
     const char* const names[3] = {"Hue", "Saturation", "Lightness"};
     for (std::uint32_t i = 0; i < 3; ++i) SetFloat(e, i, static_cast<float>(GetIntParam(names[i])) * kPercent);
     const std::vector<float> values = ColorBalanceTextureValues();
     // Without the texture input 1 stays empty and the chain is still made.
     if (gfx::BitmapPtr texture =
-            gfx::CreateColorBalanceLookupBitmap(context->GetDeviceContext().get(), values.data(), values.size()))
+            pgpu::CreateColorBalanceLookupBitmap(context->GetDeviceContext().get(), values.data(), values.size()))
         e->SetInput(1, texture, true);
     return Single(e);
 }
 
 std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerVibranceSettings::GetAdjustmentEffect(
     std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
-    gfx::EffectPtr e = CreateProgramEffect<gfx::CD2DEffectVibrance>(context);
+    gfx::EffectPtr e = CreateProgramEffect<pgpu::CD2DEffectVibrance>(context);
     if (!e) return nullptr;
     const char* const names[4] = {"Hue", "Saturation", "Lightness", "Vibrance"};
     for (std::uint32_t i = 0; i < 4; ++i) SetFloat(e, i, static_cast<float>(GetIntParam(names[i])) * kPercent);
@@ -1904,7 +1904,7 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerVibranceSettings::G
 
 std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerGradientMapSettings::GetAdjustmentEffect(
     std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
-    gfx::EffectPtr e = CreateProgramEffect<gfx::CD2DEffectGradientMap>(context);
+    gfx::EffectPtr e = CreateProgramEffect<pgpu::CD2DEffectGradientMap>(context);
     if (!e) return nullptr;
     // Indices 3 and 7 (the alphas) keep the effect's own values.
     const struct {
@@ -1971,11 +1971,11 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerColorLUTSettings::G
     if (extents != 0 && (d < 2 || d > kMaxLUTSize || Data.size() < 3u * static_cast<std::size_t>(d) * d * d))
         return nullptr;
     Device device;
-    if (!GetDevice(context, device) || FAILED(gfx::CD2DEffect3DLUT::Register(device.factory.get()))) return nullptr;
+    if (!GetDevice(context, device) || FAILED(pgpu::CD2DEffect3DLUT::Register(device.factory.get()))) return nullptr;
     HRESULT hr = S_OK;
-    gfx::EffectPtr e = device.context->CreateEffect(gfx::CD2DEffect3DLUT::kClsid, &hr);
+    gfx::EffectPtr e = device.context->CreateEffect(pgpu::CD2DEffect3DLUT::kClsid, &hr);
     if (!e) {
-        if (FAILED(hr)) gfx::CheckD2DResult(hr, __FILE__, __LINE__, "CAdjustmentLayerColorLUTSettings::GetAdjustmentEffect");
+        if (FAILED(hr)) pgpu::CheckD2DResult(hr, __FILE__, __LINE__, "CAdjustmentLayerColorLUTSettings::GetAdjustmentEffect");
         return nullptr;
     }
     std::int32_t columns = 0, rows = 0;

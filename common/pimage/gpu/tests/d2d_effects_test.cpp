@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace gfx {
+namespace pgpu {
 namespace {
+
+using namespace gfx;
 
 using test::Px;
 using test::RenderRect;
@@ -346,4 +348,4 @@ TEST(CustomEffectFactory, RegistrationErrors) {
 }
 
 }  // namespace
-}  // namespace gfx
+}  // namespace pgpu
