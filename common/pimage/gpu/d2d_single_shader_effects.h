@@ -241,7 +241,8 @@ public:
     CD2DEffectEmboss() = default;
 };
 
-class CD2DEffectAlphaThreshold final : public CD2DSingleShaderEffect<CD2DEffectAlphaThreshold, AlphaThresholdConstants> {
+class CD2DEffectAlphaThreshold final
+    : public CD2DSingleShaderEffect<CD2DEffectAlphaThreshold, AlphaThresholdConstants> {
 public:
     static constexpr GUID kClsid = GUID{0x6b37fde3, 0xb4a9, 0x4ac1, {0x1a, 0x95, 0x94, 0x62, 0xb7, 0x6e, 0x41, 0xb7}};
     static constexpr GUID kShaderId = GUID{0xf2b43c77, 0xa55e, 0x4519, {0x93, 0x7f, 0xb2, 0x7e, 0xa2, 0xb5, 0x2d, 0x80}};

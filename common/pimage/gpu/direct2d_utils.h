@@ -43,18 +43,19 @@ std::filesystem::path CustomEffectsFolder();
 
 // Reads fileName from that folder and loads it as the shader shaderId:
 // E_FAIL when the file can't be read; a failing load is logged.
-gfx::HRESULT LoadPixelShaderFromCustomEffectsFolder(gfx::EffectContext* context, const gfx::GUID& shaderId, const char* fileName);
+gfx::HRESULT LoadPixelShaderFromCustomEffectsFolder(gfx::EffectContext* context, const gfx::GUID& shaderId,
+                                                    const char* fileName);
 
 // Lookup textures for effects (linear filtering, clamped): made in the slot
 // when it is empty, updated in place when it holds one. 0 or the failure
 // (logged and fatal-checked).
 gfx::HRESULT CreateOrUpdateResourceTextureLUT2D1(gfx::EffectContext* context, uint32_t width, uint32_t height,
-                                            const std::function<float(float x, float y)>& function,
-                                            gfx::ResourceTexture** texture);
-gfx::HRESULT CreateOrUpdateResourceTextureLUT2D4(gfx::EffectContext* context, int width, int height, const uint8_t* data,
-                                            gfx::ResourceTexture** texture);
+                                                 const std::function<float(float x, float y)>& function,
+                                                 gfx::ResourceTexture** texture);
+gfx::HRESULT CreateOrUpdateResourceTextureLUT2D4(gfx::EffectContext* context, int width, int height,
+                                                 const uint8_t* data, gfx::ResourceTexture** texture);
 gfx::HRESULT CreateOrUpdateResourceTextureLUT2D4(gfx::EffectContext* context, int width, int height, const float* data,
-                                            gfx::ResourceTexture** texture);
+                                                 gfx::ResourceTexture** texture);
 
 // Uploads a DIB to a plain render target: premultiplied when its alpha is not
 // all at the maximum, made contiguous, 16-bit grey reduced to 8-bit grey (the

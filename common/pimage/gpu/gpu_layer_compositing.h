@@ -23,8 +23,8 @@ struct D2DEffectNode {
 // The layer-effects renderer of the document model: given the wrapper, the
 // drawn layer, a scale, the layer size and the opacity, the stack's output or
 // null when no effect is enabled.
-using LayerEffectsRenderer =
-    std::function<gfx::ImagePtr(const Direct2DContextPtr&, const gfx::BitmapPtr& drawn, float scale, gfx::SizeU layerSize, float opacity)>;
+using LayerEffectsRenderer = std::function<gfx::ImagePtr(const Direct2DContextPtr&, const gfx::BitmapPtr& drawn,
+                                                         float scale, gfx::SizeU layerSize, float opacity)>;
 
 struct D2DLayerCompositeParams {
     Direct2DContextPtr wrapper;
@@ -52,14 +52,16 @@ struct D2DLayerCompositeParams {
 };
 
 gfx::BitmapPtr CompositeLayerD2D(const D2DLayerCompositeParams& p);
-gfx::BitmapPtr BlendD2DImages(const gfx::ImagePtr& background, const gfx::ImagePtr& foreground, const Direct2DContextPtr& wrapper,
-                         int blendMode, gfx::SizeU size, gfx::DxgiFormat format);
-gfx::BitmapPtr RenderMaskedImageD2D(const gfx::BitmapPtr& image, const Direct2DContextPtr& wrapper, const gfx::BitmapPtr& mask,
-                               gfx::SizeU size, float opacity, const gfx::Matrix3x2F* transform, bool imagePremultiplied,
-                               float maskFeather);
-gfx::BitmapPtr TransformD2DBitmap(const gfx::BitmapPtr& source, const Direct2DContextPtr& wrapper, const gfx::Matrix3x2F* matrix,
-                             gfx::DxgiFormat format);
-gfx::BitmapPtr CreateBlurredMaskBitmap(const gfx::BitmapPtr& source, const Direct2DContextPtr& wrapper, unsigned blur, bool flip);
+gfx::BitmapPtr BlendD2DImages(const gfx::ImagePtr& background, const gfx::ImagePtr& foreground,
+                              const Direct2DContextPtr& wrapper, int blendMode, gfx::SizeU size,
+                              gfx::DxgiFormat format);
+gfx::BitmapPtr RenderMaskedImageD2D(const gfx::BitmapPtr& image, const Direct2DContextPtr& wrapper,
+                                    const gfx::BitmapPtr& mask, gfx::SizeU size, float opacity,
+                                    const gfx::Matrix3x2F* transform, bool imagePremultiplied, float maskFeather);
+gfx::BitmapPtr TransformD2DBitmap(const gfx::BitmapPtr& source, const Direct2DContextPtr& wrapper,
+                                  const gfx::Matrix3x2F* matrix, gfx::DxgiFormat format);
+gfx::BitmapPtr CreateBlurredMaskBitmap(const gfx::BitmapPtr& source, const Direct2DContextPtr& wrapper, unsigned blur,
+                                       bool flip);
 // Flushes the wrapper, reads the source back un-premultiplied, turns it into
 // 8-bit grey and uploads that as an alpha-only bitmap into the mask slot
 // (emptied when the read-back or conversion fails). The source reference

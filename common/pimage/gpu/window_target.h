@@ -8,7 +8,8 @@
 namespace pgpu {
 
 // The back buffer as the drawing target (alpha ignored): TRUE on success.
-bool CreateSwapChainBitmap(const gfx::SwapChainPtr& swapChain, const Direct2DContextPtr& wrapper, gfx::BitmapPtr& target);
+bool CreateSwapChainBitmap(const gfx::SwapChainPtr& swapChain, const Direct2DContextPtr& wrapper,
+                           gfx::BitmapPtr& target);
 
 // A context for a window: its swap chain and target bitmap land in the
 // caller's slots. Empty on failure (the swap-chain slot may be filled).
@@ -19,6 +20,6 @@ Direct2DContextPtr CreateDirect2DDeviceContextForWindow(const gfx::WindowTarget&
 // has presented before; else the whole buffer (full = true). E_FAIL without
 // a swap chain.
 gfx::HRESULT UpdateRegionOnScreen(const gfx::SwapChainPtr& swapChain, const sys::RECT* region, const sys::RECT* bounds,
-                             bool* full);
+                                  bool* full);
 
 }  // namespace pgpu

@@ -67,7 +67,8 @@ public:
 
     bool Equals(const CLayerEffect& other) const override;
     gfx::EffectPtr Render(const pgpu::Direct2DContextPtr& context, const gfx::ImagePtr& source,
-                          const gfx::EffectPtr& previous, float scale, gfx::SizeU size, float layerOpacity) const override;
+                          const gfx::EffectPtr& previous, float scale, gfx::SizeU size,
+                          float layerOpacity) const override;
     int GetKind() const override { return LAYER_EFFECT_INNER_GLOW; }
     std::shared_ptr<CLayerEffect> Clone() const override { return std::make_shared<CLayerEffectInnerGlow>(*this); }
     void WriteXml(qel::CXMLNode* element) const override;
@@ -85,7 +86,8 @@ public:
 
     bool Equals(const CLayerEffect& other) const override;
     gfx::EffectPtr Render(const pgpu::Direct2DContextPtr& context, const gfx::ImagePtr& source,
-                          const gfx::EffectPtr& previous, float scale, gfx::SizeU size, float layerOpacity) const override;
+                          const gfx::EffectPtr& previous, float scale, gfx::SizeU size,
+                          float layerOpacity) const override;
     int GetKind() const override { return LAYER_EFFECT_INNER_SHADOW; }
     std::shared_ptr<CLayerEffect> Clone() const override { return std::make_shared<CLayerEffectInnerShadow>(*this); }
     void WriteXml(qel::CXMLNode* element) const override;
@@ -101,7 +103,8 @@ public:
 
     bool Equals(const CLayerEffect& other) const override;
     gfx::EffectPtr Render(const pgpu::Direct2DContextPtr& context, const gfx::ImagePtr& source,
-                          const gfx::EffectPtr& previous, float scale, gfx::SizeU size, float layerOpacity) const override;
+                          const gfx::EffectPtr& previous, float scale, gfx::SizeU size,
+                          float layerOpacity) const override;
     int GetKind() const override { return LAYER_EFFECT_BEVEL; }
     std::shared_ptr<CLayerEffect> Clone() const override { return std::make_shared<CLayerEffectBevel>(*this); }
     void WriteXml(qel::CXMLNode* element) const override;
@@ -117,7 +120,8 @@ public:
 
     bool Equals(const CLayerEffect& other) const override;
     gfx::EffectPtr Render(const pgpu::Direct2DContextPtr& context, const gfx::ImagePtr& source,
-                          const gfx::EffectPtr& previous, float scale, gfx::SizeU size, float layerOpacity) const override;
+                          const gfx::EffectPtr& previous, float scale, gfx::SizeU size,
+                          float layerOpacity) const override;
     int GetKind() const override { return LAYER_EFFECT_OUTLINE; }
     std::shared_ptr<CLayerEffect> Clone() const override { return std::make_shared<CLayerEffectOutline>(*this); }
     void WriteXml(qel::CXMLNode* element) const override;
@@ -130,7 +134,8 @@ public:
 
     bool Equals(const CLayerEffect& other) const override;
     gfx::EffectPtr Render(const pgpu::Direct2DContextPtr& context, const gfx::ImagePtr& source,
-                          const gfx::EffectPtr& previous, float scale, gfx::SizeU size, float layerOpacity) const override;
+                          const gfx::EffectPtr& previous, float scale, gfx::SizeU size,
+                          float layerOpacity) const override;
     int GetKind() const override { return LAYER_EFFECT_BLUR; }
     std::shared_ptr<CLayerEffect> Clone() const override { return std::make_shared<CLayerEffectBlur>(*this); }
     void WriteXml(qel::CXMLNode* element) const override;
@@ -147,7 +152,8 @@ public:
 
     bool Equals(const CLayerEffect& other) const override;
     gfx::EffectPtr Render(const pgpu::Direct2DContextPtr& context, const gfx::ImagePtr& source,
-                          const gfx::EffectPtr& previous, float scale, gfx::SizeU size, float layerOpacity) const override;
+                          const gfx::EffectPtr& previous, float scale, gfx::SizeU size,
+                          float layerOpacity) const override;
     int GetKind() const override { return LAYER_EFFECT_DROP_SHADOW; }
     std::shared_ptr<CLayerEffect> Clone() const override { return std::make_shared<CLayerEffectDropShadow>(*this); }
     void WriteXml(qel::CXMLNode* element) const override;
