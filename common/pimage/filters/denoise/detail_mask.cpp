@@ -7,6 +7,7 @@
 #include "common/pimage/bitmap/dib_convert.h"
 #include "common/pimage/bitmap/dib_factory.h"
 #include "common/pimage/filters/blur/gaussian_blur.h"
+#include "common/pimage/filters/framework/result_caches.h"
 #include "platform/par/par.h"
 
 namespace {
@@ -54,7 +55,7 @@ CDIBPtr BuildDetailMask(const CDIBPtr& source, float radius, float scale, float 
     if (source.IsEmpty()) return {};
     const DIBPixelFormat format = source->GetPixelFormat();
     if (format != kDIB_BGR24 && format != kDIB_BGRA32 && format != kDIB_RGBA64) return {};
-    CDIBPtr grey = ConvertDIBToFormat(source, format == kDIB_RGBA64 ? kDIB_Gray16 : kDIB_Gray8);
+    CDIBPtr grey = format == kDIB_RGBA64 ? ConvertDIBToFormat(source, kDIB_Gray16) : ToGray8(source);
     auto factory = GetDIBFactory();
     if (grey.IsEmpty() || !factory) return {};
     const int w = grey->GetWidth(), h = grey->GetHeight();
