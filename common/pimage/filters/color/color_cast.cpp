@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/pimage/filters/framework/filter_rows.h"
+#include "common/pimage/filters/tone/channel_tables.h"
 
 // ---- colour cast ----------------------------------------------------------------
 
@@ -39,34 +40,25 @@ CDIBPtr CColorCast::Run(const CDIBPtr& source, CFilterParams& params) {
         const bool wide = format == kDIB_RGBA64;
         const int N = wide ? 65536 : 256, M = N - 1;
         std::vector<std::uint16_t> tR(N), tG(N), tB(N);
+        std::uint8_t bR[256], bG[256], bB[256];
         for (int v = 0; v < N; ++v) {
             tR[v] = static_cast<std::uint16_t>(Correct(v, kR, M));
             tG[v] = static_cast<std::uint16_t>(Correct(v, kG, M));
             tB[v] = static_cast<std::uint16_t>(Correct(v, kB, M));
+            if (!wide) bR[v] = static_cast<std::uint8_t>(tR[v]), bG[v] = static_cast<std::uint8_t>(tG[v]),
+                       bB[v] = static_cast<std::uint8_t>(tB[v]);
         }
         const int w = source->GetWidth(), h = source->GetHeight();
         const int step = source->GetBitCount() / 8;
         const bool ok = ForEachFilterRow(0, h, h, p->ProgressCallback, p->ProgressUserData, [&](int y) {
             if (wide) {
-                const auto* in = reinterpret_cast<const std::uint16_t*>(source->GetScanLine(y));
-                auto* o = reinterpret_cast<std::uint16_t*>(out->GetScanLine(y));
-                for (int x = 0; x < w; ++x) {
-                    o[4 * x] = tR[in[4 * x]];
-                    o[4 * x + 1] = tG[in[4 * x + 1]];
-                    o[4 * x + 2] = tB[in[4 * x + 2]];
-                    o[4 * x + 3] = in[4 * x + 3];
-                }
-                return;
-            }
-            const std::uint8_t* in = source->GetScanLine(y);
-            std::uint8_t* o = out->GetScanLine(y);
-            for (int x = 0; x < w; ++x) {
-                const std::uint8_t* s = in + step * x;
-                std::uint8_t* d = o + step * x;
-                d[0] = static_cast<std::uint8_t>(tB[s[0]]);
-                d[1] = static_cast<std::uint8_t>(tG[s[1]]);
-                d[2] = static_cast<std::uint8_t>(tR[s[2]]);
-                if (step == 4) d[3] = s[3];
+                MapRow<std::uint16_t, 4, 0, 1, 2, false>(reinterpret_cast<const std::uint16_t*>(source->GetScanLine(y)),
+                                                         reinterpret_cast<std::uint16_t*>(out->GetScanLine(y)), w,
+                                                         tR.data(), tG.data(), tB.data(), M);
+            } else if (step == 4) {
+                MapRow<std::uint8_t, 4, 2, 1, 0, false>(source->GetScanLine(y), out->GetScanLine(y), w, bR, bG, bB, M);
+            } else {
+                MapRow<std::uint8_t, 3, 2, 1, 0, false>(source->GetScanLine(y), out->GetScanLine(y), w, bR, bG, bB, M);
             }
         });
         if (!ok) out.Release();

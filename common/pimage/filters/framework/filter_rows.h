@@ -12,6 +12,16 @@
 #include "common/pimage/filters/framework/filter_params.h"
 #include "platform/par/par.h"
 
+// Row kernels marked with this get an AVX2 copy beside the baseline one,
+// picked at load time (gcc); clang's clones of these functions do not link,
+// so it builds the baseline. Integer and IEEE single / double operations give
+// the same results in both copies.
+#if defined(__clang__)
+#define TOLVEX_ROW_CLONES
+#else
+#define TOLVEX_ROW_CLONES [[gnu::target_clones("avx2", "default")]]
+#endif
+
 // Runs body(row) for rows [first, end). After each row of the first block
 // whose index is a multiple of `every`, the callback (when set) gets
 // (user data, row, total); a 0 answer stops every block at its next row.

@@ -2,6 +2,7 @@
 // with parameters read from the input (extremes included) on a small picture
 // whose size, depth and pixels come from the input too. Nothing may crash,
 // hang or read outside a bitmap; the outputs are checked for their size.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -89,7 +90,10 @@ void Run(const CDIBPtr& src, TParams& p, Reader& in) {
 std::vector<int> Table(Reader& in, int n) {
     std::vector<int> t(static_cast<std::size_t>(n));
     const int shift = in.Int();
-    for (int i = 0; i < n; ++i) t[i] = i + (i % 17 == 0 ? in.Int() : shift % 300);
+    for (int i = 0; i < n; ++i) {
+        const long long v = static_cast<long long>(i) + (i % 17 == 0 ? in.Int() : shift % 300);
+        t[i] = static_cast<int>(std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    }
     return t;
 }
 

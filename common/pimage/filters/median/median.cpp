@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
+
+#include "common/pimage/filters/framework/filter_rows.h"
 
 bool CMedianParams::Equals(const CFilterParams& other) const {
     const auto* o = dynamic_cast<const CMedianParams*>(&other);
@@ -50,14 +53,30 @@ T Select(T* s, int n) {
 
 // Whole-window rows: the interior samples of a row whose neighbour rows
 // exist, side by side (the same step for every channel). `n` samples per
-// pixel; samples [n, n (w - 1)) are written.
+// pixel; samples [n, n (w - 1)) are written. The square takes each column's
+// three samples sorted once: the median of the nine is the median of the
+// largest low, the middle middle and the smallest high of three columns.
 template <class T>
-void InteriorRow(const T* a, const T* b, const T* c, T* out, int n, int w, int type) {
-    const int first = n, last = n * (w - 1);
+[[gnu::always_inline]] inline void InteriorRowBody(const T* __restrict a, const T* __restrict b,
+                                                   const T* __restrict c, T* __restrict out, T* __restrict lo,
+                                                   T* __restrict mid, T* __restrict hi, int n, int w, int type) {
+    const int first = n, last = n * (w - 1), all = n * w;
     switch (type) {
         case 0:
-            for (int i = first; i < last; ++i)
-                out[i] = Median9(a[i - n], a[i], a[i + n], b[i - n], b[i], b[i + n], c[i - n], c[i], c[i + n]);
+            for (int i = 0; i < all; ++i) {
+                T p = a[i], q = b[i], r = c[i];
+                Sort2(p, q), Sort2(q, r), Sort2(p, q);
+                lo[i] = p, mid[i] = q, hi[i] = r;
+            }
+            for (int i = first; i < last; ++i) {
+                const T l = std::max(std::max(lo[i - n], lo[i]), lo[i + n]);
+                const T h = std::min(std::min(hi[i - n], hi[i]), hi[i + n]);
+                T m0 = mid[i - n], m1 = mid[i], m2 = mid[i + n];
+                Sort2(m0, m1), Sort2(m1, m2), Sort2(m0, m1);
+                T x = l, y = m1, z = h;
+                Sort2(x, y), Sort2(y, z), Sort2(x, y);
+                out[i] = y;
+            }
             break;
         case 1:
             for (int i = first; i < last; ++i) out[i] = Median5(a[i], b[i - n], b[i], b[i + n], c[i]);
@@ -66,6 +85,27 @@ void InteriorRow(const T* a, const T* b, const T* c, T* out, int n, int w, int t
             for (int i = first; i < last; ++i) out[i] = Median5(a[i - n], a[i + n], b[i], c[i - n], c[i + n]);
             break;
     }
+}
+
+TOLVEX_ROW_CLONES void InteriorRow8(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c,
+                                    std::uint8_t* out, std::uint8_t* scratch, int n, int w, int type) {
+    const std::size_t all = static_cast<std::size_t>(n) * w;
+    InteriorRowBody(a, b, c, out, scratch, scratch + all, scratch + 2 * all, n, w, type);
+}
+
+TOLVEX_ROW_CLONES void InteriorRow16(const std::uint16_t* a, const std::uint16_t* b, const std::uint16_t* c,
+                                     std::uint16_t* out, std::uint16_t* scratch, int n, int w, int type) {
+    const std::size_t all = static_cast<std::size_t>(n) * w;
+    InteriorRowBody(a, b, c, out, scratch, scratch + all, scratch + 2 * all, n, w, type);
+}
+
+inline void InteriorRow(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c, std::uint8_t* out,
+                        std::uint8_t* scratch, int n, int w, int type) {
+    InteriorRow8(a, b, c, out, scratch, n, w, type);
+}
+inline void InteriorRow(const std::uint16_t* a, const std::uint16_t* b, const std::uint16_t* c, std::uint16_t* out,
+                        std::uint16_t* scratch, int n, int w, int type) {
+    InteriorRow16(a, b, c, out, scratch, n, w, type);
 }
 
 // One sample from the window cells that exist.
@@ -97,6 +137,7 @@ bool MedianRows(const CDIBPtr& output, const CDIBPtr& source, const CMedianParam
     first = std::clamp(first, 0, h);
     end = std::clamp(end, first, h);
     const std::size_t rowBytes = static_cast<std::size_t>(w) * step * sizeof(T);
+    std::vector<T> scratch(static_cast<std::size_t>(3) * w * step);
     for (int y = first; y < end; ++y) {
         const T* centre = reinterpret_cast<const T*>(source->GetScanLine(y));
         T* out = reinterpret_cast<T*>(output->GetScanLine(y));
@@ -107,7 +148,7 @@ bool MedianRows(const CDIBPtr& output, const CDIBPtr& source, const CMedianParam
                                 y + 1 < h ? reinterpret_cast<const T*>(source->GetScanLine(y + 1)) : nullptr};
             const bool inner = rows[0] && rows[2] && w >= 3;
             // Interior pixels side by side (64-bit alpha is put back below).
-            if (inner) InteriorRow(rows[0], rows[1], rows[2], out, step, w, type);
+            if (inner) InteriorRow(rows[0], rows[1], rows[2], out, scratch.data(), step, w, type);
             for (int x = 0; x < w; ++x) {
                 if (inner && x != 0 && x != w - 1) continue;
                 for (int k = 0; k < channels; ++k) out[x * step + k] = EdgeSample(rows, x, w, step, k, type);

@@ -136,10 +136,12 @@ TEST(Convolve, MatchesPlainConvolutionOnRandomPictures) {
     for (int trial = 0; trial < 12; ++trial) {
         const int size = 1 + 2 * static_cast<int>(rng() % 4);
         std::vector<int> m(static_cast<std::size_t>(size) * size);
-        for (int& k : m) k = static_cast<int>(rng() % 41) - 20;
+        // Small weights, and (every third trial) weights past 16 bits.
+        const int spread = trial % 3 == 2 ? 80001 : 41;
+        for (int& k : m) k = static_cast<int>(rng() % spread) - spread / 2;
         const int divisor = static_cast<int>(rng() % 9) - 4;
         const int bias = static_cast<int>(rng() % 100) - 50;
-        CDIBPtr src = ft::Make(9 + trial, 8, 24, [&](int, int, int) { return rng() & 255u; });
+        CDIBPtr src = ft::Make(9 + 3 * trial, 8, 24, [&](int, int, int) { return rng() & 255u; });
         CDIBPtr out = Convolve(src, m, divisor, bias);
         ASSERT_FALSE(out.IsEmpty());
         for (int y = 0; y < src->GetHeight(); ++y)

@@ -111,6 +111,13 @@ TEST(Median, NetworksAgreeWithSelection) {
         for (int i = 0; i < 9; ++i) nine[i] = copy[i] = static_cast<std::uint8_t>((bits >> i) & 1);
         ASSERT_EQ(MedianOf9(nine), SelectMedian(copy, 9)) << bits;
     }
+    // The filter's square window (sorted columns) over the same patterns.
+    for (int bits = 0; bits < 512; ++bits) {
+        std::uint8_t nine[9];
+        for (int i = 0; i < 9; ++i) nine[i] = static_cast<std::uint8_t>(((bits >> i) & 1) * 200);
+        CDIBPtr img = ft::Make(3, 3, 8, [&](int x, int y, int) { return nine[y * 3 + x]; });
+        ASSERT_EQ(ft::Get(Median(img, 0), 1, 1), MedianOf9(nine)) << bits;
+    }
     std::uint16_t four[4] = {9, 2, 7, 4};
     EXPECT_EQ(SelectMedian(four, 4), 4);  // the lower median
     std::uint16_t six[6] = {60, 10, 50, 20, 40, 30};

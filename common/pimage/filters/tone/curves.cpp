@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/pimage/filters/framework/filter_rows.h"
+#include "common/pimage/filters/tone/channel_tables.h"
 
 bool CCurvesParams::Equals(const CFilterParams& other) const {
     const auto* o = dynamic_cast<const CCurvesParams*>(&other);
@@ -15,11 +16,10 @@ CCurves::CCurves() { m_formats = {kDIB_BGR24, kDIB_BGRA32, kDIB_RGBA64}; }
 
 namespace {
 
-// Maps rows of samples T (8 or 16 bits) with `step` samples per pixel; red,
-// green and blue at the offsets given.
-template <class T>
+// Maps the rows of the source through the tables.
+template <class T, int Step, int RI, int GI, int BI>
 bool MapRows(const CDIBPtr& output, const CDIBPtr& source, const CCurvesParams& p, const T* tR, const T* tG,
-             const T* tB, int step, int ri, int gi, int bi, int M) {
+             const T* tB, int M) {
     const int w = source->GetWidth(), h = source->GetHeight();
     const bool clip = p.ShowClipping != 0;
     return ForEachFilterRow(
@@ -27,21 +27,8 @@ bool MapRows(const CDIBPtr& output, const CDIBPtr& source, const CCurvesParams& 
         [&](int y) {
             const T* in = reinterpret_cast<const T*>(source->GetScanLine(y));
             T* out = reinterpret_cast<T*>(output->GetScanLine(y));
-            for (int x = 0; x < w; ++x) {
-                const T* s = in + step * x;
-                T* d = out + step * x;
-                const T r = tR[s[ri]], g = tG[s[gi]], b = tB[s[bi]];
-                d[ri] = r;
-                d[gi] = g;
-                d[bi] = b;
-                if (step == 4) d[3] = s[3];
-                if (!clip) continue;
-                if ((r == M && s[ri] != M) || (g == M && s[gi] != M) || (b == M && s[bi] != M)) {
-                    d[ri] = static_cast<T>(M), d[gi] = 0, d[bi] = 0;
-                } else if ((r == 0 && s[ri] != 0) || (g == 0 && s[gi] != 0) || (b == 0 && s[bi] != 0)) {
-                    d[ri] = 0, d[gi] = static_cast<T>(M), d[bi] = 0;
-                }
-            }
+            if (clip) MapRow<T, Step, RI, GI, BI, true>(in, out, w, tR, tG, tB, M);
+            else MapRow<T, Step, RI, GI, BI, false>(in, out, w, tR, tG, tB, M);
         },
         20);
 }
@@ -57,9 +44,9 @@ bool ApplyCurves(const CDIBPtr& output, const CDIBPtr& source, const CCurvesPara
         tB[i] = static_cast<T>(std::clamp<long long>(c + p.BlueCurve[i], 0, M));
     }
     // 64-bit pixels are red, green, blue, alpha; 8-bit ones blue, green, red.
-    if (wide) return MapRows<T>(output, source, p, tR.data(), tG.data(), tB.data(), 4, 0, 1, 2, M);
-    const int step = source->GetBitCount() / 8;
-    return MapRows<T>(output, source, p, tR.data(), tG.data(), tB.data(), step, 2, 1, 0, M);
+    if (wide) return MapRows<T, 4, 0, 1, 2>(output, source, p, tR.data(), tG.data(), tB.data(), M);
+    if (source->GetBitCount() == 32) return MapRows<T, 4, 2, 1, 0>(output, source, p, tR.data(), tG.data(), tB.data(), M);
+    return MapRows<T, 3, 2, 1, 0>(output, source, p, tR.data(), tG.data(), tB.data(), M);
 }
 
 }  // namespace

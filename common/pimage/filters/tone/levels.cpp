@@ -7,6 +7,7 @@
 
 #include "common/pimage/bitmap/dib_factory.h"
 #include "common/pimage/filters/framework/filter_rows.h"
+#include "common/pimage/filters/tone/channel_tables.h"
 #include "platform/par/par.h"
 
 namespace {
@@ -161,12 +162,16 @@ int ApplyToneLevels(const CDIBPtr& source, const CDIBPtr& destination, const Lev
     const bool resaturate = sat != 1.0;
     const bool clip = showClipping && (bpp == 24 || bpp == 32 || bpp == 64);
     const int* T = table.data();
+    // The byte form of 8-bit tables for the plain per-sample path.
+    std::uint8_t bytes[256];
+    if (!wide)
+        for (int i = 0; i < 256; ++i) bytes[i] = static_cast<std::uint8_t>(table[static_cast<std::size_t>(std::min(i, entries - 1))]);
 
     return ForLevelRows(h, progress, userData, [&](int y) {
         const std::uint8_t* in = source->GetScanLine(y);
         std::uint8_t* out = destination->GetScanLine(y);
         if (bpp == 8) {
-            for (int x = 0; x < w; ++x) out[x] = static_cast<std::uint8_t>(T[in[x]]);
+            MapRowBytes(in, out, bytes, w);
             return;
         }
         if (bpp == 16) {
@@ -176,7 +181,7 @@ int ApplyToneLevels(const CDIBPtr& source, const CDIBPtr& destination, const Lev
             return;
         }
         if (bpp == 24 && !resaturate && !clip) {
-            for (int i = 0; i < 3 * w; ++i) out[i] = static_cast<std::uint8_t>(T[in[i]]);
+            MapRowBytes(in, out, bytes, 3 * w);
             return;
         }
         if (bpp == 64) {
