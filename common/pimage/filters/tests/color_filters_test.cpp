@@ -7,17 +7,8 @@
 #include "common/pimage/filters/color/colorize.h"
 #include "common/pimage/filters/tests/test_images.h"
 
-namespace {
-
-using Rgb = std::array<unsigned, 3>;
-
-// One 24-bit pixel per entry (red, green, blue).
-CDIBPtr Row24(const std::vector<Rgb>& px) {
-    return ft::Make(static_cast<int>(px.size()), 1, 24, [&](int x, int, int c) { return px[x][2 - c]; });
-}
-Rgb At(const CDIBPtr& img, int x) { return {ft::Get(img, x, 0, 2), ft::Get(img, x, 0, 1), ft::Get(img, x, 0, 0)}; }
-
-}  // namespace
+using ft::Rgb;
+using ft::Row24;
 
 TEST(ChannelMixer, WeightsBrightnessAndDepths) {
     const CDIBPtr src = Row24({{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {0, 0, 0}});
@@ -38,7 +29,7 @@ TEST(ChannelMixer, WeightsBrightnessAndDepths) {
         CChannelMixer f;
         CDIBPtr out = f.Apply(src, p);
         ASSERT_FALSE(out.IsEmpty());
-        for (int x = 0; x < 5; ++x) EXPECT_EQ(At(out, x), (Rgb{c.grey[x], c.grey[x], c.grey[x]})) << x;
+        for (int x = 0; x < 5; ++x) EXPECT_EQ(ft::RgbAt(out, x), (Rgb{c.grey[x], c.grey[x], c.grey[x]})) << x;
     }
     // 32-bit and 64-bit keep alpha; 64-bit brightness is in 256ths.
     CChannelMixerParams p;
@@ -90,7 +81,7 @@ TEST(ColorCast, PickedColourBecomesNeutral) {
         CColorCast f;
         CDIBPtr out = f.Apply(src, p);
         ASSERT_FALSE(out.IsEmpty());
-        for (std::size_t x = 0; x < c.want.size(); ++x) EXPECT_EQ(At(out, static_cast<int>(x)), c.want[x]) << x;
+        for (std::size_t x = 0; x < c.want.size(); ++x) EXPECT_EQ(ft::RgbAt(out, static_cast<int>(x)), c.want[x]) << x;
     }
     // 16-bit tables and alpha kept.
     CColorCastParams p;
@@ -122,7 +113,7 @@ TEST(Saturation, MatrixMixWithGrey) {
         CSaturation f;
         CDIBPtr out = f.Apply(src, p);
         ASSERT_FALSE(out.IsEmpty());
-        for (std::size_t x = 0; x < c.want.size(); ++x) EXPECT_EQ(At(out, static_cast<int>(x)), c.want[x]) << x;
+        for (std::size_t x = 0; x < c.want.size(); ++x) EXPECT_EQ(ft::RgbAt(out, static_cast<int>(x)), c.want[x]) << x;
     }
     // A 32-bit picture is converted and keeps its alpha.
     CSaturationParams p;
@@ -158,11 +149,11 @@ TEST(Colorize, TableAndLevels) {
     CColorize f;
     CDIBPtr out = f.Apply(Row24({{10, 20, 200}}), p);
     ASSERT_FALSE(out.IsEmpty());
-    EXPECT_EQ(At(out, 0), (Rgb{38, 38, 38}));  // (587 x 20 + 299 x 10 + 114 x 200 + 500) / 1000
+    EXPECT_EQ(ft::RgbAt(out, 0), (Rgb{38, 38, 38}));  // (587 x 20 + 299 x 10 + 114 x 200 + 500) / 1000
     CDIBPtr grey = f.Apply(ft::MakeConst(2, 2, 8, 200), p);
     ASSERT_FALSE(grey.IsEmpty());
     EXPECT_EQ(grey->GetBitCount(), 24);
-    EXPECT_EQ(At(grey, 1), (Rgb{199, 199, 199}));
+    EXPECT_EQ(ft::RgbAt(grey, 1), (Rgb{199, 199, 199}));
 }
 
 TEST(Negative, SamplesOrColourTables) {

@@ -20,20 +20,12 @@ CCurvesParams IdentityCurves(int n) {
     return p;
 }
 
-// Pixels given as red, green, blue in a 24-bit row.
-CDIBPtr Row24(const std::vector<std::array<unsigned, 3>>& rgb) {
-    return ft::Make(static_cast<int>(rgb.size()), 1, 24, [&](int x, int, int c) { return rgb[x][2 - c]; });
-}
-
-std::array<unsigned, 3> Rgb(const CDIBPtr& img, int x) {
-    return {ft::Get(img, x, 0, 2), ft::Get(img, x, 0, 1), ft::Get(img, x, 0, 0)};
-}
 
 }  // namespace
 
 TEST(Curves, TablesAndClipping) {
     using Px = std::array<unsigned, 3>;
-    const CDIBPtr src = Row24({{0, 0, 0}, {100, 150, 250}, {255, 255, 255}, {0, 30, 200}});
+    const CDIBPtr src = ft::Row24({{0, 0, 0}, {100, 150, 250}, {255, 255, 255}, {0, 30, 200}});
     struct Case {
         const char* name;
         void (*edit)(CCurvesParams&);
@@ -68,7 +60,7 @@ TEST(Curves, TablesAndClipping) {
         CCurves f;
         CDIBPtr out = f.Apply(src, p);
         ASSERT_FALSE(out.IsEmpty());
-        for (std::size_t x = 0; x < c.want.size(); ++x) EXPECT_EQ(Rgb(out, static_cast<int>(x)), c.want[x]) << x;
+        for (std::size_t x = 0; x < c.want.size(); ++x) EXPECT_EQ(ft::RgbAt(out, static_cast<int>(x)), c.want[x]) << x;
     }
 }
 

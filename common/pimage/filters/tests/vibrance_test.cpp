@@ -5,16 +5,8 @@
 #include "common/pimage/filters/color/vibrance.h"
 #include "common/pimage/filters/tests/test_images.h"
 
-namespace {
-
-using Rgb = std::array<unsigned, 3>;
-
-CDIBPtr Row24(const std::vector<Rgb>& px) {
-    return ft::Make(static_cast<int>(px.size()), 1, 24, [&](int x, int, int c) { return px[x][2 - c]; });
-}
-Rgb At(const CDIBPtr& img, int x) { return {ft::Get(img, x, 0, 2), ft::Get(img, x, 0, 1), ft::Get(img, x, 0, 0)}; }
-
-}  // namespace
+using ft::Rgb;
+using ft::Row24;
 
 TEST(Vibrance, AvoidanceWeights) {
     CVibranceAvoidance a;
@@ -68,7 +60,7 @@ TEST(Vibrance, PixelCases) {
         CVibrance f;
         CDIBPtr out = f.Apply(src, p);
         ASSERT_FALSE(out.IsEmpty());
-        for (std::size_t x = 0; x < c.want.size(); ++x) EXPECT_EQ(At(out, static_cast<int>(x)), c.want[x]) << x;
+        for (std::size_t x = 0; x < c.want.size(); ++x) EXPECT_EQ(ft::RgbAt(out, static_cast<int>(x)), c.want[x]) << x;
     }
 }
 
@@ -80,8 +72,8 @@ TEST(Vibrance, SkinHuesAreSpared) {
     CVibrance f;
     CDIBPtr out = f.Apply(src, p);
     ASSERT_FALSE(out.IsEmpty());
-    const int skinRise = static_cast<int>(At(out, 0)[0]) - 153;
-    const int blueRise = static_cast<int>(At(out, 1)[2]) - 153;
+    const int skinRise = static_cast<int>(ft::RgbAt(out, 0)[0]) - 153;
+    const int blueRise = static_cast<int>(ft::RgbAt(out, 1)[2]) - 153;
     EXPECT_GT(skinRise, 0);
     EXPECT_LT(skinRise * 4, blueRise);
 }
