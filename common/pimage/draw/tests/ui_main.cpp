@@ -1,4 +1,4 @@
-// Test entry for the filter tests that draw into device contexts: starts the
+// Test entry for the drawing tests that draw into device contexts: starts the
 // toolkit (needs a display), then runs the tests.
 #include <gtest/gtest.h>
 
