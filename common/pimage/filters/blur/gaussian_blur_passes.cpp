@@ -594,17 +594,17 @@ bool BlurIntegerLines(const InRow& row, const OutRow& outRow, int n, int len, in
 // block using them ends.
 class KeptScratch {
 public:
-    explicit KeptScratch(int slot) : v_(Slots()[slot]) {}
+    explicit KeptScratch(int slot) : m_v(Slots()[slot]) {}
     KeptScratch(const KeptScratch&) = delete;
     KeptScratch& operator=(const KeptScratch&) = delete;
     ~KeptScratch() {
-        if (v_.capacity() > kKeepBytes) std::vector<std::byte>().swap(v_);
+        if (m_v.capacity() > kKeepBytes) std::vector<std::byte>().swap(m_v);
     }
     // Room for `count` values of T (suitably aligned, contents undefined).
     template <class T>
     T* Get(std::size_t count) {
-        if (v_.size() < count * sizeof(T)) v_.resize(count * sizeof(T));
-        return reinterpret_cast<T*>(v_.data());
+        if (m_v.size() < count * sizeof(T)) m_v.resize(count * sizeof(T));
+        return reinterpret_cast<T*>(m_v.data());
     }
 
 private:
@@ -613,7 +613,7 @@ private:
         thread_local std::vector<std::byte> slots[3];
         return slots;
     }
-    std::vector<std::byte>& v_;
+    std::vector<std::byte>& m_v;
 };
 
 // Pixels of a column group in the column pass in place; groups (of columns
