@@ -128,7 +128,7 @@ def link_item(item):
         item = m.group(1)
     if item.startswith("$<") or (item.startswith("-") and not item.startswith("-l")):
         return ""
-    if re.search(r"(^|[/:])(lib)?wx_|wxWidgets", item):
+    if re.search(r"(^|[/:]|^-l)(lib)?wx_|wxWidgets", item):
         return TOOLKIT
     return item
 
