@@ -134,7 +134,7 @@ CDIBPtr LayerCoverage(const CDIBPtr& image, const CDIBPtr& mask, int x, int y, i
 // turned upright for the effects (they measure angles with y pointing down
 // while the bitmaps keep their bottom row first) and turned back. `image`
 // itself when the layer has no active effect or the effects cannot run.
-CDIBPtr WithLayerEffects(const CEMLayer& layer, const CDIBPtr& image, gfx::Direct2DContextPtr& context) {
+CDIBPtr WithLayerEffects(const CEMLayer& layer, const CDIBPtr& image, pgpu::Direct2DContextPtr& context) {
     if (!image || layer.EffectValues().empty()) return image;
     const CLayerEffectStack stack = LayerEffectsFromStyleValues(layer.EffectValues());
     if (!stack.AnyActive()) return image;
@@ -143,8 +143,8 @@ CDIBPtr WithLayerEffects(const CEMLayer& layer, const CDIBPtr& image, gfx::Direc
         // manager was never started (saving, command-line work): then a
         // context of its own, so the effects are never silently left out.
         gfx::DeviceContextPtr dc;
-        if (!gfx::GetOffscreenD2DContext(context, dc, false))
-            context = gfx::CDirect2DManager().CreateDirect2DDeviceContext(false);
+        if (!pgpu::GetOffscreenD2DContext(context, dc, false))
+            context = pgpu::CDirect2DManager().CreateDirect2DDeviceContext(false);
         if (!context) return image;
     }
     auto dc = context->GetDeviceContext();
@@ -284,7 +284,7 @@ CDIBPtr CEMMultiLayerManager::DrawComposite() const {
         int x = 0, y = 0;
     } base;
     // Made when the first layer with effects needs it.
-    gfx::Direct2DContextPtr effectContext;
+    pgpu::Direct2DContextPtr effectContext;
     for (const auto& layer : m_layers) {
         if (!layer) continue;
         CDIBPtr mask = layer->GetMaskSwitch() ? To8BitMask(layer->GetMask()) : CDIBPtr();

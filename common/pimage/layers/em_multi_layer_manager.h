@@ -265,7 +265,7 @@ public:
     bool IsLiquifyingLayer(int index, bool exclude = false) const;
     // The displaced pixels of rect (top-down, in the liquified image's
     // pixels) as a bitmap of context; null unless liquify runs on index.
-    gfx::BitmapPtr GetLiquifyDisplacement(const gfx::Direct2DContextPtr& context, int index, const RECT& rect) const;
+    gfx::BitmapPtr GetLiquifyDisplacement(const pgpu::Direct2DContextPtr& context, int index, const RECT& rect) const;
     // The liquified image's size; (0, 0) unless liquify runs on index.
     sys::SIZE GetLiquifySize(int index) const;
 

@@ -385,7 +385,7 @@ bool CEMMultiLayerManager::IsLiquifyingLayer(int index, bool exclude) const {
     return !exclude && LiquifyOn(index) != nullptr;
 }
 
-gfx::BitmapPtr CEMMultiLayerManager::GetLiquifyDisplacement(const gfx::Direct2DContextPtr& context, int index,
+gfx::BitmapPtr CEMMultiLayerManager::GetLiquifyDisplacement(const pgpu::Direct2DContextPtr& context, int index,
                                                             const RECT& rect) const {
     auto renderer = LiquifyOn(index);
     if (!renderer || !context) return nullptr;

@@ -39,7 +39,7 @@ class RendererTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CreateDIBFactory();
-        gfx::InitDirect2DManager();
+        pgpu::InitDirect2DManager();
         doc = std::make_shared<CEMMultiLayerManager>();
         renderer.SetDocument(doc);
     }
