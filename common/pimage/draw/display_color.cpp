@@ -1,4 +1,4 @@
-#include "common/pimage/bitmap/ui/display_color.h"
+#include "common/pimage/draw/display_color.h"
 
 #include "platform/ui/display.h"
 
