@@ -44,19 +44,11 @@ int CDIB::LoadFromArchive(cereal::BinaryInputArchive& archive, int stripsAllowed
     m_flags = 0;
     m_rowsPadded = 0;
     m_strips.clear();
-    const int entries = bpp == 8 ? 256 : 0;
-    const std::size_t headerBytes = sizeof(BITMAPINFOHEADER) + 4u * entries;
-    m_info = reinterpret_cast<BITMAPINFO*>(DIBAllocArray(headerBytes));
-    if (!m_info) throw std::bad_alloc();
-    std::memset(m_info, 0, headerBytes);
-    BITMAPINFOHEADER& h = m_info->bmiHeader;
-    h.biSize = sizeof(BITMAPINFOHEADER);
-    h.biWidth = width;
-    h.biHeight = height;
-    h.biPlanes = 1;
-    h.biBitCount = static_cast<sys::WORD>(bpp);
-    h.biCompression = static_cast<sys::DWORD>(compression);
-    h.biClrUsed = h.biClrImportant = static_cast<sys::DWORD>(entries);
+    // The header as the parameter constructor makes it (8-bit: the grey
+    // ramp), with the record's height and compression.
+    BuildHeader(width, height == 0 ? 1 : height, bpp, bpp == 8 ? 256 : 0, nullptr, false, false);
+    m_info->bmiHeader.biHeight = height;
+    m_info->bmiHeader.biCompression = static_cast<sys::DWORD>(compression);
 
     auto release = [this, bpp] {
         if (m_bits) (bpp == 32 ? DIBFreeAligned : DIBFreeArray)(m_bits);
@@ -91,10 +83,6 @@ int CDIB::LoadFromArchive(cereal::BinaryInputArchive& archive, int stripsAllowed
     } catch (...) {
         release();
         throw;
-    }
-    for (int i = 0; i < entries; ++i) {
-        const auto v = static_cast<sys::BYTE>(i);
-        m_info->bmiColors[i] = RGBQUAD{v, v, v, 0};
     }
     return 1;
 }
