@@ -382,7 +382,8 @@ CDIBPtr MapAlphaPixels(const CDIBPtr& dib, Fn fn) {
 
 CDIBPtr PremultiplyAlpha(const CDIBPtr& dib) {
     return MapAlphaPixels(dib, [](std::uint32_t c, std::uint32_t a, std::uint32_t max) -> std::uint32_t {
-        if (max == 255) return static_cast<std::uint32_t>(static_cast<float>(c) * static_cast<float>(a) * (1.0f / 255.0f));
+        if (max == 255)
+            return std::min(static_cast<std::uint32_t>(static_cast<float>(c) * static_cast<float>(a) * (1.0f / 255.0f)), 255u);
         return static_cast<std::uint32_t>(static_cast<std::uint64_t>(c) * a / 65535u);
     });
 }
