@@ -297,6 +297,35 @@ CDIBPtr CreateCheckerTile(int size, sys::COLORREF a, sys::COLORREF b) {
     return ConvertDIBToFormat(tile, kDIB_BGRA32);
 }
 
+void PasteImageAt(const CDIBPtr& destination, const CDIBPtr& source, int x, int y) {
+    if (destination.IsEmpty() || source.IsEmpty()) return;
+    CDIBPtr src = source;
+    if (src->GetPixelFormat() != destination->GetPixelFormat() || src->GetBitCount() != destination->GetBitCount())
+        src = ConvertDIBToFormat(source, destination->GetPixelFormat());
+    if (src.IsEmpty() || src->GetBitCount() != destination->GetBitCount()) return;
+    const int bpp = destination->GetBitCount();
+    const int sw = src->GetWidth(), sh = src->GetHeight(), dw = destination->GetWidth(), dh = destination->GetHeight();
+    const int x0 = std::max(0, -x), x1 = std::min(sw, dw - x);
+    if (x1 <= x0) return;
+    for (int r = std::max(0, -y); r < sh && y + r < dh; ++r) {
+        const std::uint8_t* s = src->GetScanLine(sh - 1 - r);
+        std::uint8_t* d = destination->GetScanLine(dh - 1 - (y + r));
+        if (bpp >= 8) {
+            const int n = bpp / 8;
+            std::memcpy(d + static_cast<std::size_t>(x + x0) * n, s + static_cast<std::size_t>(x0) * n,
+                        static_cast<std::size_t>(x1 - x0) * n);
+            continue;
+        }
+        const int per = 8 / bpp, mask = (1 << bpp) - 1;
+        for (int k = x0; k < x1; ++k) {
+            const int t = x + k;
+            const int shiftS = (per - 1 - k % per) * bpp, shiftD = (per - 1 - t % per) * bpp;
+            const int v = (s[k / per] >> shiftS) & mask;
+            d[t / per] = static_cast<std::uint8_t>((d[t / per] & ~(mask << shiftD)) | (v << shiftD));
+        }
+    }
+}
+
 bool EnsureRGBFormat(CDIBPtr& dib) {
     if (dib.IsEmpty()) return false;
     const DIBPixelFormat candidates[2] = {kDIB_RGBA64, kDIB_BGR24};

@@ -38,5 +38,10 @@ void CopyRectFromDIB24(const CDIBPtr& source, const CDIBPtr& destination, const 
 // A size x size 32-bit tile of four quadrants, colour a at memory row 0,
 // column 0.
 CDIBPtr CreateCheckerTile(int size, sys::COLORREF a, sys::COLORREF b);
+// Copies the source's pixels into the destination with its top-left corner
+// at (x, y) counted from the destination's top-left, clipped to the
+// destination; a source of another format is converted to the destination's
+// first. Nothing happens for a source wholly outside.
+void PasteImageAt(const CDIBPtr& destination, const CDIBPtr& source, int x, int y);
 // Brings the bitmap to the cheaper of 64-bit and 24-bit colour.
 bool EnsureRGBFormat(CDIBPtr& dib);

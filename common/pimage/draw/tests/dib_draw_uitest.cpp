@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "common/pimage/bitmap/dib_factory.h"
+#include "common/pimage/bitmap/tests/dib_factory_fixture.h"
 #include "common/pimage/draw/clipboard_image.h"
 #include "common/pimage/draw/dib_draw.h"
 #include "platform/ui/dc.h"
@@ -15,18 +15,7 @@
 
 namespace {
 
-class DibDraw : public ::testing::Test {
-protected:
-    void SetUp() override {
-        CreateDIBFactory();
-        factory = GetDIBFactory();
-    }
-    void TearDown() override {
-        factory.reset();
-        DestroyDIBFactory();
-    }
-    std::shared_ptr<CDIBFactory> factory;
-};
+using DibDraw = dib_test::FactoryTest;
 
 std::vector<int> At(const wxImage& img, int x, int y) { return {img.GetRed(x, y), img.GetGreen(x, y), img.GetBlue(x, y)}; }
 
