@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/ui/dc.h"
 #include "platform/ui/resources.h"
 
 namespace ui {
@@ -203,14 +204,8 @@ std::optional<ClipboardPicture> GetClipboardPicture() {
     p.height = img.GetHeight();
     p.hasAlpha = img.HasAlpha();
     p.bgra.resize(static_cast<size_t>(p.width) * p.height * 4);
-    const unsigned char* rgb = img.GetData();
-    const unsigned char* alpha = img.HasAlpha() ? img.GetAlpha() : nullptr;
-    for (size_t i = 0; i < static_cast<size_t>(p.width) * p.height; ++i) {
-        p.bgra[4 * i] = rgb[3 * i + 2];
-        p.bgra[4 * i + 1] = rgb[3 * i + 1];
-        p.bgra[4 * i + 2] = rgb[3 * i];
-        p.bgra[4 * i + 3] = alpha ? alpha[i] : 255;
-    }
+    if (!ImageToBgra(img, BgraBuffer{p.bgra.data(), p.width, p.height, static_cast<std::ptrdiff_t>(p.width) * 4, false}))
+        return std::nullopt;
     return p;
 }
 

@@ -36,6 +36,7 @@ int CDIB::LoadFromArchive(cereal::BinaryInputArchive& archive, int stripsAllowed
     const std::int64_t need = (static_cast<std::int64_t>(width) * bpp + 7) / 8;
     if (width <= 0 || height < 0 || width > kDIBMaxDimension || height > kDIBMaxDimension ||
         !ValidCompression(bpp, compression) || rowLength < need || available < kRecordHeaderBytes ||
+        (height > 0 && static_cast<std::uint64_t>(rowLength) > available - kRecordHeaderBytes) ||
         static_cast<std::uint64_t>(rowLength) * static_cast<std::uint64_t>(height) > available - kRecordHeaderBytes)
         throw std::bad_alloc();
 
@@ -73,7 +74,7 @@ int CDIB::LoadFromArchive(cereal::BinaryInputArchive& archive, int stripsAllowed
         // the next row in its place; bytes the record lacks stay zero.
         const std::size_t own = static_cast<std::size_t>(GetStride());
         const std::size_t copy = std::min<std::size_t>(own, static_cast<std::size_t>(rowLength));
-        std::vector<std::uint8_t> row(static_cast<std::size_t>(rowLength));
+        std::vector<std::uint8_t> row(height > 0 ? static_cast<std::size_t>(rowLength) : 0);
         for (int i = 0; i < height; ++i) {
             archive(cereal::binary_data(row.data(), row.size()));
             std::uint8_t* out = GetScanLine(i);

@@ -83,6 +83,7 @@ TEST_F(FactoryTest, BadRecordsAreRefusedBeforeAllocation) {
         {"cut in the header", Record(3, 2, 24, 12, 0).substr(0, 10)},
         {"huge width", Record(1 << 24, 1, 8, 1 << 24, 0, 0)},
         {"negative width", Record(-3, 2, 24, 12, 0)},
+        {"a row longer than the bytes", Record(4, 1, 24, 1 << 30, 0, 0)},
         {"16-bit colour", Record(2, 2, 16, 4, 0)},
         {"grey code on 24-bit", Record(2, 2, 24, 8, 1000)},
     };

@@ -106,3 +106,37 @@ TEST_F(DibDraw, ClipboardTakesThePackedBitmapBeforeOtherPictures) {
 }
 
 }  // namespace
+
+#include <wx/filename.h>
+
+#include "common/pimage/draw/resource_image.h"
+#include "platform/system/testing/temp_dir.h"
+#include "platform/ui/resources.h"
+
+namespace {
+
+TEST_F(DibDraw, ResourceImagesKeepTheirAlpha) {
+    sys::testing::TempDir dir("res");
+    std::filesystem::create_directories(dir / "custom" / "PNG");
+    wxImage withAlpha(2, 1);
+    withAlpha.SetRGB(0, 0, 10, 20, 30);
+    withAlpha.InitAlpha();
+    withAlpha.SetAlpha(0, 0, 77);
+    ASSERT_TRUE(withAlpha.SaveFile(wxString::FromUTF8((dir / "custom" / "PNG" / "7.png").string()), wxBITMAP_TYPE_PNG));
+    wxImage opaque(2, 1);
+    ASSERT_TRUE(opaque.SaveFile(wxString::FromUTF8((dir / "custom" / "PNG" / "8.png").string()), wxBITMAP_TYPE_PNG));
+    ui::res::SetResourceDir(dir.path());
+    const CDIBPtr seven = LoadDIBFromResource(nullptr, 7, "PNG");
+    const CDIBPtr eight = LoadDIBFromResource(nullptr, 8, "PNG");
+    const CDIBPtr none = LoadDIBFromResource(nullptr, 9, "PNG");
+    ui::res::SetResourceDir({});
+    ASSERT_FALSE(seven.IsEmpty());
+    EXPECT_EQ(seven->GetBitCount(), 32);
+    const std::uint8_t* p = seven->GetScanLine(0);
+    EXPECT_EQ(std::vector<int>(p, p + 4), (std::vector<int>{30, 20, 10, 77}));
+    ASSERT_FALSE(eight.IsEmpty());
+    EXPECT_EQ(eight->GetBitCount(), 24);
+    EXPECT_TRUE(none.IsEmpty());
+}
+
+}  // namespace
