@@ -18,7 +18,7 @@
 
 namespace cat {
 
-class CDBConnectionCore;
+class CDBContext;
 class CQueryResultQueue;
 
 // Progress of a long operation: shows the text, advances by count steps and
@@ -43,7 +43,7 @@ inline constexpr unsigned DB_CREATE_ID_NOT_UNIQUE = 0x40;
 
 class CDBTableBase {
 public:
-    explicit CDBTableBase(CDBConnectionCore* core) : core_(core) {}
+    explicit CDBTableBase(CDBContext* core) : core_(core) {}
     virtual ~CDBTableBase();
     CDBTableBase(const CDBTableBase&) = delete;
     CDBTableBase& operator=(const CDBTableBase&) = delete;
@@ -189,7 +189,7 @@ public:
 
     xbase::Data4* GetData4() { return data_.get(); }
     xbase::Code4& GetCode4();
-    CDBConnectionCore* Core() const { return core_; }
+    CDBContext* Core() const { return core_; }
     std::string FilePath(const char* name, const char* ext) const;
 
     // An xBase string literal of the text: double quotes inside are closed,
@@ -248,7 +248,7 @@ protected:
     int copyStructure(const std::string& path, bool closeAfter, bool keepAuto);
     void Unbind();
 
-    CDBConnectionCore* core_;
+    CDBContext* core_;
     std::unique_ptr<xbase::Data4> data_;
     std::map<std::string, std::unique_ptr<xbase::Field4>> fields_;
     std::map<std::string, std::unique_ptr<xbase::Field4memo>> memos_;

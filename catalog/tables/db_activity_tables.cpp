@@ -4,8 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "catalog/engine/db_connection.h"
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/tables/db_table_set.h"
 #include "catalog/tables/db_asset_table.h"
 #include "platform/xbase/xbase_codes.h"
 
@@ -100,7 +99,7 @@ int CDBJoinActivityAssetTable::writeFields(const CDBJoinActivityAssetRec& rec) {
 
 int CDBJoinActivityAssetTable::AddRecord(CDBJoinActivityAssetRec& rec) {
     if (!IsOpen()) return DB_TABLE_NOT_OPEN;
-    CDBTableManager* tm = core_->TableManager();
+    CDBTableSet* tm = TableManager();
     int rc = DB_OK;
     if (rec.ASSET_ID != 0 && (rc = tm->AssetTable()->CheckReferencedID(rec.ASSET_ID)) != DB_OK) return rc;
     if ((rc = tm->ActivityTable()->CheckReferencedID(rec.ACT_ID)) != DB_OK) return rc;

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "catalog/api/db_query_interface.h"
-#include "catalog/engine/db_connection.h"
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/tables/db_table_set.h"
 #include "catalog/tables/db_asset_table.h"
 #include "catalog/tables/db_thumb_table.h"
 #include "platform/xbase/xbase_codes.h"
@@ -174,7 +172,7 @@ int CDBDateInfoTable::FillCalendarThumbnail(CDBDateInfoRec& rec, const CDBCalend
     rec.NoThumbnail = 1;
     rec.ThumbWidth = rec.ThumbHeight = 0;
     rec.Thumbnail.clear();
-    CDBTableManager* tm = core_->TableManager();
+    CDBTableSet* tm = TableManager();
     CDBThumbTable* tables[2] = {tm->ThumbTable(1), tm->ThumbTable(2)};
     if (!tables[0] || !tables[1]) return DB_TABLE_NOT_OPEN;
     if (rec.ASSET_ID != 0) {
@@ -194,11 +192,9 @@ int CDBDateInfoTable::FillCalendarThumbnail(CDBDateInfoRec& rec, const CDBCalend
     if (!rec.NoThumbnail || !options.FallBack) return DB_OK;
     // Look among the day's assets, in the query's order, for the first one
     // with a thumbnail.
-    CDBQueryInterface* query = core_->QueryInterface();
-    if (!query) return DB_NO_INTERFACE;
+    if (!dayAssets_) return DB_NO_INTERFACE;
     CDBIDVector ids;
-    int result = query->GetAssetsOnDate(options.DateFieldID, options.FlagFieldID, options.FlagValue, rec.DATEINFDTE,
-                                        options.AssetTypes.data(), static_cast<int>(options.AssetTypes.size()), &ids);
+    int result = dayAssets_(options, rec.DATEINFDTE, ids);
     for (std::size_t k = 0; k < ids.size() && result == DB_OK && rec.NoThumbnail; ++k) {
         for (int i = 0; i < 2 && rec.NoThumbnail; ++i) {
             if (options.WithThumbnail) {
@@ -243,7 +239,7 @@ int CDBDateInfoTable::MergeFrom(CDBDateInfoTable& other, IProgress* progress) {
     if (!IsOpen() || !other.IsOpen()) return DB_TABLE_NOT_OPEN;
     ReportImportProgress(progress);  // announced only: this merge is not cancelled there
     ImportIDMap.clear();
-    CDBAssetTable* assets = core_->TableManager()->AssetTable();
+    CDBAssetTable* assets = TableManager()->AssetTable();
     int rc = other.Select("DATE_TAG");
     if (rc != DB_OK) return rc;
     xbase::Data4& o = *other.data_;

@@ -3,8 +3,7 @@
 #include <memory>
 
 #include "catalog/engine/catalog_strings.h"
-#include "catalog/engine/db_connection.h"
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/tables/db_table_set.h"
 #include "platform/system/text.h"
 #include "platform/xbase/xbase_codes.h"
 
@@ -308,7 +307,7 @@ int CDBJoinAssetTypeFileTypeTable::AddRecord(std::int64_t fileTypeId, std::int64
         return DB_ALREADY_EXISTS;
     }
     if (rc != DB_NOT_FOUND) return rc;
-    CDBFileTypeTable* fileTypes = fileTypes_ ? fileTypes_ : core_->TableManager()->FileTypeTable();
+    CDBFileTypeTable* fileTypes = fileTypes_ ? fileTypes_ : TableManager()->FileTypeTable();
     if (!assetTypes_ || !fileTypes) return DB_TABLE_NOT_OPEN;
     if ((rc = assetTypes_->CheckReferencedID(assetTypeId)) != DB_OK) return rc;
     if ((rc = fileTypes->CheckReferencedID(fileTypeId)) != DB_OK) return rc;
@@ -344,7 +343,7 @@ int CDBJoinAssetTypeFileTypeTable::GetJoinIDsOfFileType(std::int64_t fileTypeId,
 }
 
 int CDBJoinAssetTypeFileTypeTable::GetFileTypesOfAssetType(std::int64_t assetTypeId, CDBFileTypeList& list) {
-    CDBFileTypeTable* fileTypes = fileTypes_ ? fileTypes_ : core_->TableManager()->FileTypeTable();
+    CDBFileTypeTable* fileTypes = fileTypes_ ? fileTypes_ : TableManager()->FileTypeTable();
     if (!fileTypes) return DB_TABLE_NOT_OPEN;
     std::vector<std::int64_t> typeIds;
     int rc = VisitLiveRowsOfID("ATYPID_TAG", assetTypeId, [&] {
@@ -381,7 +380,7 @@ int CDBJoinAssetTypeFileTypeTable::FindImportMatch(CDBTableBase& source, int& fo
                                                    std::int64_t& targetId) {
     found = 0;
     sourceId = source.GetIDField("ID");
-    CDBFileTypeTable* fileTypes = fileTypes_ ? fileTypes_ : core_->TableManager()->FileTypeTable();
+    CDBFileTypeTable* fileTypes = fileTypes_ ? fileTypes_ : TableManager()->FileTypeTable();
     const std::int64_t assetType = assetTypes_ ? assetTypes_->MappedID(source.GetIDField("ASST_TP_ID")) : 0;
     const std::int64_t fileType = fileTypes ? fileTypes->MappedID(source.GetIDField("FILE_TP_ID")) : 0;
     std::int64_t own = 0;
@@ -394,7 +393,7 @@ int CDBJoinAssetTypeFileTypeTable::FindImportMatch(CDBTableBase& source, int& fo
 }
 
 int CDBJoinAssetTypeFileTypeTable::AddFromImport(CDBTableBase& source, std::int64_t& targetId, unsigned) {
-    CDBFileTypeTable* fileTypes = fileTypes_ ? fileTypes_ : core_->TableManager()->FileTypeTable();
+    CDBFileTypeTable* fileTypes = fileTypes_ ? fileTypes_ : TableManager()->FileTypeTable();
     const std::int64_t assetType = assetTypes_ ? assetTypes_->MappedID(source.GetIDField("ASST_TP_ID")) : 0;
     const std::int64_t fileType = fileTypes ? fileTypes->MappedID(source.GetIDField("FILE_TP_ID")) : 0;
     int rc = AppendCopyOfCurrent(source, targetId);

@@ -11,7 +11,7 @@
 #include "catalog/engine/collection_class.h"
 #include "catalog/engine/db_record_classes.h"
 #include "catalog/engine/db_records.h"
-#include "catalog/engine/db_table_base.h"
+#include "catalog/tables/db_table_set.h"
 
 namespace cat {
 
@@ -21,9 +21,9 @@ using CDBFileTypeList = CollectionClass<CDBFileTypeRec>;
 // ranges ("[!...]" negated), '\' takes the next character as it is.
 bool FileTypeGlobMatch(const std::string& pattern, const std::string& text);
 
-class CDBFileTypeTable : public CDBTableBase {
+class CDBFileTypeTable : public CDBCatalogTable {
 public:
-    using CDBTableBase::CDBTableBase;
+    using CDBCatalogTable::CDBCatalogTable;
     const char* TableName() const override { return "FileType"; }
     const char* IDFieldName() const override { return "FILE_TP_ID"; }
     void DescribeFields(xbase::Field4info& fields) const override;
@@ -58,9 +58,9 @@ private:
     bool extMapBuilt_ = false;
 };
 
-class CDBAssetTypeTable : public CDBTableBase {
+class CDBAssetTypeTable : public CDBCatalogTable {
 public:
-    using CDBTableBase::CDBTableBase;
+    using CDBCatalogTable::CDBCatalogTable;
     const char* TableName() const override { return "AssetType"; }
     const char* IDFieldName() const override { return "ASST_TP_ID"; }
     void DescribeFields(xbase::Field4info& fields) const override;
@@ -78,9 +78,9 @@ public:
     int AddFromImport(CDBTableBase& source, std::int64_t& targetId, unsigned) override { return AppendCopyOfCurrent(source, targetId); }
 };
 
-class CDBJoinAssetTypeFileTypeTable : public CDBTableBase {
+class CDBJoinAssetTypeFileTypeTable : public CDBCatalogTable {
 public:
-    using CDBTableBase::CDBTableBase;
+    using CDBCatalogTable::CDBCatalogTable;
     const char* TableName() const override { return "JoinAssetTypeFileType"; }
     const char* IDFieldName() const override { return "ID"; }
     void DescribeFields(xbase::Field4info& fields) const override;

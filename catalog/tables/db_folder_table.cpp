@@ -5,8 +5,7 @@
 #include <memory>
 #include <unordered_set>
 
-#include "catalog/engine/db_connection.h"
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/tables/db_table_set.h"
 #include "catalog/tables/db_asset_table.h"
 #include "catalog/tables/db_folder_root_table.h"
 #include "platform/xbase/expr4.h"
@@ -367,7 +366,7 @@ int CDBFolderTable::GetFolderIDByFullPath(const std::string& fullPath, bool crea
     created = 0;
     id = 0;
     if (fullPath.empty()) return DB_BAD_ARGUMENT;
-    CDBTableManager* tm = core_->TableManager();
+    CDBTableSet* tm = TableManager();
     CDBFolderRootTable* roots = tm ? tm->FolderRootTable() : nullptr;
     if (!roots || !roots->IsOpen()) return DB_TABLE_NOT_OPEN;
     std::string text = fullPath;
@@ -462,7 +461,7 @@ int CDBFolderTable::GetSubtreeIDSet(std::int64_t folderId, std::set<std::int64_t
 }
 
 int CDBFolderTable::GetFolderIDsOfRootType(const std::string& rootType, std::set<std::int64_t>& ids) {
-    CDBTableManager* tm = core_->TableManager();
+    CDBTableSet* tm = TableManager();
     CDBFolderRootTable* roots = tm ? tm->FolderRootTable() : nullptr;
     if (!roots || !roots->IsOpen()) return DB_TABLE_NOT_OPEN;
     std::set<std::int64_t> rootIds;
@@ -481,7 +480,7 @@ int CDBFolderTable::GetFolderIDsOfRootType(const std::string& rootType, std::set
 bool CDBFolderTable::IsFolderOnLocalRoot(std::int64_t id) {
     if (!IsOpen() || Select("ID_TAG") != DB_OK) return false;
     if (data_->top() < 0 || SeekID(id) != 0) return false;
-    CDBTableManager* tm = core_->TableManager();
+    CDBTableSet* tm = TableManager();
     CDBFolderRootTable* roots = tm ? tm->FolderRootTable() : nullptr;
     return roots && roots->IsLocalRoot(GetIDField("FOLD_RT_ID"));
 }

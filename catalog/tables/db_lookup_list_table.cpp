@@ -2,8 +2,7 @@
 
 #include <cstdio>
 
-#include "catalog/engine/db_connection.h"
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/tables/db_table_set.h"
 #include "platform/system/text.h"
 #include "platform/xbase/xbase_codes.h"
 
@@ -285,7 +284,7 @@ int CDBLookupListItemTable::AddRecord(bool autoKey, CDBLookupListItemRec& rec, C
 }
 
 std::int64_t CDBLookupListItemTable::mappedList(CDBTableBase& source) {
-    CDBTableManager* tm = core_->TableManager();
+    CDBTableSet* tm = TableManager();
     CDBLookupListTable* lists = tm ? tm->LookupListTable() : nullptr;
     return lists ? lists->MappedID(source.GetIDField("LUL_ID")) : 0;
 }

@@ -7,15 +7,15 @@
 #include <string>
 
 #include "catalog/engine/db_records.h"
-#include "catalog/engine/db_table_base.h"
+#include "catalog/tables/db_table_set.h"
 
 namespace cat {
 
 class CDBLookupListItemTable;
 
-class CDBLookupListTable : public CDBTableBase {
+class CDBLookupListTable : public CDBCatalogTable {
 public:
-    using CDBTableBase::CDBTableBase;
+    using CDBCatalogTable::CDBCatalogTable;
     const char* TableName() const override { return "LookupList"; }
     const char* IDFieldName() const override { return "LUL_ID"; }
     void DescribeFields(xbase::Field4info& fields) const override;
@@ -48,9 +48,9 @@ private:
     void readRecord(CDBLookupListRec& rec);
 };
 
-class CDBLookupListItemTable : public CDBTableBase {
+class CDBLookupListItemTable : public CDBCatalogTable {
 public:
-    using CDBTableBase::CDBTableBase;
+    using CDBCatalogTable::CDBCatalogTable;
     const char* TableName() const override { return "LookupListItem"; }
     const char* IDFieldName() const override { return "LLITEM_ID"; }
     void DescribeFields(xbase::Field4info& fields) const override;

@@ -5,8 +5,7 @@
 #include <set>
 
 #include "catalog/engine/catalog_strings.h"
-#include "catalog/engine/db_connection.h"
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/tables/db_table_set.h"
 #include "catalog/tables/db_asset_table.h"
 #include "catalog/tables/db_field_set_tables.h"
 #include "catalog/tables/db_lookup_list_table.h"
@@ -49,7 +48,7 @@ std::string CDBLookupValueItemTable::CombinedKey(std::int64_t field, std::int64_
 
 int CDBLookupValueItemTable::AddRecord(CDBLookupValueItemRec& rec) {
     if (!IsOpen()) return DB_TABLE_NOT_OPEN;
-    CDBTableManager* tm = core_->TableManager();
+    CDBTableSet* tm = TableManager();
     int rc = tm->FieldSetFieldTable()->CheckReferencedID(rec.FLD_SET_ID);
     if (rc == DB_OK) rc = tm->AssetTable()->CheckReferencedID(rec.ASSET_ID);
     if (rc == DB_OK) rc = tm->LookupListItemTable()->CheckReferencedID(rec.LLITEM_ID);
@@ -177,7 +176,7 @@ int CDBLookupValueItemTable::DeleteAssetFieldValues(std::int64_t asset, std::int
 }
 
 int CDBLookupValueItemTable::FindKeywordsField(CDBFieldSetFieldRec& keywords) {
-    CDBFieldSetFieldTable* fields = core_->TableManager()->FieldSetFieldTable();
+    CDBFieldSetFieldTable* fields = TableManager()->FieldSetFieldTable();
     if (!fields) return DB_NOT_CONNECTED;
     // The Asset table's own keyword column is the field; its display name is
     // a text of the user interface (the language the catalog was made in),
@@ -212,7 +211,7 @@ template <class Pick>
 int CDBLookupValueItemTable::copyRows(const std::string& folder, const char* name, IProgress* progress, Pick pick) {
     if (!IsOpen()) return DB_TABLE_NOT_OPEN;
     // The copy keeps the row ids: its id field does not count by itself.
-    CDBLookupValueItemTable copy(core_);
+    CDBLookupValueItemTable copy(catalog_);
     int rc = copy.CreateTableFiles(nullptr, DB_CREATE_ID_NO_AUTOINC);
     if (rc != DB_OK) return rc;
     if ((rc = Select("ID_ND_TAG")) != DB_OK) return rc;
