@@ -148,6 +148,19 @@ public:
     // was written since the stamp was read; otherwise waits past the row's
     // stamp, so the rewrite gets a new one.
     int LockRowForEdit(std::int64_t id, CDBTimestamp stamp);
+    // An optimistic edit of the row of the id: LockRowForEdit, then fill
+    // sets the row's fields and the row is written; when it went in,
+    // readBack runs on it (its new "TS" is set by then) while the row is
+    // still locked. The row's lock is released before returning.
+    template <class Fill, class ReadBack>
+    int EditFilledRow(std::int64_t id, CDBTimestamp stamp, Fill&& fill, ReadBack&& readBack) {
+        int rc = LockRowForEdit(id, stamp);
+        if (rc != DB_OK) return rc;
+        fill();
+        rc = WriteRecord();
+        if (rc == DB_OK) readBack();
+        return UnlockRecord(rc);
+    }
 
     // Seeks on the selected tag (raw kit answers).
     int Seek(const std::string& key);

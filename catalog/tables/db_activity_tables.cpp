@@ -19,30 +19,23 @@ void CDBActivityTable::DescribeFields(xbase::Field4info& f) const {
     f.add("ACT_INFO", 'M', 0);
 }
 
-int CDBActivityTable::AddRecord(CDBActivityRec& rec) {
-    return AppendFilledRow(
-        [&] {
-            SetIntField("ACT_TYPE", rec.ACT_TYPE);
-            SetFieldText("DESCR", rec.DESCR);
-            SetFieldText("ACT_PLUGIN", rec.ACT_PLUGIN);
-            SetMemoText("ACT_INFO", rec.ACT_INFO);
-        },
-        [&] {
-            rec.ACT_ID = GetIDField("ACT_ID");
-            rec.TS = GetTimeStampField("TS");
-        });
-}
-
-int CDBActivityTable::EditRecord(CDBActivityRec& rec) {
-    int rc = LockRowForEdit(rec.ACT_ID, rec.TS);
-    if (rc != DB_OK) return rc;
+void CDBActivityTable::writeFields(const CDBActivityRec& rec) {
     SetIntField("ACT_TYPE", rec.ACT_TYPE);
     SetFieldText("DESCR", rec.DESCR);
     SetFieldText("ACT_PLUGIN", rec.ACT_PLUGIN);
     SetMemoText("ACT_INFO", rec.ACT_INFO);
-    rc = WriteRecord();
-    if (rc == DB_OK) rec.TS = GetTimeStampField("TS");
-    return UnlockRecord(rc);
+}
+
+int CDBActivityTable::AddRecord(CDBActivityRec& rec) {
+    return AppendFilledRow([&] { writeFields(rec); },
+                           [&] {
+                               rec.ACT_ID = GetIDField("ACT_ID");
+                               rec.TS = GetTimeStampField("TS");
+                           });
+}
+
+int CDBActivityTable::EditRecord(CDBActivityRec& rec) {
+    return EditFilledRow(rec.ACT_ID, rec.TS, [&] { writeFields(rec); }, [&] { rec.TS = GetTimeStampField("TS"); });
 }
 
 int CDBActivityTable::GetActivityList(CDBActivityList& list) {

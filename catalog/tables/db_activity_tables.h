@@ -53,6 +53,10 @@ public:
     // 1017 absent, 1031 when the row changed since it was read.
     int EditRecord(CDBActivityRec& rec);
     int GetActivityList(CDBActivityList& list);
+
+private:
+    // The fields of a row, for its add and its edit.
+    void writeFields(const CDBActivityRec& rec);
 };
 
 class CDBJoinActivityAssetTable : public CDBCatalogTable {

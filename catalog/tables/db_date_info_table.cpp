@@ -41,34 +41,26 @@ void CDBDateInfoTable::DescribeIndexTags(xbase::Tag4info& t) const {
     t.add("ASS_ID_TAG", "ASSET_ID");
 }
 
+void CDBDateInfoTable::writeFields(const CDBDateInfoRec& rec) {
+    SetFieldText("DATEINFDTE", FileTimeToDateKey(rec.DATEINFDTE));
+    SetFieldText("DESC", rec.DESC);
+    SetIDField("ASSET_ID", rec.ASSET_ID);
+}
+
+void CDBDateInfoTable::readBackWritten(CDBDateInfoRec& rec) {
+    rec.DATEINFOID = GetIDField("DATEINFOID");
+    rec.TS = GetTimeStampField("TS");
+    rec.Unsaved = 0;
+}
+
 int CDBDateInfoTable::appendRow(CDBDateInfoRec& rec) {
-    return AppendFilledRow(
-        [&] {
-            SetFieldText("DATEINFDTE", FileTimeToDateKey(rec.DATEINFDTE));
-            SetFieldText("DESC", rec.DESC);
-            SetIDField("ASSET_ID", rec.ASSET_ID);
-        },
-        [&] {
-            rec.DATEINFOID = GetIDField("DATEINFOID");
-            rec.TS = GetTimeStampField("TS");
-            rec.Unsaved = 0;
-        });
+    return AppendFilledRow([&] { writeFields(rec); }, [&] { readBackWritten(rec); });
 }
 
 int CDBDateInfoTable::AddRecord(CDBDateInfoRec& rec) { return appendRow(rec); }
 
 int CDBDateInfoTable::EditRecord(CDBDateInfoRec& rec) {
-    int rc = LockRowForEdit(rec.DATEINFOID, rec.TS);
-    if (rc != DB_OK) return rc;
-    SetFieldText("DATEINFDTE", FileTimeToDateKey(rec.DATEINFDTE));
-    SetFieldText("DESC", rec.DESC);
-    SetIDField("ASSET_ID", rec.ASSET_ID);
-    rc = WriteRecord();
-    if (rc == DB_OK) {
-        rec.TS = GetTimeStampField("TS");
-        rec.Unsaved = 0;
-    }
-    return UnlockRecord(rc);
+    return EditFilledRow(rec.DATEINFOID, rec.TS, [&] { writeFields(rec); }, [&] { readBackWritten(rec); });
 }
 
 int CDBDateInfoTable::UpdateDateInfoByDate(CDBDateInfoRec& rec, bool addIfMissing) {
@@ -81,14 +73,10 @@ int CDBDateInfoTable::UpdateDateInfoByDate(CDBDateInfoRec& rec, bool addIfMissin
     if ((rc = LockRecord(data_->recNo())) != DB_OK) return rc;
     data_->go(data_->recNo());
     WaitPastRowTimeStamp();
-    SetFieldText("DESC", rec.DESC);
-    SetIDField("ASSET_ID", rec.ASSET_ID);
+    // The day is the one sought: written again, it stays as it is.
+    writeFields(rec);
     rc = WriteRecord();
-    if (rc == DB_OK) {
-        rec.DATEINFOID = GetIDField("DATEINFOID");
-        rec.TS = GetTimeStampField("TS");
-        rec.Unsaved = 0;
-    }
+    if (rc == DB_OK) readBackWritten(rec);
     return UnlockRecord(rc);
 }
 

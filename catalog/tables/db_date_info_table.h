@@ -91,6 +91,10 @@ public:
     int MergeFrom(CDBDateInfoTable& other, IProgress* progress);
 
 private:
+    // The stored fields of a record, for its add and its edits.
+    void writeFields(const CDBDateInfoRec& rec);
+    // Id, stamp and saved state of the row just written.
+    void readBackWritten(CDBDateInfoRec& rec);
     int appendRow(CDBDateInfoRec& rec);
     int readRow(CDBDateInfoRec& rec, const CDBCalendarOptions& options);
 

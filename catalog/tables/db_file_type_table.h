@@ -54,6 +54,9 @@ public:
     const std::map<std::string, std::int64_t>& ExtensionMap() const { return extMap_; }
 
 private:
+    // The fields of a row, for its add and its edit.
+    void writeFields(const CDBFileTypeRec& rec);
+
     std::map<std::string, std::int64_t> extMap_;
     bool extMapBuilt_ = false;
 };
@@ -76,6 +79,10 @@ public:
     int FindImportMatch(CDBTableBase& source, int& found, std::int64_t& sourceId, std::int64_t& targetId) override;
     int UpdateFromImport(CDBTableBase& source, std::int64_t targetId, unsigned) override;
     int AddFromImport(CDBTableBase& source, std::int64_t& targetId, unsigned) override { return AppendCopyOfCurrent(source, targetId); }
+
+private:
+    // The fields of a row, for its add and its edit.
+    void writeFields(const CDBAssetTypeRec& rec);
 };
 
 class CDBJoinAssetTypeFileTypeTable : public CDBCatalogTable {
@@ -108,6 +115,8 @@ public:
     int AddFromImport(CDBTableBase& source, std::int64_t& targetId, unsigned) override;
 
 private:
+    // The pair of a row, for its adds and the merge's rewrite.
+    void writePair(std::int64_t fileTypeId, std::int64_t assetTypeId);
     int findPair(std::int64_t fileTypeId, std::int64_t assetTypeId, std::int64_t& joinId);
     int joinIDs(const char* tag, std::int64_t id, std::vector<std::int64_t>& ids);
 

@@ -67,14 +67,11 @@ int CDBFolderRootTable::AddFolderRoot(CDBFolderTable* folders, CDBFolderRootRec*
 }
 
 int CDBFolderRootTable::AddRecord(CDBFolderRootRec& rec) {
-    return AppendFilledRow(
-        [&] {
-            writeFields(rec);
-        },
-        [&] {
-            rec.FOLD_RT_ID = GetIDField("FOLD_RT_ID");
-            rec.TS = GetTimeStampField("TS");
-        });
+    return AppendFilledRow([&] { writeFields(rec); },
+                           [&] {
+                               rec.FOLD_RT_ID = GetIDField("FOLD_RT_ID");
+                               rec.TS = GetTimeStampField("TS");
+                           });
 }
 
 int CDBFolderRootTable::EditRecord(CDBFolderRootRec& rec) {
@@ -119,13 +116,7 @@ int CDBFolderRootTable::GetRecordList(CDBFolderRootList& list, bool removableOnl
 }
 
 int CDBFolderRootTable::AddRecordDirect(const CDBFolderRootRec& rec) {
-    if (!IsOpen()) return DB_TABLE_NOT_OPEN;
-    int rc = MapKitResult(data_->appendStart());
-    if (rc != DB_OK) return rc;
-    // Fields not written here must not carry the previous row's values.
-    data_->blank();
-    writeFields(rec);
-    return UnlockRecord(MapKitResult(data_->append()));
+    return AppendFilledRow([&] { writeFields(rec); });
 }
 
 int CDBFolderRootTable::getRecordByText(const char* field, const std::string& text, CDBFolderRootRec& rec) {

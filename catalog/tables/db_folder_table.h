@@ -100,7 +100,10 @@ public:
     static std::mutex& CreationLock();
 
 private:
-    void writeCommon(const CDBFolderRec& rec);
+    // Every field of a row but its place in the tree, which only an add
+    // sets: for its adds and its edit.
+    void writeFields(const CDBFolderRec& rec);
+    void writePlace(std::int64_t rootId, std::int64_t parentId);
 };
 
 }  // namespace cat

@@ -46,6 +46,8 @@ public:
 private:
     int addBuiltIn(const std::string& name, signed char keyHidden, signed char autoKey, std::int64_t& id);
     void readRecord(CDBLookupListRec& rec);
+    // The fields of a row, for its add and its edit.
+    void writeFields(const CDBLookupListRec& rec);
 };
 
 class CDBLookupListItemTable : public CDBCatalogTable {
@@ -85,6 +87,9 @@ public:
 private:
     std::int64_t mappedList(CDBTableBase& source);
     void readRecord(CDBLookupListItemRec& rec);
+    // The fields of a row but its list, which only an add sets: for its add
+    // and its edit. Without the key, the row's key stays as it is.
+    void writeFields(const CDBLookupListItemRec& rec, bool withKey);
     // Walks the non-deleted items of one list through the list-id tag; the
     // visitor answers true to stop. The table stays on the item it stopped at.
     template <class Visit>
