@@ -46,6 +46,11 @@ std::string CDBLookupValueItemTable::CombinedKey(std::int64_t field, std::int64_
     return buf;
 }
 
+void CDBLookupValueItemTable::writeItem(std::int64_t field, std::int64_t item) {
+    SetIDField("LLITEM_ID", item);
+    SetFieldText("FSF_LLI_CB", CombinedKey(field, item));
+}
+
 int CDBLookupValueItemTable::AddRecord(CDBLookupValueItemRec& rec) {
     if (!IsOpen()) return DB_TABLE_NOT_OPEN;
     CDBTableSet* tm = TableManager();
@@ -57,8 +62,7 @@ int CDBLookupValueItemTable::AddRecord(CDBLookupValueItemRec& rec) {
         [&] {
             SetIDField("FLD_SET_ID", rec.FLD_SET_ID);
             SetIDField("ASSET_ID", rec.ASSET_ID);
-            SetIDField("LLITEM_ID", rec.LLITEM_ID);
-            SetFieldText("FSF_LLI_CB", CombinedKey(rec.FLD_SET_ID, rec.LLITEM_ID));
+            writeItem(rec.FLD_SET_ID, rec.LLITEM_ID);
         },
         [&] {
             rec.LV_ITEM_ID = GetIDField("LV_ITEM_ID");
@@ -134,8 +138,7 @@ int CDBLookupValueItemTable::SetAssetFieldValues(std::int64_t asset, std::int64_
         if ((rc = LockRecord(row)) != DB_OK) return UnlockRecord(rc);
         data_->go(row);
         if (next < items.size()) {
-            SetIDField("LLITEM_ID", items[next]);
-            SetFieldText("FSF_LLI_CB", CombinedKey(GetIDField("FLD_SET_ID"), items[next]));
+            writeItem(GetIDField("FLD_SET_ID"), items[next]);
             ++next;
         } else {
             data_->deleteRec();

@@ -60,6 +60,9 @@ public:
     static std::string CombinedKey(std::int64_t field, std::int64_t item);
 
 private:
+    // The item of a row and the combined key it makes with the row's field,
+    // for its add and its rewrite.
+    void writeItem(std::int64_t field, std::int64_t item);
     // Copies the live rows that pick() accepts (giving the asset id to
     // store) into a temporary table and that into the folder.
     template <class Pick>
