@@ -1,7 +1,6 @@
 #include "catalog/connection/db_connection.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <set>
