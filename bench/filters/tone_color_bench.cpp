@@ -17,7 +17,7 @@
 #include "common/pimage/filters/convolution/convolve.h"
 #include "common/pimage/filters/median/median.h"
 #include "common/pimage/filters/tone/curves.h"
-#include "common/pimage/filters/tone/levels.h"
+#include "common/pimage/filters/levels/levels.h"
 
 namespace {
 
@@ -85,9 +85,15 @@ LevelsSettings Levels() {
     return s;
 }
 
+// The levels kernel into a fresh result per run.
+CDIBPtr ApplyLevels(const CDIBPtr& src, const LevelsSettings& s) {
+    CDIBPtr out = GetDIBFactory()->GetDIB(src->GetWidth(), src->GetHeight(), src->GetBitCount());
+    return ApplyToneLevels(src, out, s, nullptr, nullptr, 0) ? out : CDIBPtr();
+}
+
 void BM_Levels(benchmark::State& state) {
     const LevelsSettings s = Levels();
-    for (auto _ : state) benchmark::DoNotOptimize(ApplyLevelsToDIB(Picture(), s, nullptr, nullptr));
+    for (auto _ : state) benchmark::DoNotOptimize(ApplyLevels(Picture(), s));
 }
 BENCHMARK(BM_Levels)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -95,7 +101,7 @@ void BM_OpenCV_LUT1(benchmark::State& state) {
     // The levels curve as one table for all three channels.
     CDIBPtr ramp = GetDIBFactory()->GetDIB(256, 1, 8);
     for (int i = 0; i < 256; ++i) ramp->GetScanLine(0)[i] = static_cast<std::uint8_t>(i);
-    CDIBPtr mapped = ApplyLevelsToDIB(ramp, Levels(), nullptr, nullptr);
+    CDIBPtr mapped = ApplyLevels(ramp, Levels());
     cv::Mat lut(1, 256, CV_8U, mapped->GetScanLine(0));
     const cv::Mat src = Mat();
     for (auto _ : state) {

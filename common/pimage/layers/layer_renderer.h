@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "common/pimage/gpu/direct2d_context_wrapper.h"
-#include "common/pimage/layers/em_layer.h"
+#include "common/pimage/layers/em_multi_layer_manager.h"
 
 class CEMLayerRenderer {
 public:

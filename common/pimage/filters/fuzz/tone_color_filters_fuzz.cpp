@@ -22,11 +22,11 @@
 #include "common/pimage/filters/denoise/detail_mask.h"
 #include "common/pimage/filters/median/despeckle.h"
 #include "common/pimage/filters/median/median.h"
-#include "common/pimage/filters/resize/resample_entry.h"
+#include "common/pimage/filters/framework/resample.h"
+#include "common/pimage/filters/levels/levels.h"
 #include "common/pimage/filters/select/magic_wand.h"
 #include "common/pimage/filters/shape/antialias_around_circle.h"
 #include "common/pimage/filters/tone/curves.h"
-#include "common/pimage/filters/tone/levels.h"
 
 namespace {
 
@@ -195,8 +195,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             LevelsSettings s;
             s.BlackPoint = in.Int(), s.WhitePoint = in.Int(), s.Contrast = in.Int(), s.Brightness = in.Int();
             s.Exposure = in.Real(), s.Gamma = in.Real(), s.FillLight = in.Real();
-            ApplyLevelsToDIB(src, s, nullptr, nullptr);
-            CDIBPtr out = GetDIBFactory()->GetDIB(src->GetWidth(), src->GetHeight(), src->GetBitCount());
+            CDIBPtr out = GetDIBFactory()->GetDIB(src->GetWidth(), src->GetHeight(), src->GetBitCount(),
+                                                  src->GetPaletteSize(), src->GetPalette(), nullptr,
+                                                  src->GetPixelFormat() == kDIB_Gray16);
+            ApplyToneLevels(src, out, s, nullptr, nullptr, in.Byte() & 1);
             LevelsSettings g, b;
             g.Gamma = in.Real(), b.BlackPoint = in.Int(), b.WhitePoint = in.Int();
             ApplyChannelLevels(src, out, s, g, b, nullptr, nullptr, in.Byte() & 1);
@@ -218,7 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         case 12: {
             CDIBPtr out;
-            ResampleImage(src, out, MakeResampleSize(in.Int() % 64, in.Int() % 64), in.Byte() & 1);
+            ResampleImage(src, out, sys::SIZE{in.Int() % 64, in.Int() % 64}, in.Byte() & 1);
             break;
         }
         case 13: {

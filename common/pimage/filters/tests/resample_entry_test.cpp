@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "common/pimage/filters/resize/resample_entry.h"
+#include "common/pimage/filters/framework/resample.h"
 #include "common/pimage/filters/tests/test_images.h"
 
+// The resize entry: the route by format and direction.
 TEST(ResampleEntry, RoutesByFormatAndDirection) {
     struct Case {
         const char* name;
@@ -27,7 +28,7 @@ TEST(ResampleEntry, RoutesByFormatAndDirection) {
             return wide ? 30000u : 120u;
         });
         CDIBPtr out;
-        ASSERT_EQ(ResampleImage(src, out, MakeResampleSize(c.tw, c.th), c.skipGrey), 1);
+        ASSERT_EQ(ResampleImage(src, out, sys::SIZE{c.tw, c.th}, c.skipGrey), 1);
         ASSERT_FALSE(out.IsEmpty());
         EXPECT_EQ(out->GetWidth(), c.tw);
         EXPECT_EQ(out->GetHeight(), c.th);
@@ -41,9 +42,9 @@ TEST(ResampleEntry, RoutesByFormatAndDirection) {
     }
     CDIBPtr out;
     const CDIBPtr src = ft::MakeConst(4, 4, 24, 1);
-    EXPECT_EQ(ResampleImage(src, out, MakeResampleSize(0, 5), 1), 0);
-    EXPECT_EQ(ResampleImage(CDIBPtr(), out, MakeResampleSize(5, 5), 1), 0);
-    EXPECT_EQ(ResampleImage(src, out, MakeResampleSize(2000000000, 2000000000), 1), 0);
+    EXPECT_EQ(ResampleImage(src, out, sys::SIZE{0, 5}, 1), 0);
+    EXPECT_EQ(ResampleImage(CDIBPtr(), out, sys::SIZE{5, 5}, 1), 0);
+    EXPECT_EQ(ResampleImage(src, out, sys::SIZE{2000000000, 2000000000}, 1), 0);
     CDIBPtr target = GetDIBFactory()->GetDIB(8, 2, 24);
     ASSERT_EQ(ResampleTwoStep(src, target, 1), 1);
     EXPECT_EQ(target->GetWidth(), 8);

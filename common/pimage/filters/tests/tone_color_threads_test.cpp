@@ -16,7 +16,7 @@
 #include "common/pimage/filters/shape/antialias_around_circle.h"
 #include "common/pimage/filters/tests/test_images.h"
 #include "common/pimage/filters/tone/curves.h"
-#include "common/pimage/filters/tone/levels.h"
+#include "common/pimage/filters/levels/levels.h"
 #include "platform/par/par.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/pimage/layers/em_layer.h"
+#include "common/pimage/layers/em_multi_layer_manager.h"
 #include "common/pimage/layers/layer_renderer.h"
 #include "common/pimage/layers/tests/layer_test_util.h"
 
