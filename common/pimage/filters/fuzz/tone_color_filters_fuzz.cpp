@@ -210,7 +210,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const double low = in.Real(), high = in.Real();
             FindAutoLevels(src, &v[0], &v[1], low, high, nullptr, nullptr);
             FindAutoChannelLevels(src, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], low, high, nullptr, nullptr);
-            FindDarkAndLightColors(src, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], low, high);
+            if (CDIBPtr flat = MakeContiguousDIB(src); !flat.IsEmpty())
+                FindDarkAndLightColors(&flat->GetInfo()->bmiHeader, flat->GetBits(), &v[0], &v[1], &v[2], &v[3], &v[4],
+                                       &v[5], low, high);
             ComputeAutoExposure(src, &e, &v[0], in.Real(), nullptr, nullptr);
             CHistogramData hist;
             if (hist.Compute(src))

@@ -132,7 +132,7 @@ int ApplyToneLevels(const CDIBPtr& source, const CDIBPtr& destination, const Lev
         const double v = colors ? colors[i].rgbGreen : i;
         double t = v / d;
         if (f < 0) t = t + (std::log((G - 1) * t + 1) / L - t) * f * -0.3;
-        double u = (t * d - s.BlackPoint) * d / (s.WhitePoint - s.BlackPoint);
+        double u = (t * d - s.BlackPoint) * d / (static_cast<double>(s.WhitePoint) - s.BlackPoint);
         u = u + ((std::sin((i - mid) * kPi / d) + 1) * mid - u) * C + A;
         if (k != 1) u = ApplyExposureCurve(u / d, k) * d;
         // A level pushed below 0 is 0 before the power (an even power would
@@ -234,7 +234,7 @@ int ApplyChannelLevels(const CDIBPtr& source, const CDIBPtr& destination, const 
         const LevelsSettings& l = *byChannel[c];
         tables[c].resize(entries);
         for (int n = 0; n < entries; ++n) {
-            const double t = static_cast<double>(n - l.BlackPoint) / (l.WhitePoint - l.BlackPoint);
+            const double t = (static_cast<double>(n) - l.BlackPoint) / (static_cast<double>(l.WhitePoint) - l.BlackPoint);
             tables[c][n] = t <= 0 ? 0 : Level(std::pow(t, 1.0 / l.Gamma) * d, d);
         }
     }

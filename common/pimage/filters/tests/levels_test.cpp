@@ -232,6 +232,12 @@ TEST(ToneLevels, OutOfRangeSettings) {
     huge.Brightness = 2147483647;
     huge.Contrast = -2147483647;
     EXPECT_EQ(ApplyToneLevels(ramp, dst, huge, nullptr, nullptr, 1), 1);
+    LevelsSettings widest;
+    widest.BlackPoint = -2147483647 - 1;
+    widest.WhitePoint = 2147483647;
+    EXPECT_EQ(ApplyToneLevels(ramp, dst, widest, nullptr, nullptr, 0), 1);
+    EXPECT_EQ(ApplyChannelLevels(ramp, dst, widest, widest, widest, nullptr, nullptr, 1), 1);
+    EXPECT_EQ(ft::Get(dst, 200, 0, 1), 128u);  // the whole range maps to mid grey
     int black = 0, white = 0;
     EXPECT_EQ(FindAutoLevels(ramp, &black, &white, -1e300, std::nan(""), nullptr, nullptr), 1);
     // Progress (percent, 100) grows; a 0 answer stops with 0.

@@ -5,12 +5,16 @@
 
 #include <cstdint>
 
-// count samples through one byte table: a plain loop, kept from the
+// count samples through one byte table: a plain loop, kept from gcc's
 // vectoriser (its emulated byte gathers cost more than the lookups).
-[[gnu::noinline, gnu::optimize("no-tree-vectorize")]] inline void MapRowBytes(const std::uint8_t* __restrict in,
-                                                                            std::uint8_t* __restrict out,
-                                                                            const std::uint8_t* __restrict table,
-                                                                            int count) {
+#if defined(__clang__)
+#define TOLVEX_NO_VECTORIZE
+#else
+#define TOLVEX_NO_VECTORIZE gnu::optimize("no-tree-vectorize"),
+#endif
+[[TOLVEX_NO_VECTORIZE gnu::noinline]] inline void MapRowBytes(const std::uint8_t* __restrict in,
+                                                              std::uint8_t* __restrict out,
+                                                              const std::uint8_t* __restrict table, int count) {
 #pragma GCC unroll 8
     for (int i = 0; i < count; ++i) out[i] = table[in[i]];
 }
