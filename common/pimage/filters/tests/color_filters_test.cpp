@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <random>
 
 #include "common/pimage/filters/color/channel_mixer.h"
 #include "common/pimage/filters/color/color_cast.h"
@@ -50,6 +52,35 @@ TEST(ChannelMixer, WeightsBrightnessAndDepths) {
     p.ProgressCallback = &ft::ProgressLog::Callback;
     p.ProgressUserData = &stop;
     EXPECT_TRUE(f.Apply(ft::MakeConst(4, 40, 24, 50), p).IsEmpty());
+}
+
+TEST(ChannelMixer, WideRowsFollowTheFormula) {
+    // Rows long enough for the eight-pixel path, each pixel checked against
+    // the formula: trunc(wr R + wb B + wg G + 0.5) + brightness, clamped.
+    std::mt19937 rng(21);
+    for (int bpp : {24, 32}) {
+        for (int trial = 0; trial < 4; ++trial) {
+            const int red = static_cast<int>(rng() % 161) - 30, green = static_cast<int>(rng() % 161) - 30;
+            const int blue = static_cast<int>(rng() % 161) - 30, brightness = static_cast<int>(rng() % 101) - 50;
+            CDIBPtr src = ft::Make(37 + trial, 3, bpp, [&](int, int, int) { return static_cast<unsigned>(rng() & 255); });
+            CChannelMixerParams p;
+            p.Red = red, p.Green = green, p.Blue = blue, p.Brightness = brightness;
+            CChannelMixer f;
+            CDIBPtr out = f.Apply(src, p);
+            ASSERT_FALSE(out.IsEmpty());
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < src->GetWidth(); ++x) {
+                    double s = red * 0.01 * ft::Get(src, x, y, 2) + blue * 0.01 * ft::Get(src, x, y, 0);
+                    s = s + green * 0.01 * ft::Get(src, x, y, 1);
+                    const unsigned want = static_cast<unsigned>(
+                        std::clamp(static_cast<long long>(static_cast<int>(s + 0.5)) + brightness, 0LL, 255LL));
+                    for (int c = 0; c < 3; ++c) ASSERT_EQ(ft::Get(out, x, y, c), want) << bpp << " " << x << "," << y;
+                    if (bpp == 32) {
+                        ASSERT_EQ(ft::Get(out, x, y, 3), ft::Get(src, x, y, 3));
+                    }
+                }
+        }
+    }
 }
 
 TEST(ColorCast, PickedColourBecomesNeutral) {
