@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/par/par.h"
+#include "platform/system/cpu.h"
 #include "platform/system/eventlog.h"
 
 bool TransformMatrix::Invert(TransformMatrix& out) const {
@@ -155,10 +156,7 @@ std::atomic<bool> g_vectorKernels{true};
 
 #define TOLVEX_AVX2 __attribute__((target("avx2")))
 
-bool HaveAVX2() {
-    static const bool have = __builtin_cpu_supports("avx2");
-    return have;
-}
+bool HaveAVX2() { return sys::ProcessorHasAvx2(); }
 
 // The cubic weight of eight distances, lane by lane the same operations in the
 // same order as CubicWeight.
