@@ -2018,7 +2018,7 @@ CDIBPtr CEMMultiLayerManager::DrawComposite() const {
         CDIBPtr raw = layer->GetDisplayImage(m_width, m_height);
         if (!raw) continue;
         // 24-bit pixels are blended as they are (opaque); effects need 32 bits.
-        const bool asIs = raw->GetPixelFormat() == kDIB_BGR24 && layer->EffectValues().empty();
+        const bool asIs = raw->GetPixelFormat() == kDIB_BGR24 && std::as_const(*layer).EffectValues().empty();
         CDIBPtr image = asIs ? raw : To32(raw);
         if (!image) continue;
         image = WithLayerEffects(*layer, image, effectContext);
