@@ -94,7 +94,7 @@ void VectorRow(std::uint8_t* d, const std::uint8_t* s, const std::int32_t* w, in
     int i = 0;
     for (; i + 8 <= count; i += 8) Chunk<Op, DstBytes, SrcBytes>(d + i * DstBytes, s + i * SrcBytes, w + i, level);
     if (i == count) return;
-    // The last few pixels through a copy of eight, the missing ones weighing 0.
+    // The last few pixels through a padded copy, the missing ones weighing 0.
     const int n = count - i;
     alignas(32) std::uint8_t td[32] = {}, ts[32] = {};
     alignas(32) std::int32_t tw[8] = {};

@@ -12,6 +12,7 @@
 
 #include "common/pimage/bitmap/dib_convert.h"
 #include "common/pimage/bitmap/dib_factory.h"
+#include "common/pimage/filters/blur/gaussian_blur.h"
 #include "platform/par/par.h"
 #include "platform/system/cpu.h"
 #include "platform/system/eventlog.h"
@@ -244,10 +245,10 @@ struct BicubicLanes8 {
     }
 };
 
-// Four 3-byte pixels (of 16 bytes read) as four 4-byte ones, alpha 255.
+// Four 3-byte pixels (of 16 bytes read) as four 4-byte ones; the fourth
+// byte is 0 (nothing reads it: three channels have no alpha).
 TOLVEX_AVX2 inline __m128i Widen3(__m128i v) {
-    const __m128i spread = _mm_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128);
-    return _mm_or_si128(_mm_shuffle_epi8(v, spread), _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+    return _mm_shuffle_epi8(v, _mm_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128));
 }
 
 // Eight BGRA pixels stored as BGRA (Bytes 4) or BGR (Bytes 3, alpha dropped).
@@ -321,7 +322,8 @@ TOLVEX_AVX2 void BicubicSpan8(const std::uint8_t* base, int stride, int sw, int 
                     a1, _mm256_mul_ps(wgt, _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 8), byteMask))));
                 a2 = _mm256_add_ps(
                     a2, _mm256_mul_ps(wgt, _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 16), byteMask))));
-                a3 = _mm256_add_ps(a3, _mm256_mul_ps(wgt, _mm256_cvtepi32_ps(alpha)));
+                // Three-channel pixels keep no alpha: nothing to sum.
+                if constexpr (Bytes == 4) a3 = _mm256_add_ps(a3, _mm256_mul_ps(wgt, _mm256_cvtepi32_ps(alpha)));
             }
         }
         __m256i px = _mm256_or_si256(
@@ -558,6 +560,9 @@ CDIBPtr CTransform::Run(const CDIBPtr& source, CFilterParams& baseParams) {
             result = factory->GetDIB(params->OutputSize.cx, params->OutputSize.cy, source->GetBitCount(),
                                      source->GetPaletteSize(), source->GetPalette());
             if (!result.IsEmpty()) {
+                // The passes write every pixel: large pages spare most of the
+                // first-touch faults of a fresh picture.
+                AdviseLargePages(*result);
                 int ok = 0;
                 // The OpenCL pass first where its device is a graphics
                 // processor; on a processor device the processor pass is
