@@ -31,6 +31,13 @@ namespace {
 
 constexpr int kWidth = 6000, kHeight = 4000;  // 24 megapixels
 
+// TOLVEX_BENCH_THREADS=n runs the composite and its bound on n threads (the
+// ratio on a machine busy with other work).
+const bool kThreadsSet = [] {
+    if (const char* t = std::getenv("TOLVEX_BENCH_THREADS")) par::SetMaxThreads(std::atoi(t));
+    return true;
+}();
+
 double PeakMiB() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -102,10 +109,27 @@ std::filesystem::path BenchFile() {
     return std::filesystem::path(tmp ? tmp : "/tmp") / "tolvex_layers_bench.qelc";
 }
 
+// A 32-bit check value of a bitmap's pixels (FNV-1a), so that two builds can
+// be seen to composite the same pixels.
+double Checksum(const CDIBPtr& dib) {
+    std::uint32_t h = 2166136261u;
+    const std::size_t row = static_cast<std::size_t>(dib->GetWidth()) * dib->GetBitCount() / 8;
+    for (int r = 0; r < dib->GetHeight(); ++r) {
+        const std::uint8_t* p = dib->GetScanLine(r);
+        for (std::size_t i = 0; i < row; ++i) h = (h ^ p[i]) * 16777619u;
+    }
+    return static_cast<double>(h);
+}
+
 void BM_Composite(benchmark::State& state) {
     auto& doc = Document();
-    for (auto _ : state) benchmark::DoNotOptimize(doc.RenderComposite());
+    CDIBPtr last;
+    for (auto _ : state) {
+        last = doc.RenderComposite();
+        benchmark::DoNotOptimize(last);
+    }
     state.counters["peak_MiB"] = PeakMiB();
+    if (last) state.counters["checksum"] = Checksum(last);
 }
 BENCHMARK(BM_Composite)->Unit(benchmark::kMillisecond)->Iterations(2);
 
