@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace benchpeer {
+namespace bench_peer {
 
 // Benchmarks by name without the suffixes Google Benchmark adds
 // ("BM_Blur/10", not "BM_Blur/10/real_time"); `what` says how the work was
@@ -144,4 +144,4 @@ inline int Main(int argc, char** argv, const std::vector<Pair>& pairs, int repet
     return 0;
 }
 
-}  // namespace benchpeer
+}  // namespace bench_peer

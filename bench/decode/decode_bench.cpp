@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
     }
     // Interleaved repetitions; the ratios to plain libjpeg-turbo on the same
     // file and scale follow the report.
-    return benchpeer::Main(
+    return bench_peer::Main(
         argc, argv,
         {{"BM_ImageFull", "BM_LibjpegFull", "full decode through Image; peer into one buffer reused"},
          {"BM_ImageFull", "BM_LibjpegFullFreshBuffer", "full decode through Image; peer into a fresh buffer"},

@@ -278,7 +278,7 @@ int main(int argc, char** argv) {
             std::printf("%.4f\n", MeasuredSigma(std::strtof(argv[i] + 18, nullptr)));
             return 0;
         }
-    return benchpeer::Main(
+    return bench_peer::Main(
         argc, argv,
         {{"BM_GaussianBlur/10", "BM_OpenCV_GaussianBlur/10", "Gaussian blur of a 24-bit picture at equal sigma"},
          {"BM_UnsharpMask", "BM_OpenCV_UnsharpMask", "amount 200 % at equal sigma (ours: luma; OpenCV: channels)"},

@@ -162,7 +162,7 @@ BENCHMARK(GfxAffine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK(CvAffine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
-    std::vector<benchpeer::Pair> pairs;
+    std::vector<bench_peer::Pair> pairs;
     for (const char* args : {"2/0", "10/0", "50/0", "2/1", "10/1"})
         pairs.push_back({std::string("GfxBlur/") + args, std::string("CvBlur/") + args,
                          "Gaussian blur at the same deviation (deviation/threads), 8-bit route"});
@@ -170,5 +170,5 @@ int main(int argc, char** argv) {
     for (const char* args : {"0", "1"})
         pairs.push_back({std::string("GfxAffine/") + args, std::string("CvAffine/") + args,
                          "bicubic affine transform (threads: 0 all)"});
-    return benchpeer::Main(argc, argv, pairs);
+    return bench_peer::Main(argc, argv, pairs);
 }

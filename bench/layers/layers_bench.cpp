@@ -207,7 +207,7 @@ BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1)
 }  // namespace
 
 int main(int argc, char** argv) {
-    return benchpeer::Main(argc, argv,
+    return bench_peer::Main(argc, argv,
                            {{"BM_Composite", "BM_CompositeBound",
                              "the composite against moving the bytes it must touch once (each layer's pixels and "
                              "mask read, the canvas written), band by band on as many threads"}},

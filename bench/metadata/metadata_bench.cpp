@@ -120,7 +120,7 @@ BENCHMARK(BM_ModelRead)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillis
 }  // namespace
 
 int main(int argc, char** argv) {
-    return benchpeer::Main(argc, argv,
+    return bench_peer::Main(argc, argv,
                            {{"BM_ModelRead", "BM_ExiftoolFastJson",
                              "the same 2,000 files' metadata; exiftool -fast -j, process start included"}},
                            3);

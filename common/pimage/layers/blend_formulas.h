@@ -19,8 +19,8 @@
 #include "common/pimage/layers/blend_lanes.h"
 #include "common/pimage/layers/blend_pixel.h"
 
-namespace blendlanes {
-namespace {
+namespace blend_lanes {
+inline namespace TOLVEX_BLEND_ISA {
 
 constexpr int kM8 = 255;
 constexpr int kM16 = 65535;
@@ -553,5 +553,5 @@ inline void StorePixel(T* p, const int (&v)[4]) {
     for (int i = 0; i < N; ++i) p[i] = static_cast<T>(v[i]);
 }
 
-}  // namespace
-}  // namespace blendlanes
+}  // namespace TOLVEX_BLEND_ISA
+}  // namespace blend_lanes

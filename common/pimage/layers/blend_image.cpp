@@ -96,7 +96,7 @@ struct Blend {
     bool copy = false;   // plain copy of the rows
     bool quiet = false;  // no progress reports and no cancel
     bool dissolve = false;
-    blendrows::Row row;  // when not valid: pixel by pixel
+    blend_rows::Row row;  // when not valid: pixel by pixel
     // What the pixel-by-pixel path needs.
     int mode = 0, op = 0, max = 0, alphaMode = 0;
     double f = 0.0;
@@ -183,7 +183,7 @@ bool Prepare(Blend& b, const CDIBPtr& dst, const CDIBPtr& dstMask, const CDIBPtr
     b.quiet = b.copy || (whole && opacity == 100 && b.mode == kBlendNormal && !dstMask && srcMask);
     if (rgbSource && b.dissolve) return false;  // pixel by pixel needs 32-bit source pixels
     if (b.copy || b.dissolve || !whole) return true;
-    blendrows::RowSpec spec;
+    blend_rows::RowSpec spec;
     spec.bpp = bpp;
     spec.srcBpp = src->GetBitCount();
     spec.mode = b.mode;
@@ -193,7 +193,7 @@ bool Prepare(Blend& b, const CDIBPtr& dst, const CDIBPtr& dstMask, const CDIBPtr
     spec.srcMask = static_cast<bool>(srcMask);
     spec.maskWide = b.maskWide;
     spec.level = b.level;
-    b.row = blendrows::Row::Choose(spec);
+    b.row = blend_rows::Row::Choose(spec);
     return b.row.Valid() || !rgbSource;
 }
 

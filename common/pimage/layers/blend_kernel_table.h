@@ -1,14 +1,15 @@
 // Which 8-bit row kernel serves a key, written once for the portable and the
 // AVX2 kernels: Rows::Make<Op, DstBytes, SrcBytes> is the kernel of a pixel
 // operation on pixels of those sizes, Rows::Has(mode) whether the set has
-// kernels for a mode. Internal linkage, like the formulas it instantiates.
+// kernels for a mode. In the instruction set's namespace, like the formulas
+// it instantiates (blend_lanes.h).
 #pragma once
 
 #include "common/pimage/layers/blend_formulas.h"
 #include "common/pimage/layers/blend_rows.h"
 
-namespace blendrows {
-namespace {
+namespace blend_rows {
+inline namespace TOLVEX_BLEND_ISA {
 
 template <class Rows>
 struct KernelTable {
@@ -20,7 +21,7 @@ struct KernelTable {
     }
 
     static Kernel For(const KernelKey& key) {
-        using namespace blendlanes;
+        using namespace blend_lanes;
         switch (key.family) {
             case Family::kNormal8:
                 if (key.dstBytes == 3 || key.channels == 3) return Bytes<NormalOp8<3, 0>>(key.dstBytes, key.dstBytes);
@@ -55,5 +56,5 @@ struct KernelTable {
     }
 };
 
-}  // namespace
-}  // namespace blendrows
+}  // namespace TOLVEX_BLEND_ISA
+}  // namespace blend_rows

@@ -5,9 +5,11 @@
 // arithmetic, truncation toward zero, std::min / std::max / std::clamp
 // semantics), so a formula gives the same results bit for bit either way.
 //
-// Everything here has internal linkage: the vector kernels are compiled in a
-// translation unit of their own for AVX2, and no inline function of that unit
-// may stand in for the baseline one elsewhere.
+// The vector kernels are compiled in a translation unit of their own for
+// AVX2: everything here lives in an inline namespace named after the
+// instruction set the including unit is compiled for (TOLVEX_BLEND_ISA, base
+// unless defined), so that no inline function made for AVX2 can stand in for
+// the baseline one elsewhere.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +20,12 @@
 
 #define TOLVEX_LANE [[gnu::always_inline]] inline
 
-namespace blendlanes {
-namespace {
+#ifndef TOLVEX_BLEND_ISA
+#define TOLVEX_BLEND_ISA base
+#endif
+
+namespace blend_lanes {
+inline namespace TOLVEX_BLEND_ISA {
 
 // ---- one pixel at a time ------------------------------------------------------
 
@@ -184,5 +190,5 @@ TOLVEX_LANE_AVX2 VI TruncD(VD v) {
 
 #endif  // x86
 
-}  // namespace
-}  // namespace blendlanes
+}  // namespace TOLVEX_BLEND_ISA
+}  // namespace blend_lanes

@@ -7,7 +7,7 @@
 #include "common/pimage/layers/blend_formulas.h"
 #include "platform/par/crt_rand.h"
 
-using namespace blendlanes;
+using namespace blend_lanes;
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "common/pimage/layers/blend_kernel_table.h"
 #include "platform/system/cpu.h"
 
-using namespace blendlanes;
+using namespace blend_lanes;
 
-namespace blendrows {
+namespace blend_rows {
 
 bool& UseAvx2() {
     static bool use = sys::ProcessorHasAvx2();
@@ -241,4 +241,4 @@ void Row::Run(std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* ds
     }
 }
 
-}  // namespace blendrows
+}  // namespace blend_rows

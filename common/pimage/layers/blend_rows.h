@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-namespace blendrows {
+namespace blend_rows {
 
 // One kernel: blends `count` source pixels into as many destination pixels
 // (both at their first pixel) by their weights.
@@ -111,4 +111,4 @@ void RunKernel(Kernel kernel, std::uint8_t* dst, int dstBytes, const std::uint8_
 // off to compare the portable kernels with them.
 bool& UseAvx2();
 
-}  // namespace blendrows
+}  // namespace blend_rows

@@ -14,12 +14,13 @@
 
 #pragma GCC target("avx2")
 
+#define TOLVEX_BLEND_ISA avx2
 #include "common/pimage/layers/blend_formulas.h"
 #include "common/pimage/layers/blend_kernel_table.h"
 
-using namespace blendlanes;
+using namespace blend_lanes;
 
-namespace blendrows {
+namespace blend_rows {
 namespace {
 
 // Channels of eight pixels, each as 32-bit lanes: 4-byte pixels (blue,
@@ -119,12 +120,12 @@ struct VectorRows {
 
 Kernel VectorKernel(const KernelKey& key) { return KernelTable<VectorRows>::For(key); }
 
-}  // namespace blendrows
+}  // namespace blend_rows
 
 #else
 
-namespace blendrows {
+namespace blend_rows {
 Kernel VectorKernel(const KernelKey&) { return nullptr; }
-}  // namespace blendrows
+}  // namespace blend_rows
 
 #endif

@@ -157,9 +157,9 @@ void ForRectRows(const CDIBPtr& out, const CDIBPtr& base, const CDIBPtr& layer, 
 // 0 too when they composite over both alphas (they recompute it); there
 // `zero(i)` redoes those pixels the routine's way.
 template <class WeightOf, class Zero>
-void KernelRow(blendrows::Kernel kernel, bool zeroChanges, std::uint8_t* dst, int bytes, const std::uint8_t* src,
+void KernelRow(blend_rows::Kernel kernel, bool zeroChanges, std::uint8_t* dst, int bytes, const std::uint8_t* src,
                int srcBytes, int count, const int* level, WeightOf&& weightOf, Zero&& zero) {
-    blendrows::RunKernel(kernel, dst, bytes, src, srcBytes, count, level, weightOf);
+    blend_rows::RunKernel(kernel, dst, bytes, src, srcBytes, count, level, weightOf);
     if (zeroChanges)
         for (int i = 0; i < count; ++i)
             if (weightOf(i) == 0) zero(i);
@@ -190,7 +190,7 @@ bool BlendThroughMask(const CDIBPtr& out, const CDIBPtr& base, const CDIBPtr& la
     const bool outIsLayer = out->GetBufferKey() == layer->GetBufferKey();
     auto rows = [&](auto&& row) { ForRectRows(out, base, layer, mask, r, row); };
     if (ob == 24 && bb == 24 && lb == 24) {
-        const blendrows::Kernel kernel = outIsLayer ? nullptr : blendrows::ModeKernel8(mode, 3, 0);
+        const blend_rows::Kernel kernel = outIsLayer ? nullptr : blend_rows::ModeKernel8(mode, 3, 0);
         if (p == 100 && mode == 0) {
             rows([&](std::uint8_t* o, const std::uint8_t* b, const std::uint8_t* l, const std::uint8_t* mk) {
                 for (int x = left; x < r.right; ++x) {
@@ -204,7 +204,7 @@ bool BlendThroughMask(const CDIBPtr& out, const CDIBPtr& base, const CDIBPtr& la
         } else if (kernel) {
             rows([&](std::uint8_t* o, const std::uint8_t* b, const std::uint8_t* l, const std::uint8_t* mk) {
                 std::memmove(o + left * 3, b + left * 3, static_cast<std::size_t>(n) * 3);
-                blendrows::RunKernel(kernel, o + left * 3, 3, l + left * 3, 3, n, params.overlayLevel, [&](int i) {
+                blend_rows::RunKernel(kernel, o + left * 3, 3, l + left * 3, 3, n, params.overlayLevel, [&](int i) {
                     const int m = mk[left + i];
                     return p == 100 ? m : Round(m * p / 100.0);
                 });
@@ -220,7 +220,7 @@ bool BlendThroughMask(const CDIBPtr& out, const CDIBPtr& base, const CDIBPtr& la
             });
         }
     } else if (ob == 32 && bb == 32 && lb == 32) {
-        const blendrows::Kernel kernel = blendrows::ModeKernel8(mode, 4, am);
+        const blend_rows::Kernel kernel = blend_rows::ModeKernel8(mode, 4, am);
         auto weight = [&](const std::uint8_t* mk, int x) { return p == 100 ? mk[x] : Round(p / 100.0 * mk[x]); };
         if (p == 100 && mode == 0) {
             rows([&](std::uint8_t* o, const std::uint8_t* b, const std::uint8_t* l, const std::uint8_t* mk) {
@@ -307,7 +307,7 @@ bool BlendColorThroughMask(const CDIBPtr& out, const CDIBPtr& base, std::uint32_
                                                const std::uint8_t* mk) { row(o, b, mk); });
     };
     if (ob == 24 && bb == 24) {
-        const blendrows::Kernel kernel = blendrows::ModeKernel8(mode, 3, 0);
+        const blend_rows::Kernel kernel = blend_rows::ModeKernel8(mode, 3, 0);
         if (p == 100 && mode == 0) {
             rows([&](std::uint8_t* o, const std::uint8_t* b, const std::uint8_t* mk) {
                 for (int x = left; x < r.right; ++x) {
@@ -320,7 +320,7 @@ bool BlendColorThroughMask(const CDIBPtr& out, const CDIBPtr& base, std::uint32_
             const std::vector<std::uint8_t> source = ColourRow(c8, 3, n);
             rows([&](std::uint8_t* o, const std::uint8_t* b, const std::uint8_t* mk) {
                 std::memmove(o + left * 3, b + left * 3, static_cast<std::size_t>(n) * 3);
-                blendrows::RunKernel(kernel, o + left * 3, 3, source.data(), 3, n, params.overlayLevel, [&](int i) {
+                blend_rows::RunKernel(kernel, o + left * 3, 3, source.data(), 3, n, params.overlayLevel, [&](int i) {
                     const int m = mk[left + i];
                     return p == 100 ? m : Round(m * p / 100.0);
                 });
@@ -336,7 +336,7 @@ bool BlendColorThroughMask(const CDIBPtr& out, const CDIBPtr& base, std::uint32_
             });
         }
     } else if (ob == 32 && bb == 32) {
-        const blendrows::Kernel kernel = blendrows::ModeKernel8(mode, 4, am);
+        const blend_rows::Kernel kernel = blend_rows::ModeKernel8(mode, 4, am);
         auto weight = [&](const std::uint8_t* mk, int x) { return p == 100 ? mk[x] : Round(p / 100.0 * mk[x]); };
         if (p == 100 && mode == 0) {
             rows([&](std::uint8_t* o, const std::uint8_t* b, const std::uint8_t* mk) {
@@ -419,16 +419,16 @@ void BlendThroughPlacedMask(const CDIBPtr& dst, const CDIBPtr& src, const CDIBPt
     };
     const bool normal = opacity == 100 && !secondMask && mode == 0;
     // The kernel the pixel routine amounts to; none for grey pixels or Dissolve.
-    blendrows::Kernel kernel = nullptr;
+    blend_rows::Kernel kernel = nullptr;
     if (channels != 1) {
         if (!normal) {
-            kernel = blendrows::ModeKernel8(mode, channels, am);
+            kernel = blend_rows::ModeKernel8(mode, channels, am);
         } else {
-            blendrows::KernelKey key;
+            blend_rows::KernelKey key;
             key.dstBytes = key.srcBytes = key.channels = channels;
             key.alphaMode = am;
-            key.family = channels == 4 && am == 1 ? blendrows::Family::kNormalOver8 : blendrows::Family::kNormal8;
-            kernel = blendrows::ChooseKernel(key);
+            key.family = channels == 4 && am == 1 ? blend_rows::Family::kNormalOver8 : blend_rows::Family::kNormal8;
+            kernel = blend_rows::ChooseKernel(key);
         }
     }
     ForEachRow(firstJ, endJ, [&](int j) {

@@ -21,16 +21,16 @@
 
 namespace {
 
-using blendrows::Family;
-using blendrows::KernelKey;
+using blend_rows::Family;
+using blend_rows::KernelKey;
 
 bool HaveAvx2() { return sys::ProcessorHasAvx2(); }
 
 // Chooses the portable kernels while alive.
 struct PortableOnly {
-    bool was = blendrows::UseAvx2();
-    PortableOnly() { blendrows::UseAvx2() = false; }
-    ~PortableOnly() { blendrows::UseAvx2() = was; }
+    bool was = blend_rows::UseAvx2();
+    PortableOnly() { blend_rows::UseAvx2() = false; }
+    ~PortableOnly() { blend_rows::UseAvx2() = was; }
 };
 
 // Pixel pairs that reach every branch of the formulas: all 256 x 256
@@ -138,12 +138,12 @@ TEST(BlendRows, EveryKernelMatchesThePixelRoutinesAndTheVectorKernelsMatchThePor
                               &s0[static_cast<std::size_t>(i) * key.srcBytes], weight[i], level);
 
             std::vector<std::uint8_t> portable = d0;
-            blendrows::Kernel kernel = blendrows::PortableKernel(key);
+            blend_rows::Kernel kernel = blend_rows::PortableKernel(key);
             ASSERT_NE(kernel, nullptr);
             kernel(portable.data(), s0.data(), weight.data(), f.count, level);
             ASSERT_EQ(portable, expected);
 
-            blendrows::Kernel vector = blendrows::VectorKernel(key);
+            blend_rows::Kernel vector = blend_rows::VectorKernel(key);
             if (!HaveAvx2() || !vector) continue;
             std::vector<std::uint8_t> wide = d0;
             vector(wide.data(), s0.data(), weight.data(), f.count, level);
@@ -157,8 +157,8 @@ TEST(BlendRows, VectorKernelsCoverEveryModeButTheHslOnes) {
     for (int mode = 1; mode <= 27; ++mode) {
         if (mode == kBlendDissolve) continue;
         const bool hsl = mode == kBlendHue || mode == kBlendSaturation || mode == kBlendColor;
-        EXPECT_EQ(blendrows::VectorKernel({Family::kOver8, mode, 4, 4, 3, 1}) == nullptr, hsl) << mode;
-        EXPECT_EQ(blendrows::VectorKernel({Family::kColour8, mode, 3, 3, 3, 0}) == nullptr, hsl) << mode;
+        EXPECT_EQ(blend_rows::VectorKernel({Family::kOver8, mode, 4, 4, 3, 1}) == nullptr, hsl) << mode;
+        EXPECT_EQ(blend_rows::VectorKernel({Family::kColour8, mode, 3, 3, 3, 0}) == nullptr, hsl) << mode;
     }
 }
 
@@ -180,10 +180,10 @@ TEST(BlendRows, ShortRunsAndTheirEndsLandExactly) {
                 if (f.weight[i] != 0)
                     Reference(key, &expected[static_cast<std::size_t>(i) * key.dstBytes],
                               &s0[static_cast<std::size_t>(i) * key.srcBytes], f.weight[i], nullptr);
-            blendrows::PortableKernel(key)(portable.data(), s0.data(), f.weight.data(), n, nullptr);
+            blend_rows::PortableKernel(key)(portable.data(), s0.data(), f.weight.data(), n, nullptr);
             EXPECT_EQ(portable, expected);
             if (!HaveAvx2()) continue;
-            blendrows::VectorKernel(key)(wide.data(), s0.data(), f.weight.data(), n, nullptr);
+            blend_rows::VectorKernel(key)(wide.data(), s0.data(), f.weight.data(), n, nullptr);
             EXPECT_EQ(wide, expected);
         }
     }
@@ -240,11 +240,11 @@ TEST_F(BlendStackTest, BandsGiveWhatBlendingLayerByLayerGives) {
     for (const bool vector : {false, true}) {
         if (vector && !HaveAvx2()) continue;
         SCOPED_TRACE(vector ? "vector" : "portable");
-        const bool was = blendrows::UseAvx2();
-        blendrows::UseAvx2() = vector;
+        const bool was = blend_rows::UseAvx2();
+        blend_rows::UseAvx2() = vector;
         CDIBPtr banded = factory->CloneDIB(canvas);
         EXPECT_EQ(BlendImageStack(banded, layers), 1);
-        blendrows::UseAvx2() = was;
+        blend_rows::UseAvx2() = was;
         EXPECT_TRUE(Same(banded, expected));
     }
     // A Dissolve between them: its draws follow a blend of its own.

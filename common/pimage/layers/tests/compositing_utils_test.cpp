@@ -161,8 +161,8 @@ TEST_F(CompositingUtilsTest, MaskBlendsEqualThePixelRoutineOnEveryMode) {
     };
     const RECT clip{2, 0, 35, 3};
     for (const bool vector : {false, true}) {
-        const bool was = blendrows::UseAvx2();
-        blendrows::UseAvx2() = vector && was;
+        const bool was = blend_rows::UseAvx2();
+        blend_rows::UseAvx2() = vector && was;
         for (int bpp : {24, 32})
             for (int mode = 0; mode <= 28; ++mode) {
                 if (mode == kBlendDissolve) continue;
@@ -209,7 +209,7 @@ TEST_F(CompositingUtilsTest, MaskBlendsEqualThePixelRoutineOnEveryMode) {
                         }
                     }
             }
-        blendrows::UseAvx2() = was;
+        blend_rows::UseAvx2() = was;
     }
 }
 
