@@ -95,30 +95,31 @@ void ColourPixel(T* d, const T* s, Fn&& blend) {
     StorePixel<N>(d, dv);
 }
 
-template <int N>
-void Colour8(std::uint8_t* d, const std::uint8_t* s, int weight, int mode, const int* level) {
+// A colour pixel of N channels through blend.operator()<Mode>(d, s) for the
+// effective mode, or Dissolve by its percentage.
+template <int N, class T, class Blend>
+void Colour(T* d, const T* s, int mode, PixelKind kind, int dissolvePercent, Blend&& blend) {
     WithMode(
-        EffectiveMode(mode, kColour8),
+        EffectiveMode(mode, kind),
         [&]<int Mode>() {
             if constexpr (Mode == kBlendDissolve)
-                Dissolve(d, s, N, Percent8(weight));
+                Dissolve(d, s, N, dissolvePercent);
             else
-                ColourPixel<N>(d, s, [&](int(&dv)[4], const int(&sv)[4]) { ColourMode8<Mode, N>(dv, sv, weight, level); });
+                ColourPixel<N>(d, s, [&](int(&dv)[4], const int(&sv)[4]) { blend.template operator()<Mode>(dv, sv); });
         },
         [] {});
 }
 
 template <int N>
+void Colour8(std::uint8_t* d, const std::uint8_t* s, int weight, int mode, const int* level) {
+    Colour<N>(d, s, mode, kColour8, Percent8(weight),
+              [&]<int Mode>(int(&dv)[4], const int(&sv)[4]) { ColourMode8<Mode, N>(dv, sv, weight, level); });
+}
+
+template <int N>
 void Colour16(std::uint16_t* d, const std::uint16_t* s, int weight, int mode) {
-    WithMode(
-        EffectiveMode(mode, kColour16),
-        [&]<int Mode>() {
-            if constexpr (Mode == kBlendDissolve)
-                Dissolve(d, s, N, Percent16(weight));
-            else
-                ColourPixel<N>(d, s, [&](int(&dv)[4], const int(&sv)[4]) { ColourMode16<Mode, N>(dv, sv, weight); });
-        },
-        [] {});
+    Colour<N>(d, s, mode, kColour16, Percent16(weight),
+              [&]<int Mode>(int(&dv)[4], const int(&sv)[4]) { ColourMode16<Mode, N>(dv, sv, weight); });
 }
 
 }  // namespace
@@ -134,28 +135,32 @@ void BlendModeColor16(std::uint16_t* d, const std::uint16_t* s, int weight, int 
     else Colour16<3>(d, s, weight, mode);
 }
 
-void BlendModeGray8(std::uint8_t* d, std::uint8_t s, int weight, int mode, const int* level) {
+namespace {
+
+// One grey value through blend.operator()<Mode>(d, s) for the effective mode,
+// or Dissolve by its percentage.
+template <class T, class Blend>
+void Grey(T* d, T s, int mode, PixelKind kind, int dissolvePercent, Blend&& blend) {
     WithMode(
-        EffectiveMode(mode, kGrey8),
+        EffectiveMode(mode, kind),
         [&]<int Mode>() {
             if constexpr (Mode == kBlendDissolve)
-                Dissolve(d, &s, 1, Percent8(weight));
+                Dissolve(d, &s, 1, dissolvePercent);
             else
-                *d = static_cast<std::uint8_t>(GreyMode8<Mode>(static_cast<int>(*d), static_cast<int>(s), weight, level));
+                *d = static_cast<T>(blend.template operator()<Mode>(static_cast<int>(*d), static_cast<int>(s)));
         },
         [] {});
 }
 
+}  // namespace
+
+void BlendModeGray8(std::uint8_t* d, std::uint8_t s, int weight, int mode, const int* level) {
+    Grey(d, s, mode, kGrey8, Percent8(weight),
+         [&]<int Mode>(int dv, int sv) { return GreyMode8<Mode>(dv, sv, weight, level); });
+}
+
 void BlendModeGray16(std::uint16_t* d, std::uint16_t s, int weight, int mode) {
-    WithMode(
-        EffectiveMode(mode, kGrey16),
-        [&]<int Mode>() {
-            if constexpr (Mode == kBlendDissolve)
-                Dissolve(d, &s, 1, Percent16(weight));
-            else
-                *d = static_cast<std::uint16_t>(GreyMode16<Mode>(*d, s, weight));
-        },
-        [] {});
+    Grey(d, s, mode, kGrey16, Percent16(weight), [&]<int Mode>(int dv, int sv) { return GreyMode16<Mode>(dv, sv, weight); });
 }
 
 namespace {

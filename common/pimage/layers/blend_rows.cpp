@@ -98,22 +98,15 @@ WeightFn PickWeights(bool dm, bool sm, bool wide) {
 
 // ---- the kernels of the other depths (one pixel after another) -------------------------
 
-Kernel GreyKernel8(int mode) {
+// The grey kernel of a mode for values of T (Op<Mode> blends one); none for
+// Dissolve.
+template <template <int> class Op, class T>
+Kernel GreyKernel(int mode, PixelKind kind) {
     return WithMode(
-        EffectiveMode(mode, kGrey8),
+        EffectiveMode(mode, kind),
         []<int Mode>() -> Kernel {
             if constexpr (Mode == kBlendDissolve) return nullptr;
-            else return &PortableRow<GreyOp8<Mode>, 1, 1, std::uint8_t>;
-        },
-        []() -> Kernel { return nullptr; });
-}
-
-Kernel GreyKernel16(int mode) {
-    return WithMode(
-        EffectiveMode(mode, kGrey16),
-        []<int Mode>() -> Kernel {
-            if constexpr (Mode == kBlendDissolve) return nullptr;
-            else return &PortableRow<GreyOp16<Mode>, 1, 1, std::uint16_t>;
+            else return &PortableRow<Op<Mode>, 1, 1, T>;
         },
         []() -> Kernel { return nullptr; });
 }
@@ -190,7 +183,8 @@ Row Row::Choose(const RowSpec& spec) {
                                    : &PortableRow<GreyMaskedOp16, 1, 1, std::uint16_t>;
             row.weights_ = PickWeights<kWeightMask, false, false>(false, true, spec.maskWide);
         } else {
-            row.kernel_ = bpp == 8 ? GreyKernel8(mode) : GreyKernel16(mode);
+            row.kernel_ = bpp == 8 ? GreyKernel<GreyOp8, std::uint8_t>(mode, kGrey8)
+                                   : GreyKernel<GreyOp16, std::uint16_t>(mode, kGrey16);
             row.weights_ = bpp == 8 ? PickWeights<kWeightGrey, true, false>(dm, sm, spec.maskWide)
                                     : PickWeights<kWeightGrey, false, true>(dm, sm, spec.maskWide);
         }
