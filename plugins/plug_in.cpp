@@ -3,6 +3,7 @@
 #include "platform/system/dynlib.h"
 #include "platform/system/eventlog.h"
 #include "platform/system/text.h"
+#include "plugins/plugin_icons.h"
 #include "plugins/plugin_manager.h"
 #include "plugins/plugin_quarantine.h"
 #include "plugins/plugin_guard.h"
@@ -80,6 +81,18 @@ void* PlugIn::Symbol(const char* name) const {
     return sys::GetProcAddress(m_module, name);
 }
 
+std::u16string PlugIn::InfoName() const {
+    const apl::PlugInInfo* info = GetInfo();
+    return info ? plugtext::FromFixed(info->m_name, 40) : std::u16string();
+}
+
+int PlugIn::IconIndex() const {
+    const apl::PlugInInfo* info = GetInfo();
+    return info ? info->m_iconIndex : -1;
+}
+
+std::vector<std::uint8_t> PlugIn::GetIcon(bool) const { return ReadPlugInIcon(m_path, IconIndex()); }
+
 std::u16string PlugIn::GetInfoText(int column, int capacity) const {
     if (capacity <= 0) return {};
     const auto cut = [capacity](std::u16string_view s) {
@@ -89,7 +102,7 @@ std::u16string PlugIn::GetInfoText(int column, int capacity) const {
     switch (column) {
         case 0: return cut(plugtext::ToWide(std::string_view(FileName())));
         case 2: return cut(plugtext::ToWide(std::string_view(m_signer)));
-        case 3: return info ? cut(plugtext::FromFixed(info->m_name, 40)) : std::u16string();
+        case 3: return cut(InfoName());
         case 4: {
             std::u16string out;
             int remaining = capacity;
