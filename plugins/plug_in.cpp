@@ -5,13 +5,14 @@
 #include "platform/system/text.h"
 #include "plugins/plugin_icons.h"
 #include "plugins/plugin_manager.h"
+#include "plugins/plugin_strings.h"
 #include "plugins/plugin_quarantine.h"
 #include "plugins/plugin_guard.h"
 #include "plugins/plugin_text.h"
 
 void PimTrace(const std::string& text) { sys::DebugOutString(text); }
 
-PlugIn::PlugIn() : m_publisher("Unknown publisher"), m_signer("Not signed") {}
+PlugIn::PlugIn() : m_publisher(PlugInString(6741).substr(0, 199)), m_signer(PlugInString(6776).substr(0, 199)) {}
 
 PlugIn::~PlugIn() {
     std::lock_guard<std::recursive_mutex> lk(m_lock);

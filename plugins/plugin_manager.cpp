@@ -19,6 +19,7 @@
 #include "plugins/plugin_certification.h"
 #include "plugins/plugin_quarantine.h"
 #include "plugins/plugin_registry.h"
+#include "plugins/plugin_strings.h"
 #include "plugins/plugin_text.h"
 #include "plugins/plugin_version.h"
 
@@ -260,7 +261,7 @@ bool CPlugInManager::AddPlugInFile(std::int32_t kindMask, const std::string& giv
     }
     if (path.empty()) return false;
 
-    std::string publisher = "Unknown publisher";
+    std::string publisher = PlugInString(6741).substr(0, 199);
     sys::FILETIME time;
     std::uint64_t size;
     FileTimeAndSize(path, &time, &size);

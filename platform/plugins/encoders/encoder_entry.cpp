@@ -198,6 +198,8 @@ int EncodeOne(const FormatSpec& spec, const void* rawParams, const apl::IEP_Page
         }
         default: r = apl::kIeErrUnknownFormat; break;
     }
+    // WebP takes its colour profile as a chunk of its own, before the rest.
+    if (r == 0 && spec.kind == Kind::Webp) r = EmbedWebpProfile(*out, page.Metadata());
     if (r == 0 && KindWrittenInFile(spec) && ListHasItems(page.Metadata())) r = WriteMetadataIntoBytes(*out, page.Metadata());
     return r;
 }

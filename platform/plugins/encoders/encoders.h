@@ -35,6 +35,8 @@ public:
 std::unique_ptr<PageWriter> MakeTiffWriter(bool multiPage);
 std::unique_ptr<PageWriter> MakeGifWriter(bool multiPage);
 
+// The colour profile of a page into encoded WebP bytes (an ICCP chunk).
+int EmbedWebpProfile(Bytes& bytes, void* metadata);
 // The metadata of a page written into encoded JPEG, PNG, TIFF or WebP bytes
 // (EXIF, IPTC, XMP and the colour profile), through the metadata model.
 int WriteMetadataIntoBytes(Bytes& bytes, void* metadata);

@@ -72,3 +72,29 @@ int EncodeWebp(const PageView& page, const apl::WebpEncodeParams& params, Progre
 }
 
 }  // namespace aple
+
+#include <webp/mux.h>
+
+#include "metadata/model/metadata_item.h"
+
+namespace aple {
+
+int EmbedWebpProfile(Bytes& bytes, void* metadata) {
+    if (!metadata) return 0;
+    MetadataItemPtr icc(static_cast<CMetadataList*>(metadata)->FindItem(MDK_ICC));
+    if (!icc || !icc->GetBytes() || icc->GetDataLength() == 0) return 0;
+    const WebPData input{bytes.data(), bytes.size()};
+    WebPMux* mux = WebPMuxCreate(&input, 1);
+    if (!mux) return apl::kIeErrMetadata;
+    const WebPData profile{icc->GetBytes(), icc->GetDataLength()};
+    WebPData assembled{nullptr, 0};
+    const bool ok = WebPMuxSetChunk(mux, "ICCP", &profile, 1) == WEBP_MUX_OK &&
+                    WebPMuxAssemble(mux, &assembled) == WEBP_MUX_OK;
+    WebPMuxDelete(mux);
+    if (!ok) return apl::kIeErrMetadata;
+    bytes.assign(assembled.bytes, assembled.bytes + assembled.size);
+    WebPDataClear(&assembled);
+    return 0;
+}
+
+}  // namespace aple
