@@ -176,8 +176,10 @@ bool CheckPlugInCertificate(CertificateCheckContext& context, std::uint32_t* fla
             failed = true;
         }
     }
+    // A file whose certificate does not hold for it is shown as uncertified,
+    // whatever word the certificate carries.
     std::uint32_t status = kCertStatusUncertified;
-    if (const std::string* word = GetCertificationWord(context.certificate.get())) {
+    if (const std::string* word = GetCertificationWord(context.certificate.get()); word && !failed) {
         if (sys::EqualsNoCase(*word, "Certified")) status = kCertStatusCertified;
         else if (sys::EqualsNoCase(*word, "CertifiedThirdParty")) status = kCertStatusThirdParty;
     }

@@ -49,7 +49,7 @@ void TablePlugIn::ClearEntryPoints() {
         const auto k = static_cast<std::size_t>(i);
         m_narrow[k] = m_wideSlot[k] = m_wideWide[k] = nullptr;
     }
-    m_wide = false;
+    // The wide-plug-in note stays: the hosts read it while the library is not loaded.
 }
 
 std::int32_t TablePlugIn::Ready() {
