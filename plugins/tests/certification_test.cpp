@@ -10,6 +10,7 @@
 #include "platform/system/eventlog.h"
 #include "platform/system/text.h"
 #include "plugins/certification/certificate_table.h"
+#include "plugins/host_info.h"
 #include "plugins/plugin_certification.h"
 #include "plugins/plugin_registry.h"
 #include "plugins/tests/plugin_test_env.h"
@@ -251,6 +252,26 @@ TEST_F(CertificationTest, AValidCertificateSayingUncertifiedAsksTheUser) {
         PlugInManager().ShutdownPlugInManager();
         std::filesystem::remove(path);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HostProofTest, KeyedByTheCompanyAndEmptyForOddTexts) {
+    SetHostProofText("QEL Systems");
+    const std::uint32_t a = HostProof("plug-in");
+    EXPECT_NE(a, 0u);
+    EXPECT_EQ(HostProof("plug-in"), a);
+    EXPECT_NE(HostProof("plug-In"), a);
+    EXPECT_EQ(HostProof(""), 0u);
+    EXPECT_EQ(HostProof(nullptr), 0u);
+    EXPECT_EQ(HostProof(std::string(81, 'x').c_str()), 0u);
+    EXPECT_NE(HostProof(std::string(80, 'x').c_str()), 0u);
+    SetHostProofText("Another Company");
+    EXPECT_NE(HostProof("plug-in"), a);
+    SetHostProofText("");  // an empty company text makes an empty key
+    EXPECT_EQ(HostProof("plug-in"), HostProof("plug-in"));
 }
 
 }  // namespace

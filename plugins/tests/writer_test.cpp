@@ -3,6 +3,8 @@
 // existing file in one step and leaving it untouched when a save fails;
 // metadata and colour profiles written into the files.
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <functional>
 #include <sys/resource.h>
 
@@ -10,6 +12,7 @@
 #include "metadata/model/iptc_metadata.h"
 #include "metadata/model/metadata_file.h"
 #include "metadata/model/metadata_item.h"
+#include "plugins/encode_params.h"
 #include "plugins/ie_plug_in.h"
 #include "plugins/plugin_manager.h"
 #include "plugins/tests/writer_fixture.h"
@@ -288,6 +291,105 @@ TEST_F(WriterTest, MetadataAndProfileGoIntoTheFile) {
         // The pixels are the page's all the same.
         EXPECT_LE(Compare(Src::Bgr24, DecodeFile(path), kW, kH, false).mean, 4.0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WriterTest, ParameterBlocksAreRememberedPerUseAndFormat) {
+    EXPECT_EQ(EncodeParamsValueName("SaveOptions", apl::FourCC("PNG")), "SaveOptions-00474e50");
+    EXPECT_EQ(EncodeParamsValueName("SaveOptions", apl::FourCC("JPG")), "SaveOptions-0047504a");
+    const std::string key = "Software\\QEL Systems\\Tests\\Save";
+    EncodeParams defaults = GetDefaultEncodeParams(apl::FourCC("JPG"));
+    ASSERT_EQ(defaults.size(), sizeof(apl::JpegEncodeParams));
+    EXPECT_EQ(reinterpret_cast<const apl::JpegEncodeParams*>(defaults.data())->quality, 90);
+    EncodeParams changed = defaults;
+    reinterpret_cast<apl::JpegEncodeParams*>(changed.data())->quality = 55;
+    ASSERT_EQ(SaveEncodeParams(key, "SaveOptions", apl::FourCC("JPG"), changed), 1);
+    EXPECT_EQ(LoadEncodeParams(key, "SaveOptions", apl::FourCC("JPG")), changed);
+    EXPECT_EQ(LoadEncodeParams(key, "Other", apl::FourCC("JPG")), defaults);  // another use: the defaults
+    // A stored block whose length field disagrees with its size, or of
+    // another encoder version's length, is ignored.
+    sys::HKEY k = nullptr;
+    ASSERT_EQ(sys::RegOpenKeyEx(sys::HKEY_CURRENT_USER, key.c_str(), 0, sys::KEY_ALL_ACCESS, &k), sys::ERROR_SUCCESS);
+    EncodeParams lying = changed;
+    lying[0] = 99;
+    sys::RegSetValueEx(k, "SaveOptions-0047504a", 0, sys::REG_BINARY, lying.data(), static_cast<sys::DWORD>(lying.size()));
+    EXPECT_EQ(LoadEncodeParams(key, "SaveOptions", apl::FourCC("JPG")), defaults);
+    EncodeParams older(16, 0);
+    older[0] = 16;
+    sys::RegSetValueEx(k, "SaveOptions-0047504a", 0, sys::REG_BINARY, older.data(), 16);
+    EXPECT_EQ(LoadEncodeParams(key, "SaveOptions", apl::FourCC("JPG")), defaults);
+    sys::RegCloseKey(k);
+    // BMP has no settings.
+    EXPECT_TRUE(GetDefaultEncodeParams(apl::FourCC("BMP")).empty());
+    EXPECT_EQ(SaveEncodeParams(key, "", apl::FourCC("JPG"), changed), 0);
+}
+
+TEST_F(WriterTest, MetadataIsWrittenIntoExistingFiles) {
+    const std::string jpeg = dir + "/existing.jpg";
+    ASSERT_EQ(EncodeDIBToFile(MakeSource(Src::Bgr24, kW, kH), apl::FourCC("JPG"), nullptr, jpeg, nullptr, nullptr), 0);
+    MetadataListPtr items(MakeSaveMetadata());
+    items->RemoveItems(MDK_ICC);
+    EXPECT_EQ(QueryExifSupport(jpeg), 1);
+    EXPECT_EQ(QueryIptcSupport(jpeg), 1);
+    EXPECT_EQ(QueryAudioSupport(jpeg), 0);
+    ASSERT_EQ(WriteMetadataToFile(jpeg, 0, items.get(), nullptr, nullptr), 0);
+    MetadataListPtr back(ReadMetadataFromFile(jpeg, false));
+    auto exif = GetExifItemList(back.get());
+    ASSERT_TRUE(exif && exif->FindItem(36867));
+    EXPECT_EQ(GetIptcTable(back.get())->FindItem(2 | (25u << 16))->GetValues().size(), 2u);
+
+    const std::vector<std::uint8_t> before = ReadAll(jpeg);
+    struct Case {
+        const char* name;
+        std::function<std::int32_t()> write;
+        std::int32_t code;
+    };
+    const std::string bmp = dir + "/existing.bmp";
+    ASSERT_EQ(EncodeDIBToFile(MakeSource(Src::Bgr24, 4, 4), apl::FourCC("BMP"), nullptr, bmp, nullptr, nullptr), 0);
+    const Case cases[] = {
+        {"an audio annotation into a JPEG", [&] { return WriteAudioToFile(jpeg, 0, "", nullptr, nullptr); },
+         kMetaKindNotSupported},
+        {"EXIF into a bitmap file", [&] { return WriteMetadataToFile(bmp, 0, items.get(), nullptr, nullptr); },
+         kMetaKindNotSupported},
+        {"a file that is not there", [&] { return WriteMetadataToFile(dir + "/gone.jpg", 0, items.get(), nullptr, nullptr); },
+         kMetaMissingArgument},
+        {"no extension", [&] { return WriteMetadataToFile(dir + "/noext", 0, items.get(), nullptr, nullptr); },
+         kMetaMissingArgument},
+        {"a read-only file", [&] {
+             ::chmod(jpeg.c_str(), 0444);
+             const std::int32_t r = WriteMetadataToFile(jpeg, 0, items.get(), nullptr, nullptr);
+             ::chmod(jpeg.c_str(), 0644);
+             return r;
+         },
+         ::geteuid() == 0 ? 0 : kMetaNotWritable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.write(), c.code);
+        if (c.code != 0) EXPECT_EQ(ReadAll(jpeg), before);
+    }
+    MetadataListPtr current(new CMetadataList);
+    EXPECT_EQ(WriteMetadataListToFile(dir + "/gone.jpg", 0, items.get(), nullptr, nullptr, current.get()), kMetaNoFile);
+    EXPECT_EQ(WriteMetadataListToFile(dir + "/noext", 0, items.get(), nullptr, nullptr, current.get()), kMetaNoEncoder);
+}
+
+TEST_F(WriterTest, MetadataForANewFileFollowsWhatItsFormatWrites) {
+    MetadataListPtr list(MakeSaveMetadata());
+    // PNG writes EXIF, IPTC and XMP natively: the items stay, the profile too.
+    MetadataListPtr png(SyncMetadataForSaveToList(false, list.get(), nullptr, nullptr, nullptr, dir + "/x.png", false, true));
+    ASSERT_TRUE(png);
+    EXPECT_TRUE(png->HasKind(MDK_EXIF));
+    EXPECT_TRUE(png->HasKind(MDK_IPTC));
+    EXPECT_TRUE(png->HasKind(MDK_ICC));
+    // WebP writes no IPTC: its keywords travel in the XMP packet.
+    MetadataListPtr webp(SyncMetadataForSaveToList(false, list.get(), nullptr, nullptr, nullptr, dir + "/x.webp", false, true));
+    ASSERT_TRUE(webp);
+    EXPECT_FALSE(webp->HasKind(MDK_IPTC));
+    EXPECT_NE(XmpText(webp.get()).find("harbour"), std::string::npos);
+    EXPECT_EQ(SyncMetadataForSaveToList(false, nullptr, nullptr, nullptr, nullptr, dir + "/x.png", false, true), nullptr);
 }
 
 }  // namespace
