@@ -30,6 +30,12 @@ void PlugIn::Unload() {
     ClearEntryPoints();
 }
 
+bool PlugIn::ReloadInfo() {
+    if (Load() != kLoadStatusOk) return false;
+    FreeInfo();
+    return Load() == kLoadStatusOk;
+}
+
 void PlugIn::SetEnabled(bool on) {
     if (on)
         m_flags.fetch_or(kPlugInEnabled);

@@ -81,6 +81,10 @@ public:
     // The display name: the information record's, else asked from the plug-in.
     virtual std::u16string GetPlugInName() = 0;
 
+    // Reads the information record anew from the plug-in: false when it
+    // does not load.
+    bool ReloadInfo();
+
     bool IsSame(const PlugIn& other) const;
     bool IsBefore(const PlugIn& other) const;
     std::string FileName() const;

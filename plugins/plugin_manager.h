@@ -172,8 +172,20 @@ public:
     std::function<bool(unsigned captionId, unsigned textId)> askUser;
     // Told about each plug-in whose information is stored (kind bit, object, 2).
     std::function<void(std::int32_t kind, PlugIn* plugIn, int state)> progressCallback;
-    // Shows the file of each object about to be loaded by the scan.
+    // The scan progress window (the user interface installs it): shows the
+    // file of each object about to be loaded, and closes.
     std::function<void(PlugIn* plugIn)> scanProgress;
+    std::function<void()> closeScanProgress;
+    // The plug-in fault dialog, asked when a fault is to be told (the user
+    // interface installs it; without it the debugger output tells).
+    std::function<void(PlugIn* plugIn)> showFaultDialog;
+    // The owner window under which the scan progress window is made.
+    void SetScanProgressOwner(void* window) { scanProgressOwner = window; }
+    void CloseScanProgress() {
+        if (closeScanProgress) closeScanProgress();
+        scanProgressOwner = nullptr;
+    }
+    void* scanProgressOwner = nullptr;
     std::uint32_t settingsChanged = 0;
 
     // Settings (plain fields, as the callers switch them).

@@ -72,7 +72,9 @@ TEST_F(WriterPeerTest, ExiftoolReadsTheMetadataWritten) {
         const std::string out =
             RunCommand("exiftool -s -s -s -DateTimeOriginal -Keywords -Rating -ProfileDescription '" + path + "'");
         EXPECT_NE(out.find("2021:06:15 10:20:30"), std::string::npos) << out;
-        if (c.iptc) EXPECT_NE(out.find("harbour, evening"), std::string::npos) << out;
+        if (c.iptc) {
+            EXPECT_NE(out.find("harbour, evening"), std::string::npos) << out;
+        }
         EXPECT_NE(out.find("\n4\n"), std::string::npos) << out;
         EXPECT_NE(out.find("Tolvex Test Profile"), std::string::npos) << out;
     }

@@ -369,7 +369,9 @@ TEST_F(WriterTest, MetadataIsWrittenIntoExistingFiles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.write(), c.code);
-        if (c.code != 0) EXPECT_EQ(ReadAll(jpeg), before);
+        if (c.code != 0) {
+            EXPECT_EQ(ReadAll(jpeg), before);
+        }
     }
     MetadataListPtr current(new CMetadataList);
     EXPECT_EQ(WriteMetadataListToFile(dir + "/gone.jpg", 0, items.get(), nullptr, nullptr, current.get()), kMetaNoFile);
