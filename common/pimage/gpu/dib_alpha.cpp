@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace gfx {
+namespace pgpu {
 
 namespace {
 
@@ -99,4 +99,4 @@ CDIBPtr ToGrey8DIB(const CDIBPtr& dib) {
     }
 }
 
-}  // namespace gfx
+}  // namespace pgpu

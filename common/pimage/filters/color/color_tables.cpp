@@ -58,13 +58,13 @@ int BuildBalanceCurve(int* table, int a, int b, int count) {
 
 int CSkinFilter::Build(int p0, int p1, int p2, int p3, int count) {
     const std::array<int, 4> want{p0, p1, p2, p3};
-    if (want == built_ && count == count_ && !tables_[0].empty()) return 1;
+    if (want == m_built && count == m_count && !m_tables[0].empty()) return 1;
     if (count <= 0) return 0;
     try {
-        for (auto& t : tables_) t.assign(static_cast<size_t>(count), 0.0f);
+        for (auto& t : m_tables) t.assign(static_cast<size_t>(count), 0.0f);
     } catch (const std::bad_alloc&) {
-        for (auto& t : tables_) t.clear();
-        count_ = 0;
+        for (auto& t : m_tables) t.clear();
+        m_count = 0;
         return 0;
     }
     const float n = static_cast<float>(count);
@@ -76,9 +76,9 @@ int CSkinFilter::Build(int p0, int p1, int p2, int p3, int count) {
         const float div = part == 0 ? 1.0f : 3.0f;
         const float h1 = p2 / 100.0f / div, h2 = p3 / 100.0f / div;
         const float s1 = 0.2f * p0, s2 = 0.2f * p1;
-        auto& t1 = tables_[part * 3];
-        auto& t2 = tables_[part * 3 + 1];
-        auto& t3 = tables_[part * 3 + 2];
+        auto& t1 = m_tables[part * 3];
+        auto& t2 = m_tables[part * 3 + 1];
+        auto& t3 = m_tables[part * 3 + 2];
         for (int i = 0; i < count; ++i) {
             const float x = static_cast<float>(i);
             t1[i] = bell(x, 0.054f * n, h1, s1);
@@ -86,8 +86,8 @@ int CSkinFilter::Build(int p0, int p1, int p2, int p3, int count) {
             t3[i] = 1.0f - std::max(t1[i], t2[i]);
         }
     }
-    built_ = want;
-    count_ = count;
+    m_built = want;
+    m_count = count;
     return 1;
 }
 

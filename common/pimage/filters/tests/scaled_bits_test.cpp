@@ -4,31 +4,13 @@
 #include <cstring>
 #include <vector>
 
-#include "common/pimage/filters/draw/scaled_draw.h"
+#include "common/pimage/filters/resize/scaled_bits.h"
+#include "common/pimage/filters/tests/scaled_bits_fixture.h"
 
 namespace {
 
-// A bottom-up bitmap of the given depth with rows given top to bottom.
-struct Bmp {
-    BITMAPINFOHEADER h{};
-    std::vector<uint8_t> bits;
-    int stride = 0;
-    Bmp(int w, int hgt, int bpp) {
-        h.biSize = 40;
-        h.biWidth = w;
-        h.biHeight = hgt;
-        h.biPlanes = 1;
-        h.biBitCount = static_cast<uint16_t>(bpp);
-        stride = ((w * bpp + 31) >> 3) & ~3;
-        bits.assign(static_cast<size_t>(stride) * hgt, 0);
-    }
-    // (x, y) with y counted from the top of the picture.
-    uint8_t* Px(int x, int y) { return &bits[static_cast<size_t>(h.biHeight - 1 - y) * stride + x * h.biBitCount / 8]; }
-    void Set24(int x, int y, uint8_t b, uint8_t g, uint8_t r) {
-        uint8_t* p = Px(x, y);
-        p[0] = b, p[1] = g, p[2] = r;
-    }
-};
+using scaled_bits_test::Bmp;
+using scaled_bits_test::RefusedCase;
 
 // Pixel (x, y) of the output as it appears on screen (y from the top).
 const uint8_t* OutPx(const ScaledOutput& o, int x, int y) {
@@ -37,7 +19,7 @@ const uint8_t* OutPx(const ScaledOutput& o, int x, int y) {
     return o.Bits + static_cast<size_t>(memRow) * o.Stride + x * 3;
 }
 
-TEST(ScaledDraw, RunTables) {
+TEST(ScaledBits, RunTables) {
     struct Case {
         int larger, smaller;
         std::vector<int> runs;
@@ -54,7 +36,7 @@ TEST(ScaledDraw, RunTables) {
     }
 }
 
-TEST(ScaledDraw, ClipOverlay) {
+TEST(ScaledBits, ClipOverlay) {
     struct Case {
         uint8_t in[3], out[3];  // red, green, blue
     } cases[] = {
@@ -73,7 +55,7 @@ TEST(ScaledDraw, ClipOverlay) {
     }
 }
 
-TEST(ScaledDraw, FetchDecodesEveryLayout) {
+TEST(ScaledBits, FetchDecodesEveryLayout) {
     RGBQUAD pal[256]{};
     pal[1] = {10, 20, 30, 0};
     pal[5] = {50, 60, 70, 0};
@@ -101,7 +83,7 @@ TEST(ScaledDraw, FetchDecodesEveryLayout) {
     }
 }
 
-TEST(ScaledDraw, ReduceAtOneToOneCopiesEveryLayoutButOneBit) {
+TEST(ScaledBits, ReduceAtOneToOneCopiesEveryLayoutButOneBit) {
     RGBQUAD pal[256];
     for (int i = 0; i < 256; ++i) pal[i] = {uint8_t(i), uint8_t(255 - i), uint8_t(i / 2), 0};
     for (int bpp : {4, 8, 16, 24, 32}) {
@@ -123,7 +105,7 @@ TEST(ScaledDraw, ReduceAtOneToOneCopiesEveryLayoutButOneBit) {
     }
 }
 
-TEST(ScaledDraw, ReduceAveragesTheTopLeftBlockOfEachCell) {
+TEST(ScaledBits, ReduceAveragesTheTopLeftBlockOfEachCell) {
     // Factor 10: the top-left 8 x 8 of each 10 x 10 cell; factor 3: 2 x 2.
     for (int factor : {10, 3}) {
         const int n = factor == 10 ? 8 : 2;
@@ -150,7 +132,7 @@ TEST(ScaledDraw, ReduceAveragesTheTopLeftBlockOfEachCell) {
     }
 }
 
-TEST(ScaledDraw, OneBitAtOneToOneIsSmoothedAndLastRowUsesOneLine) {
+TEST(ScaledBits, OneBitAtOneToOneIsSmoothedAndLastRowUsesOneLine) {
     RGBQUAD pal[256]{};
     pal[1] = {255, 255, 255, 0};
     Bmp b(4, 2, 1);
@@ -169,7 +151,7 @@ TEST(ScaledDraw, OneBitAtOneToOneIsSmoothedAndLastRowUsesOneLine) {
     for (int x = 0; x < 4; ++x) EXPECT_EQ(row1[x * 3], want1[x]) << x;
 }
 
-TEST(ScaledDraw, LinearMagnification) {
+TEST(ScaledBits, LinearMagnification) {
     Bmp b(3, 1, 24);
     b.Set24(0, 0, 0, 0, 0);
     b.Set24(1, 0, 255, 255, 255);
@@ -197,7 +179,7 @@ TEST(ScaledDraw, LinearMagnification) {
     for (int y = 0; y < 4; ++y) EXPECT_EQ(OutPx(w, 0, y)[0], wantV[y]) << y;
 }
 
-TEST(ScaledDraw, ReplicateBlocksOverlayAndGamma) {
+TEST(ScaledBits, ReplicateBlocksOverlayAndGamma) {
     Bmp b(2, 1, 24);
     b.Set24(0, 0, 10, 20, 30);
     b.Set24(1, 0, 0, 255, 255);  // red 255, green 255, blue 0
@@ -220,7 +202,7 @@ TEST(ScaledDraw, ReplicateBlocksOverlayAndGamma) {
     }
 }
 
-TEST(ScaledDraw, ColourTransformSeesTheFinishedBuffer) {
+TEST(ScaledBits, ColourTransformSeesTheFinishedBuffer) {
     struct Invert : CBGRBufferTransform {
         mutable int calls = 0;
         void TransformBGRBuffer(int rows, int width, int stride, uint8_t* bits) const override {
@@ -239,35 +221,16 @@ TEST(ScaledDraw, ColourTransformSeesTheFinishedBuffer) {
         for (int x = 0; x < 3; ++x) EXPECT_EQ(OutPx(o, x, y)[2], 252);
 }
 
-TEST(ScaledDraw, RefusedArgumentsDrawNothing) {
+TEST(ScaledBits, RefusedArgumentsDrawNothing) {
     Bmp b(4, 4, 24);
     Bmp pal8(4, 4, 8);
-    struct Case {
-        const char* name;
-        int dw, dh, sx, sy, sw, sh;
-        const BITMAPINFOHEADER* h;
-        const uint8_t* bits;
-    } cases[] = {
-        {"zero destination", 0, 4, 0, 0, 4, 4, &b.h, b.bits.data()},
-        {"zero source", 4, 4, 0, 0, 0, 4, &b.h, b.bits.data()},
-        {"negative size", -4, 4, 0, 0, 4, 4, &b.h, b.bits.data()},
-        {"no header", 4, 4, 0, 0, 4, 4, nullptr, b.bits.data()},
-        {"no bits", 4, 4, 0, 0, 4, 4, &b.h, nullptr},
-        {"palette without colours", 4, 4, 0, 0, 4, 4, &pal8.h, pal8.bits.data()},
-        {"rectangle below the bitmap", 4, 4, 0, 2, 4, 4, &b.h, b.bits.data()},
-        {"rectangle right of the bitmap", 2, 2, 3, 0, 2, 2, &b.h, b.bits.data()},
-    };
-    for (const Case& c : cases) {
+    for (const RefusedCase& c : scaled_bits_test::RefusedCases(b, pal8)) {
         ScaledOutput o;
         EXPECT_FALSE(ScaleBitsReduce(c.dw, c.dh, c.h, c.bits, nullptr, c.sx, c.sy, c.sw, c.sh, true, {}, nullptr,
                                      nullptr, o))
             << c.name;
         EXPECT_FALSE(ScaleBitsReplicate(c.dw * 2, c.dh * 2, c.h, c.bits, nullptr, c.sx, c.sy, c.sw, c.sh, true, {},
                                         nullptr, nullptr, o))
-            << c.name;
-        EXPECT_EQ(DrawScaledBitsReduce(nullptr, 0, 0, c.dw, c.dh, c.h, c.bits, nullptr, c.sx, c.sy, c.sw, c.sh, true,
-                                       false, false, 1, 254, nullptr, nullptr, false, nullptr),
-                  0)
             << c.name;
     }
     ScaledOutput o;

@@ -1,20 +1,20 @@
-// The table manager: every table object of one catalog, their creation,
-// opening and closing in a fixed order, the "ver.bin" version file and the
-// change notifications.
+// The tables of one catalog as its tables see each other: the context a
+// table reaches them through, the base of the catalog's tables, and the set
+// that owns them. The connection layer's table manager makes every table of
+// the set and opens and closes them in order; the tables only look each
+// other up here.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
-#include "catalog/engine/db_codes.h"
+#include "catalog/engine/db_context.h"
+#include "catalog/engine/db_table_base.h"
 
 namespace cat {
 
-class CDBConnectionCore;
-class CDBTableBase;
 class CDBConfigTable;
 class CDBFolderRootTable;
 class CDBFolderTable;
@@ -35,74 +35,35 @@ class CDBDateInfoTable;
 class CDBActivityTable;
 class CDBJoinActivityAssetTable;
 class CDBSubTableBase;
+class CDBTableSet;
 
-// Change flags of catalog update notifications.
-inline constexpr unsigned DB_CHANGE_ALL = 4095;
-inline constexpr unsigned DB_CHANGE_FOLDER_CONTENTS = 15;
-
-struct CDBUpdateNotif {
-    static constexpr int kKind = 1;  // an update notification (0: maintenance)
-    int kind = kKind;
-    std::string path;     // catalog folder of the connection that made the change
-    unsigned flags = 0;   // change flags
-    int delivery = 1;     // non-zero: receivers are told asynchronously
-    // Absorbs another notification of the same kind: ORs its flags into this
-    // one (path and delivery of this one stay). False for another kind.
-    bool Merge(const CDBUpdateNotif& other) {
-        if (other.kind != kind) return false;
-        flags |= other.flags;
-        return true;
-    }
-    // The payload form: the change flags as one 32-bit little-endian integer.
-    std::string Pack() const {
-        std::string out(4, '\0');
-        for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((flags >> (8 * i)) & 0xFF);
-        return out;
-    }
-    // Restores the change flags from a payload of exactly four bytes.
-    bool Unpack(const std::string& payload) {
-        if (payload.size() != 4) return false;
-        unsigned v = 0;
-        for (int i = 0; i < 4; ++i) v |= static_cast<unsigned>(static_cast<unsigned char>(payload[i])) << (8 * i);
-        flags = v;
-        return true;
-    }
+// The connection as the tables see it: its kit context and its tables.
+class CDBCatalogContext : public CDBContext {
+public:
+    // The catalog's tables; null while the connection has none.
+    virtual CDBTableSet* TableManager() const = 0;
 };
 
-// The process-wide queue of update notifications; the request layer drains it
-// after each request. Two notifications queued before a drain arrive as one.
-void PostUpdateNotification(const CDBUpdateNotif& n);
-std::vector<CDBUpdateNotif> DrainUpdateNotifications();
-
-class CDBTableManager {
+// The base of the catalog's tables: a table of one connection, which finds
+// the other tables of its catalog through it.
+class CDBCatalogTable : public CDBTableBase {
 public:
-    explicit CDBTableManager(CDBConnectionCore* core);
-    ~CDBTableManager();
+    explicit CDBCatalogTable(CDBCatalogContext* core) : CDBTableBase(core), catalog_(core) {}
+    CDBCatalogContext* Catalog() const { return catalog_; }
 
-    int ConfigExists(int& exists);
-    int CreateTables();
-    int OpenTables(int rebuild);
-    // Reads the thumbnail definitions (writing the defaults into an empty
-    // table) and opens one thumbnail table per definition, re-creating a
-    // missing or corrupted one empty with a warning.
-    int OpenThumbnailTables(int rebuild);
-    int InitializeCatalog();
-    // Opens the metadata sub-tables named in FieldSetTable and registers
-    // them with the Asset table; on a reopen the known ones are reopened.
-    // A sub-table that cannot be opened stays closed (and registered).
-    int OpenSubTables();
-    // Opens a table whose loss costs only its own rows: a missing file is
-    // made anew, empty, with a warning in the error log.
-    int OpenOrRecreate(CDBTableBase& table, int rebuild, bool& recreated);
-    // Opens the asset types and their join with the file types. A catalog
-    // made before these tables existed gets them on its first writable open,
-    // with the default asset type linked to the folder-entry file type.
-    int OpenAssetTypeTables(int rebuild);
-    int WriteVersionFile(const std::string* folder);
-    int CloseTables();
-    int StartOptimization(unsigned flags);
-    int EndOptimization(unsigned flags);
-    int NotifyChange(unsigned flags, int delivery);
+protected:
+    // The other tables of the catalog; null while the connection has none.
+    CDBTableSet* TableManager() const { return catalog_ ? catalog_->TableManager() : nullptr; }
+
+    CDBCatalogContext* catalog_;
+};
+
+class CDBTableSet {
+public:
+    CDBTableSet();
+    virtual ~CDBTableSet();
+    CDBTableSet(const CDBTableSet&) = delete;
+    CDBTableSet& operator=(const CDBTableSet&) = delete;
 
     CDBConfigTable* ConfigTable() const { return config_.get(); }
     CDBFolderRootTable* FolderRootTable() const { return folderRoot_.get(); }
@@ -114,11 +75,10 @@ public:
     CDBThumbDefnTable* ThumbDefnTable() const { return thumbDefn_.get(); }
     // The thumbnail table of a definition, null when the catalog has none.
     CDBThumbTable* ThumbTable(std::int64_t defnId) const;
+    std::vector<CDBThumbTable*> ThumbTables() const;
     // The metadata sub-table of a field-set table id, or null.
     CDBSubTableBase* SubTable(std::int64_t fsTableId) const;
     std::vector<CDBSubTableBase*> SubTables() const;
-    CDBConnectionCore* Core() const { return core_; }
-    std::vector<CDBThumbTable*> ThumbTables() const;
     CDBFieldSetTableTable* FieldSetTableTable() const { return fieldSetTable_.get(); }
     CDBFieldSetFieldTable* FieldSetFieldTable() const { return fieldSetField_.get(); }
     CDBLookupValueItemTable* LookupValueItemTable() const { return lookupValueItem_.get(); }
@@ -135,8 +95,7 @@ public:
     // before their items).
     std::vector<CDBTableBase*> Tables() const;
 
-private:
-    CDBConnectionCore* core_;
+protected:
     std::unique_ptr<CDBConfigTable> config_;
     std::unique_ptr<CDBFolderRootTable> folderRoot_;
     std::unique_ptr<CDBFolderTable> folder_;
@@ -157,8 +116,6 @@ private:
     std::unique_ptr<CDBDateInfoTable> dateInfo_;
     std::unique_ptr<CDBActivityTable> activity_;
     std::unique_ptr<CDBJoinActivityAssetTable> joinActivity_;
-    std::unique_ptr<CDBUpdateNotif> pending_;
-    bool initializing_ = false;  // a new catalog: its thumbnail tables are made without a warning
 };
 
 }  // namespace cat

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "common/pimage/filters/draw/scaled_draw.h"
+#include "common/pimage/draw/scaled_draw.h"
 #include "platform/ui/dc.h"
 
 namespace {

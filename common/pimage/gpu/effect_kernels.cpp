@@ -1,29 +1,28 @@
-// The kernels of the program's single-shader effects. Each reads its constant
-// block through a struct with the block's exact layout. Colour arithmetic is
-// done on straight (un-premultiplied) colour and premultiplied back.
-#include "platform/gfx/fx/kernels/kernels.h"
+// The kernels of the program's single-shader effects. Each reads its
+// constant block as the struct declared in effect_kernels.h. Colour
+// arithmetic is done on straight (un-premultiplied) colour and premultiplied
+// back.
+#include "common/pimage/gpu/effect_kernels.h"
+
+#include "common/pimage/gpu/hsl.h"
+#include "platform/gfx/fx/kernel.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
-namespace gfx {
+namespace pgpu {
 
 namespace {
+
+using gfx::RectL;
+using gfx::Tile;
 
 inline float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 inline float Luma(const float* c) { return 0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2]; }
 
-template <class C>
-C ReadConstants(const KernelArgs& a) {
-    C c{};
-    std::memcpy(&c, a.constants, std::min(sizeof(C), a.constantSize));
-    return c;
-}
-
 // Runs f(straight rgba of each input, out rgba straight, x, y) over the output.
 template <class F>
-void PerPixel(const KernelArgs& a, F&& f) {
+void PerPixel(const gfx::KernelArgs& a, F&& f) {
     Tile& o = *a.out;
     for (int32_t y = o.rect.top; y < o.rect.bottom; ++y) {
         float* d = o.Row(y);
@@ -45,85 +44,37 @@ void PerPixel(const KernelArgs& a, F&& f) {
     }
 }
 
-// HSL helpers.
-void RgbToHsl(const float* c, float& h, float& s, float& l) {
-    const float mx = std::max({c[0], c[1], c[2]}), mn = std::min({c[0], c[1], c[2]});
-    l = (mx + mn) / 2;
-    if (mx == mn) {
-        h = s = 0;
-        return;
-    }
-    const float d = mx - mn;
-    s = l > 0.5f ? d / (2 - mx - mn) : d / (mx + mn);
-    if (mx == c[0]) h = (c[1] - c[2]) / d + (c[1] < c[2] ? 6 : 0);
-    else if (mx == c[1]) h = (c[2] - c[0]) / d + 2;
-    else h = (c[0] - c[1]) / d + 4;
-    h /= 6;
-}
-float HueToRgb(float p, float q, float t) {
-    if (t < 0) t += 1;
-    if (t > 1) t -= 1;
-    if (t < 1.0f / 6) return p + (q - p) * 6 * t;
-    if (t < 0.5f) return q;
-    if (t < 2.0f / 3) return p + (q - p) * (2.0f / 3 - t) * 6;
-    return p;
-}
-void HslToRgb(float h, float s, float l, float* c) {
-    if (s <= 0) {
-        c[0] = c[1] = c[2] = l;
-        return;
-    }
-    const float q = l < 0.5f ? l * (1 + s) : l + s - l * s, p = 2 * l - q;
-    c[0] = HueToRgb(p, q, h + 1.0f / 3);
-    c[1] = HueToRgb(p, q, h);
-    c[2] = HueToRgb(p, q, h - 1.0f / 3);
-}
 // Hue turned by hue x 180 degrees, saturation scaled by 1 + sat, lightness
 // moved towards white (positive) or black (negative) by `light`.
 void ShiftHsl(float* c, float hue, float sat, float light) {
     float h, s, l;
-    RgbToHsl(c, h, s, l);
+    RgbToHsl(c[0], c[1], c[2], h, s, l);
     h = h + hue * 0.5f;
     h -= std::floor(h);
     s = Clamp01(s * (1 + sat));
     l = light >= 0 ? l + (1 - l) * light : l + l * light;
-    HslToRgb(h, s, Clamp01(l), c);
+    HslToRgb(h, s, Clamp01(l), c[0], c[1], c[2]);
 }
 
-struct ExposureConstants {
-    float exposure, contrast;
-};
-static_assert(sizeof(ExposureConstants) == 8);
 // Exposure in stops (x 2^exposure), then contrast about mid-grey.
-void Exposure(const KernelArgs& a) {
-    const auto k = ReadConstants<ExposureConstants>(a);
+void Exposure(const gfx::KernelArgs& a, const ExposureConstants& k) {
     const float gain = std::exp2(k.exposure);
     PerPixel(a, [&](const float* s, const float*, float* r, int32_t, int32_t) {
         for (int c = 0; c < 3; ++c) r[c] = (s[c] * gain - 0.5f) * (1 + k.contrast) + 0.5f;
     });
 }
 
-struct AddSolidColorConstants {
-    float red, green, blue, alpha;
-};
-static_assert(sizeof(AddSolidColorConstants) == 16);
 // The colour laid over the source with its alpha; the source's alpha stays.
-void AddSolidColor(const KernelArgs& a) {
-    const auto k = ReadConstants<AddSolidColorConstants>(a);
+void AddSolidColor(const gfx::KernelArgs& a, const AddSolidColorConstants& k) {
     const float col[3] = {k.red, k.green, k.blue};
     PerPixel(a, [&](const float* s, const float*, float* r, int32_t, int32_t) {
         for (int c = 0; c < 3; ++c) r[c] = s[c] + (col[c] - s[c]) * k.alpha;
     });
 }
 
-struct BlackAndWhiteConstants {
-    float red, green, blue, brightness, opacity;
-};
-static_assert(sizeof(BlackAndWhiteConstants) == 20);
 // Weighted grey plus brightness, mixed over the colour by opacity; a negative
 // opacity (the initial -1) means the grey alone.
-void BlackAndWhite(const KernelArgs& a) {
-    const auto k = ReadConstants<BlackAndWhiteConstants>(a);
+void BlackAndWhite(const gfx::KernelArgs& a, const BlackAndWhiteConstants& k) {
     const float mix = k.opacity < 0 ? 1.0f : k.opacity;
     PerPixel(a, [&](const float* s, const float*, float* r, int32_t, int32_t) {
         const float g = Clamp01(s[0] * k.red + s[1] * k.green + s[2] * k.blue + k.brightness);
@@ -131,36 +82,20 @@ void BlackAndWhite(const KernelArgs& a) {
     });
 }
 
-struct ThresholdConstants {
-    float threshold;
-};
-void Threshold(const KernelArgs& a) {
-    const auto k = ReadConstants<ThresholdConstants>(a);
+void Threshold(const gfx::KernelArgs& a, const ThresholdConstants& k) {
     PerPixel(a, [&](const float* s, const float*, float* r, int32_t, int32_t) {
         const float v = Luma(s) >= k.threshold ? 1.0f : 0.0f;
         r[0] = r[1] = r[2] = v;
     });
 }
 
-struct RgbConstants {
-    float red, green, blue;
-};
-static_assert(sizeof(RgbConstants) == 12);
-void Rgb(const KernelArgs& a) {
-    const auto k = ReadConstants<RgbConstants>(a);
+void Rgb(const gfx::KernelArgs& a, const RgbConstants& k) {
     const float d[3] = {k.red, k.green, k.blue};
     PerPixel(a, [&](const float* s, const float*, float* r, int32_t, int32_t) {
         for (int c = 0; c < 3; ++c) r[c] = s[c] + d[c];
     });
 }
 
-struct LevelsChannel {
-    float black, white, gamma;
-};
-struct LevelsConstants {
-    LevelsChannel rgb, red, green, blue;
-};
-static_assert(sizeof(LevelsConstants) == 48);
 float Level(float v, const LevelsChannel& l) {
     const float span = l.white - l.black;
     v = span > 0 ? Clamp01((v - l.black) / span) : (v >= l.black ? 1.0f : 0.0f);
@@ -168,18 +103,13 @@ float Level(float v, const LevelsChannel& l) {
     return std::pow(v, 1.0f / g);
 }
 // Levels of the composite first, then of each channel.
-void Levels(const KernelArgs& a) {
-    const auto k = ReadConstants<LevelsConstants>(a);
+void Levels(const gfx::KernelArgs& a, const LevelsConstants& k) {
     const LevelsChannel* ch[3] = {&k.red, &k.green, &k.blue};
     PerPixel(a, [&](const float* s, const float*, float* r, int32_t, int32_t) {
         for (int c = 0; c < 3; ++c) r[c] = Level(Level(s[c], k.rgb), *ch[c]);
     });
 }
 
-struct VignetteConstants {
-    float strength, distance, shape;
-};
-static_assert(sizeof(VignetteConstants) == 12);
 // The radius blends an ellipse that follows the input (shape 1) and a circle
 // over its longer side (shape 0), scaled so that the ellipse reaches 1 at the
 // corners; the fall-off (a smoothstep) starts `distance` short of the corner
@@ -187,8 +117,7 @@ static_assert(sizeof(VignetteConstants) == 12);
 // hand the distance over multiplied by 0.7 and the shape with 0.5 added; the
 // processor rule of the vignette adjustment layer uses the same weights on
 // the plain values.
-void Vignette(const KernelArgs& a) {
-    const auto k = ReadConstants<VignetteConstants>(a);
+void Vignette(const gfx::KernelArgs& a, const VignetteConstants& k) {
     const RectL b = a.inputBounds ? a.inputBounds[0] : a.out->rect;
     const float strength = std::clamp(k.strength, -1.0f, 1.0f);
     const float distance = std::min(k.distance / 0.7f, 1.0f), shape = std::clamp(k.shape - 0.5f, 0.0f, 1.0f);
@@ -208,14 +137,9 @@ void Vignette(const KernelArgs& a) {
     });
 }
 
-struct UnsharpMaskConstants {
-    float strength, radius, threshold, detail;
-};
-static_assert(sizeof(UnsharpMaskConstants) == 16);
 // source + (source - blurred) x amount where the difference's luma reaches
 // the threshold; amount = 2 x strength x (1 + detail / 100).
-void UnsharpMask(const KernelArgs& a) {
-    const auto k = ReadConstants<UnsharpMaskConstants>(a);
+void UnsharpMask(const gfx::KernelArgs& a, const UnsharpMaskConstants& k) {
     const float amount = 2 * k.strength * (1 + k.detail / 100);
     PerPixel(a, [&](const float* s, const float* b, float* r, int32_t, int32_t) {
         const float d[3] = {s[0] - b[0], s[1] - b[1], s[2] - b[2]};
@@ -224,30 +148,20 @@ void UnsharpMask(const KernelArgs& a) {
     });
 }
 
-struct VibranceConstants {
-    float hue, saturation, lightness, vibrance;
-};
-static_assert(sizeof(VibranceConstants) == 16);
 // HSL shift, then vibrance: saturation raised most where it is lowest.
-void Vibrance(const KernelArgs& a) {
-    const auto k = ReadConstants<VibranceConstants>(a);
+void Vibrance(const gfx::KernelArgs& a, const VibranceConstants& k) {
     PerPixel(a, [&](const float* s, const float*, float* r, int32_t, int32_t) {
         std::copy(s, s + 3, r);
         ShiftHsl(r, k.hue, k.saturation, k.lightness);
         float h, sat, l;
-        RgbToHsl(r, h, sat, l);
+        RgbToHsl(r[0], r[1], r[2], h, sat, l);
         sat = Clamp01(sat + k.vibrance * (1 - sat) * sat * (k.vibrance > 0 ? 1.0f : 1.0f / std::max(sat, 1e-3f)));
-        HslToRgb(h, sat, l, r);
+        HslToRgb(h, sat, l, r[0], r[1], r[2]);
     });
 }
 
-struct GradientMapConstants {
-    float red, green, blue, alpha, redEnd, greenEnd, blueEnd, alphaEnd;
-};
-static_assert(sizeof(GradientMapConstants) == 32);
 // Luma picks the colour between the start (dark) and end (light) colours.
-void GradientMap(const KernelArgs& a) {
-    const auto k = ReadConstants<GradientMapConstants>(a);
+void GradientMap(const gfx::KernelArgs& a, const GradientMapConstants& k) {
     const float s0[3] = {k.red, k.green, k.blue}, s1[3] = {k.redEnd, k.greenEnd, k.blueEnd};
     PerPixel(a, [&](const float* s, const float*, float* r, int32_t, int32_t) {
         const float t = Clamp01(Luma(s));
@@ -255,15 +169,10 @@ void GradientMap(const KernelArgs& a) {
     });
 }
 
-struct Lut3DConstants {
-    float dimsX, dimsY, tileSize;
-};
-static_assert(sizeof(Lut3DConstants) == 12);
 // Input 1 holds the n slices of an n^3 table as n x n tiles in a grid of
 // dimsX columns; red runs along x, green along y, blue picks the slice.
 // Trilinear.
-void Lut3D(const KernelArgs& a) {
-    const auto k = ReadConstants<Lut3DConstants>(a);
+void Lut3D(const gfx::KernelArgs& a, const Lut3DConstants& k) {
     const int32_t n = int32_t(k.tileSize), cols = std::max(1, int32_t(k.dimsX));
     if (n < 2 || a.inputCount < 2) {
         PerPixel(a, [](const float*, const float*, float*, int32_t, int32_t) {});
@@ -302,14 +211,9 @@ void Lut3D(const KernelArgs& a) {
     });
 }
 
-struct EmbossConstants {
-    float azimuth, elevation, weight;
-};
-static_assert(sizeof(EmbossConstants) == 12);
 // Relief from the alpha slope, lit from azimuth x 180 degrees at elevation x
 // 90 degrees: grey 0.5 + weight x (N . L - L.z), alpha kept.
-void Emboss(const KernelArgs& a) {
-    const auto k = ReadConstants<EmbossConstants>(a);
+void Emboss(const gfx::KernelArgs& a, const EmbossConstants& k) {
     const double az = k.azimuth * 3.14159265358979323846, el = k.elevation * 3.14159265358979323846 / 2;
     const float lx = float(std::cos(az) * std::cos(el)), ly = float(std::sin(az) * std::cos(el)),
                 lz = float(std::sin(el));
@@ -328,44 +232,26 @@ void Emboss(const KernelArgs& a) {
     });
 }
 
-struct BumpMapBlendConstants {
-    float exaggerate;
-};
 // The base lit by the lighting image (input 1): grey above 0.5 brightens,
 // below darkens, scaled by exaggerate.
-void BumpMapBlend(const KernelArgs& a) {
-    const auto k = ReadConstants<BumpMapBlendConstants>(a);
+void BumpMapBlend(const gfx::KernelArgs& a, const BumpMapBlendConstants& k) {
     PerPixel(a, [&](const float* s, const float* l, float* r, int32_t, int32_t) {
         const float f = 1 + (Luma(l) - 0.5f) * 2 * k.exaggerate;
         for (int c = 0; c < 3; ++c) r[c] = s[c] * f;
     });
 }
 
-struct AlphaThresholdConstants {
-    float threshold, maxOpacity;
-};
-static_assert(sizeof(AlphaThresholdConstants) == 8);
-void AlphaThreshold(const KernelArgs& a) {
-    const auto k = ReadConstants<AlphaThresholdConstants>(a);
+void AlphaThreshold(const gfx::KernelArgs& a, const AlphaThresholdConstants& k) {
     PerPixel(a, [&](const float* s, const float*, float* r, int32_t, int32_t) {
         r[3] = s[3] > 0 && s[3] >= k.threshold ? k.maxOpacity : 0.0f;
     });
 }
 
-struct AdjustAlphaConstants {
-    float adjust;
-};
-void AdjustAlpha(const KernelArgs& a) {
-    const auto k = ReadConstants<AdjustAlphaConstants>(a);
+void AdjustAlpha(const gfx::KernelArgs& a, const AdjustAlphaConstants& k) {
     PerPixel(a, [&](const float* s, const float*, float* r, int32_t, int32_t) { r[3] = s[3] * k.adjust; });
 }
 
-struct HslConstants {
-    float hue, saturation, lightness;
-};
-static_assert(sizeof(HslConstants) == 12);
-void Hsl(const KernelArgs& a) {
-    const auto k = ReadConstants<HslConstants>(a);
+void Hsl(const gfx::KernelArgs& a, const HslConstants& k) {
     PerPixel(a, [&](const float* s, const float*, float* r, int32_t, int32_t) {
         std::copy(s, s + 3, r);
         ShiftHsl(r, k.hue, k.saturation, k.lightness);
@@ -374,8 +260,7 @@ void Hsl(const KernelArgs& a) {
 
 // Each channel through row 0 of the 256-entry lookup bitmap (input 1: red
 // from texel x, green from y, blue from z), then the HSL shift.
-void ColorBalance(const KernelArgs& a) {
-    const auto k = ReadConstants<HslConstants>(a);
+void ColorBalance(const gfx::KernelArgs& a, const HslConstants& k) {
     const bool haveLut = a.inputCount > 1 && !a.inputs[1]->rect.Empty();
     const RectL lb = haveLut && a.inputBounds ? a.inputBounds[1] : RectL{};
     PerPixel(a, [&](const float* s, const float*, float* r, int32_t, int32_t) {
@@ -390,13 +275,8 @@ void ColorBalance(const KernelArgs& a) {
     });
 }
 
-struct SubtractConstants {
-    float scale, offset;
-};
-static_assert(sizeof(SubtractConstants) == 8);
 // (input 0 - input 1) x scale + offset per channel; alpha from input 0.
-void Subtract(const KernelArgs& a) {
-    const auto k = ReadConstants<SubtractConstants>(a);
+void Subtract(const gfx::KernelArgs& a, const SubtractConstants& k) {
     PerPixel(a, [&](const float* s, const float* t, float* r, int32_t, int32_t) {
         for (int c = 0; c < 3; ++c) r[c] = (s[c] - t[c]) * k.scale + k.offset;
     });
@@ -404,30 +284,29 @@ void Subtract(const KernelArgs& a) {
 
 }  // namespace
 
-KernelFn FindKernel(std::string_view name) {
-    static const std::pair<std::string_view, KernelFn> table[] = {
-        {"Exposure", Exposure},
-        {"AddSolidColor", AddSolidColor},
-        {"BlackAndWhite", BlackAndWhite},
-        {"Threshold", Threshold},
-        {"RGB", Rgb},
-        {"Levels", Levels},
-        {"Vignette", Vignette},
-        {"UnsharpMask", UnsharpMask},
-        {"Vibrance", Vibrance},
-        {"GradientMap", GradientMap},
-        {"3DLUT", Lut3D},
-        {"Emboss", Emboss},
-        {"BumpMapBlend", BumpMapBlend},
-        {"AlphaThreshold", AlphaThreshold},
-        {"AdjustAlpha", AdjustAlpha},
-        {"HSL", Hsl},
-        {"ColorBalance", ColorBalance},
-        {"Subtract", Subtract},
-    };
-    for (const auto& [n, f] : table)
-        if (n == name) return f;
-    return nullptr;
+void RegisterEffectKernels() {
+    // The names are the ones the shader files of "D2DCustomEffects" give.
+    [[maybe_unused]] static const bool registered = [] {
+        gfx::RegisterKernel<&Exposure>("Exposure");
+        gfx::RegisterKernel<&AddSolidColor>("AddSolidColor");
+        gfx::RegisterKernel<&BlackAndWhite>("BlackAndWhite");
+        gfx::RegisterKernel<&Threshold>("Threshold");
+        gfx::RegisterKernel<&Rgb>("RGB");
+        gfx::RegisterKernel<&Levels>("Levels");
+        gfx::RegisterKernel<&Vignette>("Vignette");
+        gfx::RegisterKernel<&UnsharpMask>("UnsharpMask");
+        gfx::RegisterKernel<&Vibrance>("Vibrance");
+        gfx::RegisterKernel<&GradientMap>("GradientMap");
+        gfx::RegisterKernel<&Lut3D>("3DLUT");
+        gfx::RegisterKernel<&Emboss>("Emboss");
+        gfx::RegisterKernel<&BumpMapBlend>("BumpMapBlend");
+        gfx::RegisterKernel<&AlphaThreshold>("AlphaThreshold");
+        gfx::RegisterKernel<&AdjustAlpha>("AdjustAlpha");
+        gfx::RegisterKernel<&Hsl>("HSL");
+        gfx::RegisterKernel<&ColorBalance>("ColorBalance");
+        gfx::RegisterKernel<&Subtract>("Subtract");
+        return true;
+    }();
 }
 
-}  // namespace gfx
+}  // namespace pgpu

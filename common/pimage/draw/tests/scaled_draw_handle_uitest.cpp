@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/pimage/bitmap/dib.h"
-#include "common/pimage/filters/draw/scaled_draw.h"
-#include "common/pimage/filters/tests/dib_section_fixture.h"
+#include "common/pimage/draw/scaled_draw.h"
+#include "common/pimage/draw/tests/dib_section_fixture.h"
 #include "platform/ui/dc.h"
 
 namespace {

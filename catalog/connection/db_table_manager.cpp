@@ -1,14 +1,13 @@
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/connection/db_table_manager.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <initializer_list>
-#include <mutex>
 
 #include "catalog/engine/catalog_strings.h"
-#include "catalog/engine/db_connection.h"
+#include "catalog/connection/db_connection.h"
 #include "catalog/engine/db_records.h"
 #include "catalog/tables/db_asset_table.h"
 #include "catalog/tables/db_new_catalog_fields.h"
@@ -29,64 +28,29 @@
 
 namespace cat {
 
-namespace {
-std::mutex gNotifyLock;
-std::vector<CDBUpdateNotif> gNotifications;
-}  // namespace
-
-void PostUpdateNotification(const CDBUpdateNotif& n) {
-    std::lock_guard<std::mutex> lock(gNotifyLock);
-    for (CDBUpdateNotif& queued : gNotifications)
-        if (queued.Merge(n)) return;
-    gNotifications.push_back(n);
-}
-
-std::vector<CDBUpdateNotif> DrainUpdateNotifications() {
-    std::lock_guard<std::mutex> lock(gNotifyLock);
-    std::vector<CDBUpdateNotif> out;
-    out.swap(gNotifications);
-    return out;
-}
-
-CDBTableManager::CDBTableManager(CDBConnectionCore* core)
-    : core_(core),
-      config_(std::make_unique<CDBConfigTable>(core)),
-      folderRoot_(std::make_unique<CDBFolderRootTable>(core)),
-      folder_(std::make_unique<CDBFolderTable>(core)),
-      fileType_(std::make_unique<CDBFileTypeTable>(core)),
-      assetType_(std::make_unique<CDBAssetTypeTable>(core)),
-      joinAssetTypeFileType_(std::make_unique<CDBJoinAssetTypeFileTypeTable>(core)),
-      asset_(std::make_unique<CDBAssetTable>(core)),
-      thumbDefn_(std::make_unique<CDBThumbDefnTable>(core)),
-      lookupValueItem_(std::make_unique<CDBLookupValueItemTable>(core)),
-      fieldSetField_(std::make_unique<CDBFieldSetFieldTable>(core)),
-      lookupList_(std::make_unique<CDBLookupListTable>(core)),
-      lookupListItem_(std::make_unique<CDBLookupListItemTable>(core)),
-      fieldSetTable_(std::make_unique<CDBFieldSetTableTable>(core)),
-      ftsWord_(std::make_unique<CDBFTSSearchWordTable>(core)),
-      ftsJoin_(std::make_unique<CDBJoinAssetFTSSearchWordTable>(core)),
-      dateInfo_(std::make_unique<CDBDateInfoTable>(core)),
-      activity_(std::make_unique<CDBActivityTable>(core)),
-      joinActivity_(std::make_unique<CDBJoinActivityAssetTable>(core)) {
+CDBTableManager::CDBTableManager(CDBConnectionCore* core) : core_(core) {
+    config_ = std::make_unique<CDBConfigTable>(core);
+    folderRoot_ = std::make_unique<CDBFolderRootTable>(core);
+    folder_ = std::make_unique<CDBFolderTable>(core);
+    fileType_ = std::make_unique<CDBFileTypeTable>(core);
+    assetType_ = std::make_unique<CDBAssetTypeTable>(core);
+    joinAssetTypeFileType_ = std::make_unique<CDBJoinAssetTypeFileTypeTable>(core);
+    asset_ = std::make_unique<CDBAssetTable>(core);
+    thumbDefn_ = std::make_unique<CDBThumbDefnTable>(core);
+    lookupValueItem_ = std::make_unique<CDBLookupValueItemTable>(core);
+    fieldSetField_ = std::make_unique<CDBFieldSetFieldTable>(core);
+    lookupList_ = std::make_unique<CDBLookupListTable>(core);
+    lookupListItem_ = std::make_unique<CDBLookupListItemTable>(core);
+    fieldSetTable_ = std::make_unique<CDBFieldSetTableTable>(core);
+    ftsWord_ = std::make_unique<CDBFTSSearchWordTable>(core);
+    ftsJoin_ = std::make_unique<CDBJoinAssetFTSSearchWordTable>(core);
+    dateInfo_ = std::make_unique<CDBDateInfoTable>(core);
+    activity_ = std::make_unique<CDBActivityTable>(core);
+    joinActivity_ = std::make_unique<CDBJoinActivityAssetTable>(core);
     joinAssetTypeFileType_->SetSiblings(assetType_.get(), fileType_.get());
 }
 
-CDBTableManager::~CDBTableManager() {
-    // The Asset table only refers to its sub-tables: unregister before they go.
-    if (asset_)
-        for (auto& [id, t] : subTables_) asset_->RegisterSubTable(id, nullptr);
-}
-
-CDBSubTableBase* CDBTableManager::SubTable(std::int64_t fsTableId) const {
-    auto it = subTables_.find(fsTableId);
-    return it == subTables_.end() ? nullptr : it->second.get();
-}
-
-std::vector<CDBSubTableBase*> CDBTableManager::SubTables() const {
-    std::vector<CDBSubTableBase*> out;
-    for (const auto& [id, t] : subTables_) out.push_back(t.get());
-    return out;
-}
+CDBTableManager::~CDBTableManager() = default;
 
 int CDBTableManager::OpenSubTables() {
     if (!subTables_.empty()) {
@@ -109,25 +73,6 @@ int CDBTableManager::OpenSubTables() {
         subTables_[rec.FS_TABL_ID] = std::move(sub);
     }
     return DB_OK;
-}
-
-std::vector<CDBTableBase*> CDBTableManager::Tables() const {
-    return {folder_.get(),     folderRoot_.get(),     thumbDefn_.get(), fileType_.get(), assetType_.get(),
-            joinAssetTypeFileType_.get(), lookupValueItem_.get(),
-            fieldSetField_.get(), lookupList_.get(), lookupListItem_.get(), fieldSetTable_.get(),
-            dateInfo_.get(),   activity_.get(),       joinActivity_.get(), config_.get(), asset_.get(),
-            ftsWord_.get(),    ftsJoin_.get()};
-}
-
-std::vector<CDBThumbTable*> CDBTableManager::ThumbTables() const {
-    std::vector<CDBThumbTable*> out;
-    for (const auto& [id, t] : thumbs_) out.push_back(t.get());
-    return out;
-}
-
-CDBThumbTable* CDBTableManager::ThumbTable(std::int64_t defnId) const {
-    auto it = thumbs_.find(defnId);
-    return it == thumbs_.end() ? nullptr : it->second.get();
 }
 
 int CDBTableManager::ConfigExists(int& exists) {
@@ -335,10 +280,6 @@ int CDBTableManager::StartOptimization(unsigned flags) {
             if (rc != DB_OK) return rc;
         }
     }
-    if (rc == DB_OK) {
-        pending_ = std::make_unique<CDBUpdateNotif>();
-        pending_->path = core_->Path();
-    }
     return rc;
 }
 
@@ -349,26 +290,7 @@ int CDBTableManager::EndOptimization(unsigned flags) {
         for (CDBTableBase* t : groupTables(*this, bit))
             if (t->IsOptimized()) rc = t->EndOptimize();
     }
-    if (rc == DB_OK && pending_ && pending_->flags != 0) PostUpdateNotification(*pending_);
-    pending_.reset();
     return rc;
-}
-
-int CDBTableManager::NotifyChange(unsigned flags, int delivery) {
-    if (core_->SuppressNotifications()) return 1;
-    if (core_->IsOptimizing() && pending_) {
-        pending_->flags |= flags;
-        pending_->delivery = delivery;
-        return 1;
-    }
-    if (flags != 0) {
-        CDBUpdateNotif n;
-        n.path = core_->Path();
-        n.flags = flags;
-        n.delivery = delivery;
-        PostUpdateNotification(n);
-    }
-    return 1;
 }
 
 }  // namespace cat

@@ -1,11 +1,7 @@
-#include "catalog/engine/db_connection.h"
+#include "catalog/connection/db_connection.h"
 
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <fstream>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -17,12 +13,11 @@
 #include "catalog/api/db_lookup_list_interface.h"
 #include "catalog/api/db_query_interface.h"
 #include "catalog/api/db_thumbnail_interface.h"
-#include "catalog/engine/db_table_manager.h"
 #include "catalog/tables/db_config_table.h"
+#include "catalog/tables/db_date_info_table.h"
 #include "catalog/tables/db_sub_table.h"
 #include "catalog/tables/db_thumb_table.h"
 #include "platform/system/knownfolders.h"
-#include "platform/system/registry.h"
 
 namespace cat {
 
@@ -30,36 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 std::recursive_mutex gConnectLock;
-std::mutex gLogLock;
 int gOpenConnections = 0;
-using sys::DWORD;
-using sys::HKEY;
-using sys::ERROR_SUCCESS;
-using sys::HKEY_CURRENT_USER;
-using sys::KEY_READ;
-using sys::KEY_WRITE;
-
-constexpr const char* kServerKey = "Software\\QEL Systems\\DBLocalServer";
-
-// "RebuildIndexes" under the current user's engine key; 0 when absent.
-DWORD readRebuildIndexes() {
-    HKEY key = nullptr;
-    DWORD value = 0;
-    if (sys::RegOpenKeyEx(HKEY_CURRENT_USER, kServerKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
-        if (sys::RegGetDWORD(key, "RebuildIndexes", &value) != ERROR_SUCCESS) value = 0;
-        sys::RegCloseKey(key);
-    }
-    return value;
-}
-
-void writeRebuildIndexes(DWORD value) {
-    HKEY key = nullptr;
-    if (sys::RegCreateKeyEx(HKEY_CURRENT_USER, kServerKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) == ERROR_SUCCESS) {
-        sys::RegSetDWORD(key, "RebuildIndexes", value);
-        sys::RegCloseKey(key);
-    }
-}
-
 }  // namespace
 
 std::filesystem::path DefaultCatalogPath() {
@@ -69,65 +35,6 @@ std::filesystem::path DefaultCatalogPath() {
 CDBConnectionCore::CDBConnectionCore(CDBConnection* owner) : owner_(owner) {}
 
 CDBConnectionCore::~CDBConnectionCore() { Disconnect(true); }
-
-int CDBConnectionCore::CheckKitResult(int kit) {
-    if (kit == 0) {
-        lastKitError_ = 0;
-        lastKitErrorText_.clear();
-        return DB_OK;
-    }
-    // A kit error other than a damaged data-file header asks the next first
-    // connection of a process to rebuild every index.
-    if (kit != xbase::e4data && mode_ != DB_MODE_READONLY) writeRebuildIndexes(1);
-    if (code4_) {
-        lastKitError_ = code4_->errorCode != 0 ? code4_->errorCode : kit;
-        lastKitErrorText_ = code4_->errorText();
-        code4_->errorSet(0);
-    } else {
-        lastKitError_ = kit;
-        lastKitErrorText_.clear();
-    }
-    LogError(DB_KIT_ERROR, "Error",
-             "Codebase Error=" + std::to_string(lastKitError_) + " (" + std::to_string(kit) + "), file=, desc=" +
-                 lastKitErrorText_ + "\n");
-    return DB_KIT_ERROR;
-}
-
-int CDBConnectionCore::ReportWindowsError(int err) {
-    lastOSError_ = err;
-    lastOSErrorText_ = std::strerror(err);
-    if (lastOSErrorText_.size() > 260) lastOSErrorText_.resize(260);
-    LogError(DB_OS_ERROR, "Error", lastOSErrorText_);
-    return DB_OS_ERROR;
-}
-
-void CDBConnectionCore::LogError(int code, const char* severity, const std::string& text) {
-    // One entry: UTC time with milliseconds, the error type ("Codebase" for
-    // kit errors, else the code), the severity and the description, which is
-    // written as it stands.
-    using namespace std::chrono;
-    const auto now = system_clock::now();
-    const std::time_t t = system_clock::to_time_t(now);
-    const int ms = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
-    std::tm tm {};
-    gmtime_r(&t, &tm);
-    char when[40];
-    std::snprintf(when, sizeof when, "%04u-%02u-%02u %02u:%02u:%02u.%03u", static_cast<unsigned>(tm.tm_year + 1900),
-                  static_cast<unsigned>(tm.tm_mon + 1), static_cast<unsigned>(tm.tm_mday), static_cast<unsigned>(tm.tm_hour),
-                  static_cast<unsigned>(tm.tm_min), static_cast<unsigned>(tm.tm_sec), static_cast<unsigned>(ms));
-    std::string entry = when;
-    entry += "; Error Type: ";
-    entry += code == DB_KIT_ERROR ? std::string("Codebase") : std::to_string(code);
-    entry += "; Error Severity: ";
-    entry += severity ? severity : "";
-    entry += "\n\tDescription: ";
-    entry += text;
-    entry += "\n\n";
-    std::lock_guard<std::mutex> lock(gLogLock);
-    std::ofstream log(sys::GetTempPath() / "DBErrors.log", std::ios::app | std::ios::binary);
-    if (!log) return;
-    log.write(entry.data(), static_cast<std::streamsize>(entry.size()));
-}
 
 int CDBConnectionCore::SetPath(const std::string* path, bool create) {
     if (!path) return DB_OK;
@@ -193,7 +100,7 @@ int CDBConnectionCore::createKitAndManager() {
 int CDBConnectionCore::Connect(const std::string& path, int mode, bool createInterfaces) {
     std::lock_guard<std::recursive_mutex> lock(gConnectLock);
     if (code4_) Disconnect(true);
-    const int rebuild = (gOpenConnections == 0 && mode != DB_MODE_READONLY) ? (readRebuildIndexes() != 0 ? 1 : 0) : 0;
+    const int rebuild = (gOpenConnections == 0 && mode != DB_MODE_READONLY) ? (ReadRebuildIndexes() != 0 ? 1 : 0) : 0;
     int rc = SetPath(&path, false);
     int configExists = 0;
     if (rc == DB_OK) {
@@ -218,7 +125,7 @@ int CDBConnectionCore::Connect(const std::string& path, int mode, bool createInt
         rc = tables_->OpenTables(rebuild);
         if (rc == DB_TABLE_HELD) rc = DB_CONNECT_IN_USE;
         if (rc != DB_OK) { Disconnect(true); return rc; }
-        if (rebuild) writeRebuildIndexes(0);
+        if (rebuild) WriteRebuildIndexes(0);
         SetOptimization();
     }
     if (rc != DB_OK) {
@@ -372,15 +279,7 @@ int CDBConnectionCore::CopyTable(const std::string& sourceFolder, const char* ta
 int CDBConnectionCore::Disconnect(bool releaseInterfaces) {
     if (!code4_) return DB_OK;
     std::lock_guard<std::recursive_mutex> lock(gConnectLock);
-    if (releaseInterfaces) {
-        asset_.reset();
-        folder_.reset();
-        query_.reset();
-        thumbnail_.reset();
-        fieldSet_.reset();
-        lookupList_.reset();
-        activity_.reset();
-    }
+    if (releaseInterfaces) releaseAllInterfaces();
     tables_.reset();
     code4_->optSuspend();
     code4_->closeAll();
@@ -399,6 +298,7 @@ int CDBConnectionCore::StartOptimization(unsigned flags) {
     if (!(flags & 7)) return DB_BAD_ARGUMENT;
     optFlags_ = flags;
     int rc = tables_->StartOptimization(flags);
+    if (rc == DB_OK) GatherNotifications();
     // Every queued whole-table lock is taken at once, or none.
     if (rc == DB_OK) {
         const int kit = code4_->lock();
@@ -409,7 +309,7 @@ int CDBConnectionCore::StartOptimization(unsigned flags) {
         optimizing_ = true;
     } else {
         code4_->lockClear();
-        tables_->EndOptimization(flags);
+        EndGathering(tables_->EndOptimization(flags) == DB_OK);
         optFlags_ = 0;
     }
     return rc;
@@ -420,7 +320,7 @@ int CDBConnectionCore::EndOptimization() {
         // The buffered writes reach the files before the whole-table locks go,
         // so no other writer works on a table with changes still in memory.
         optimizing_ = false;
-        tables_->EndOptimization(optFlags_);
+        EndGathering(tables_->EndOptimization(optFlags_) == DB_OK);
         if (!(optFlags_ & 0x100) && code4_) code4_->unlock();
         optFlags_ = 0;
     }
@@ -435,7 +335,26 @@ int CDBConnectionCore::CreateInterfaces() {
     fieldSet_ = std::make_unique<CDBFieldSetInterface>(this);
     lookupList_ = std::make_unique<CDBLookupListInterface>(this);
     activity_ = std::make_unique<CDBActivityInterface>(this);
+    // The calendar's thumbnail fall-back looks for a day's assets through
+    // the query interface.
+    if (CDBDateInfoTable* days = tables_ ? tables_->DateInfoTable() : nullptr) {
+        days->SetDayAssetQuery([query = query_.get()](const CDBCalendarOptions& o, CDBTimestamp day, CDBIDVector& ids) {
+            return query->GetAssetsOnDate(o.DateFieldID, o.FlagFieldID, o.FlagValue, day, o.AssetTypes.data(),
+                                          static_cast<int>(o.AssetTypes.size()), &ids);
+        });
+    }
     return DB_OK;
+}
+
+void CDBConnectionCore::releaseAllInterfaces() {
+    if (CDBDateInfoTable* days = tables_ ? tables_->DateInfoTable() : nullptr) days->SetDayAssetQuery(nullptr);
+    asset_.reset();
+    folder_.reset();
+    query_.reset();
+    thumbnail_.reset();
+    fieldSet_.reset();
+    lookupList_.reset();
+    activity_.reset();
 }
 
 CDBConnection::CDBConnection() : core_(std::make_unique<CDBConnectionCore>(this)) {}

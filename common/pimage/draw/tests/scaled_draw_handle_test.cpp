@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "common/pimage/filters/draw/scaled_draw.h"
-#include "common/pimage/filters/tests/dib_section_fixture.h"
+#include "common/pimage/draw/scaled_draw.h"
+#include "common/pimage/draw/tests/dib_section_fixture.h"
 #include "platform/ui/dc.h"
 
 namespace {

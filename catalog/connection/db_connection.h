@@ -1,6 +1,7 @@
-// A catalog connection: the catalog folder, its open mode, the xBase kit
-// context, the table manager and the interface objects, from Connect (or
-// CreateCatalog with keep open) to Disconnect.
+// A catalog connection, which assembles a catalog: it sets up the kit
+// context the tables work in, makes the table manager and the interface
+// objects and hands down to the tables what they need of the layers above,
+// from Connect (or CreateCatalog with keep open) to Disconnect.
 #pragma once
 
 #include <cstdint>
@@ -8,27 +9,18 @@
 #include <memory>
 #include <string>
 
+#include "catalog/api/db_interface_base.h"
+#include "catalog/connection/db_table_manager.h"
 #include "catalog/engine/db_codes.h"
-#include "platform/xbase/code4.h"
 
 namespace cat {
 
 class CDBConnection;
-class CDBTableManager;
-class CDBAssetInterface;
-class CDBFolderInterface;
-class CDBQueryInterface;
-class CDBThumbnailInterface;
-class CDBFieldSetInterface;
-class CDBLookupListInterface;
-class CDBActivityInterface;
 
-class CDBConnectionCore {
+class CDBConnectionCore : public CDBInterfaceContext {
 public:
     explicit CDBConnectionCore(CDBConnection* owner);
-    virtual ~CDBConnectionCore();
-    CDBConnectionCore(const CDBConnectionCore&) = delete;
-    CDBConnectionCore& operator=(const CDBConnectionCore&) = delete;
+    ~CDBConnectionCore() override;
 
     int Connect(const std::string& path, int mode, bool createInterfaces);
     int CreateCatalog(const std::string& path, bool keepOpen, bool overwrite);
@@ -45,53 +37,25 @@ public:
     int SetOptimization();
     int StartOptimization(unsigned flags);
     int EndOptimization();
+    // Makes the interface objects and hands the tables what they ask of
+    // the interfaces (the DateInfo table's day query).
     int CreateInterfaces();
 
-    // 0 gives 1013 and clears the kept kit error; anything else keeps the
-    // kit's error code and text, clears the kit's error state and gives 1015.
-    int CheckKitResult(int kit);
-    // Keeps errno and its message, logs it, gives 1014.
-    int ReportWindowsError(int err);
-    // Appends a line to "DBErrors.log" in the temporary folder.
-    void LogError(int code, const char* severity, const std::string& text);
-
-    bool IsConnected() const { return code4_ != nullptr; }
-    const std::string& Path() const { return path_; }  // always ends in '/'
-    int OpenMode() const { return mode_; }
-    bool IsOptimizing() const { return optimizing_; }
-    unsigned OptimizationFlags() const { return optFlags_; }
-    bool SuppressNotifications() const { return suppress_; }
-    void SetSuppressNotifications(bool on) { suppress_ = on; }
-    xbase::Code4* Code4() const { return code4_.get(); }
-    CDBTableManager* TableManager() const { return tables_.get(); }
-    int LastKitError() const { return lastKitError_; }
-    const std::string& LastKitErrorText() const { return lastKitErrorText_; }
-    int LastOSError() const { return lastOSError_; }
-    const std::string& LastOSErrorText() const { return lastOSErrorText_; }
-
-    CDBAssetInterface* AssetInterface() const { return asset_.get(); }
-    CDBFolderInterface* FolderInterface() const { return folder_.get(); }
-    CDBQueryInterface* QueryInterface() const { return query_.get(); }
-    CDBThumbnailInterface* ThumbnailInterface() const { return thumbnail_.get(); }
-    CDBFieldSetInterface* FieldSetInterface() const { return fieldSet_.get(); }
-    CDBLookupListInterface* LookupListInterface() const { return lookupList_.get(); }
-    CDBActivityInterface* ActivityInterface() const { return activity_.get(); }
+    CDBTableManager* TableManager() const override { return tables_.get(); }
+    CDBAssetInterface* AssetInterface() const override { return asset_.get(); }
+    CDBFolderInterface* FolderInterface() const override { return folder_.get(); }
+    CDBQueryInterface* QueryInterface() const override { return query_.get(); }
+    CDBThumbnailInterface* ThumbnailInterface() const override { return thumbnail_.get(); }
+    CDBFieldSetInterface* FieldSetInterface() const override { return fieldSet_.get(); }
+    CDBLookupListInterface* LookupListInterface() const override { return lookupList_.get(); }
+    CDBActivityInterface* ActivityInterface() const override { return activity_.get(); }
 
 private:
     int createKitAndManager();
+    void releaseAllInterfaces();
 
     CDBConnection* owner_;
     std::unique_ptr<CDBTableManager> tables_;
-    std::unique_ptr<xbase::Code4> code4_;
-    std::string path_;
-    int mode_ = DB_MODE_SHARED;
-    int lastKitError_ = 0;
-    std::string lastKitErrorText_;
-    int lastOSError_ = 0;
-    std::string lastOSErrorText_;
-    bool optimizing_ = false;
-    unsigned optFlags_ = 0;
-    bool suppress_ = false;
     std::unique_ptr<CDBAssetInterface> asset_;
     std::unique_ptr<CDBFolderInterface> folder_;
     std::unique_ptr<CDBQueryInterface> query_;
