@@ -73,8 +73,10 @@ namespace {
 apl::IFP_PlugInInfo g_info{};
 apl::IFP_FilterEntry g_filters[3]{};
 apl::IFP_SliderParam g_slider{};
+#ifndef TEST_RUN_ONLY
 apl::IFP_ParamValue g_values[2];
 apl::IFP_ParamList g_list{};
+#endif
 
 template <std::size_t N>
 void Put(char16_t (&d)[N], const char* s) {
