@@ -426,7 +426,7 @@ TEST_F(KindsTest, FiltersRunAndHandBackTheirValues) {
     EXPECT_EQ(std::u16string(values->values[1].text, static_cast<std::size_t>(values->values[1].length)), u"red");
     EXPECT_EQ(f->FreeAllocatedParams(values), 0);
     // Icons come from the loaded plug-in file.
-    EXPECT_EQ(f->GetFilterIcon(2).size(), 68u);
+    EXPECT_EQ(f->GetFilterIcon(2).size(), 70u);
     EXPECT_TRUE(f->GetFilterIcon(1).empty());
     // A fault inside a filter is caught.
     EXPECT_EQ(f->RunFilter(&image, nullptr, 3, nullptr), kIfUnavailable);

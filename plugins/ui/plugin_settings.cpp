@@ -266,7 +266,7 @@ void ShowScanProgress(PlugIn* p) {
         name->SetLabel(wxString::FromUTF8(p->FileName()));
     if (auto* folder = wxDynamicCast(g_scanWindow->FindWindow(6727), wxStaticText))
         folder->SetLabel(wxString::FromUTF8(slash == std::string::npos ? std::string() : path.substr(0, slash)));
-    if (auto* icon = wxDynamicCast(g_scanWindow->FindWindow(6721), wxStaticBitmap)) icon->SetBitmap(IconOf(nullptr, 32));
+    if (auto* icon = wxDynamicCast(g_scanWindow->FindWindow(6721), wxStaticBitmap)) icon->SetBitmap(IconOf(p, 32));
     g_scanWindow->Layout();
     g_scanWindow->Update();
 }
@@ -312,7 +312,7 @@ int ShowPlugInSettings(wxWindow* owner, PlugInHelpFunction help, std::int32_t ki
         if (!(kinds & k.kind)) continue;
         if (k.kind == kKindCameras && manager.GetCameraPlugIns().empty()) continue;
         auto* page = new PlugInPage(sheet.GetBookCtrl(), k, help);
-        sheet.GetBookCtrl()->AddPage(page, page->GetLabel());
+        sheet.GetBookCtrl()->AddPage(page, wxString::FromUTF8(ui::res::LoadTemplateCaption(k.templateId)));
         pages.push_back(page);
     }
     if (pages.empty()) return kSettingsNoPage;
