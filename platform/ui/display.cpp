@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <wx/app.h>
 #include <wx/display.h>
+#include <wx/gdicmn.h>
 #include <wx/window.h>
 
 #include <cstdlib>
@@ -20,6 +21,12 @@ constexpr long kMaxProfileBytes = 64L << 20;
 bool HaveToolkit() { return wxTheApp != nullptr; }
 
 }  // namespace
+
+int GetDisplayBitDepth() {
+    const int depth = HaveToolkit() ? wxDisplayDepth() : 24;
+    if (depth == 15) return 16;
+    return depth > 24 ? 24 : depth;
+}
 
 int GetMonitorCount() { return HaveToolkit() ? static_cast<int>(wxDisplay::GetCount()) : 1; }
 

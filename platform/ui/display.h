@@ -15,6 +15,9 @@
 
 namespace ui {
 
+// The screen's colour depth in bits per pixel: 15 is reported as 16, more
+// than 24 as 24 (24 without a display connection).
+int GetDisplayBitDepth();
 // Monitors attached to the desktop (1 without a display connection).
 int GetMonitorCount();
 // The primary monitor's index.

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "common/pimage/bitmap/ui/display_color.h"
+#include "common/pimage/draw/display_color.h"
 #include "common/pimage/color/color_manager.h"
 #include "platform/system/testing/temp_dir.h"
 #include "platform/ui/display.h"

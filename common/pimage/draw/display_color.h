@@ -4,7 +4,9 @@
 // before it makes colour managers.
 #pragma once
 
+#include "common/pimage/color/color_manager.h"
 #include "common/pimage/color/color_profiles.h"
+#include "common/pimage/filters/resize/scaled_bits.h"
 
 class CDesktopDisplayDevices : public IDisplayDevices {
 public:
@@ -15,3 +17,7 @@ public:
 
 // Installs CDesktopDisplayDevices for the colour code.
 void InstallDesktopDisplayDevices();
+
+// The monitor colour transform of the scaled drawing, done by a colour
+// manager (its own lock and switches apply); empty for an empty manager.
+ColorManagerHandle MakeDrawingColorTransform(const ColorManagerPtr& manager);

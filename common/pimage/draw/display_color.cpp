@@ -1,4 +1,4 @@
-#include "common/pimage/bitmap/ui/display_color.h"
+#include "common/pimage/draw/display_color.h"
 
 #include "platform/ui/display.h"
 
@@ -19,3 +19,23 @@ std::vector<std::uint8_t> CDesktopDisplayDevices::GetMonitorProfile(const std::s
 }
 
 void InstallDesktopDisplayDevices() { SetDisplayDevices(std::make_shared<CDesktopDisplayDevices>()); }
+
+namespace {
+
+class CManagerTransform : public CBGRBufferTransform {
+public:
+    explicit CManagerTransform(ColorManagerPtr manager) : m_manager(std::move(manager)) {}
+    void TransformBGRBuffer(int rows, int width, int stride, std::uint8_t* bits) const override {
+        m_manager->TransformBGRBuffer(bits, rows, width, stride);
+    }
+
+private:
+    ColorManagerPtr m_manager;
+};
+
+}  // namespace
+
+ColorManagerHandle MakeDrawingColorTransform(const ColorManagerPtr& manager) {
+    if (!manager) return {};
+    return std::make_shared<CManagerTransform>(manager);
+}
