@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "common/pimage/bitmap/dib_alpha.h"
 #include "common/pimage/bitmap/dib_bits.h"
 #include "common/pimage/bitmap/dib_factory.h"
 #include "metadata/model/metadata_item.h"
@@ -55,8 +56,8 @@ struct AlphaState {
     bool allOpaque = true;
 };
 
-// Whether every pixel of 32 or 64-bit rows is transparent, or opaque;
-// `row(y)` gives row y.
+// Whether every pixel of packed 32 or 64-bit rows (a caller's page record,
+// not a bitmap) is transparent, or opaque; `row(y)` gives row y.
 template <class RowFn>
 AlphaState InspectAlphaRows(int width, int height, int bpp, RowFn row) {
     AlphaState s;
@@ -76,9 +77,6 @@ AlphaState InspectAlphaRows(int width, int height, int bpp, RowFn row) {
     return s;
 }
 
-AlphaState InspectAlpha(const CDIBPtr& dib) {
-    return InspectAlphaRows(dib->GetWidth(), dib->GetHeight(), dib->GetBitCount(), [&](int y) { return dib->GetScanLine(y); });
-}
 
 // ---- files ----------------------------------------------------------------------------------
 
@@ -262,7 +260,7 @@ std::int32_t CImageFileWriter::EncodePage(const apl::IEP_PageInfoW* page, const 
     CDIBPtr dib = WrapPage(page);
     if (dib.IsEmpty()) return kWriterNotWritten;
     PhaseProgress convert{progress, data, 0, 2};
-    if (kFlattenAlphaForOpaqueTargets && dib->HasAlpha() && !InspectAlpha(dib).allTransparent &&
+    if (kFlattenAlphaForOpaqueTargets && dib->HasAlpha() && !IsDIBFullyTransparent(dib) &&
         target != kDIB_BGRA32 && target != kDIB_RGBA64) {
         dib = FlattenAlphaOnWhite(dib, ConvertProgress, &convert);
         if (dib.IsEmpty()) return kWriterNotWritten;
@@ -273,8 +271,8 @@ std::int32_t CImageFileWriter::EncodePage(const apl::IEP_PageInfoW* page, const 
     if (dib.IsEmpty()) return kWriterNotWritten;
     std::int32_t alphaMeaningful = 0;
     if (dib->HasAlpha()) {
-        const AlphaState a = InspectAlpha(dib);
-        alphaMeaningful = m_formatId == kLayeredFormatId ? 1 : (!a.allTransparent && !a.allOpaque ? 1 : 0);
+        alphaMeaningful =
+            m_formatId == kLayeredFormatId ? 1 : (!IsDIBFullyTransparent(dib) && !IsDIBFullyOpaque(dib) ? 1 : 0);
     }
     apl::IEP_PageInfoW record = *page;
     PackedBits packed;
