@@ -26,6 +26,7 @@
 #include "plugins/plugin_registry.h"
 #include "plugins/plugin_strings.h"
 #include "plugins/plugin_text.h"
+#include "plugins/ui/modal_hook.h"
 
 namespace {
 
@@ -44,8 +45,6 @@ constexpr KindPage kPages[] = {{kKindDecoders, 6706, 711}, {kKindEncoders, 6707,
                                {kKindFilters, 6772, 771}};
 
 std::function<int(wxDialog*)> g_dialogHook;
-
-int RunModal(wxDialog* dialog) { return g_dialogHook ? g_dialogHook(dialog) : dialog->ShowModal(); }
 
 wxString Text(unsigned id) { return wxString::FromUTF8(PlugInString(id)); }
 wxString Wide(const std::u16string& s) { return wxString::FromUTF8(plugtext::ToNarrow(std::u16string_view(s))); }
@@ -221,7 +220,7 @@ private:
     void OnChangeFolder() {
         CPlugInManager& manager = PlugInManager();
         wxDirDialog picker(this, Text(6738), wxString::FromUTF8(manager.displayedFolder));
-        if (RunModal(&picker) != wxID_OK) return;
+        if (RunPlugInModal(&picker) != wxID_OK) return;
         std::string folder = picker.GetPath().utf8_string();
         if (folder.empty() || folder.back() != '/') folder += '/';
         PlugInRegKey(kPlugInSettingsKey, true).SetString("PIFolderV2", folder);
@@ -292,7 +291,7 @@ void ShowFaultDialog(PlugIn* p) {
     if (auto* icon = wxDynamicCast(dialog.FindWindow(6721), wxStaticBitmap)) icon->SetBitmap(IconOf(p, 32));
     dialog.Fit();
     dialog.CentreOnParent();
-    if (RunModal(&dialog) != wxID_OK) return;
+    if (RunPlugInModal(&dialog) != wxID_OK) return;
     p->SetEnabled(false);
     p->Unload();
     auto* keep = wxDynamicCast(dialog.FindWindow(6720), wxCheckBox);
@@ -302,6 +301,8 @@ void ShowFaultDialog(PlugIn* p) {
 }  // namespace
 
 void SetPlugInDialogHookForTesting(std::function<int(wxDialog*)> hook) { g_dialogHook = std::move(hook); }
+
+int RunPlugInModal(wxDialog* dialog) { return g_dialogHook ? g_dialogHook(dialog) : dialog->ShowModal(); }
 
 int ShowPlugInSettings(wxWindow* owner, PlugInHelpFunction help, std::int32_t kinds) {
     CPlugInManager& manager = PlugInManager();
@@ -323,7 +324,7 @@ int ShowPlugInSettings(wxWindow* owner, PlugInHelpFunction help, std::int32_t ki
     sheet.CentreOnParent();
     manager.settingsChanged = 0;
     const std::uint8_t ignoreBefore = manager.ignoreFileExtension;
-    const int result = RunModal(&sheet);
+    const int result = RunPlugInModal(&sheet);
     if (result == wxID_OK)
         for (PlugInPage* page : pages) page->Apply();
     for (std::int32_t kind : {kKindArchives, kKindCameras, kKindDecoders, kKindEncoders, kKindFilters})
@@ -372,7 +373,7 @@ int ShowQuarantineDialog(wxWindow* owner) {
         update();
     });
     dialog.CentreOnParent();
-    const int result = RunModal(&dialog);
+    const int result = RunPlugInModal(&dialog);
     if (result == wxID_OK) quarantine.Apply(enable->GetValue(), files);
     return result;
 }

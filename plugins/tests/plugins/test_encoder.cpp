@@ -6,7 +6,9 @@
 // what reached it, one "key=value" line each, so that the tests can see the
 // records the host built. Format "TENC", extension "tenc"; with TEST_PAGES it
 // also offers page-by-page writing (and ImageEncodeFinish unless
-// TEST_OMIT_FINISH). $TOLVEX_TEST_ENCODE_FAULT set makes ImageEncode fault.
+// TEST_OMIT_FINISH). With TEST_LAYERED (wide, with pages) the format is the
+// layered one, "QELC": each page adds a line with its size, depth and text.
+// $TOLVEX_TEST_ENCODE_FAULT set makes ImageEncode fault.
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -68,11 +70,20 @@ void Fill() {
 #ifdef TEST_PAGES
     g_format.m_formatFlags |= apl::kEncoderMultiPage;
 #endif
+#ifdef TEST_LAYERED
+    g_format.m_formatFlags |= 0x800;  // keeps layers
+    g_format.m_formatId = apl::FourCC("QELC");
+    const char16_t desc[] = u"Test layered format";
+    std::memcpy(g_format.m_description, desc, sizeof desc);
+    std::memcpy(g_format.m_shortName, u"QELC", 10);
+    std::memcpy(g_format.m_extension, u"qelc", 10);
+#else
     g_format.m_formatId = apl::FourCC("TENC");
     const char16_t desc[] = u"Test encoder format";
     std::memcpy(g_format.m_description, desc, sizeof desc);
     std::memcpy(g_format.m_shortName, u"TENC", 10);
     std::memcpy(g_format.m_extension, u"tenc", 10);
+#endif
     g_info.m_formatCount = 1;
     g_info.m_formats = &g_format;
     std::strcpy(g_infoA.m_name, TEST_NAME);
@@ -87,12 +98,20 @@ void Fill() {
 
 std::int32_t Formats(std::uint32_t, const void*, std::int32_t* count, std::int32_t* formats) {
     if (!count || !formats || *count < 1) return -2001;
+#ifdef TEST_LAYERED
+    if (*count < 2) return -2001;
+    formats[0] = 0x128;
+    formats[1] = 0x28;
+    *count = 2;
+#else
     formats[0] = 0x28;
     *count = 1;
+#endif
     return 0;
 }
 
 [[maybe_unused]] int g_handle = 0;
+[[maybe_unused]] FILE* g_pages = nullptr;
 
 }  // namespace
 
@@ -101,6 +120,28 @@ EXPORT std::int32_t IEP_InitW(const apl::HostInfo*) { Fill(); return 0; }
 EXPORT std::int32_t IEP_GetPlugInInfoW(const apl::PlugInInfo** i) { *i = &g_info; return 0; }
 EXPORT std::int32_t IEP_GetValidPixelFormats(std::uint32_t f, const void* p, std::int32_t* c, std::int32_t* a) { return Formats(f, p, c, a); }
 EXPORT std::int32_t IEP_ImageEncodeW(const apl::EncodeTarget* t, const void*, const apl::EncodeOptions*, const apl::IEP_PageInfoW* p, const apl::EncodeProgress*) { return Report(t, p, "wide"); }
+#ifdef TEST_PAGES
+EXPORT std::int32_t IEP_ImageEncodeStartW(std::int32_t, const apl::EncodeTarget* t, const apl::EncodeOptions*, apl::EncodeHandle* h) {
+    if (!t || !t->path || g_pages) return -2001;
+    g_pages = std::fopen(Text(t->path).c_str(), "w");
+    if (!g_pages) return -2005;
+    *h = &g_handle;
+    return 0;
+}
+EXPORT std::int32_t IEP_ImageEncodePageW(apl::EncodeHandle, std::int32_t i, const void*, const apl::IEP_PageInfoW* p, const apl::EncodeProgress*) {
+    if (!g_pages || !p || !p->bitmapInfo) return -2001;
+    const auto& h = p->bitmapInfo->bmiHeader;
+    std::fprintf(g_pages, "page=%d size=%dx%d bpp=%d metadata=%d text=%.40s\n", i, h.biWidth, h.biHeight < 0 ? -h.biHeight : h.biHeight,
+                 h.biBitCount, p->metadata ? 1 : 0, Text(p->text80).c_str());
+    return 0;
+}
+EXPORT std::int32_t IEP_ImageEncodeFinish(apl::EncodeHandle, const apl::EncodeProgress*) {
+    if (!g_pages) return -2001;
+    std::fclose(g_pages);
+    g_pages = nullptr;
+    return 0;
+}
+#endif
 #elif defined(TEST_FORM_NARROW)
 EXPORT std::int32_t IEP_Init(const apl::HostInfoA*) { Fill(); return 0; }
 EXPORT std::int32_t IEP_GetPlugInInfo(const apl::PlugInInfoA** i) { *i = &g_infoA; return 0; }
