@@ -215,6 +215,18 @@ public:
     std::shared_ptr<ImageSource> GetSource() const { return m_source; }
     // The format's description, or "Unknown".
     std::u16string GetFormatDescription();
+    // The decoder's message for the last error.
+    std::u16string GetErrorText();
+    // "Millions of colours", "256 grey levels"... of the current page.
+    std::string DescribePageColours();
+    // The format's code in capitals ("PDF" for "PSF"); empty when no
+    // decoder lists the format.
+    static std::string FormatIdToText(std::uint32_t formatId);
+    // The describing text of an image for lists and tooltips, lower case:
+    // "[folder/]title (3@640x480x24b description)".
+    static std::string FormatImageInfoText(const std::string* sourcePath, std::uint32_t formatId, int width,
+                                           int height, int bitsPerPixel, int pages, bool parentheses,
+                                           bool withFolder, bool withFormat);
     void SetLastError(std::int32_t code) { m_lastError = code; }
 
 private:

@@ -34,6 +34,7 @@
 #include "plugins/image_file_writer.h"
 #include "plugins/plugin_manager.h"
 #include "plugins/plugin_registry.h"
+#include "plugins/plugin_strings.h"
 #include "plugins/plugin_text.h"
 #include "plugins/ui/modal_hook.h"
 #include "plugins/ui/progress_window.h"
@@ -49,7 +50,7 @@ constexpr const char* kLastRawFormatValue = "LastUsedSaveFormatForRAW";
 constexpr int kOptionsButton = 3402, kKeepProfile = 3422, kProfileName = 3421, kKeepMetadata = 3424, kCheck1 = 3425,
               kAttachNote = 3427, kLayerPages = 3428;
 
-std::string Str(unsigned id) { return ui::res::LoadString(id); }
+std::string Str(unsigned id) { return PlugInString(id); }
 
 std::string Text(const std::string* s) { return s ? *s : std::string(); }
 
