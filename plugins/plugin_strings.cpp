@@ -37,6 +37,7 @@ const std::map<unsigned int, const char*>& BuiltIn() {
         {3704, "Writing the wallpaper"},
         {3705, "Setting the wallpaper"},
         {3706, "The picture could not be set as the desktop wallpaper."},
+        {3707, "This desktop has no wallpaper setting the program can change (it needs the GNOME desktop's background settings)."},
         {6730, "File"},
         {6732, "Name"},
         {6734, "Formats"},
