@@ -27,7 +27,6 @@ public:
     PlugInKind Kind() const override { return kKindCommands; }
     void FreeInfo() override;
     const apl::PlugInInfo* GetInfo() const override { return m_info; }
-    std::u16string FormatShortName(int) const override { return {}; }
     std::u16string GetInfoText(int column, int capacity) const override;
 
     // The commands (m_info->m_formatCount of them); null outside.
@@ -59,8 +58,6 @@ public:
 
     PlugInKind Kind() const override { return kKindPanes; }
     void FreeInfo() override;
-    const apl::PlugInInfo* GetInfo() const override { return nullptr; }
-    std::u16string FormatShortName(int) const override { return {}; }
     std::u16string InfoName() const override;
     int IconIndex() const override { return m_info ? m_info->m_iconIndex : -1; }
     std::u16string GetInfoText(int column, int capacity) const override;

@@ -29,8 +29,6 @@ public:
 
     PlugInKind Kind() const override { return kKindCameras; }
     void FreeInfo() override;
-    const apl::PlugInInfo* GetInfo() const override { return nullptr; }
-    std::u16string FormatShortName(int) const override { return {}; }
     std::u16string InfoName() const override;
     int IconIndex() const override { return m_info ? m_info->m_iconIndex : -1; }
     std::u16string GetInfoText(int column, int capacity) const override;
@@ -65,8 +63,6 @@ public:
 
     PlugInKind Kind() const override { return kKindFilters; }
     void FreeInfo() override;
-    const apl::PlugInInfo* GetInfo() const override { return nullptr; }
-    std::u16string FormatShortName(int) const override { return {}; }
     std::u16string InfoName() const override;
     int IconIndex() const override { return m_info ? m_info->iconIndex : -1; }
     std::u16string GetInfoText(int column, int capacity) const override;

@@ -173,6 +173,10 @@ CDIBPtr WrapPage(const apl::IEP_PageInfoW* page) {
 
 std::shared_ptr<apl::IEP_PageInfoW> MakeSharedPageInfo() { return std::make_shared<apl::IEP_PageInfoW>(); }
 
+StripsOffScope::StripsOffScope() : m_saved(GetDIBFactory()->m_stripsAllowed) { GetDIBFactory()->m_stripsAllowed = 0; }
+
+StripsOffScope::~StripsOffScope() { GetDIBFactory()->m_stripsAllowed = m_saved; }
+
 // ---- the writer ----------------------------------------------------------------------------------
 
 CImageFileWriter::CImageFileWriter() = default;
@@ -249,13 +253,7 @@ std::int32_t CImageFileWriter::EncodePage(const apl::IEP_PageInfoW* page, const 
         FindBestPixelFormat(source, candidates.data(), static_cast<int>(candidates.size()));
     if (target == 0) return kWriterNotWritten;
 
-    auto factory = GetDIBFactory();
-    struct StripsOff {
-        explicit StripsOff(CDIBFactory& f) : factory(f), saved(f.m_stripsAllowed) { f.m_stripsAllowed = 0; }
-        ~StripsOff() { factory.m_stripsAllowed = saved; }
-        CDIBFactory& factory;
-        std::int32_t saved;
-    } stripsOff(*factory);
+    const StripsOffScope stripsOff;
 
     CDIBPtr dib = WrapPage(page);
     if (dib.IsEmpty()) return kWriterNotWritten;

@@ -88,6 +88,19 @@ private:
 // A zeroed page record ready to be filled.
 std::shared_ptr<apl::IEP_PageInfoW> MakeSharedPageInfo();
 
+// Bitmaps made while saving come in one block (the encoders read whole rows
+// in order): the factory's strips are off for the scope's life.
+class StripsOffScope {
+public:
+    StripsOffScope();
+    ~StripsOffScope();
+    StripsOffScope(const StripsOffScope&) = delete;
+    StripsOffScope& operator=(const StripsOffScope&) = delete;
+
+private:
+    std::int32_t m_saved;
+};
+
 std::int32_t EncodeDIBToFile(const CDIBPtr& bitmap, std::uint32_t formatId, const void* params,
                              const std::string& path, ProgressProc progress, void* data);
 std::int32_t EncodeBitsToFile(const BITMAPINFOHEADER* header, const std::uint8_t* bits, std::uint32_t formatId,

@@ -39,6 +39,9 @@ public:
     std::int32_t CallErrorHandler(std::int32_t quiet) override;
     bool HasErrorHandler() const override { return m_common.errorHandler >= 0 && Present(m_common.errorHandler); }
     std::u16string GetPlugInName() override;
+    // Kinds without format records (commands, panes, cameras, filters).
+    const apl::PlugInInfo* GetInfo() const override { return nullptr; }
+    std::u16string FormatShortName(int) const override { return {}; }
 
     // The plug-in's text of one of its codes: the wide entry, else the
     // narrow one with a narrow buffer of the same capacity.

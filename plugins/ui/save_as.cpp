@@ -533,13 +533,7 @@ bool PrepareSaveImage(SaveAsJob& job) {
 
 bool WriteSaveAsFile(SaveAsJob& job) {
     CSaveAsOptions& o = *job.m_options;
-    const auto factory = GetDIBFactory();
-    struct StripsOff {
-        explicit StripsOff(CDIBFactory& f) : factory(f), saved(f.m_stripsAllowed) { f.m_stripsAllowed = 0; }
-        ~StripsOff() { factory.m_stripsAllowed = saved; }
-        CDIBFactory& factory;
-        std::int32_t saved;
-    } stripsOff(*factory);
+    const StripsOffScope stripsOff;
     if (job.m_output.IsEmpty()) {
         CloseProgress(job);
         if (o.m_showErrors) ui::MessageBox(nullptr, Str(3411), Str(3410), ui::MB_OK | ui::MB_ICONERROR);

@@ -22,8 +22,10 @@
 #include "platform/plugins/abi/filter_abi.h"
 #include "platform/plugins/abi/icon_abi.h"
 #include "platform/plugins/abi/version_abi.h"
+#include "plugins/tests/plugins/test_plugin_text.h"
 
-#define EXPORT extern "C" __attribute__((visibility("default")))
+using testplug::Narrow;
+using testplug::Put;
 
 APL_DEFINE_VERSION_RECORD(1, 0, 0, 0, "QEL Systems", TEST_NAME);
 APL_DEFINE_CERTIFICATE_TABLE();
@@ -78,12 +80,6 @@ apl::IFP_ParamValue g_values[2];
 apl::IFP_ParamList g_list{};
 #endif
 
-template <std::size_t N>
-void Put(char16_t (&d)[N], const char* s) {
-    std::size_t i = 0;
-    for (; s[i] && i + 1 < N; ++i) d[i] = static_cast<unsigned char>(s[i]);
-    d[i] = 0;
-}
 
 // A 1 x 1 red PNG as icon 7.
 struct IconSection {

@@ -18,29 +18,13 @@
 #include "platform/plugins/abi/certificate_abi.h"
 #include "platform/plugins/abi/command_abi.h"
 #include "platform/plugins/abi/version_abi.h"
+#include "plugins/tests/plugins/test_plugin_text.h"
 
-#define EXPORT extern "C" __attribute__((visibility("default")))
+using testplug::Narrow;
+using testplug::Put;
 
 APL_DEFINE_VERSION_RECORD(1, 0, 0, 0, "QEL Systems", TEST_NAME);
 APL_DEFINE_CERTIFICATE_TABLE();
-
-namespace {
-
-template <std::size_t N>
-void Put(char16_t (&d)[N], const char* s) {
-    std::size_t i = 0;
-    for (; s[i] && i + 1 < N; ++i) d[i] = static_cast<unsigned char>(s[i]);
-    d[i] = 0;
-}
-
-[[maybe_unused]] std::string Narrow(const char16_t* s) {
-    std::string out;
-    for (; s && *s; ++s) out.push_back(static_cast<char>(*s));
-    return out;
-}
-[[maybe_unused]] std::string Narrow(const char* s) { return s ? s : ""; }
-
-}  // namespace
 
 #ifdef TEST_COMMAND
 namespace {

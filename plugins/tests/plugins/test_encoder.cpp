@@ -19,19 +19,14 @@
 #include "platform/plugins/abi/certificate_abi.h"
 #include "platform/plugins/abi/encoder_abi.h"
 #include "platform/plugins/abi/version_abi.h"
+#include "plugins/tests/plugins/test_plugin_text.h"
 
-#define EXPORT extern "C" __attribute__((visibility("default")))
+using testplug::Narrow;
 
 APL_DEFINE_VERSION_RECORD(1, 0, 0, 0, "QEL Systems", TEST_NAME);
 APL_DEFINE_CERTIFICATE_TABLE();
 
 namespace {
-
-[[maybe_unused]] std::string Narrow(const char16_t* s) {
-    std::string out;
-    for (; s && *s; ++s) out.push_back(static_cast<char>(*s));
-    return out;
-}
 
 template <class Char>
 std::string Text(const Char* s) {
