@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
     if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
     setenv("GTK_THEME", "Adwaita", 0);
     setenv("NO_AT_BRIDGE", "1", 0);
+    // Desktop settings the tests change stay in this process.
+    setenv("GSETTINGS_BACKEND", "memory", 0);
     wxApp::SetInstance(new TestApp);
     int wxArgc = 1;
     char* wxArgv[] = {argv[0], nullptr};
