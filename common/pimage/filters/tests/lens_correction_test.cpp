@@ -18,8 +18,8 @@ namespace {
 
 class LensCorrectionTest : public ::testing::Test {
 protected:
+    // The bitmap factory stays for the other filter tests of the program.
     void SetUp() override { CreateDIBFactory(); }
-    void TearDown() override { DestroyDIBFactory(); }
 };
 
 // Where the warp samples the source for destination pixel (x, y), plane 0,
