@@ -5,7 +5,7 @@ BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 XVFB = xvfb-run -a -s "-screen 0 1600x1200x24 -dpi 96 -nolisten tcp"
 
-.PHONY: all deps configure build run test test-unit bench fuzz clean
+.PHONY: all deps configure build run test test-unit bench fuzz fuzz-smoke sanitize clean
 
 all: build
 
@@ -27,6 +27,17 @@ test: build
 # Only the fast tests that need no display.
 test-unit: build
 	cd $(BUILD) && ctest -j $(JOBS) -L unit --output-on-failure
+
+# AddressSanitizer + UndefinedBehaviorSanitizer build in its own folder, plug-ins
+# included, running the unit and ui tests. Leaks of outside libraries are
+# suppressed in cmake/sanitize/lsan.supp; tests that fault on purpose
+# (label `fault`) are left out: the sanitizers stop at those very faults.
+sanitize: deps
+	@[ -f $(BUILD)-sanitize/build.ninja ] || cmake -S . -B $(BUILD)-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DTOLVEX_SANITIZE=address,undefined -DTOLVEX_BENCH=OFF
+	cmake --build $(BUILD)-sanitize -j $(JOBS)
+	cd $(BUILD)-sanitize && env -u DISPLAY $(XVFB) ctest -j $(JOBS) -L '^(unit|ui)$$' -LE '^fault$$' \
+		--output-on-failure --timeout 1800
 
 bench: deps
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVEX_BENCH=ON

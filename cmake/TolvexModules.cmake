@@ -4,8 +4,12 @@
 #       A static library. Headers are included from the repository root
 #       ("platform/system/text.h"). PIXEL pins floating point: -ffp-contract=off.
 #   tolvex_add_test(<name> SOURCES ... [DEPS ...] [LABELS unit|ui|peer|slow ...]
-#                   [TIMEOUT s] [NO_MAIN])
+#                   [TIMEOUT s] [NO_MAIN] [FAULT_TESTS <gtest filter>])
 #       A GoogleTest program; each TEST becomes a CTest test with the labels.
+#       FAULT_TESTS names the tests that raise processor faults on purpose
+#       (null writes, division by zero...): they get the extra label `fault`,
+#       which the sanitizer run leaves out, since the sanitizers stop at the
+#       very fault the test provokes.
 #   tolvex_add_fuzzer(<name> SOURCES ... [DEPS ...])
 #       A libFuzzer program, built only when TOLVEX_FUZZ is on (clang).
 #   tolvex_add_bench(<name> SOURCES ... [DEPS ...])
@@ -58,7 +62,7 @@ function(tolvex_add_module name)
 endfunction()
 
 function(tolvex_add_test name)
-  cmake_parse_arguments(T "NO_MAIN" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "NO_MAIN" "TIMEOUT;FAULT_TESTS" "SOURCES;DEPS;LABELS" ${ARGN})
   _tolvex_existing(T_SOURCES ${T_SOURCES})
   if(NOT T_LABELS)
     set(T_LABELS unit)
@@ -78,10 +82,16 @@ function(tolvex_add_test name)
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest)
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
-               ENVIRONMENT "TOLVEX_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+  set(env "TOLVEX_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+  if(NOT T_FAULT_TESTS)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "-${T_FAULT_TESTS}"
+      PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${T_FAULT_TESTS}"
+      PROPERTIES LABELS "${T_LABELS};fault" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+  endif()
 endfunction()
 
 function(tolvex_add_fuzzer name)

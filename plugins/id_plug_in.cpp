@@ -1,6 +1,7 @@
 #include "plugins/id_plug_in.h"
 
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "plugins/host_info.h"
@@ -173,17 +174,70 @@ std::int32_t ID_PlugIn::Load() {
         if (Present(Entry::ShowPlugInDialog)) add |= kPlugInHasDialog;
         if (Present(Entry::Help)) add |= kPlugInHasHelp;
         m_flags.fetch_or(add);
-        if (m_info) FreeInfo();
-    } else if (m_info) {
+        // The record is read anew from the started plug-in below.
+    } else if (m_info.load()) {
         m_loaded = 1;
         return kLoadStatusOk;
     }
-    if (Describe() != 0 || !m_module) return fail(kLoadStatusNoInfo);
+    apl::PlugInInfo* info = nullptr;
+    const std::int32_t described = Describe(&info);
+    Publish(info);
+    if (described != 0 || !m_module) return fail(kLoadStatusNoInfo);
     m_loaded = 1;
     return kLoadStatusOk;
 }
 
-std::int32_t ID_PlugIn::Describe() {
+namespace {
+
+bool SameText(const char16_t* a, const char16_t* b) {
+    if (!a || !b) return a == b;
+    return std::u16string_view(a) == std::u16string_view(b);
+}
+
+bool SameMultiText(const char16_t* a, const char16_t* b) {
+    if (!a || !b) return a == b;
+    return plugtext::SplitList(a) == plugtext::SplitList(b);
+}
+
+// Whether two host records describe the plug-in alike.
+bool SameRecord(const apl::PlugInInfo& a, const apl::PlugInInfo& b) {
+    if (a.m_value0 != b.m_value0 || a.m_value1 != b.m_value1 || a.m_iconIndex != b.m_iconIndex ||
+        a.m_formatCount != b.m_formatCount || std::memcmp(a.m_name, b.m_name, sizeof a.m_name) != 0)
+        return false;
+    const auto* fa = static_cast<const apl::IDP_FormatInfoS*>(a.m_formats);
+    const auto* fb = static_cast<const apl::IDP_FormatInfoS*>(b.m_formats);
+    for (int i = 0; i < a.m_formatCount; ++i) {
+        const apl::FormatInfo& x = fa[i].m_format;
+        const apl::FormatInfo& y = fb[i].m_format;
+        if (x.m_formatFlags != y.m_formatFlags || x.m_formatId != y.m_formatId || x.m_color != y.m_color ||
+            x.m_value2 != y.m_value2 || std::memcmp(x.m_description, y.m_description, sizeof x.m_description) != 0 ||
+            std::memcmp(x.m_shortName, y.m_shortName, sizeof x.m_shortName) != 0 ||
+            std::memcmp(x.m_code2, y.m_code2, sizeof x.m_code2) != 0 || !SameMultiText(x.m_extensions, y.m_extensions) ||
+            !SameText(x.m_text, y.m_text) || fa[i].m_metadataKindCount != fb[i].m_metadataKindCount)
+            return false;
+        if (fa[i].m_metadataKindCount > 0 &&
+            std::memcmp(fa[i].m_metadataKinds, fb[i].m_metadataKinds,
+                        sizeof(sys::GUID) * static_cast<std::size_t>(fa[i].m_metadataKindCount)) != 0)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void ID_PlugIn::Publish(apl::PlugInInfo* info) {
+    std::lock_guard<std::recursive_mutex> lk(m_lock);
+    apl::PlugInInfo* held = m_info.load();
+    if (info && held && SameRecord(*held, *info)) {
+        FreeRecord(info);  // nobody saw it: the held record stays in use
+        return;
+    }
+    if (held) m_retired.push_back(held);
+    m_info.store(info);
+}
+
+std::int32_t ID_PlugIn::Describe(apl::PlugInInfo** out) {
+    *out = nullptr;
     std::int32_t r;
     auto* info = new apl::PlugInInfo{};
     if (auto wide = As<apl::PfnGetPlugInInfoW>(m_wideSlot[Index(Entry::GetPlugInInfo)])) {
@@ -197,20 +251,20 @@ std::int32_t ID_PlugIn::Describe() {
     } else {
         r = kIdMissingEntry;
     }
-    m_info = info;
     if (r != 0) {
-        FreeInfo();
+        FreeRecord(info);
         return r;
     }
+    *out = info;
     // The metadata kinds of every format, while no call fails.
     if (auto kinds = As<apl::PfnGetSupportedMetadata>(m_wideSlot[Index(Entry::GetSupportedMetadata)])) {
-        auto* formats = static_cast<apl::IDP_FormatInfoS*>(m_info->m_formats);
-        for (int i = 0; i < m_info->m_formatCount; ++i) {
+        auto* formats = static_cast<apl::IDP_FormatInfoS*>(info->m_formats);
+        for (int i = 0; i < info->m_formatCount; ++i) {
             std::int32_t count = 0;
             const sys::GUID* array = nullptr;
             const std::uint32_t id = formats[i].m_format.m_formatId;
             r = Guard(nullptr, kIdFault, [&] { return kinds(id, &count, &array); });
-            if (r != 0) return r;  // the record stays until the next load replaces it
+            if (r != 0) return r;  // the record is kept as far as it got
             if (count > 0 && count <= kMaxKinds && array) {
                 formats[i].m_metadataKinds = new sys::GUID[static_cast<std::size_t>(count)];
                 std::memcpy(formats[i].m_metadataKinds, array, sizeof(sys::GUID) * static_cast<std::size_t>(count));
@@ -221,17 +275,23 @@ std::int32_t ID_PlugIn::Describe() {
     return 0;
 }
 
-void ID_PlugIn::FreeInfo() {
-    if (!m_info) return;
-    auto* formats = static_cast<apl::IDP_FormatInfoS*>(m_info->m_formats);
-    for (int i = 0; formats && i < m_info->m_formatCount; ++i) {
+void ID_PlugIn::FreeRecord(apl::PlugInInfo* info) {
+    if (!info) return;
+    auto* formats = static_cast<apl::IDP_FormatInfoS*>(info->m_formats);
+    for (int i = 0; formats && i < info->m_formatCount; ++i) {
         plugtext::FreeText(formats[i].m_format.m_extensions);
         plugtext::FreeText(formats[i].m_format.m_text);
         delete[] formats[i].m_metadataKinds;
     }
     delete[] formats;
-    delete m_info;
-    m_info = nullptr;
+    delete info;
+}
+
+void ID_PlugIn::FreeInfo() {
+    std::lock_guard<std::recursive_mutex> lk(m_lock);
+    FreeRecord(m_info.exchange(nullptr));
+    for (apl::PlugInInfo* old : m_retired) FreeRecord(old);
+    m_retired.clear();
 }
 
 void ID_PlugIn::Unload() {
@@ -243,8 +303,9 @@ void ID_PlugIn::Unload() {
 }
 
 const apl::IDP_FormatInfoS* ID_PlugIn::GetFormat(int index) const {
-    if (!m_info || index < 0 || index >= m_info->m_formatCount) return nullptr;
-    return static_cast<const apl::IDP_FormatInfoS*>(m_info->m_formats) + index;
+    const apl::PlugInInfo* info = m_info.load();
+    if (!info || index < 0 || index >= info->m_formatCount) return nullptr;
+    return static_cast<const apl::IDP_FormatInfoS*>(info->m_formats) + index;
 }
 
 std::u16string ID_PlugIn::FormatShortName(int index) const {
@@ -253,7 +314,7 @@ std::u16string ID_PlugIn::FormatShortName(int index) const {
 }
 
 std::u16string ID_PlugIn::GetPlugInName() {
-    if (m_info) return plugtext::FromFixed(m_info->m_name, 40);
+    if (const apl::PlugInInfo* info = m_info.load()) return plugtext::FromFixed(info->m_name, 40);
     if (Ready() != 0) return {};
     std::u16string name;
     if (auto wide = As<apl::PfnGetPlugInInfoW>(m_wideSlot[Index(Entry::GetPlugInInfo)])) {

@@ -3,8 +3,10 @@
 // test, the fault guard and the decoder's result codes.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/plugins/abi/decoder_abi.h"
 #include "plugins/plug_in.h"
@@ -32,7 +34,7 @@ public:
     std::int32_t ShowPlugInDialog(apl::PlugInWindow owner) override;
     std::int32_t Help(apl::PlugInWindow owner, std::int32_t a, std::int32_t b) override;
     void FreeInfo() override;
-    const apl::PlugInInfo* GetInfo() const override { return m_info; }
+    const apl::PlugInInfo* GetInfo() const override { return m_info.load(); }
     std::u16string FormatShortName(int index) const override;
     std::int32_t CallErrorHandler(std::int32_t quiet) override;
     bool HasErrorHandler() const override { return Present(Entry::ErrorHandler); }
@@ -40,7 +42,10 @@ public:
 
     // The host's copies of the format records (m_info->m_formatCount of them).
     const apl::IDP_FormatInfoS* GetFormat(int index) const;
-    int GetFormatCount() const { return m_info ? m_info->m_formatCount : 0; }
+    int GetFormatCount() const {
+        const apl::PlugInInfo* info = m_info.load();
+        return info ? info->m_formatCount : 0;
+    }
     // Whether the plug-in exports the wide essentials (host name queries only).
     bool IsWidePlugIn() const { return m_wide; }
 
@@ -84,10 +89,20 @@ private:
     // `faultImage` and answers kIdFault); kIdMissingEntry when it has none.
     template <class Fn, class... Args>
     std::int32_t CallWide(Entry entry, apl::ImageHandle faultImage, Args... args);
-    std::int32_t Describe();
+    // Reads the plug-in's description into a new record (null on failure).
+    std::int32_t Describe(apl::PlugInInfo** out);
+    // Makes `info` the record readers see (null: none).
+    void Publish(apl::PlugInInfo* info);
+    static void FreeRecord(apl::PlugInInfo* info);
 
     void* m_narrow[static_cast<int>(apl::DecoderEntry::Count)] = {};
     void* m_wideSlot[static_cast<int>(apl::DecoderEntry::Count)] = {};
     bool m_wide = false;
-    apl::PlugInInfo* m_info = nullptr;
+    // Other threads read the record without the lock (the manager's format
+    // lookups while a decode loads the plug-in on first use), so a record,
+    // once published, is never changed or freed under them: a load that
+    // reads the same description keeps the record, and a replaced one is
+    // retired until the object goes.
+    std::atomic<apl::PlugInInfo*> m_info{nullptr};
+    std::vector<apl::PlugInInfo*> m_retired;  // under m_lock
 };

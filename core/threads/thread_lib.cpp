@@ -408,6 +408,16 @@ sys::BOOL ThreadLib_Shutdown() {
     const bool gotExit = L.exitLock.TimedWait(2000);
     LockLibrary();
     L.shutDown = true;
+    // Every record still registered (the main thread's and those of threads
+    // still running) is freed the way an ending thread's is: a thread waiting
+    // in a rendezvous is released, and finds no table when it looks again.
+    for (std::uint32_t b = 0; L.table && b < L.buckets; ++b)
+        while (PtrList::Node* n = L.table[b].Head()) {
+            if (auto* r = static_cast<ThreadRecord*>(n->item))
+                UnregisterAndFree(L, r);
+            else
+                L.table[b].Unlink(n);
+        }
     if (L.mainRecord) {
         ThreadRecord* m = L.mainRecord;
         L.mainRecord = nullptr;

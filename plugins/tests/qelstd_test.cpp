@@ -8,7 +8,12 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "common/pimage/bitmap/dib_factory.h"
 #include "platform/system/registry.h"
@@ -308,6 +313,41 @@ TEST_F(InstalledPlugInsTest, JpegAndPngDecodeThroughTheScannedStandardDecoder) {
         EXPECT_NEAR(p[2], 40, 6);
         EXPECT_NEAR(p[1], 0, 6);
         EXPECT_NEAR(p[0], 100, 6);
+    }
+}
+
+TEST_F(InstalledPlugInsTest, ManyThreadsDecodeAtOnceRightAfterTheScan) {
+    // The first decode loads the plug-in and reads its description anew
+    // while the other threads look up the decoder for their files.
+    constexpr int kThreads = 15;
+    constexpr int kRounds = 40;
+    std::vector<std::string> files;
+    for (int i = 0; i < kThreads; ++i) {
+        files.push_back(dir + "/many" + std::to_string(i) + (i % 2 ? ".jpg" : ".png"));
+        if (i % 2)
+            WriteJpeg(files.back(), 40 + i, 20);
+        else
+            WritePng(files.back(), 40 + i, 20, false);
+    }
+    ID_PlugIn* decoder = Decoder("IDE_QELStd.apl");
+    ASSERT_NE(decoder, nullptr);
+    for (int round = 0; round < kRounds; ++round) {
+        decoder->Unload();  // as the scan leaves it: described, not loaded
+        std::atomic<int> ready{0};
+        std::vector<int> results(kThreads, -100);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i)
+            threads.emplace_back([&, i] {
+                ++ready;
+                while (ready.load() < kThreads) std::this_thread::yield();
+                // Staggered, so that some threads look up while one loads.
+                std::this_thread::sleep_for(std::chrono::microseconds(((i * 7 + round * 3) % kThreads) * 150));
+                Image image(files[i], 0);
+                DecodeOptions options;
+                results[i] = image.Decode(options) == 1 ? 0 : image.GetLastError();
+            });
+        for (auto& t : threads) t.join();
+        for (int i = 0; i < kThreads; ++i) ASSERT_EQ(results[i], 0) << "round " << round << ", " << files[i];
     }
 }
 
