@@ -89,8 +89,14 @@ function(tolvex_add_test name)
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "-${T_FAULT_TESTS}"
       PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${T_FAULT_TESTS}"
-      PROPERTIES LABELS "${T_LABELS};fault" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+    # A second label cannot travel through PROPERTIES (the list is flattened):
+    # a file of ours, read after the discovered tests, adds it.
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${T_FAULT_TESTS}" TEST_LIST ${name}_FAULT_TESTS
+      PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+    set(labels ${CMAKE_CURRENT_BINARY_DIR}/${name}_fault_labels.cmake)
+    file(WRITE ${labels} "if(${name}_FAULT_TESTS)\n"
+      "  set_tests_properties(\${${name}_FAULT_TESTS} PROPERTIES LABELS \"${T_LABELS};fault\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels})
   endif()
 endfunction()
 

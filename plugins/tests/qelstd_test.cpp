@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/pimage/bitmap/dib_factory.h"
+#include "platform/plugins/support/decoder_support.h"
 #include "platform/system/registry.h"
 #include "platform/system/text.h"
 #include "plugins/image.h"
@@ -203,8 +204,14 @@ TEST_F(StandardDecoderTest, FileCutShortWhileMappedFailsWithoutBlamingAnyone) {
     // further call but closing, and closing neither hangs nor faults.
     apl::ImageInfo info{};
     EXPECT_EQ(decoder->GetImageInfo(handle, &info), apl::kIdErrAbandoned);
+    const std::uint64_t abandoned = tolvex_decode_abandoned_count();
     EXPECT_EQ(decoder->CloseImage(handle), 0);
     EXPECT_EQ(decoder->GetImageInfo(handle, &info), apl::kIdErrBadArgument);
+    // Closing frees what the plug-in's glue holds (the call's share of the
+    // decode budget, the handle's record); the decoder's own half-changed
+    // state is kept, untouched, with the process's abandoned decodes.
+    EXPECT_EQ(tolvex_decode_budget_in_use(), 0u);
+    EXPECT_EQ(tolvex_decode_abandoned_count(), abandoned + 1);
     source.Close();
 }
 
