@@ -44,11 +44,16 @@ bench: deps
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	@echo "benchmark programs are in $(BUILD)-bench/bin"
 
-# libFuzzer targets, in their own clang build folder.
+# libFuzzer targets and their seed corpora, in their own clang build folder.
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVEX_FUZZ=ON -DTOLVEX_BENCH=OFF
-	cmake --build $(BUILD)-fuzz -j $(JOBS)
-	@echo "fuzz programs are in $(BUILD)-fuzz/bin"
+	cmake --build $(BUILD)-fuzz -j $(JOBS) --target tolvex_fuzzers
+	@echo "fuzz programs are in $(BUILD)-fuzz/bin, their seeds in $(BUILD)-fuzz/fuzz-seeds"
+
+# Every fuzzer for FUZZ_SECONDS from its seeds, JOBS at once; fails on a finding.
+FUZZ_SECONDS ?= 60
+fuzz-smoke: fuzz
+	scripts/fuzz_smoke.sh $(BUILD)-fuzz $(FUZZ_SECONDS) $(JOBS)
 
 clean:
 	rm -rf $(BUILD)

@@ -10,8 +10,13 @@
 #       (null writes, division by zero...): they get the extra label `fault`,
 #       which the sanitizer run leaves out, since the sanitizers stop at the
 #       very fault the test provokes.
-#   tolvex_add_fuzzer(<name> SOURCES ... [DEPS ...])
-#       A libFuzzer program, built only when TOLVEX_FUZZ is on (clang).
+#   tolvex_add_fuzzer(<name> SOURCES ... [DEPS ...] [SEEDS <folder>]
+#                     [SEED_GENERATOR <program> [arguments...]])
+#       A libFuzzer program, built only when TOLVEX_FUZZ is on (clang), and its
+#       seed corpus in <build>/fuzz-seeds/<name>: the small files of SEEDS (a
+#       folder beside the target) and those SEED_GENERATOR (a program of the
+#       module) writes into the folder given as its last argument. The target
+#       tolvex_fuzzers builds every fuzzer and its seeds.
 #   tolvex_add_bench(<name> SOURCES ... [DEPS ...])
 #       A Google Benchmark program in bench/.
 
@@ -104,11 +109,33 @@ function(tolvex_add_fuzzer name)
   if(NOT TOLVEX_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(F "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(F "" "SEEDS" "SOURCES;DEPS;SEED_GENERATOR" ${ARGN})
   add_executable(${name} ${F_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)
   target_link_libraries(${name} PRIVATE ${F_DEPS})
+
+  set(out ${CMAKE_BINARY_DIR}/fuzz-seeds/${name})
+  set(commands COMMAND ${CMAKE_COMMAND} -E rm -rf ${out} COMMAND ${CMAKE_COMMAND} -E make_directory ${out})
+  if(F_SEEDS)
+    list(APPEND commands COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_CURRENT_SOURCE_DIR}/${F_SEEDS} ${out})
+  endif()
+  set(generator)
+  if(F_SEED_GENERATOR)
+    list(POP_FRONT F_SEED_GENERATOR generator)
+    # The generator is built instrumented like everything here; its leaks
+    # (codec libraries' one-time allocations) are not the seeds' business.
+    list(APPEND commands COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+         $<TARGET_FILE:${generator}> ${F_SEED_GENERATOR} ${out})
+  endif()
+  add_custom_target(${name}_seeds ${commands} COMMENT "Seeds of ${name}" VERBATIM)
+  if(generator)
+    add_dependencies(${name}_seeds ${generator})
+  endif()
+  if(NOT TARGET tolvex_fuzzers)
+    add_custom_target(tolvex_fuzzers)
+  endif()
+  add_dependencies(tolvex_fuzzers ${name} ${name}_seeds)
 endfunction()
 
 function(tolvex_add_bench name)

@@ -316,23 +316,30 @@ std::u16string ID_PlugIn::FormatShortName(int index) const {
 std::u16string ID_PlugIn::GetPlugInName() {
     if (const apl::PlugInInfo* info = m_info.load()) return plugtext::FromFixed(info->m_name, 40);
     if (Ready() != 0) return {};
-    std::u16string name;
+    // The plug-in's record is read inside the guard into plain arrays; the
+    // host's strings are made from them afterwards, outside the frames a
+    // fault would leave without unwinding.
     if (auto wide = As<apl::PfnGetPlugInInfoW>(m_wideSlot[Index(Entry::GetPlugInInfo)])) {
-        Guard(nullptr, kIdFault, [&] {
+        char16_t fixed[40] = {};
+        const std::int32_t r = Guard(nullptr, kIdFault, [&] {
             const apl::PlugInInfo* p = nullptr;
-            const std::int32_t r = wide(&p);
-            if (r == 0 && p) name = plugtext::FromFixed(p->m_name, 40);
-            return r;
+            const std::int32_t got = wide(&p);
+            if (got == 0 && p) std::memcpy(fixed, p->m_name, sizeof fixed);
+            return got;
         });
-    } else if (auto narrow = As<apl::PfnGetPlugInInfoA>(m_narrow[Index(Entry::GetPlugInInfo)])) {
-        Guard(nullptr, kIdFault, [&] {
-            const apl::PlugInInfoA* p = nullptr;
-            const std::int32_t r = narrow(&p);
-            if (r == 0 && p) name = plugtext::ToWide(plugtext::FromFixed(p->m_name, 40));
-            return r;
-        });
+        return r == 0 ? plugtext::FromFixed(fixed, 40) : std::u16string();
     }
-    return name;
+    if (auto narrow = As<apl::PfnGetPlugInInfoA>(m_narrow[Index(Entry::GetPlugInInfo)])) {
+        char fixed[40] = {};
+        const std::int32_t r = Guard(nullptr, kIdFault, [&] {
+            const apl::PlugInInfoA* p = nullptr;
+            const std::int32_t got = narrow(&p);
+            if (got == 0 && p) std::memcpy(fixed, p->m_name, sizeof fixed);
+            return got;
+        });
+        return r == 0 ? plugtext::ToWide(plugtext::FromFixed(fixed, 40)) : std::u16string();
+    }
+    return {};
 }
 
 std::int32_t ID_PlugIn::CallErrorHandler(std::int32_t quiet) {
@@ -474,15 +481,14 @@ std::int32_t ID_PlugIn::GetColorProfile(apl::ImageHandle image, const apl::Color
     auto wide = As<apl::PfnGetColorProfileW>(m_wideSlot[Index(Entry::GetColorProfile)]);
     auto narrow = As<apl::PfnGetColorProfileA>(m_narrow[Index(Entry::GetColorProfile)]);
     if (!wide && !narrow) return kIdMissingEntry;
-    return Guard(image, kIdOpenFault, [&] {
-        if (wide) return wide(image, request);
-        apl::ColorProfileRequestA a{};
-        a.value0 = request->value0;
-        a.value1 = request->value1;
-        std::string path = plugtext::ToNarrow(request->path);
-        a.path = path.c_str();
-        return narrow(image, &a);
-    });
+    // What the host owns is made before the guarded call: a fault leaves the
+    // call's frames without unwinding them.
+    const std::string path = wide ? std::string() : plugtext::ToNarrow(request->path);
+    apl::ColorProfileRequestA a{};
+    a.value0 = request->value0;
+    a.value1 = request->value1;
+    a.path = path.c_str();
+    return Guard(image, kIdOpenFault, [&] { return wide ? wide(image, request) : narrow(image, &a); });
 }
 
 std::int32_t ID_PlugIn::GetMetadataList(apl::ImageHandle image, std::int32_t page, std::int32_t value,
