@@ -35,15 +35,16 @@
 #include <thread>
 
 #include "platform/ui/app.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/dpi.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/list_view.h"
-#include "platform/ui/tree_view.h"
+#include "platform/ui/property_sheet.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/shell.h"
-#include "platform/ui/property_sheet.h"
-#include "platform/ui/controls.h"
+#include "platform/ui/tool_bar.h"
+#include "platform/ui/tree_view.h"
 
 namespace {
 

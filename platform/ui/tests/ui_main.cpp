@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "platform/ui/app.h"
-#include "platform/ui/frame.h"
+#include "platform/ui/dock_manager.h"
 
 namespace {
 class TestApp : public wxApp {

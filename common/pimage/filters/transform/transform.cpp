@@ -45,15 +45,15 @@ namespace {
 // Writes the elapsed time of a pass to the debugger output when it ends.
 class DeltaTimer {
 public:
-    explicit DeltaTimer(const char* label) : label_(label), start_(std::chrono::steady_clock::now()) {}
+    explicit DeltaTimer(const char* label) : m_label(label), m_start(std::chrono::steady_clock::now()) {}
     ~DeltaTimer() {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
-        sys::DebugOut("%s: %5d ms", label_, static_cast<int>(ms.count()));
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start);
+        sys::DebugOut("%s: %5d ms", m_label, static_cast<int>(ms.count()));
     }
 
 private:
-    const char* label_;
-    std::chrono::steady_clock::time_point start_;
+    const char* m_label;
+    std::chrono::steady_clock::time_point m_start;
 };
 
 inline float CubicWeight(float t) {
