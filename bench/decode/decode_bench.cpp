@@ -16,6 +16,8 @@
 
 #include <jpeglib.h>
 
+#include "bench/common/peer_ratio.h"
+
 #include "common/pimage/bitmap/dib_factory.h"
 #include "platform/plugins/abi/decoder_abi.h"
 #include "platform/plugins/testing/jpeg_writer.h"
@@ -200,8 +202,13 @@ int main(int argc, char** argv) {
         if (f) std::fclose(f);
         return ok ? 0 : 1;
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // Interleaved repetitions; the ratios to plain libjpeg-turbo on the same
+    // file and scale follow the report.
+    return bench_peer::Main(
+        argc, argv,
+        {{"BM_ImageFull", "BM_LibjpegFull", "full decode through Image; peer into one buffer reused"},
+         {"BM_ImageFull", "BM_LibjpegFullFreshBuffer", "full decode through Image; peer into a fresh buffer"},
+         {"BM_PluginFull", "BM_LibjpegFull", "full decode by the plug-in called directly; peer buffer reused"},
+         {"BM_ImageEighth", "BM_LibjpegEighth", "1/8 decode through Image; peer at scale 1/8"}},
+        9);
 }

@@ -20,8 +20,8 @@
 #include "common/pimage/layers/adjustment_strings.h"
 #include "core/constants/adjustment_layer_types.h"
 #include "platform/gfx/fx/builtin/builtin.h"
+#include "platform/par/par.h"
 #include "platform/system/eventlog.h"
-#include "platform/system/text.h"
 #include "platform/system/text.h"
 
 qel::CXMLNode* CAdjustmentLayerSettings::WriteXml(qel::CXMLNode* parent) const {
@@ -108,11 +108,13 @@ bool ForEachColour(const CDIBPtr& image, F&& f) {
     const int bpp = image->GetBitCount();
     if (bpp != 24 && bpp != 32) return false;
     const int step = bpp / 8;
-    for (int r = 0; r < image->GetHeight(); ++r) {
-        std::uint8_t* row = image->GetScanLine(r);
-        for (int x = 0; x < image->GetWidth(); ++x)
+    const int width = image->GetWidth();
+    // Each pixel depends on itself only: rows run in parallel blocks.
+    par::ForRows(image->GetHeight(), [&](long long r, par::BlockContext&) {
+        std::uint8_t* row = image->GetScanLine(static_cast<int>(r));
+        for (int x = 0; x < width; ++x)
             for (int c = 0; c < 3; ++c) row[x * step + c] = f(row[x * step + c]);
-    }
+    });
     return true;
 }
 }  // namespace
@@ -181,10 +183,11 @@ bool ForEachPixel(const CDIBPtr& image, F&& f) {
     const int bpp = image->GetBitCount();
     if (bpp != 24 && bpp != 32) return false;
     const int step = bpp / 8;
-    for (int r = 0; r < image->GetHeight(); ++r) {
-        std::uint8_t* row = image->GetScanLine(r);
-        for (int x = 0; x < image->GetWidth(); ++x) f(row + x * step);
-    }
+    const int width = image->GetWidth();
+    par::ForRows(image->GetHeight(), [&](long long r, par::BlockContext&) {
+        std::uint8_t* row = image->GetScanLine(static_cast<int>(r));
+        for (int x = 0; x < width; ++x) f(row + x * step);
+    });
     return true;
 }
 
