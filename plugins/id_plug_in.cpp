@@ -1,7 +1,6 @@
 #include "plugins/id_plug_in.h"
 
 #include <cstring>
-#include <string_view>
 #include <vector>
 
 #include "plugins/format_records.h"
@@ -121,65 +120,30 @@ std::int32_t ID_PlugIn::Load() {
         if (Present(Entry::Help)) add |= kPlugInHasHelp;
         m_flags.fetch_or(add);
         // The record is read anew from the started plug-in below.
-    } else if (m_info.load()) {
+    } else if (m_info.Get()) {
         m_loaded = 1;
         return kLoadStatusOk;
     }
     apl::PlugInInfo* info = nullptr;
     const std::int32_t described = Describe(&info);
-    Publish(info);
+    m_info.Publish(info);
     if (described != 0 || !m_module) return fail(kLoadStatusNoInfo);
     m_loaded = 1;
     return kLoadStatusOk;
 }
 
-namespace {
-
-bool SameText(const char16_t* a, const char16_t* b) {
-    if (!a || !b) return a == b;
-    return std::u16string_view(a) == std::u16string_view(b);
-}
-
-bool SameMultiText(const char16_t* a, const char16_t* b) {
-    if (!a || !b) return a == b;
-    return plugtext::SplitList(a) == plugtext::SplitList(b);
-}
-
 // Whether two host records describe the plug-in alike.
-bool SameRecord(const apl::PlugInInfo& a, const apl::PlugInInfo& b) {
-    if (a.m_value0 != b.m_value0 || a.m_value1 != b.m_value1 || a.m_iconIndex != b.m_iconIndex ||
-        a.m_formatCount != b.m_formatCount || std::memcmp(a.m_name, b.m_name, sizeof a.m_name) != 0)
-        return false;
+bool ID_PlugIn::SameRecord(const apl::PlugInInfo& a, const apl::PlugInInfo& b) {
+    if (!SameInfoHeader(a, b)) return false;
     const auto* fa = static_cast<const apl::IDP_FormatInfoS*>(a.m_formats);
     const auto* fb = static_cast<const apl::IDP_FormatInfoS*>(b.m_formats);
     for (int i = 0; i < a.m_formatCount; ++i) {
-        const apl::FormatInfo& x = fa[i].m_format;
-        const apl::FormatInfo& y = fb[i].m_format;
-        if (x.m_formatFlags != y.m_formatFlags || x.m_formatId != y.m_formatId || x.m_color != y.m_color ||
-            x.m_value2 != y.m_value2 || std::memcmp(x.m_description, y.m_description, sizeof x.m_description) != 0 ||
-            std::memcmp(x.m_shortName, y.m_shortName, sizeof x.m_shortName) != 0 ||
-            std::memcmp(x.m_code2, y.m_code2, sizeof x.m_code2) != 0 || !SameMultiText(x.m_extensions, y.m_extensions) ||
-            !SameText(x.m_text, y.m_text) || fa[i].m_metadataKindCount != fb[i].m_metadataKindCount)
-            return false;
-        if (fa[i].m_metadataKindCount > 0 &&
-            std::memcmp(fa[i].m_metadataKinds, fb[i].m_metadataKinds,
-                        sizeof(sys::GUID) * static_cast<std::size_t>(fa[i].m_metadataKindCount)) != 0)
+        if (!SameFormatRecord(fa[i].m_format, fb[i].m_format) ||
+            fa[i].m_metadataKindCount != fb[i].m_metadataKindCount ||
+            !SameFlatRecords(fa[i].m_metadataKinds, fb[i].m_metadataKinds, fa[i].m_metadataKindCount))
             return false;
     }
     return true;
-}
-
-}  // namespace
-
-void ID_PlugIn::Publish(apl::PlugInInfo* info) {
-    std::lock_guard<std::recursive_mutex> lk(m_lock);
-    apl::PlugInInfo* held = m_info.load();
-    if (info && held && SameRecord(*held, *info)) {
-        FreeRecord(info);  // nobody saw it: the held record stays in use
-        return;
-    }
-    if (held) m_retired.push_back(held);
-    m_info.store(info);
 }
 
 std::int32_t ID_PlugIn::Describe(apl::PlugInInfo** out) {
@@ -232,12 +196,7 @@ void ID_PlugIn::FreeRecord(apl::PlugInInfo* info) {
     delete info;
 }
 
-void ID_PlugIn::FreeInfo() {
-    std::lock_guard<std::recursive_mutex> lk(m_lock);
-    FreeRecord(m_info.exchange(nullptr));
-    for (apl::PlugInInfo* old : m_retired) FreeRecord(old);
-    m_retired.clear();
-}
+void ID_PlugIn::FreeInfo() { m_info.Retire(); }
 
 void ID_PlugIn::Unload() {
     if (m_module && IsEnabled()) {
@@ -248,7 +207,7 @@ void ID_PlugIn::Unload() {
 }
 
 const apl::IDP_FormatInfoS* ID_PlugIn::GetFormat(int index) const {
-    const apl::PlugInInfo* info = m_info.load();
+    const apl::PlugInInfo* info = m_info.Get();
     if (!info || index < 0 || index >= info->m_formatCount) return nullptr;
     return static_cast<const apl::IDP_FormatInfoS*>(info->m_formats) + index;
 }
@@ -259,7 +218,7 @@ std::u16string ID_PlugIn::FormatShortName(int index) const {
 }
 
 std::u16string ID_PlugIn::GetPlugInName() {
-    if (const apl::PlugInInfo* info = m_info.load()) return plugtext::FromFixed(info->m_name, 40);
+    if (const apl::PlugInInfo* info = m_info.Get()) return plugtext::FromFixed(info->m_name, 40);
     if (Ready() != 0) return {};
     // The plug-in's record is read inside the guard into plain arrays; the
     // host's strings are made from them afterwards, outside the frames a

@@ -3,13 +3,11 @@
 // test, the fault guard and the decoder's result codes.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <string>
-#include <vector>
-
 #include "platform/plugins/abi/decoder_abi.h"
 #include "plugins/plug_in.h"
+#include "plugins/published_record.h"
 
 // The decoder kind's host codes.
 inline constexpr std::int32_t kIdUnavailable = -14;
@@ -34,7 +32,7 @@ public:
     std::int32_t ShowPlugInDialog(apl::PlugInWindow owner) override;
     std::int32_t Help(apl::PlugInWindow owner, std::int32_t a, std::int32_t b) override;
     void FreeInfo() override;
-    const apl::PlugInInfo* GetInfo() const override { return m_info.load(); }
+    const apl::PlugInInfo* GetInfo() const override { return m_info.Get(); }
     std::u16string FormatShortName(int index) const override;
     std::int32_t CallErrorHandler(std::int32_t quiet) override;
     bool HasErrorHandler() const override { return Present(Entry::ErrorHandler); }
@@ -43,7 +41,7 @@ public:
     // The host's copies of the format records (m_info->m_formatCount of them).
     const apl::IDP_FormatInfoS* GetFormat(int index) const;
     int GetFormatCount() const {
-        const apl::PlugInInfo* info = m_info.load();
+        const apl::PlugInInfo* info = m_info.Get();
         return info ? info->m_formatCount : 0;
     }
     // Whether the plug-in exports the wide essentials (host name queries only).
@@ -91,18 +89,13 @@ private:
     std::int32_t CallWide(Entry entry, apl::ImageHandle faultImage, Args... args);
     // Reads the plug-in's description into a new record (null on failure).
     std::int32_t Describe(apl::PlugInInfo** out);
-    // Makes `info` the record readers see (null: none).
-    void Publish(apl::PlugInInfo* info);
     static void FreeRecord(apl::PlugInInfo* info);
+    static bool SameRecord(const apl::PlugInInfo& a, const apl::PlugInInfo& b);
 
     void* m_narrow[static_cast<int>(apl::DecoderEntry::Count)] = {};
     void* m_wideSlot[static_cast<int>(apl::DecoderEntry::Count)] = {};
     bool m_wide = false;
-    // Other threads read the record without the lock (the manager's format
-    // lookups while a decode loads the plug-in on first use), so a record,
-    // once published, is never changed or freed under them: a load that
-    // reads the same description keeps the record, and a replaced one is
-    // retired until the object goes.
-    std::atomic<apl::PlugInInfo*> m_info{nullptr};
-    std::vector<apl::PlugInInfo*> m_retired;  // under m_lock
+    // The description other threads read without the lock: a load publishes
+    // the record it reads, and FreeInfo only retires it.
+    PublishedRecord<apl::PlugInInfo> m_info{FreeRecord, SameRecord};
 };
