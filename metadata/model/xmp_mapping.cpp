@@ -5,7 +5,9 @@
 #include <exempi/xmp.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
 namespace {
@@ -247,15 +249,30 @@ const char* XmpNamespaceForPrefix(std::string_view prefix) {
     return nullptr;
 }
 
+namespace {
+
+const PrefixNs kOwnNamespaces[] = {{kQelXmpPrefix, kQelXmpNamespace},
+                                   {kQelRegionsPrefix, kQelRegionsNamespace},
+                                   {kQelPresetPrefix, kQelPresetNamespace}};
+// Which of them this copy of the library registered with exiv2.
+bool g_exiv2Registered[std::size(kOwnNamespaces)] = {};
+
+// exiv2 frees a registration's strings only when it is unregistered, never
+// with its registry at exit.
+void UnregisterExiv2Namespaces() {
+    for (std::size_t i = 0; i < std::size(kOwnNamespaces); ++i)
+        if (g_exiv2Registered[i]) Exiv2::XmpProperties::unregisterNs(kOwnNamespaces[i].ns);
+}
+
+}  // namespace
+
 bool RegisterXmpNamespaces() {
     static std::once_flag once;
     static bool ok = false;
     std::call_once(once, [] {
         ok = xmp_init();
-        const PrefixNs own[] = {{kQelXmpPrefix, kQelXmpNamespace},
-                                {kQelRegionsPrefix, kQelRegionsNamespace},
-                                {kQelPresetPrefix, kQelPresetNamespace}};
-        for (const auto& p : own) {
+        for (std::size_t i = 0; i < std::size(kOwnNamespaces); ++i) {
+            const PrefixNs& p = kOwnNamespaces[i];
             XmpStringPtr registered = xmp_string_new();
             if (!xmp_register_namespace(p.ns, p.prefix, registered)) ok = false;
             // The toolkit keeps an existing registration; it must be ours.
@@ -264,11 +281,18 @@ bool RegisterXmpNamespaces() {
             xmp_string_free(registered);
             try {
                 mdmodel::InitExiv2();
-                Exiv2::XmpProperties::registerNs(p.ns, p.prefix);
+                // exiv2's registry is one per process, but this library may be
+                // linked into a process twice (the program and the encoder
+                // plug-in): the first registration stands.
+                if (Exiv2::XmpProperties::prefix(p.ns) != p.prefix) {
+                    Exiv2::XmpProperties::registerNs(p.ns, p.prefix);
+                    g_exiv2Registered[i] = true;
+                }
             } catch (const std::exception& e) {
                 mdmodel::LogFailure("XMP namespace", e.what());
             }
         }
+        std::atexit(UnregisterExiv2Namespaces);
     });
     return ok;
 }

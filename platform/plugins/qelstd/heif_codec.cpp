@@ -1,3 +1,5 @@
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +35,17 @@ void InitOnce() {
     static std::once_flag once;
     std::call_once(once, [] { heif_init(nullptr); });
 }
+
+// libheif registers its codecs (starting libde265, which allocates its
+// tables) when it is loaded, and never undoes that when it is unloaded: going
+// with this plug-in, it would strand them at every unload. So the library
+// this plug-in brought in stays for the life of the process.
+bool KeepHeifLoaded() {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&heif_get_version), &info) || !info.dli_fname) return false;
+    return dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+}
+[[maybe_unused]] const bool g_heifKept = KeepHeifLoaded();
 
 class HeifCodec final : public Codec {
 public:
