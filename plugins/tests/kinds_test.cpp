@@ -31,6 +31,16 @@ std::string ReadText(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The header of a 2 x 2 picture of 24 bits, rows of 8 bytes.
+sys::BITMAPINFO SmallPicture() {
+    sys::BITMAPINFO info{};
+    info.bmiHeader.biSize = 40;
+    info.bmiHeader.biWidth = 2;
+    info.bmiHeader.biHeight = 2;
+    info.bmiHeader.biBitCount = 24;
+    return info;
+}
+
 class KindsTest : public HostFixture {
 protected:
     void LinkKind(const std::string& file) { Link(file, "kinds"); }
@@ -51,11 +61,7 @@ TEST_F(KindsTest, EncoderFormsAndTheirRecords) {
     const auto encoders = PlugInManager().GetEncoders();
     ASSERT_EQ(encoders.size(), 4u);
     std::uint8_t pixels[16] = {};
-    sys::BITMAPINFO info{};
-    info.bmiHeader.biSize = 40;
-    info.bmiHeader.biWidth = 2;
-    info.bmiHeader.biHeight = 2;
-    info.bmiHeader.biBitCount = 24;
+    sys::BITMAPINFO info = SmallPicture();
     struct Case {
         const char* file;
         const char* form;
@@ -414,11 +420,7 @@ TEST_F(KindsTest, FiltersRunAndHandBackTheirValues) {
     EXPECT_EQ(params->layoutType, 2);
 
     std::uint8_t pixels[16] = {10, 20, 30, 40, 50, 60, 0, 0, 70, 80, 90, 100, 110, 120, 0, 0};  // rows of 8 bytes
-    sys::BITMAPINFO info{};
-    info.bmiHeader.biSize = 40;
-    info.bmiHeader.biWidth = 2;
-    info.bmiHeader.biHeight = 2;
-    info.bmiHeader.biBitCount = 24;
+    sys::BITMAPINFO info = SmallPicture();
     apl::IFP_ImageDesc image{&info, pixels, 8, 0};
     ASSERT_EQ(f->RunFilter(&image, nullptr, 1, nullptr), 0);
     EXPECT_EQ(pixels[0], 245);
@@ -535,11 +537,7 @@ TEST_F(KindsTest, FaultsInsideCommandsAndFiltersAreCaught) {
 
     IF_PlugIn* f = PlugInManager().GetFilterPlugIns().front();
     std::uint8_t pixels[16] = {};
-    sys::BITMAPINFO info{};
-    info.bmiHeader.biSize = 40;
-    info.bmiHeader.biWidth = 2;
-    info.bmiHeader.biHeight = 2;
-    info.bmiHeader.biBitCount = 24;
+    sys::BITMAPINFO info = SmallPicture();
     apl::IFP_ImageDesc image{&info, pixels, 8, 0};
     EXPECT_EQ(f->RunFilter(&image, nullptr, 3, nullptr), kIfUnavailable);
 }

@@ -13,18 +13,17 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/plugins/archive/archive_reader.h"
+#include "platform/plugins/fuzz/seed_files.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using seedfiles::Bytes;
 
 struct Item {
     std::string path;
@@ -214,7 +213,7 @@ Bytes Rar4(const std::vector<Item>& items) {
     return out;
 }
 
-using Seeds = std::vector<std::pair<const char*, std::function<Bytes()>>>;
+using seedfiles::Seeds;
 
 Seeds SeedsOf(const std::string& format) {
     const std::vector<Item> one = {{"picture.jpg", Text(200, 3), Item::File}};
@@ -255,30 +254,13 @@ apla::Format FormatOf(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <format> <folder>\n", argv[0]);
-        return 2;
-    }
-    const Seeds seeds = SeedsOf(argv[1]);
-    if (seeds.empty()) {
-        std::fprintf(stderr, "no seeds for %s\n", argv[1]);
-        return 2;
-    }
-    int kept = 0;
-    for (const auto& [name, make] : seeds) {
-        const Bytes bytes = make();
-        // Kept only when the reader lists it whole: a seed the reader refuses
-        // would start the fuzzer at the signature check again.
+    // A seed is kept only when the reader lists it whole: one the reader
+    // refuses would start the fuzzer at the signature check again.
+    return seedfiles::Main(argc, argv, SeedsOf, [&](const char* name, const Bytes& bytes) {
         std::vector<apla::Member> members;
         const apla::ReadResult read = apla::ListMemory(bytes.data(), bytes.size(), FormatOf(argv[1]), &members);
-        if (bytes.empty() || read.code != 0 || members.empty()) {
-            std::fprintf(stderr, "seed %s left out: %s\n", name, bytes.empty() ? "not written" : "not read back");
-            continue;
-        }
-        std::ofstream out(std::string(argv[2]) + "/" + name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out) return 1;
-        ++kept;
-    }
-    return kept > 0 ? 0 : 1;
+        if (read.code == 0 && !members.empty()) return true;
+        std::fprintf(stderr, "seed %s left out: not read back\n", name);
+        return false;
+    });
 }

@@ -14,12 +14,13 @@
 #include <gif_lib.h>
 #include <png.h>
 
+#include "platform/plugins/fuzz/seed_files.h"
 #include "platform/plugins/tests/fixtures.h"
 
 namespace {
 
 using fixtures::Bytes;
-using Seeds = std::vector<std::pair<const char*, std::function<Bytes()>>>;
+using seedfiles::Seeds;
 
 [[noreturn]] void PngFailed(png_structp, png_const_charp message) {
     std::fprintf(stderr, "libpng: %s\n", message);
@@ -213,22 +214,4 @@ Seeds SeedsOf(const std::string& format) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <format> <folder>\n", argv[0]);
-        return 2;
-    }
-    const Seeds seeds = SeedsOf(argv[1]);
-    if (seeds.empty()) {
-        std::fprintf(stderr, "no seeds for %s\n", argv[1]);
-        return 2;
-    }
-    for (const auto& [name, make] : seeds) {
-        const Bytes bytes = make();
-        if (bytes.empty()) continue;   // no encoder for this variant here
-        std::ofstream out(std::string(argv[2]) + "/" + name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out) return 1;
-    }
-    return 0;
-}
+int main(int argc, char** argv) { return seedfiles::Main(argc, argv, SeedsOf); }
