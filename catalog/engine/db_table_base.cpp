@@ -13,6 +13,7 @@
 
 #include "catalog/engine/db_context.h"
 #include "platform/system/text.h"
+#include "platform/xbase/expr4.h"
 
 namespace cat {
 
@@ -353,6 +354,34 @@ int CDBTableBase::SeekNext(const std::string& key) { return IsOpen() ? data_->se
 int CDBTableBase::SeekID(std::int64_t id) { return IsOpen() ? data_->seek(static_cast<double>(id)) : xbase::r4noTag; }
 int CDBTableBase::SeekNextID(std::int64_t id) {
     return IsOpen() ? data_->seekNext(static_cast<double>(id)) : xbase::r4noTag;
+}
+
+int CDBTableBase::walkSelectedTag(int kit, const std::string& prefix,
+                                  const std::function<bool(const std::string& key, long recNo)>& visit) {
+    if (kit == xbase::r4eof) return DB_OK;
+    if (kit < 0 || kit == xbase::r4noTag) return MapKitResult(kit);
+    const xbase::TagData* t = data_->tagSelected().internal();
+    if (!t) return DB_NO_TAG;
+    const int walked = data_->tagWalk(*t, {prefix, 0}, [&](const xbase::IndexEntry& e) {
+        if (e.key.compare(0, prefix.size(), prefix) != 0) return false;
+        return visit(e.key, static_cast<long>(e.rec));
+    });
+    return walked < 0 ? MapKitResult(walked) : DB_OK;
+}
+
+int CDBTableBase::WalkTagKeys(const char* tag, const std::string& prefix,
+                              const std::function<bool(const std::string& key, long recNo)>& visit) {
+    const int rc = Select(tag);
+    if (rc != DB_OK) return rc;
+    return walkSelectedTag(data_->seek(prefix.data(), static_cast<int>(prefix.size())), prefix, visit);
+}
+
+int CDBTableBase::WalkTagKeysOfID(const char* tag, std::int64_t id, const std::function<bool(long recNo)>& visit) {
+    const int rc = Select(tag);
+    if (rc != DB_OK) return rc;
+    const double value = static_cast<double>(id);
+    return walkSelectedTag(data_->seek(value), xbase::Expr4::numberKey(value),
+                           [&](const std::string&, long recNo) { return visit(recNo); });
 }
 
 int CDBTableBase::FindID(std::int64_t id, int& found, bool position) {

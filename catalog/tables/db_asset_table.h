@@ -216,8 +216,6 @@ private:
     // Drops the asset's rows of the metadata sub-tables and its lookup
     // values other than keywords.
     int clearMetadata(std::int64_t assetId);
-    // Whether the kit counts the ids of new rows.
-    bool countsIds();
     void postNotice(std::uint64_t writtenMask);
     // The field-set rows of this table's own columns, in id order.
     int readAssetRows(std::vector<CDBFieldSetFieldRec>& rows) const;
