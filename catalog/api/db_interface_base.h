@@ -15,6 +15,9 @@ class CDBThumbnailInterface;
 class CDBFieldSetInterface;
 class CDBLookupListInterface;
 class CDBActivityInterface;
+class CDBCategoryInterface;
+class CDBCollectionInterface;
+class CDBKeywordInterface;
 
 // The connection as its interfaces see it. Each interface is null while the
 // connection has not made them.
@@ -27,6 +30,9 @@ public:
     virtual CDBFieldSetInterface* FieldSetInterface() const = 0;
     virtual CDBLookupListInterface* LookupListInterface() const = 0;
     virtual CDBActivityInterface* ActivityInterface() const = 0;
+    virtual CDBCategoryInterface* CategoryInterface() const = 0;
+    virtual CDBCollectionInterface* CollectionInterface() const = 0;
+    virtual CDBKeywordInterface* KeywordInterface() const = 0;
 };
 
 class CDBInterfaceBase {

@@ -8,6 +8,9 @@
 
 #include "catalog/api/db_activity_interface.h"
 #include "catalog/api/db_asset_interface.h"
+#include "catalog/api/db_category_interface.h"
+#include "catalog/api/db_collection_interface.h"
+#include "catalog/api/db_keyword_interface.h"
 #include "catalog/api/db_field_set_interface.h"
 #include "catalog/api/db_folder_interface.h"
 #include "catalog/api/db_lookup_list_interface.h"
@@ -335,6 +338,9 @@ int CDBConnectionCore::CreateInterfaces() {
     fieldSet_ = std::make_unique<CDBFieldSetInterface>(this);
     lookupList_ = std::make_unique<CDBLookupListInterface>(this);
     activity_ = std::make_unique<CDBActivityInterface>(this);
+    category_ = std::make_unique<CDBCategoryInterface>(this);
+    collection_ = std::make_unique<CDBCollectionInterface>(this);
+    keyword_ = std::make_unique<CDBKeywordInterface>(this);
     // The calendar's thumbnail fall-back looks for a day's assets through
     // the query interface.
     if (CDBDateInfoTable* days = tables_ ? tables_->DateInfoTable() : nullptr) {
@@ -355,6 +361,9 @@ void CDBConnectionCore::releaseAllInterfaces() {
     fieldSet_.reset();
     lookupList_.reset();
     activity_.reset();
+    category_.reset();
+    collection_.reset();
+    keyword_.reset();
 }
 
 CDBConnection::CDBConnection() : core_(std::make_unique<CDBConnectionCore>(this)) {}

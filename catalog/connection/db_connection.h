@@ -49,6 +49,9 @@ public:
     CDBFieldSetInterface* FieldSetInterface() const override { return fieldSet_.get(); }
     CDBLookupListInterface* LookupListInterface() const override { return lookupList_.get(); }
     CDBActivityInterface* ActivityInterface() const override { return activity_.get(); }
+    CDBCategoryInterface* CategoryInterface() const override { return category_.get(); }
+    CDBCollectionInterface* CollectionInterface() const override { return collection_.get(); }
+    CDBKeywordInterface* KeywordInterface() const override { return keyword_.get(); }
 
 private:
     int createKitAndManager();
@@ -63,6 +66,9 @@ private:
     std::unique_ptr<CDBFieldSetInterface> fieldSet_;
     std::unique_ptr<CDBLookupListInterface> lookupList_;
     std::unique_ptr<CDBActivityInterface> activity_;
+    std::unique_ptr<CDBCategoryInterface> category_;
+    std::unique_ptr<CDBCollectionInterface> collection_;
+    std::unique_ptr<CDBKeywordInterface> keyword_;
 };
 
 class CDBConnection {
@@ -89,6 +95,9 @@ public:
     CDBFieldSetInterface* GetFieldSetInterface() const { return core_->FieldSetInterface(); }
     CDBLookupListInterface* GetLookupListInterface() const { return core_->LookupListInterface(); }
     CDBActivityInterface* GetActivityInterface() const { return core_->ActivityInterface(); }
+    CDBCategoryInterface* GetCategoryInterface() const { return core_->CategoryInterface(); }
+    CDBCollectionInterface* GetCollectionInterface() const { return core_->CollectionInterface(); }
+    CDBKeywordInterface* GetKeywordInterface() const { return core_->KeywordInterface(); }
     CDBConnectionCore* Core() const { return core_.get(); }
 
 private:
