@@ -126,8 +126,8 @@ int CDBSmartCollectionQuery::AddRule(const CDBQueryPhraseRec& rule) {
             terms_.push_back("(" + f.column + " = " + (rule.Operator == 1 ? "1" : "-1") + ")");
             return DB_OK;
         case 4: return dateTerms(f, rule.Operator, rule.Value1, rule.Value2);
-        case 5: return textTerms(f, rule.Operator, values.items, false);
-        case 6: return textTerms(f, rule.Operator, values.items, true);
+        case 5: return textTerms(f, rule.Operator, values.items);
+        case 6: return memoRule(f, rule.Operator, values.items);
         case 9: case 11: return listRule(rule.Operator, values.items);
         default: return DB_NOT_IMPLEMENTED;
     }
@@ -180,7 +180,25 @@ int CDBSmartCollectionQuery::numberTerms(const Field& f, int op, const std::vect
     }
 }
 
-int CDBSmartCollectionQuery::textTerms(const Field& f, int op, const std::vector<std::string>& rawValues, bool memo) {
+int CDBSmartCollectionQuery::memoRule(const Field& f, int op, const std::vector<std::string>& rawValues) {
+    if (rawValues.empty() || (op != 1 && op != 2 && op != 8 && op != 10 && op != 11)) return DB_NOT_IMPLEMENTED;
+    std::vector<std::string> values;
+    for (const std::string& v : rawValues) values.push_back(sys::UpperCase(v));
+    CDBAssetTable* assets = tables_.AssetTable();
+    const std::string column = f.column;
+    rowTests_.push_back([assets, column, values, op] {
+        const std::string text = sys::UpperCase(assets->GetMemoText(column.c_str()));
+        for (const std::string& v : values) {
+            const bool hit = op == 10 ? text.find(v) != std::string::npos : text == v;
+            if (op == 2 && hit) return false;
+            if (op != 2 && hit) return true;
+        }
+        return op == 2;
+    });
+    return DB_OK;
+}
+
+int CDBSmartCollectionQuery::textTerms(const Field& f, int op, const std::vector<std::string>& rawValues) {
     std::vector<std::string> values;
     for (const std::string& v : rawValues) values.push_back(sys::UpperCase(v));
     const std::string x = "UPPER(" + f.column + ")";
@@ -194,19 +212,6 @@ int CDBSmartCollectionQuery::textTerms(const Field& f, int op, const std::vector
         return DB_OK;
     };
     if (op == 10) return joined([&](const std::string& v) { return "(" + lit(v) + " $ " + x + ")"; }, ".OR.");
-    if (memo) {
-        const std::string sep = std::string("'") + kValueSeparator + "'";
-        switch (op) {
-            case 1: case 8:
-                return joined([&](const std::string& v) { return "(" + x + "+" + sep + " = " + lit(v + kValueSeparator) + ")"; },
-                              ".OR.");
-            case 2:
-                return joined([&](const std::string& v) { return "(" + x + "+" + sep + " <> " + lit(v + kValueSeparator) + ")"; },
-                              ".AND.");
-            case 11: return joined([&](const std::string& v) { return "(" + x + " = " + lit(v) + ")"; }, ".OR.");
-            default: return DB_NOT_IMPLEMENTED;
-        }
-    }
     auto one = [&](const char* cmp) {
         if (values.size() != 1) return DB_NOT_IMPLEMENTED;
         terms_.push_back("(" + x + " " + cmp + " " + padded(values[0]) + ")");
@@ -232,12 +237,11 @@ int CDBSmartCollectionQuery::textTerms(const Field& f, int op, const std::vector
 int CDBSmartCollectionQuery::dateTerms(const Field& f, int op, std::uint64_t first, std::uint64_t second) {
     std::uint64_t from = first < 10000 ? 0 : first, to = second < 10000 ? 0 : second;
     switch (op) {
-        case 4:
-            if (!from) std::swap(from, to);  // only a second date: up to it
-            else if (!to) std::swap(from, to);
+        case 4:  // up to the one date given; with two, from the first to the second
+            if (from && !to) std::swap(from, to);
             break;
-        case 6:
-            if (!from) std::swap(from, to);  // only a second date: from it
+        case 6:  // from the one date given; with two, from the first to the second
+            if (!from && to) std::swap(from, to);
             break;
         case 7: break;
         case 13: {
@@ -304,7 +308,7 @@ int CDBSmartCollectionQuery::keywordRule(int op, const std::vector<std::string>&
     name.column = "NAME";
     if (xbase::Field4* column = keywords->GetField("NAME")) name.width = column->len();
     CDBSmartCollectionQuery nameQuery(tables_);
-    if (const int rc = nameQuery.textTerms(name, op, values, false); rc != DB_OK) return rc;
+    if (const int rc = nameQuery.textTerms(name, op, values); rc != DB_OK) return rc;
     nameQuery.terms_.push_back(".NOT. DELETED()");
     std::set<std::int64_t> holders;
     CDBIDVector matched;
@@ -329,7 +333,7 @@ int CDBSmartCollectionQuery::Run(CDBIDVector& ids) {
     if (!assets || !assets->IsOpen()) return DB_TABLE_NOT_OPEN;
     ids.clear();
     plan_.clear();
-    if (terms_.empty()) {
+    if (terms_.empty() && rowTests_.empty()) {
         if (only_) ids.assign(only_->begin(), only_->end());
         return DB_OK;
     }
@@ -341,7 +345,10 @@ int CDBSmartCollectionQuery::Run(CDBIDVector& ids) {
     int kit = rel.top();
     for (; kit == 0; kit = rel.skip(1)) {
         const std::int64_t id = assets->GetIDField("ASSET_ID");
-        if (!only_ || only_->count(id)) ids.push_back(id);
+        if (only_ && !only_->count(id)) continue;
+        bool meets = true;
+        for (const auto& test : rowTests_) meets = meets && test();
+        if (meets) ids.push_back(id);
     }
     plan_ = rel.plan();
     rel.free();

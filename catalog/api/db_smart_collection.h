@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -48,7 +49,9 @@ private:
     };
     int resolve(const std::string& name, Field& f);
     int numberTerms(const Field& f, int op, const std::vector<std::string>& values);
-    int textTerms(const Field& f, int op, const std::vector<std::string>& values, bool memo);
+    int textTerms(const Field& f, int op, const std::vector<std::string>& values);
+    // Memo texts are not part of kit expressions: their rules test each row.
+    int memoRule(const Field& f, int op, const std::vector<std::string>& values);
     int dateTerms(const Field& f, int op, std::uint64_t first, std::uint64_t second);
     int listRule(int op, const std::vector<std::string>& values);
     int keywordRule(int op, const std::vector<std::string>& values);
@@ -57,6 +60,7 @@ private:
 
     CDBTableSet& tables_;
     std::vector<std::string> terms_;  // the query's conjuncts
+    std::vector<std::function<bool()>> rowTests_;  // on the Asset table's current row
     std::optional<std::set<std::int64_t>> only_;  // assets the list rules allow
     std::string plan_;
 };
