@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,21 +17,8 @@ namespace cat {
 
 class CDBSubTableBase;
 
-// The join tables an asset can take part in, as the Asset table sees them.
+// The join tables an asset can take part in.
 enum AssetJoinKind : int { ASSET_JOIN_CATEGORY = 0, ASSET_JOIN_COLLECTION = 1, ASSET_JOIN_KEYWORD = 2 };
-
-// What the Asset table asks of a join table (categories, collections,
-// keywords): whether an asset has a live join, and the assets of one group
-// in the join rows' order. Registered with the Asset table by the owner of
-// the join table; until one is registered the questions answer 1024.
-class IAssetJoinSource {
-public:
-    virtual ~IAssetJoinSource() = default;
-    // 1013 with joined set to 1 or 0.
-    virtual int IsAssetJoined(std::int64_t assetId, int& joined) = 0;
-    // The asset ids of the group's live joins, in their order.
-    virtual int ListGroupAssets(std::int64_t groupId, CDBIDVector& assetIds) = 0;
-};
 
 // One extra column of a basic asset record whose presence of a value is
 // asked for: its field-set kind, its column name and its field-set id.
@@ -120,8 +108,10 @@ public:
                            const std::vector<CDBBasicInfoField>& fields, int categories, int collections, int keywords);
     int FindAssetsByNamePrefix(const std::string& text, CDBIDVector& ids);
     int GetAssetListByFolder(std::int64_t folderId, bool includeFolderEntries, CDBAssetList& list);
-    // The assets of a category or a collection in the join rows' order; 1024
-    // while the join table is not registered, 1042 for the search form.
+    // The assets of a category or a collection in the group's own order
+    // (sort order, then the order of assignment); 1024 while the join table
+    // is not open. The search form takes the group with the groups below it
+    // (each asset once, in id order).
     int GetAssetListByCategory(std::int64_t categoryId, int search, CDBAssetList& list);
     int GetAssetListByCollection(std::int64_t collectionId, int search, CDBAssetList& list);
     int CountFolderAssets(std::int64_t folderId, long& count);
@@ -133,8 +123,6 @@ public:
     // True when the name is given and the current row's one-byte flag in it is
     // 1 while the switch is set, or is not 1 while the switch is clear.
     bool TestFlagField(const std::string& field, int on);
-    // The join table of a kind, or null to forget it; not owned.
-    void SetJoinSource(AssetJoinKind kind, IAssetJoinSource* source);
     // Deletes the row, the asset's full-text joins and its lookup values.
     int DeleteRecord(std::int64_t id);
     // Adds the columns of field-set fields that live in this table (kinds
@@ -207,6 +195,29 @@ public:
     // first failure is answered), then on this table.
     int StartOptimization(bool lockAll);
 
+    // ---- merging another catalog's assets ----
+    // A source asset matches the asset of its name in its mapped folder; one
+    // whose mapped folder is excluded here is refused (1062).
+    int FindImportMatch(CDBTableBase& source, int& found, std::int64_t& sourceId, std::int64_t& targetId) override;
+    // Adds the source asset with its folder, file type, image type and field
+    // values translated (flag 8 drops its raw-preview state).
+    int AddFromImport(CDBTableBase& source, std::int64_t& targetId, unsigned mode) override;
+    // Rewrites the matched asset from the source (its joins and faces go
+    // first: the source's come through their own tables' merges), keeping
+    // this catalog's develop settings when the texts agree, and moves it to
+    // the mapped folder.
+    int UpdateFromImport(CDBTableBase& source, std::int64_t targetId, unsigned mode) override;
+    // The image type id of a file name's extension through the image type
+    // map (0 without map or entry); 1024 without the lookup items.
+    int ImageTypeFromExtension(const std::string& fileName, std::int64_t& imageTypeId);
+    // The ids merges put into local folders with flag 4; the caller owns
+    // what it takes (none the second time).
+    std::unique_ptr<CDBIDVector> TakeRescanVector() { return std::move(rescan_); }
+    // Prepares a value for every field-set field in the map and lists their
+    // ids (the connection hands it down from the asset interface).
+    using FieldInitializer = std::function<int(CDBFieldValueRecMap& values, CDBIDVector& fieldIds)>;
+    void SetFieldInitializer(FieldInitializer init) { initFields_ = std::move(init); }
+
     // Taken by every append of any Asset table of the process.
     static std::mutex& AppendLock();
 
@@ -219,10 +230,15 @@ private:
     void postNotice(std::uint64_t writtenMask);
     // The field-set rows of this table's own columns, in id order.
     int readAssetRows(std::vector<CDBFieldSetFieldRec>& rows) const;
-    IAssetJoinSource* joins_[3] = {nullptr, nullptr, nullptr};
     // Adds the words of the texts of the items to the asset under the field.
     int indexListItems(std::int64_t assetId, std::int64_t fieldId, const CDBIDVector& items);
+    // Reads the source's current asset with every column and field value,
+    // its folder, file type, image type and lookup items translated.
+    int readIncoming(CDBAssetTable& source, CDBAssetRec& rec);
+    void noteRescan(std::int64_t assetId, const CDBAssetRec& rec, unsigned mode);
     std::map<std::int64_t, CDBSubTableBase*> subTables_;
+    std::unique_ptr<CDBIDVector> rescan_;
+    FieldInitializer initFields_;
     const std::map<std::string, std::int64_t>* imageTypes_ = nullptr;
     // Locks the row, lets the setter change it, writes and unlocks.
     template <class F> int rewriteRow(long recNo, F&& set);
