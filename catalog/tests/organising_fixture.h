@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalog/connection/db_table_manager.h"
+#include "catalog/engine/db_update_notif.h"
 #include "catalog/tables/db_tree_tables.h"
 #include "catalog/tests/catalog_fixture.h"
 
@@ -41,6 +42,12 @@ protected:
             }
         }
         return other.Core()->TableManager();
+    }
+    // The change flags posted since the last call, OR-ed.
+    static unsigned Notices() {
+        unsigned flags = 0;
+        for (const CDBUpdateNotif& n : DrainUpdateNotifications()) flags |= n.flags;
+        return flags;
     }
     // The names of a tree list, in its order.
     static std::vector<std::string> Names(const CDBTreeList& list) {
