@@ -8,6 +8,7 @@
 
 #include "catalog/tables/db_asset_table.h"
 #include "catalog/tables/db_field_set_tables.h"
+#include "catalog/tables/db_file_type_table.h"
 #include "catalog/tables/db_lookup_list_table.h"
 #include "platform/xbase/code4.h"
 #include "platform/xbase/data4.h"
@@ -322,10 +323,14 @@ CDBTimestamp NowInYear(int year) {
 bool RangeIsValid(CDBTimestamp start, CDBTimestamp end) { return end == 0 || start / kTicksPerMs <= end / kTicksPerMs; }
 }  // namespace
 
-int CDBQueryInterface::prepareDateQuery(std::int64_t dateField, std::int64_t boolField, int boolValue, int typeCount,
-                                        DateQuery& q) {
+int CDBQueryInterface::prepareDateQuery(std::int64_t dateField, std::int64_t boolField, int boolValue,
+                                        const std::int64_t* assetTypes, int typeCount, DateQuery& q) {
     if (dateField == 0) return DB_BAD_ARGUMENT;
-    if (typeCount > 0) return DB_NOT_IMPLEMENTED;
+    if (typeCount > 0) {
+        if (!assetTypes) return DB_BAD_ARGUMENT;
+        q.assetTypes = assetTypes;
+        q.typeCount = typeCount;
+    }
     CDBFieldSetFieldTable* fields = Tables()->FieldSetFieldTable();
     CDBFieldSetFieldRec def;
     int status = fields->FindFieldByID(dateField, def);
@@ -343,16 +348,27 @@ int CDBQueryInterface::prepareDateQuery(std::int64_t dateField, std::int64_t boo
     return DB_OK;
 }
 
-bool CDBQueryInterface::datedRowFits(const DateQuery& q) {
+bool CDBQueryInterface::datedRowFits(DateQuery& q) {
     CDBAssetTable* assets = Tables()->AssetTable();
-    if (assets->GetData4()->deleted() || assets->GetIDField("FILE_TP_ID") == 1) return false;
+    const std::int64_t fileType = assets->GetIDField("FILE_TP_ID");
+    if (assets->GetData4()->deleted() || fileType == 1) return false;
     if (assets->GetTimeStampField(q.dateCol.c_str()) == 0) return false;
     if (!q.flagCol.empty() && assets->TestFlagField(q.flagCol, q.flagOn)) return false;
     if (q.excludeOnline && (assets->GetIntField("QELONLINE") == 1 || assets->GetIntField("ISREMOTE") == 1)) return false;
-    return !(q.excludeOrphans && assets->GetIntField("ISORPHAN") == 1);
+    if (q.excludeOrphans && assets->GetIntField("ISORPHAN") == 1) return false;
+    if (q.typeCount <= 0) return true;
+    // Each file type is asked of the asset types' join once per query.
+    auto known = q.fileTypeFits.find(fileType);
+    if (known == q.fileTypeFits.end()) {
+        int inSet = 0;
+        CDBJoinAssetTypeFileTypeTable* joins = Tables()->JoinAssetTypeFileTypeTable();
+        if (joins) (void)joins->IsFileTypeInAssetTypes(fileType, q.assetTypes, q.typeCount, inSet);
+        known = q.fileTypeFits.emplace(fileType, inSet != 0).first;
+    }
+    return known->second;
 }
 
-int CDBQueryInterface::walkDates(const DateQuery& q, CDBTimestamp from,
+int CDBQueryInterface::walkDates(DateQuery& q, CDBTimestamp from,
                                  const std::function<bool(CDBTimestamp)>& visit) {
     CDBAssetTable* assets = Tables()->AssetTable();
     int status = assets->SeekDateTag(from, q.dateCol);
@@ -367,11 +383,11 @@ int CDBQueryInterface::walkDates(const DateQuery& q, CDBTimestamp from,
 }
 
 int CDBQueryInterface::GetAssetsOnDate(std::int64_t dateField, std::int64_t boolField, int boolValue, CDBTimestamp day,
-                                       const std::int64_t*, int typeCount, CDBIDVector* ids) {
+                                       const std::int64_t* assetTypes, int typeCount, CDBIDVector* ids) {
     if (!ids || day < kTicksPerMs) return DB_BAD_ARGUMENT;
     DateQuery q;
     q.excludeOnline = false;
-    int status = prepareDateQuery(dateField, boolField, boolValue, typeCount, q);
+    int status = prepareDateQuery(dateField, boolField, boolValue, assetTypes, typeCount, q);
     if (status != DB_OK) return status;
     const CDBTimestamp first = day - day % kTicksPerDay, next = first + kTicksPerDay;
     CDBAssetTable* assets = Tables()->AssetTable();
@@ -383,12 +399,12 @@ int CDBQueryInterface::GetAssetsOnDate(std::int64_t dateField, std::int64_t bool
 }
 
 int CDBQueryInterface::GetDateCount(std::int64_t dateField, std::int64_t boolField, int boolValue, CDBTimestamp start,
-                                    CDBTimestamp end, int granularity, const std::int64_t*, int typeCount,
+                                    CDBTimestamp end, int granularity, const std::int64_t* assetTypes, int typeCount,
                                     std::map<CDBTimestamp, CDBIDVector>* counts, int excludeOrphans) {
     if (!counts || !RangeIsValid(start, end) || granularity < 0 || granularity > 2) return DB_BAD_ARGUMENT;
     DateQuery q;
     q.excludeOrphans = excludeOrphans != 0;
-    int status = prepareDateQuery(dateField, boolField, boolValue, typeCount, q);
+    int status = prepareDateQuery(dateField, boolField, boolValue, assetTypes, typeCount, q);
     if (status != DB_OK) return status;
     CDBAssetTable* assets = Tables()->AssetTable();
     return walkDates(q, start, [&](CDBTimestamp t) {
@@ -404,14 +420,14 @@ int CDBQueryInterface::GetDateCount(std::int64_t dateField, std::int64_t boolFie
 }
 
 int CDBQueryInterface::GetDateRange(std::int64_t dateField, std::int64_t boolField, int boolValue, CDBTimestamp start,
-                                    CDBTimestamp end, const std::int64_t*, int typeCount, CDBTimestamp* earliest,
+                                    CDBTimestamp end, const std::int64_t* assetTypes, int typeCount, CDBTimestamp* earliest,
                                     CDBTimestamp* latest) {
     if (!earliest || !latest) return DB_BAD_ARGUMENT;
     *earliest = NowInYear(1995);
     *latest = NowInYear(2004);
     if (!RangeIsValid(start, end)) return DB_BAD_ARGUMENT;
     DateQuery q;
-    int status = prepareDateQuery(dateField, boolField, boolValue, typeCount, q);
+    int status = prepareDateQuery(dateField, boolField, boolValue, assetTypes, typeCount, q);
     if (status != DB_OK) return status;
     CDBTimestamp first = 0, last = 0;
     // The first fitting key is the earliest; the walk goes on to the last
@@ -430,11 +446,11 @@ int CDBQueryInterface::GetDateRange(std::int64_t dateField, std::int64_t boolFie
     return DB_OK;
 }
 
-int CDBQueryInterface::GetNextDate(std::int64_t dateField, std::int64_t boolField, int boolValue, const std::int64_t*,
-                                   int typeCount, CDBTimestamp date, CDBTimestamp* next) {
+int CDBQueryInterface::GetNextDate(std::int64_t dateField, std::int64_t boolField, int boolValue,
+                                   const std::int64_t* assetTypes, int typeCount, CDBTimestamp date, CDBTimestamp* next) {
     if (!next) return DB_BAD_ARGUMENT;
     DateQuery q;
-    int status = prepareDateQuery(dateField, boolField, boolValue, typeCount, q);
+    int status = prepareDateQuery(dateField, boolField, boolValue, assetTypes, typeCount, q);
     if (status != DB_OK) return status;
     CDBTimestamp found = 0;
     status = walkDates(q, date, [&](CDBTimestamp t) {
@@ -449,10 +465,10 @@ int CDBQueryInterface::GetNextDate(std::int64_t dateField, std::int64_t boolFiel
 }
 
 int CDBQueryInterface::GetPreviousDate(std::int64_t dateField, std::int64_t boolField, int boolValue,
-                                       const std::int64_t*, int typeCount, CDBTimestamp date, CDBTimestamp* previous) {
+                                       const std::int64_t* assetTypes, int typeCount, CDBTimestamp date, CDBTimestamp* previous) {
     if (!previous) return DB_BAD_ARGUMENT;
     DateQuery q;
-    int status = prepareDateQuery(dateField, boolField, boolValue, typeCount, q);
+    int status = prepareDateQuery(dateField, boolField, boolValue, assetTypes, typeCount, q);
     if (status != DB_OK) return status;
     CDBAssetTable* assets = Tables()->AssetTable();
     xbase::Data4* d = assets->GetData4();

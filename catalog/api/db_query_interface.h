@@ -90,8 +90,8 @@ public:
     // not indexed: 1043), optionally leaving out assets whose Boolean field
     // equals the value. Deleted assets, folder entries (file type 1) and
     // assets without a date are always left out; all but GetAssetsOnDate
-    // also leave out online and remote assets. Asset-type filters are not
-    // supported here (a count above 0 gives 1042).
+    // also leave out online and remote assets. With asset type ids, an asset
+    // whose file type belongs to none of them is left out.
     //
     // The ids of the assets dated on the day (UTC) of the date.
     int GetAssetsOnDate(std::int64_t dateField, std::int64_t boolField, int boolValue, CDBTimestamp day,
@@ -148,13 +148,17 @@ private:
         int flagOn = 0;
         bool excludeOnline = true;
         bool excludeOrphans = false;
+        const std::int64_t* assetTypes = nullptr;
+        int typeCount = 0;
+        std::map<std::int64_t, bool> fileTypeFits;  // file type id: whether it belongs to the asset types
     };
-    int prepareDateQuery(std::int64_t dateField, std::int64_t boolField, int boolValue, int typeCount, DateQuery& q);
+    int prepareDateQuery(std::int64_t dateField, std::int64_t boolField, int boolValue, const std::int64_t* assetTypes,
+                         int typeCount, DateQuery& q);
     // Whether the asset table's current row takes part in the query.
-    bool datedRowFits(const DateQuery& q);
+    bool datedRowFits(DateQuery& q);
     // Visits the fitting rows from the first key at or after from, in date
     // order, until visit answers false.
-    int walkDates(const DateQuery& q, CDBTimestamp from, const std::function<bool(CDBTimestamp)>& visit);
+    int walkDates(DateQuery& q, CDBTimestamp from, const std::function<bool(CDBTimestamp)>& visit);
 };
 
 }  // namespace cat

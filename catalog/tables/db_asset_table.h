@@ -195,6 +195,52 @@ public:
     // first failure is answered), then on this table.
     int StartOptimization(bool lockAll);
 
+    // ---- status queries, statistics and clean-ups ----
+    // Scan state of each record (status bits below) for the scanner: a file
+    // is to be scanned again when its date differs from the last scan's, a
+    // scan it asks for was not made, a thumbnail it asks for is missing or
+    // does not fit, or the thumbnail's rotation is not the asked one. The
+    // first failing look-up ends the walk.
+    struct ScanRequest {
+        std::uint64_t Mask = 0;
+        CDBIDVector FieldIds;
+        bool Thumbnails = false, FirstThumbnail = false, ExifScan = false, CatalogScan = false, AutoRotate = false;
+        unsigned Width = 0, Height = 0;
+        int ColourTransform = 0;
+    };
+    static constexpr std::uint16_t kScanAgain = 0x1, kScanNotInCatalog = 0x2, kScanNoKey = 0x4,
+                                   kScanSecondNoFit = 0x10, kScanFirstTooSmall = 0x20, kScanFirstEmbedded = 0x40,
+                                   kScanSecondEmbedded = 0x80;
+    int GetScanInfo(CDBAssetRec* recs, int count, const ScanRequest& request);
+    // Drops the raw-preview state of every asset that has one.
+    int ResetRipInfo(long& count);
+    // Whole-catalog figures of the Statistics mode.
+    struct BasicFileStatistics {
+        CDBTimestamp LastBackup = 0;
+        long Total = 0, WithMetadata = 0, OrphanFolderEntries = 0, OrphanFiles = 0, WithThumbnail = 0;
+        long Local = 0, Remote = 0, Removable = 0;
+        std::map<std::int64_t, long> PerFileType;  // only the file types put in by the caller are counted
+        std::map<std::int64_t, long> PerImageType;
+        std::vector<std::pair<std::int64_t, int>> BitDepths;                 // (image type, bits per pixel)
+        std::vector<std::pair<std::int64_t, std::uint64_t>> Dimensions;      // (image type, height << 32 | width)
+        std::map<std::string, long> TextHistogram;
+        std::map<int, long> NumberHistogram;
+    };
+    // With option bit 0 orphans are counted apart only. 1059 when the
+    // cancel flag is raised (the figures so far stay).
+    int GetBasicFileStatistics(BasicFileStatistics& stats, unsigned options, const volatile unsigned char* cancel);
+    // The assets of asset type 2 that are not online.
+    int GetAssetType2Count(long& count);
+    // Removes each metadata sub-table's row of the asset.
+    int DeleteSubTableRows(std::int64_t assetId);
+    // Removes the assets of a folder (not its folder entries with
+    // skipFolderEntries), with their thumbnails, lookup values, joins, faces
+    // and sync links when withDependants is set.
+    int RemoveFolderContents(std::int64_t folderId, bool skipFolderEntries, bool withDependants);
+    // Drops the Asset columns of the fields (a rational's three; none for
+    // list fields). Needs the table exclusively.
+    int RemoveFieldSetColumns(const std::vector<CDBFieldSetFieldRec>* fields);
+
     // ---- merging another catalog's assets ----
     // A source asset matches the asset of its name in its mapped folder; one
     // whose mapped folder is excluded here is refused (1062).

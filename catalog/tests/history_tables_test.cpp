@@ -171,9 +171,16 @@ TEST_F(HistoryTest, BackupUnitsRootsAndTheAssetsTheyHold) {
     EXPECT_EQ(first.UnitDate, last);
 
     // The newer unit withdraws asset 0 and moves asset 1.
+    auto held = [](std::int64_t asset, const char* where) {
+        CBackupAsset a;
+        a.AssetID = asset;
+        a.Location = where;
+        return a;
+    };
     ASSERT_EQ(DB_OK, T()->JoinBackupAssetTable()->AddRecords(
-                         first.UnitID, {{assets[0], "a-old"}, {assets[1], "b-old"}, {assets[2], "c-old"}}));
-    ASSERT_EQ(DB_OK, T()->JoinBackupAssetTable()->AddRecords(second.UnitID, {{assets[0], ""}, {assets[1], "b-new"}}));
+                         first.UnitID, {held(assets[0], "a-old"), held(assets[1], "b-old"), held(assets[2], "c-old")}));
+    ASSERT_EQ(DB_OK,
+              T()->JoinBackupAssetTable()->AddRecords(second.UnitID, {held(assets[0], ""), held(assets[1], "b-new")}));
     std::map<std::int64_t, std::int64_t> ids;
     ASSERT_EQ(DB_OK, T()->JoinBackupAssetTable()->GetBackupAssetIDs(units, ids));
     EXPECT_EQ((std::map<std::int64_t, std::int64_t>{{assets[1], assets[1]}, {assets[2], assets[2]}}), ids);
@@ -188,7 +195,10 @@ TEST_F(HistoryTest, BackupUnitsRootsAndTheAssetsTheyHold) {
     CDBBackupAssetTable* backup = T()->BackupAssetTable();
     EXPECT_EQ(DB_NOT_IMPLEMENTED, backup->OpenTable(0));
     ASSERT_EQ(DB_OK, backup->CreateTable());
-    const CDBBackupAssetEntry entries[] = {{assets[0], "src", "<C:,D1,Local>:\\A\\x.jpg"}, {assets[0], "again", "t"}};
+    CDBBackupAssetEntry entries[2];
+    entries[0].AssetID = entries[1].AssetID = assets[0];
+    entries[0].SourceLocation = "src";
+    entries[1].SourceLocation = "again";
     ASSERT_EQ(DB_OK, backup->AddRecords(entries, 2));
     std::vector<CDBBackupAssetEntry> kept;
     ASSERT_EQ(DB_OK, backup->GetEntries(kept));
