@@ -11,6 +11,7 @@
 
 #include "catalog/engine/db_field_value.h"
 #include "catalog/engine/db_records.h"
+#include "catalog/engine/db_xml_document.h"
 #include "catalog/tables/db_table_set.h"
 
 namespace cat {
@@ -240,6 +241,42 @@ public:
     // Drops the Asset columns of the fields (a rational's three; none for
     // list fields). Needs the table exclusively.
     int RemoveFieldSetColumns(const std::vector<CDBFieldSetFieldRec>* fields);
+
+    // ---- copies, backups and the exchange document ----
+    // The listed assets, a folder entry among them standing for its folder
+    // and every folder below it (whose assets follow); an asset may be
+    // listed twice.
+    int ExpandAssetSelection(const CDBIDVector& ids, CDBIDVector& out);
+    // Selections: 1 asset ids (expanded), 2 folder ids, 3 folder root ids;
+    // the exchange document takes every asset for another type, a copy for
+    // an empty list.
+    static constexpr int kSelectAssets = 1, kSelectFolders = 2, kSelectRoots = 3;
+    // Appends an entry per selected asset (with the paths of its
+    // categories, collections and keywords) and one per folder root they
+    // use. Paths under the documents or desktop folder given (in the
+    // "<root path>olders" form) are written relative to them.
+    int ExportAssetsToXML(int selection, const CDBIDVector& ids, CXMLDocument& doc, const std::string& documents,
+                          const std::string& desktop);
+    // Adds or updates the document's assets, their folders made on the way
+    // and their keywords, categories and collections found or made by path.
+    // The root map takes an upper-cased catalog root path to a root here.
+    // 1030 when the documents or desktop text is not in the catalog form,
+    // 1052 for an asset of a root this catalog lacks, 1059 when cancelled.
+    int ImportAssetsFromXML(IProgress* progress, const CXMLDocument& doc, bool createCategories, bool createCollections,
+                            const std::string& documents, const std::string& desktop,
+                            const std::map<std::string, std::int64_t>& rootMap);
+    // Writes a smaller catalog's tables into the folder: the selected assets
+    // with every row of the other tables that belongs to them (ids kept).
+    int CopySelectionTo(const std::string& folder, int selection, const CDBIDVector& ids, IProgress* progress);
+    // This table and its metadata sub-tables into the folder.
+    int CopyWithSubTablesTo(const std::string& folder, const std::string& alias, IProgress* progress);
+    // Writes the backup being made into the folder: its assets (renumbered,
+    // each under its target name and folder), their folders and roots, their
+    // sub-table rows, lookup values, assignments (leaving out the category
+    // root given) and thumbnails. 1046 without the backup's asset table,
+    // 1024 without a table it needs.
+    int CopyBackupAssetsTo(const std::string& folder, int value, std::int64_t categoryRootId, const std::string& alias,
+                           IProgress* progress);
 
     // ---- merging another catalog's assets ----
     // A source asset matches the asset of its name in its mapped folder; one
