@@ -353,6 +353,11 @@ int CDBAssetInterface::GetAssetInfo(const std::int64_t* ids, int count, const vo
     return DB_OK;
 }
 
+int CDBAssetInterface::GetScanInfo(CDBAssetRec* recs, int count, const CDBAssetTable::ScanRequest& request) {
+    if (!recs || count <= 0) return DB_BAD_ARGUMENT;
+    return Tables()->AssetTable()->GetScanInfo(recs, count, request);
+}
+
 int CDBAssetInterface::CopyAsset(std::int64_t sourceId, std::int64_t folderId, const std::string& name,
                                  CDBAssetRec* rec) {
     if (sourceId == 0 || folderId == 0 || name.empty() || !rec) return DB_BAD_ARGUMENT;

@@ -7,7 +7,10 @@
 #include "catalog/api/db_asset_interface.h"
 
 #include "catalog/tables/db_asset_table.h"
+#include "catalog/tables/db_category_tables.h"
+#include "catalog/tables/db_face_tables.h"
 #include "catalog/tables/db_field_set_tables.h"
+#include "catalog/tables/db_keyword_tables.h"
 #include "catalog/tables/db_file_type_table.h"
 #include "catalog/tables/db_lookup_list_table.h"
 #include "platform/xbase/code4.h"
@@ -279,6 +282,91 @@ int CDBQueryInterface::GetBrowseInfo(CDBAssetLookupItem* items, int count, const
     }
     if (anyAdded) core_->NotifyChange(DB_CHANGE_ALL, 1);
     return status;
+}
+
+int CDBQueryInterface::flagAssets(const CDBIDVector& assetIds, std::vector<int>* flags,
+                                  const std::set<std::int64_t>& members) {
+    for (std::size_t i = 0; i < assetIds.size(); ++i) (*flags)[i] = members.count(assetIds[i]) ? 1 : 0;
+    return DB_OK;
+}
+
+namespace {
+// The assets assigned to the groups or to groups below them.
+int GroupMembers(CDBTreeTable* tree, CDBAssetJoinTable* joins, const CDBIDVector& groups, std::set<std::int64_t>& out) {
+    if (!tree || !joins || !tree->IsOpen() || !joins->IsOpen()) return DB_TABLE_NOT_OPEN;
+    for (std::int64_t g : groups) {
+        CDBIDVector below;
+        int rc = tree->GetSubtreeIDs(g, below);
+        if (rc == DB_NOT_FOUND) continue;
+        for (std::size_t i = 0; rc == DB_OK && i < below.size(); ++i) {
+            CDBIDVector ids;
+            if ((rc = joins->GetGroupAssetIDs(below[i], ids)) == DB_OK) out.insert(ids.begin(), ids.end());
+        }
+        if (rc != DB_OK) return rc;
+    }
+    return DB_OK;
+}
+}  // namespace
+
+int CDBQueryInterface::AreAssetsInCategories(const CDBIDVector& assetIds, std::vector<int>* flags,
+                                             const CDBIDVector& categoryIds, int) {
+    if (!flags || assetIds.empty() || flags->size() != assetIds.size()) return DB_BAD_ARGUMENT;
+    std::set<std::int64_t> members;
+    const int rc = GroupMembers(Tables()->CategoryTable(), Tables()->JoinCategoryAssetTable(), categoryIds, members);
+    return rc == DB_OK ? flagAssets(assetIds, flags, members) : rc;
+}
+
+int CDBQueryInterface::AreAssetsInKeywords(const CDBIDVector& assetIds, std::vector<int>* flags,
+                                           const CDBIDVector& keywordIds, int) {
+    if (!flags || assetIds.empty() || flags->size() != assetIds.size()) return DB_BAD_ARGUMENT;
+    std::set<std::int64_t> members;
+    const int rc = GroupMembers(Tables()->KeywordTable(), Tables()->JoinKeywordAssetTable(), keywordIds, members);
+    return rc == DB_OK ? flagAssets(assetIds, flags, members) : rc;
+}
+
+int CDBQueryInterface::AreAssetsInPersons(const CDBIDVector& assetIds, std::vector<int>* flags,
+                                          const CDBIDVector& personIds, int) {
+    if (!flags || assetIds.empty() || flags->size() != assetIds.size()) return DB_BAD_ARGUMENT;
+    CDBTableSet* tm = Tables();
+    CDBFaceTable* faces = tm->FaceTable();
+    CDBRecognizedPersonTable* named = tm->RecognizedPersonTable();
+    CDBManualFacePersonTable* drawn = tm->ManualFacePersonTable();
+    if (!faces || !named || !drawn || !faces->IsOpen() || !named->IsOpen() || !drawn->IsOpen()) return DB_TABLE_NOT_OPEN;
+    const std::set<std::int64_t> wanted(personIds.begin(), personIds.end());
+    std::set<std::int64_t> members;
+    // Each asset's faces, named through their descriptor or by hand.
+    for (std::int64_t asset : std::set<std::int64_t>(assetIds.begin(), assetIds.end())) {
+        CDBFaceList list;
+        int rc = faces->GetAssetFaceList(asset, list);
+        for (std::size_t i = 0; rc == DB_OK && i < list.Count() && !members.count(asset); ++i) {
+            const CDBFaceRec& f = *list.At(i);
+            int found = 0, state = 0;
+            std::int64_t person = 0;
+            double distance = 0;
+            if (f.ISMANUAL == 1) rc = drawn->FindPersonByFaceID(f.FACE_ID, found, person);
+            else if (f.DESC_ID > 0) rc = named->FindByDescriptorID(f.DESC_ID, found, person, state, distance);
+            if (rc == DB_OK && found && wanted.count(person)) members.insert(asset);
+        }
+        if (rc != DB_OK) return rc;
+    }
+    return flagAssets(assetIds, flags, members);
+}
+
+int CDBQueryInterface::GetReScanVector(std::unique_ptr<CDBIDVector>* out) {
+    if (!out) return DB_BAD_ARGUMENT;
+    *out = Tables()->AssetTable()->TakeRescanVector();
+    return DB_OK;
+}
+
+int CDBQueryInterface::GetBasicFileStatistics(CDBAssetTable::BasicFileStatistics* stats, unsigned option,
+                                              const volatile unsigned char* cancel) {
+    if (!stats) return DB_BAD_ARGUMENT;
+    return Tables()->AssetTable()->GetBasicFileStatistics(*stats, option, cancel);
+}
+
+int CDBQueryInterface::GetAssetType2Count(long* count) {
+    if (!count) return DB_BAD_ARGUMENT;
+    return Tables()->AssetTable()->GetAssetType2Count(*count);
 }
 
 int CDBQueryInterface::GetQueuedAssets(std::vector<CDBAssetRec>* out, std::uint64_t mask) {

@@ -5,12 +5,15 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "catalog/api/db_interface_base.h"
 #include "catalog/engine/db_records.h"
 #include "catalog/engine/query_result_queue.h"
+#include "catalog/tables/db_asset_table.h"
 
 namespace cat {
 
@@ -135,12 +138,35 @@ public:
     // for anything else, a missing file or an empty table. Always 1013.
     int GetPhotoDiscVersion(int* version, const std::string& folder);
 
+    // One flag per asset id: 1 when the asset is assigned to one of the
+    // categories (keywords) given or to one below them, or shows one of the
+    // persons (on a face named through its descriptor or by hand). The flag
+    // list must be as long as the id list and not empty (else 1030).
+    int AreAssetsInCategories(const CDBIDVector& assetIds, std::vector<int>* flags, const CDBIDVector& categoryIds,
+                              int searchFlags);
+    int AreAssetsInKeywords(const CDBIDVector& assetIds, std::vector<int>* flags, const CDBIDVector& keywordIds,
+                            int searchFlags);
+    int AreAssetsInPersons(const CDBIDVector& assetIds, std::vector<int>* flags, const CDBIDVector& personIds,
+                           int searchFlags);
+    // Hands over the ids of merged assets that wait for a rescan; the next
+    // call gets none.
+    int GetReScanVector(std::unique_ptr<CDBIDVector>* out);
+    // Whole-catalog figures (option bit 0 counts orphans apart only); 1059
+    // when the cancel flag is raised.
+    int GetBasicFileStatistics(CDBAssetTable::BasicFileStatistics* stats, unsigned option,
+                               const volatile unsigned char* cancel);
+    // The assets of asset type 2 that are not online; 1024 while a table it
+    // needs is not open.
+    int GetAssetType2Count(long* count);
+
     // The assets queued for processing, read with the mask (no field values).
     int GetQueuedAssets(std::vector<CDBAssetRec>* out, std::uint64_t mask);
     // The tagged assets, read with the mask and field ids.
     int GetTaggedAssets(const CDBIDVector& fieldIds, std::uint64_t mask, CDBAssetList* out);
 
 private:
+    // The flags of AreAssetsIn...: the assets among those the groups give.
+    int flagAssets(const CDBIDVector& assetIds, std::vector<int>* flags, const std::set<std::int64_t>& members);
     // One item of GetAssetIDList; added tells whether it was added here.
     int lookupItem(CDBAssetLookupItem& item, bool addMissing, bool& added);
     struct DateQuery {

@@ -329,9 +329,7 @@ TEST_F(CategoryTest, MergeMapsRootsAndCategoriesByNameAndTakesUsedOnes) {
     ASSERT_EQ(DB_OK, Joins(o)->AddRecords(theirParis, otherAssets.data(), 2));
 
     // The assets come first, so the joins find their new ids.
-    ASSERT_EQ(DB_OK, T()->FolderRootTable()->MergeFromWithRootMap(*o->FolderRootTable(), 0, nullptr, nullptr, nullptr));
-    ASSERT_EQ(DB_OK, T()->FolderTable()->MergeFolderTreeFrom(*o->FolderTable(), 0, nullptr, nullptr, nullptr));
-    ASSERT_EQ(DB_OK, T()->AssetTable()->MergeFrom(*o->AssetTable(), 0, nullptr));
+    MergeAssetsFromOther();
     ASSERT_EQ(DB_OK, Roots()->MergeFrom(*Roots(o), 0, nullptr));
     ASSERT_EQ(DB_OK, Cats()->MergeFrom(*Cats(o), 0, nullptr));
     ASSERT_EQ(DB_OK, Joins()->MergeFrom(*Joins(o), 0, nullptr));
@@ -365,9 +363,7 @@ TEST_F(CategoryTest, JoinMergeRecallsADeletedPairInsteadOfAddingOne) {
     CDBTableManager* o = Other();
     const std::int64_t theirTop = AddRootAndTop("Places", o);
     ASSERT_EQ(DB_OK, Joins(o)->AddRecords(theirTop, otherAssets.data(), 1));
-    ASSERT_EQ(DB_OK, T()->FolderRootTable()->MergeFromWithRootMap(*o->FolderRootTable(), 0, nullptr, nullptr, nullptr));
-    ASSERT_EQ(DB_OK, T()->FolderTable()->MergeFolderTreeFrom(*o->FolderTable(), 0, nullptr, nullptr, nullptr));
-    ASSERT_EQ(DB_OK, T()->AssetTable()->MergeFrom(*o->AssetTable(), 0, nullptr));
+    MergeAssetsFromOther();
     ASSERT_EQ(DB_OK, Roots()->MergeFrom(*Roots(o), 0, nullptr));
     ASSERT_EQ(DB_OK, Cats()->MergeFrom(*Cats(o), 0, nullptr));
     ASSERT_EQ(DB_OK, Joins()->MergeFrom(*Joins(o), 0, nullptr));

@@ -292,12 +292,10 @@ TEST_F(FaceTest, MergeCarriesFacesOfCarriedAssetsAndUnitesPersons) {
     const std::int64_t hand = AddFace(otherAssets[1], 0, true, o);
     ASSERT_EQ(DB_OK, Name(named, theirAnn, 1, 0.5, o));
     ASSERT_EQ(DB_OK, NameManual(hand, theirBob, o));
-    // The second asset of theirs is refused here: its folder is excluded.
-    ASSERT_EQ(DB_OK, T()->FolderRootTable()->MergeFromWithRootMap(*o->FolderRootTable(), 0, nullptr, nullptr, nullptr));
-    ASSERT_EQ(DB_OK, T()->FolderTable()->MergeFolderTreeFrom(*o->FolderTable(), 0, nullptr, nullptr, nullptr));
     ASSERT_EQ(DB_OK, T()->PersonTable()->MergeFrom(*o->PersonTable(), 0, nullptr));
     ASSERT_EQ(DB_OK, T()->PersonThumbTable()->MergeFrom(*o->PersonThumbTable(), 0, nullptr));
-    ASSERT_EQ(DB_OK, T()->AssetTable()->MergeFrom(*o->AssetTable(), 0, nullptr));
+    MergeAssetsFromOther();
+    // As if the second asset of theirs had been refused here.
     T()->AssetTable()->ImportIDMap[otherAssets[1]] = -1;
     ASSERT_EQ(DB_OK, T()->FaceDescriptorTable()->MergeFrom(*o->FaceDescriptorTable(), 0, nullptr));
     ASSERT_EQ(DB_OK, T()->RecognizedPersonTable()->MergeFrom(*o->RecognizedPersonTable(), 0, nullptr));

@@ -9,6 +9,10 @@
 
 #include "catalog/connection/db_table_manager.h"
 #include "catalog/engine/db_update_notif.h"
+#include "catalog/tables/db_asset_table.h"
+#include "catalog/tables/db_file_type_table.h"
+#include "catalog/tables/db_folder_root_table.h"
+#include "catalog/tables/db_folder_table.h"
 #include "catalog/tables/db_tree_tables.h"
 #include "catalog/tests/catalog_fixture.h"
 
@@ -42,6 +46,18 @@ protected:
             }
         }
         return other.Core()->TableManager();
+    }
+    // Merges the other catalog's file types, folder roots, folders and
+    // assets into this one, as a catalog merge does before the tables that
+    // refer to assets; every asset of the other catalog is then mapped.
+    void MergeAssetsFromOther(unsigned short flags = 0) {
+        CDBTableManager* o = Other();
+        ASSERT_EQ(DB_OK, T()->AssetTypeTable()->MergeFrom(*o->AssetTypeTable(), 0, nullptr));
+        ASSERT_EQ(DB_OK, T()->FileTypeTable()->MergeFrom(*o->FileTypeTable(), 0, nullptr));
+        ASSERT_EQ(DB_OK, T()->FolderRootTable()->MergeFromWithRootMap(*o->FolderRootTable(), 0, nullptr, nullptr, nullptr));
+        ASSERT_EQ(DB_OK, T()->FolderTable()->MergeFolderTreeFrom(*o->FolderTable(), 0, nullptr, nullptr, nullptr));
+        ASSERT_EQ(DB_OK, T()->AssetTable()->MergeFrom(*o->AssetTable(), flags, nullptr));
+        for (std::int64_t a : otherAssets) ASSERT_GT(T()->AssetTable()->MappedID(a), 0) << a;
     }
     // The change flags posted since the last call, OR-ed.
     static unsigned Notices() {
