@@ -384,7 +384,7 @@ int CDBAssetTable::SetAssetFolder(std::int64_t assetId, std::int64_t folderId) {
 }
 
 int CDBAssetTable::DeleteAssetWithDependants(std::int64_t assetId, int notify) {
-    int rc = clearMetadata(assetId);
+    int rc = DeleteSubTableRows(assetId);
     if (rc == DB_OK) rc = DeleteRecord(assetId);
     if (rc == DB_OK && notify) core_->NotifyChange(DB_CHANGE_ALL, 1);
     return rc;

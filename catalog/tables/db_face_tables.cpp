@@ -76,7 +76,10 @@ void CDBFaceTable::readRow(CDBFaceRec& rec) {
     rec.ASSET_ID = GetIDField("ASSET_ID");
     rec.DESC_ID = GetIDField("DESC_ID");
     rec.PAGE_NUM = GetIntField("PAGE_NUM");
-    for (const auto& b : kBoxFields) (b.display ? rec.DispBox : rec.AlgBox).*b.box = GetDoubleField(b.name);
+    for (const auto& b : kBoxFields) {
+        CRectRelative& box = b.display ? rec.DispBox : rec.AlgBox;
+        box.*b.box = GetDoubleField(b.name);
+    }
     rec.AlgAngle = GetDoubleField("ALG_ROT_A");
     rec.DispAngle = GetDoubleField("DIS_ROT_A");
     rec.ISMANUAL = static_cast<unsigned char>(GetIntField("ISMANUAL"));
