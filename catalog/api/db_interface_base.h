@@ -18,6 +18,10 @@ class CDBActivityInterface;
 class CDBCategoryInterface;
 class CDBCollectionInterface;
 class CDBKeywordInterface;
+class CDBFileTypeInterface;
+class CDBSyncDeviceInterface;
+class CDBImportInterface;
+class CDBFaceRecognitionInterface;
 
 // The connection as its interfaces see it. Each interface is null while the
 // connection has not made them.
@@ -33,6 +37,10 @@ public:
     virtual CDBCategoryInterface* CategoryInterface() const = 0;
     virtual CDBCollectionInterface* CollectionInterface() const = 0;
     virtual CDBKeywordInterface* KeywordInterface() const = 0;
+    virtual CDBFileTypeInterface* FileTypeInterface() const = 0;
+    virtual CDBSyncDeviceInterface* SyncDeviceInterface() const = 0;
+    virtual CDBImportInterface* ImportInterface() const = 0;
+    virtual CDBFaceRecognitionInterface* FaceRecognitionInterface() const = 0;
 };
 
 class CDBInterfaceBase {

@@ -52,6 +52,10 @@ public:
     CDBCategoryInterface* CategoryInterface() const override { return category_.get(); }
     CDBCollectionInterface* CollectionInterface() const override { return collection_.get(); }
     CDBKeywordInterface* KeywordInterface() const override { return keyword_.get(); }
+    CDBFileTypeInterface* FileTypeInterface() const override { return fileType_.get(); }
+    CDBSyncDeviceInterface* SyncDeviceInterface() const override { return syncDevice_.get(); }
+    CDBImportInterface* ImportInterface() const override { return import_.get(); }
+    CDBFaceRecognitionInterface* FaceRecognitionInterface() const override { return faceRecognition_.get(); }
 
 private:
     int createKitAndManager();
@@ -69,6 +73,10 @@ private:
     std::unique_ptr<CDBCategoryInterface> category_;
     std::unique_ptr<CDBCollectionInterface> collection_;
     std::unique_ptr<CDBKeywordInterface> keyword_;
+    std::unique_ptr<CDBFileTypeInterface> fileType_;
+    std::unique_ptr<CDBSyncDeviceInterface> syncDevice_;
+    std::unique_ptr<CDBImportInterface> import_;
+    std::unique_ptr<CDBFaceRecognitionInterface> faceRecognition_;
 };
 
 class CDBConnection {
@@ -98,6 +106,10 @@ public:
     CDBCategoryInterface* GetCategoryInterface() const { return core_->CategoryInterface(); }
     CDBCollectionInterface* GetCollectionInterface() const { return core_->CollectionInterface(); }
     CDBKeywordInterface* GetKeywordInterface() const { return core_->KeywordInterface(); }
+    CDBFileTypeInterface* GetFileTypeInterface() const { return core_->FileTypeInterface(); }
+    CDBSyncDeviceInterface* GetSyncDeviceInterface() const { return core_->SyncDeviceInterface(); }
+    CDBImportInterface* GetImportInterface() const { return core_->ImportInterface(); }
+    CDBFaceRecognitionInterface* GetFaceRecognitionInterface() const { return core_->FaceRecognitionInterface(); }
     CDBConnectionCore* Core() const { return core_.get(); }
 
 private:
