@@ -6,6 +6,7 @@
 #include "catalog/engine/db_codes.h"
 #include "catalog/tables/db_table_set.h"
 
+
 namespace cat {
 
 class CDBAssetInterface;
@@ -22,6 +23,8 @@ class CDBFileTypeInterface;
 class CDBSyncDeviceInterface;
 class CDBImportInterface;
 class CDBFaceRecognitionInterface;
+class CDBMaintenanceInterface;
+class IDBCatalogWork;
 
 // The connection as its interfaces see it. Each interface is null while the
 // connection has not made them.
@@ -41,6 +44,9 @@ public:
     virtual CDBSyncDeviceInterface* SyncDeviceInterface() const = 0;
     virtual CDBImportInterface* ImportInterface() const = 0;
     virtual CDBFaceRecognitionInterface* FaceRecognitionInterface() const = 0;
+    virtual CDBMaintenanceInterface* MaintenanceInterface() const = 0;
+    // The whole-catalog work of the table manager; null while not connected.
+    virtual IDBCatalogWork* CatalogWork() const = 0;
 };
 
 class CDBInterfaceBase {

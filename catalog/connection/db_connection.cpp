@@ -15,6 +15,7 @@
 #include "catalog/api/db_sync_device_interface.h"
 #include "catalog/api/db_import_interface.h"
 #include "catalog/api/db_face_recognition_interface.h"
+#include "catalog/api/db_maintenance_interface.h"
 #include "catalog/api/db_field_set_interface.h"
 #include "catalog/api/db_folder_interface.h"
 #include "catalog/api/db_lookup_list_interface.h"
@@ -349,6 +350,7 @@ int CDBConnectionCore::CreateInterfaces() {
     syncDevice_ = std::make_unique<CDBSyncDeviceInterface>(this);
     import_ = std::make_unique<CDBImportInterface>(this);
     faceRecognition_ = std::make_unique<CDBFaceRecognitionInterface>(this);
+    maintenance_ = std::make_unique<CDBMaintenanceInterface>(this);
     // The calendar's thumbnail fall-back looks for a day's assets through
     // the query interface.
     if (CDBDateInfoTable* days = tables_ ? tables_->DateInfoTable() : nullptr) {
@@ -384,6 +386,7 @@ void CDBConnectionCore::releaseAllInterfaces() {
     syncDevice_.reset();
     import_.reset();
     faceRecognition_.reset();
+    maintenance_.reset();
 }
 
 CDBConnection::CDBConnection() : core_(std::make_unique<CDBConnectionCore>(this)) {}

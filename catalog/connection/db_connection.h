@@ -56,6 +56,8 @@ public:
     CDBSyncDeviceInterface* SyncDeviceInterface() const override { return syncDevice_.get(); }
     CDBImportInterface* ImportInterface() const override { return import_.get(); }
     CDBFaceRecognitionInterface* FaceRecognitionInterface() const override { return faceRecognition_.get(); }
+    CDBMaintenanceInterface* MaintenanceInterface() const override { return maintenance_.get(); }
+    IDBCatalogWork* CatalogWork() const override { return tables_.get(); }
 
 private:
     int createKitAndManager();
@@ -77,6 +79,7 @@ private:
     std::unique_ptr<CDBSyncDeviceInterface> syncDevice_;
     std::unique_ptr<CDBImportInterface> import_;
     std::unique_ptr<CDBFaceRecognitionInterface> faceRecognition_;
+    std::unique_ptr<CDBMaintenanceInterface> maintenance_;
 };
 
 class CDBConnection {
@@ -110,6 +113,7 @@ public:
     CDBSyncDeviceInterface* GetSyncDeviceInterface() const { return core_->SyncDeviceInterface(); }
     CDBImportInterface* GetImportInterface() const { return core_->ImportInterface(); }
     CDBFaceRecognitionInterface* GetFaceRecognitionInterface() const { return core_->FaceRecognitionInterface(); }
+    CDBMaintenanceInterface* GetMaintenanceInterface() const { return core_->MaintenanceInterface(); }
     CDBConnectionCore* Core() const { return core_.get(); }
 
 private:
