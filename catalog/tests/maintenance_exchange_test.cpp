@@ -302,3 +302,63 @@ TEST_F(MaintenanceTest, UpkeepFlagsAreCheckedAndThePassesLeaveTheDataAlone) {
 
 }  // namespace
 }  // namespace cat::test
+
+namespace cat::test {
+namespace {
+
+// Another catalog folder with a Config and a FolderRoot table of one row each.
+void WriteOldCatalog(const std::string& folder, int major, int minor, const char* rootName) {
+    std::filesystem::create_directories(folder);
+    xbase::Code4 code;
+    xbase::Field4info config;
+    config.add("MAJOR_VER", 'I', 4);
+    config.add("MINOR_VER", 'I', 4);
+    xbase::Data4 c;
+    ASSERT_EQ(0, c.create(code, (folder + "/Config").c_str(), config));
+    c.appendStart();
+    c.blank();
+    xbase::Field4(c, "MAJOR_VER").assignLong(major);
+    xbase::Field4(c, "MINOR_VER").assignLong(minor);
+    c.append();
+    c.close();
+    xbase::Field4info roots;
+    roots.add("NAME", 'C', 40);
+    xbase::Data4 r;
+    ASSERT_EQ(0, r.create(code, (folder + "/FolderRoot").c_str(), roots));
+    r.appendStart();
+    r.blank();
+    xbase::Field4(r, "NAME").assign(rootName);
+    r.append();
+    r.close();
+}
+
+TEST_F(MaintenanceTest, OtherCatalogFoldersAreLookedIntoWithoutConnecting) {
+    struct Case {
+        int major, minor, generation;
+    } cases[] = {{0, 9, 3}, {1, 0, 4}, {1, 2, 5}, {1, 3, 7}, {1, 4, 8}, {1, 1, 0}, {2, 0, 0}};
+    IDBCatalogWork* work = conn.Core()->CatalogWork();
+    for (const Case& c : cases) {
+        const std::string folder = dir.file("old-" + std::to_string(c.major) + "-" + std::to_string(c.minor));
+        WriteOldCatalog(folder, c.major, c.minor, "C:");
+        EXPECT_EQ(c.generation, work->GetCatalogVersionFromConfig(folder)) << c.major << "." << c.minor;
+        EXPECT_FALSE(work->IsPhotoDiscCatalog(folder));
+    }
+    EXPECT_EQ(0, work->GetCatalogVersionFromConfig(dir.file("nothing")));
+    const std::string disc = dir.file("disc");
+    WriteOldCatalog(disc, 1, 4, "CD Photos");
+    EXPECT_TRUE(work->IsPhotoDiscCatalog(disc));
+    CDBFolderRootList roots;
+    EXPECT_EQ(DB_PHOTO_DISC_CATALOG, mi->GetImportLocalFolderRootList(1, disc, &roots));
+    EXPECT_EQ(DB_PHOTO_DISC_CATALOG, mi->ImportCatalog(1, disc, 0, 0, 0, "", "", {}, nullptr));
+    EXPECT_EQ(DB_BAD_ARGUMENT, mi->GetImportLocalFolderRootList(2, disc, &roots));
+    // Conversions: a kind without converter, and one whose converter this
+    // catalog engine does not have, both answer that there is none.
+    EXPECT_EQ(DB_NO_CATALOG, mi->ConvertDatabase(29, disc, "", nullptr, nullptr, nullptr, true));
+    EXPECT_EQ(DB_NO_CATALOG, mi->ConvertDatabase(20, disc, "", nullptr, nullptr, nullptr, true));
+    EXPECT_EQ(DB_BAD_ARGUMENT, mi->ConvertDatabase(3, disc, "", nullptr, nullptr, nullptr, true));
+    EXPECT_EQ(DB_PHOTO_DISC_CATALOG, mi->ConvertDatabase(20, disc, "", nullptr, nullptr, nullptr, false));
+    EXPECT_EQ(DB_BAD_ARGUMENT, mi->GetConversionFolderRootList(33, "", &roots));
+}
+
+}  // namespace
+}  // namespace cat::test
