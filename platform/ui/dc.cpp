@@ -425,6 +425,28 @@ BOOL DC::PatBlt(int x, int y, int w, int h, COLORREF c, DWORD rop) {
     return FALSE_;
 }
 
+BOOL DC::PatBltPattern(int x, int y, int w, int h, const MonoPattern& p, DWORD rop) {
+    if (!m_dc || w <= 0 || h <= 0 || p.width <= 0 || p.height <= 0 || (rop != PATCOPY && rop != PATINVERT))
+        return FALSE_;
+    wxRect r(x, y, w, h);
+    wxBitmap area = m_dc->GetAsBitmap(&r);
+    if (!area.IsOk()) return FALSE_;
+    wxImage img = area.ConvertToImage();
+    if (img.HasAlpha()) img.ClearAlpha();
+    const COLORREF colours[2] = {m_text, m_bk};
+    unsigned char* d = img.GetData();
+    for (int row = 0; row < img.GetHeight(); ++row) {
+        for (int col = 0; col < img.GetWidth(); ++col) {
+            const COLORREF c = colours[p.Bit(((x + col) % p.width + p.width) % p.width, ((y + row) % p.height + p.height) % p.height)];
+            const unsigned char rgb[3] = {sys::GetRValue(c), sys::GetGValue(c), sys::GetBValue(c)};
+            unsigned char* px = d + (static_cast<size_t>(row) * img.GetWidth() + col) * 3;
+            for (int i = 0; i < 3; ++i) px[i] = rop == PATINVERT ? static_cast<unsigned char>(px[i] ^ rgb[i]) : rgb[i];
+        }
+    }
+    m_dc->DrawBitmap(wxBitmap(img), x, y, false);
+    return TRUE_;
+}
+
 BOOL DC::AlphaBlend(int x, int y, int w, int h, const wxBitmap& src, int sx, int sy, int sw, int sh, BYTE constAlpha,
                     bool perPixel) {
     if (!m_dc || !src.IsOk() || w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return FALSE_;

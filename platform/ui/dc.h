@@ -86,6 +86,15 @@ struct TextLine {
 using MeasureFn = std::function<int(std::string_view)>;
 std::vector<TextLine> LayoutText(std::string_view text, UINT format, int width, const MeasureFn& measure);
 
+// A monochrome pattern of up to 8 x 8 pixels, each row's pixels from its
+// most significant bit.
+struct MonoPattern {
+    int width = 8;
+    int height = 8;
+    std::uint8_t rows[8] = {};
+    bool Bit(int x, int y) const { return (rows[y % height] >> (7 - x % width)) & 1; }
+};
+
 class DC {
 public:
     explicit DC(wxDC* dc = nullptr) : m_dc(dc) {}
@@ -125,6 +134,10 @@ public:
     // when `perPixel`) times a constant alpha, stretched to the destination.
     BOOL AlphaBlend(int x, int y, int w, int h, const wxBitmap& src, int sx, int sy, int sw, int sh, BYTE constAlpha,
                     bool perPixel);
+    // A monochrome pattern brush (PATCOPY or PATINVERT) with its origin at
+    // the DC's (0, 0): a 0 bit paints the text colour, a 1 bit the
+    // background colour.
+    BOOL PatBltPattern(int x, int y, int w, int h, const MonoPattern& p, DWORD rop);
     // Two-colour gradient over rc: left to right when horizontal, else top to bottom.
     BOOL GradientFill(const RECT& rc, COLORREF a, COLORREF b, bool horizontal);
     void DrawBitmap(const wxBitmap& bmp, int x, int y);
