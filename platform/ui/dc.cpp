@@ -461,6 +461,21 @@ BOOL DC::AlphaBlend(int x, int y, int w, int h, const wxBitmap& src, int sx, int
     return TRUE_;
 }
 
+void DrawParentBackground(Window* child, DC& dc, const RECT& rc) {
+    if (!child) return;
+    RECT area = rc;
+    wxWindow* w = child->GetWx();
+    for (Window* p = child->GetParent(); p && w; p = p->GetParent()) {
+        const wxPoint at = w->GetPosition();
+        area = RECT{area.left + at.x, area.top + at.y, area.right + at.x, area.bottom + at.y};
+        if (p->SendMessage(WM_PRINTCLIENT, reinterpret_cast<WPARAM>(&dc), reinterpret_cast<LPARAM>(&area)) != 0) return;
+        w = p->GetWx();
+    }
+    wxWindow* parent = child->GetWx() ? child->GetWx()->GetParent() : nullptr;
+    const wxColour c = parent ? parent->GetBackgroundColour() : wxColour(255, 255, 255);
+    dc.FillSolidRect(RECT{0, 0, rc.right - rc.left, rc.bottom - rc.top}, sys::RGB(c.Red(), c.Green(), c.Blue()));
+}
+
 COLORREF GradientColorAt(COLORREF a, COLORREF b, int i, int n) {
     if (n <= 0) return a;
     auto ch = [&](int shift) {

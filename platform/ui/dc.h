@@ -203,6 +203,13 @@ private:
     wxBitmap m_bmp;
 };
 
+// Paints what lies behind `child` (its `rc`, in its client coordinates) into
+// `dc`, whose (0, 0) is the child's rc.left, rc.top: each ancestor in turn
+// is sent WM_PRINTCLIENT (wParam the DC, lParam a RECT* of the area in that
+// ancestor's client coordinates) until one answers non-zero (it painted);
+// otherwise the toolkit's background colour of the parent fills it.
+void DrawParentBackground(Window* child, DC& dc, const RECT& rc);
+
 // ---- the BGRA bridge ---------------------------------------------------------
 // A pixel buffer of 4 bytes per pixel in blue, green, red, alpha order. A
 // negative stride walks rows upward (bottom-up DIBs: pass the last row).

@@ -508,6 +508,14 @@ sys::LRESULT CTolvexDockingControlBar::WindowProc(sys::UINT msg, sys::WPARAM wp,
         }
         case sys::WM_ERASEBKGND:
             return sys::TRUE_;
+        case ui::WM_PRINTCLIENT: {
+            // What lies behind a child: the pane's background.
+            auto* dc = reinterpret_cast<ui::DC*>(wp);
+            const auto* area = reinterpret_cast<const sys::RECT*>(lp);
+            if (!dc || !area) return 0;
+            ui::GetVisualManager().DrawPaneBackground(*dc, sys::RECT{0, 0, area->right - area->left, area->bottom - area->top});
+            return 1;
+        }
         case sys::WM_PAINT: {
             ui::PaintDC dc(this);
             sys::RECT rc{0, 0, 0, 0};
