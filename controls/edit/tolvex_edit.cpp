@@ -13,6 +13,7 @@
 #include "platform/system/locale.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/shell.h"
+#include "platform/ui/visual_manager.h"
 
 namespace {
 
@@ -100,6 +101,7 @@ bool CTolvexEdit::Create(sys::DWORD style, const sys::RECT& rc, ui::Window* pare
     t->SetEditable(!(style & ui::ES_READONLY));
     t->Bind(wxEVT_TEXT_PASTE, [this](wxClipboardTextEvent&) { SendMessage(sys::WM_PASTE, 0, 0); });
     t->Bind(wxEVT_TEXT_CUT, [this](wxClipboardTextEvent&) { SendMessage(sys::WM_CUT, 0, 0); });
+    ApplyThemeColors();
     return true;
 }
 
@@ -110,6 +112,7 @@ bool CTolvexEdit::Subclass(sys::UINT id, ui::Window* parent) {
     if (!t->IsEditable()) m_style |= ui::ES_READONLY;
     t->Bind(wxEVT_TEXT_PASTE, [this](wxClipboardTextEvent&) { SendMessage(sys::WM_PASTE, 0, 0); });
     t->Bind(wxEVT_TEXT_CUT, [this](wxClipboardTextEvent&) { SendMessage(sys::WM_CUT, 0, 0); });
+    ApplyThemeColors();
     return true;
 }
 
@@ -167,6 +170,26 @@ void CTolvexEdit::SetReadOnly(bool on) {
     if (on) m_style |= ui::ES_READONLY;
     else m_style &= ~ui::ES_READONLY;
     if (T()) T()->SetEditable(!on);
+    ApplyThemeColors();
+}
+
+sys::COLORREF CTolvexEdit::ThemeBackground() const {
+    const ui::VisualManager& vm = ui::GetVisualManager();
+    if (!m_enabled) return vm.GetColor(ui::VisualManager::EditBackgroundDisabled);
+    if (IsReadOnly()) return vm.GetColor(ui::VisualManager::EditBackgroundReadOnly);
+    return vm.GetColor(ui::VisualManager::EditBackground);
+}
+
+sys::COLORREF CTolvexEdit::ThemeText() const {
+    return ui::GetVisualManager().GetColor(m_enabled ? ui::VisualManager::EditText : ui::VisualManager::EditTextDisabled);
+}
+
+void CTolvexEdit::ApplyThemeColors() {
+    if (!T()) return;
+    auto wx = [](sys::COLORREF c) { return wxColour(sys::GetRValue(c), sys::GetGValue(c), sys::GetBValue(c)); };
+    if (!m_ownBackground) T()->SetBackgroundColour(wx(ThemeBackground()));
+    T()->SetForegroundColour(wx(ThemeText()));
+    T()->Refresh();
 }
 
 void CTolvexEdit::SetWindowText(const std::string& text) {
@@ -297,6 +320,10 @@ sys::LRESULT CTolvexEdit::WindowProc(sys::UINT msg, sys::WPARAM wp, sys::LPARAM 
             SetReadOnly(!m_enabled);
             Invalidate(true);
             if (T()) T()->Enable(m_enabled);
+            ApplyThemeColors();
+            return 0;
+        case ui::WM_SYSCOLORCHANGE:
+            ApplyThemeColors();
             return 0;
         default:
             break;
@@ -767,6 +794,7 @@ void CQELNumEdit::OnChar(sys::UINT ch) {
 
 void CAMSNumericEdit::SetBackgroundColor(sys::COLORREF c) {
     m_background = c;
+    m_ownBackground = true;
     if (GetWx()) GetWx()->SetBackgroundColour(wxColour(sys::GetRValue(c), sys::GetGValue(c), sys::GetBValue(c)));
     Invalidate(true);
 }

@@ -56,6 +56,13 @@ public:
     void ScrollCaret() {}
     sys::DWORD GetStyle() const { return m_style; }
     void SetReadOnly(bool on);
+    // Takes the look's edit colours (background by state, text); run at
+    // creation, on WM_SYSCOLORCHANGE and when the state changes. An edit
+    // given its own background keeps it.
+    void ApplyThemeColors();
+    // The background and text colours ApplyThemeColors gives now.
+    sys::COLORREF ThemeBackground() const;
+    sys::COLORREF ThemeText() const;
     bool IsReadOnly() const { return (m_style & ui::ES_READONLY) != 0; }
     bool IsEnabledState() const { return m_enabled; }
 
@@ -88,6 +95,8 @@ public:
 protected:
     // Set by the default handling when the toolkit is to handle the current message.
     bool m_defaultPending = false;
+    // A background of the edit's own, in place of the look's.
+    bool m_ownBackground = false;
     // The behaviour of a ready-made edit (none for the plain one).
     virtual Behavior* GetBehavior() { return nullptr; }
     // The message the current message came as (for the default handling).

@@ -81,6 +81,11 @@ public:
 
     // ---- content and layout ----------------------------------------------------------
     void ResetContent();
+    // Replaces the table with groups of the given sizes, each header followed
+    // by its items (no sizes: `items` ungrouped items), every entry placed and
+    // every group expanded; lays it out at the client size with the first
+    // entry current. Derived lists then draw entries from nOwner and nData.
+    void FillTable(const std::vector<int>& groupSizes, int items = 0);
     int SetViewMode(int mode);
     int GetViewMode() const { return m_nViewMode; }
     sys::BOOL SetItemSize(const sys::SIZE* size);

@@ -174,6 +174,50 @@ void CGroupingListCtrl::ResetContent() {
     m_rcBand = sys::RECT{0, 0, 0, 0};
 }
 
+void CGroupingListCtrl::FillTable(const std::vector<int>& groupSizes, int items) {
+    ResetContent();
+    m_bGrouped = !groupSizes.empty();
+    m_nGroups = static_cast<int>(groupSizes.size());
+    m_nItems = m_bGrouped ? 0 : std::max(0, items);
+    for (int n : groupSizes) m_nItems += std::max(0, n);
+    m_nEntries = m_nItems + m_nGroups;
+    m_items.assign(static_cast<size_t>(m_nEntries), Item_Tag{});
+    int i = 0;
+    if (m_bGrouped) {
+        for (int g = 0; g < m_nGroups; ++g) {
+            Item_Tag& h = m_items[static_cast<size_t>(i)];
+            h.nType = kEntryHeader;
+            h.nOwner = g;
+            h.nData = -1;
+            h.bPlaced = 1;
+            h.nCount = std::max(0, groupSizes[static_cast<size_t>(g)]);
+            h.nTocGroup = g;
+            h.bExpanded = 1;
+            const int header = i++;
+            for (int k = 0; k < h.nCount; ++k, ++i) {
+                Item_Tag& e = m_items[static_cast<size_t>(i)];
+                e.nType = kEntryItem;
+                e.nOwner = header;
+                e.nData = k;
+                e.bPlaced = 1;
+            }
+        }
+    } else {
+        for (; i < m_nEntries; ++i) {
+            Item_Tag& e = m_items[static_cast<size_t>(i)];
+            e.nType = kEntryItem;
+            e.nData = i;
+            e.bPlaced = 1;
+        }
+    }
+    SetCurrent(m_nEntries > 0 ? 0 : -1);
+    const sys::RECT c = ClientRect();
+    Relayout(c.right, c.bottom, sys::TRUE_);
+    UpdateVScrollBar();
+    UpdateHScrollBar();
+    UpdateVisibleRange(0, sys::TRUE_);
+}
+
 int CGroupingListCtrl::ColumnsForWidth(int width) const {
     if (m_nViewMode == 1 || m_nViewMode == 4 || m_nViewMode == 6) return 1;
     const int w = m_cellSize[m_nViewMode].cx;

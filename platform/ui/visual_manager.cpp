@@ -99,6 +99,11 @@ COLORREF VisualManager::GetColor(ColorId id) const {
         case TabText: return g.barText;
         case ToolBarText: return g.barText;
         case Highlight: return g.hilite;
+        case EditBackground: return g.window;
+        case EditText: return g.windowText;
+        case EditBackgroundReadOnly: return g.barFace;
+        case EditBackgroundDisabled: return g.barFace;
+        case EditTextDisabled: return g.grayedText;
     }
     return 0;
 }

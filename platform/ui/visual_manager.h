@@ -58,7 +58,8 @@ KitSettings& GetKitSettings();
 class VisualManager {
 public:
     enum ColorId { Background, Text, Caption, CaptionText, ActiveCaption, Border, TabBackground, TabSelected, ToolBarBackground,
-                   TabText, ToolBarText, Highlight };
+                   TabText, ToolBarText, Highlight, EditBackground, EditText, EditBackgroundReadOnly,
+                   EditBackgroundDisabled, EditTextDisabled };
     virtual ~VisualManager() = default;
     // The kit's colour refresh: run when the manager is made and on every
     // change of the system colours or the theme.

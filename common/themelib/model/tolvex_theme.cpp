@@ -31,6 +31,17 @@ Theme::RenderablePtr CTolvexTheme::GetElement(const char* name) const {
     return it == m_elements.end() ? nullptr : it->second;
 }
 
+Theme::RenderablePtr CTolvexTheme::GetElementAt(const std::string& path) const {
+    const size_t slash = path.find('/');
+    Theme::RenderablePtr e = GetElement(path.substr(0, slash).c_str());
+    for (size_t from = slash; e && from != std::string::npos;) {
+        const size_t next = path.find('/', from + 1);
+        e = e->GetChild(path.substr(from + 1, next == std::string::npos ? std::string::npos : next - from - 1).c_str());
+        from = next;
+    }
+    return e;
+}
+
 void CTolvexTheme::ApplySchemeMode() {
     g_SystemColorSchemeMode = m_kind == 0 ? Theme::kLightSchemeMode : Theme::kDarkSchemeMode;
     if (!SystemColorSchemesInitialized()) InitSystemColorSchemes();

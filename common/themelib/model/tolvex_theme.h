@@ -27,6 +27,10 @@ public:
     virtual int Save(Json::Value* colors);
     // The element of that JSON name; empty for a name the theme does not have.
     virtual Theme::RenderablePtr GetElement(const char* name) const;
+    // The element at a path of JSON names ("FileListController/Group"): the
+    // top-level element, then each child by name. An unknown top-level name
+    // gives nothing, an unknown child the empty "Dummy" element (GetChild).
+    Theme::RenderablePtr GetElementAt(const std::string& path) const;
     virtual int IsDark() const { return m_dark; }
     virtual void SetDark(int dark) { m_dark = dark; }
     // Makes this theme's colour scheme current (light for kind 0, dark for

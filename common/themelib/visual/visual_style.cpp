@@ -53,17 +53,6 @@ constexpr const char* kCachedPaths[] = {
     "Button/Check", "Button/Flat",
 };
 
-Theme::RenderablePtr ElementAt(const CTolvexTheme& theme, const std::string& path) {
-    const size_t slash = path.find('/');
-    Theme::RenderablePtr e = theme.GetElement(path.substr(0, slash).c_str());
-    for (size_t from = slash; e && from != std::string::npos;) {
-        const size_t next = path.find('/', from + 1);
-        e = e->GetChild(path.substr(from + 1, next == std::string::npos ? std::string::npos : next - from - 1).c_str());
-        from = next;
-    }
-    return e;
-}
-
 }  // namespace
 
 std::filesystem::path ProgramThemesFolder() { return ui::res::ResourceDir() / "Themes"; }
@@ -208,7 +197,7 @@ void CTolvexVisualStyle::LoadStyleImages() {
 void CTolvexVisualStyle::ApplyTheme() {
     const ThemePtr theme = m_themeManager.GetCurrentTheme();
     if (!theme) return;
-    for (const char* path : kCachedPaths) m_cache[path] = ElementAt(*theme, path);
+    for (const char* path : kCachedPaths) m_cache[path] = theme->GetElementAt(path);
     auto el = [&](const char* path) { return m_cache.at(path); };
 
     const auto frame = el("Frame");
@@ -302,6 +291,11 @@ sys::COLORREF CTolvexVisualStyle::GetColor(ColorId id) const {
         case TabText: return m_base.inactiveTabText;
         case ToolBarText: return key("ToolBar", "Text");
         case Highlight: return m_colors.accent;
+        case EditBackground: return key("Edit", "Background");
+        case EditText: return key("Edit", "Text");
+        case EditBackgroundReadOnly: return key("Edit", "BackgroundReadOnly");
+        case EditBackgroundDisabled: return key("Edit", "BackgroundDisabled");
+        case EditTextDisabled: return key("Edit", "TextDisabled");
     }
     return ui::VisualManager::GetColor(id);
 }
@@ -344,13 +338,19 @@ void InstallTolvexVisualStyle() {
 
 CTolvexVisualStyle* GetTolvexVisualStyle() { return dynamic_cast<CTolvexVisualStyle*>(&ui::GetVisualManager()); }
 
+namespace {
+// Every window of ours in a toolkit window's tree hears of the change, the
+// parents before their children.
+void SendColorChange(wxWindow* w) {
+    if (ui::Window* ours = ui::Window::FromWx(w)) ours->SendMessage(ui::WM_SYSCOLORCHANGE, 0, 0);
+    for (wxWindow* child : w->GetChildren()) SendColorChange(child);
+}
+}  // namespace
+
 void RefreshAllWindowsStyle() {
     ui::GetVisualManager().RefreshStyle();
-    if (wxTheApp) {
-        for (wxWindow* w : wxTopLevelWindows) {
-            if (ui::Window* ours = ui::Window::FromWx(w)) ours->SendMessage(ui::WM_SYSCOLORCHANGE, 0, 0);
-        }
-    }
+    if (wxTheApp)
+        for (wxWindow* w : wxTopLevelWindows) SendColorChange(w);
     ui::RedrawVisuals();
     if (wxTheApp)
         for (wxWindow* w : wxTopLevelWindows) w->Refresh();

@@ -136,7 +136,8 @@ void InstallTolvexVisualStyle();
 // The current visual manager as the program's, or null.
 CTolvexVisualStyle* GetTolvexVisualStyle();
 // After a theme change: the current manager's colour refresh, then every
-// top-level window hears WM_SYSCOLORCHANGE and is drawn again.
+// window of ours hears WM_SYSCOLORCHANGE (parents first) and every
+// top-level window is drawn again.
 void RefreshAllWindowsStyle();
 // The theme command: stores the name in the options, selects it, refreshes.
 bool ChangeTheme(const char* name);

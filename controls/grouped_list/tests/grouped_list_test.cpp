@@ -17,46 +17,15 @@ public:
     int beginDrags = 0;
 
     // Groups of the given sizes (none: an ungrouped table of `items`).
+    // Groups of the given sizes (none: an ungrouped table of `items`), some collapsed.
     void Fill(const std::vector<int>& groups, int items = 0, const std::vector<int>& collapsed = {}) {
-        ResetContent();
-        m_bGrouped = !groups.empty();
-        m_nGroups = static_cast<int>(groups.size());
-        m_nItems = groups.empty() ? items : std::accumulate(groups.begin(), groups.end(), 0);
-        m_nEntries = m_nItems + m_nGroups;
-        m_items.assign(static_cast<size_t>(m_nEntries), Item_Tag{});
-        if (m_bGrouped) {
-            int i = 0;
-            for (int g = 0; g < m_nGroups; ++g) {
-                Item_Tag& h = m_items[static_cast<size_t>(i)];
-                h.nType = kEntryHeader;
-                h.nOwner = g;
-                h.nData = -1;
-                h.bPlaced = 1;
-                h.nCount = groups[static_cast<size_t>(g)];
-                h.nTocGroup = g;
-                h.bExpanded = std::find(collapsed.begin(), collapsed.end(), g) == collapsed.end();
-                const int header = i++;
-                for (int k = 0; k < h.nCount; ++k, ++i) {
-                    Item_Tag& e = m_items[static_cast<size_t>(i)];
-                    e.nType = kEntryItem;
-                    e.nOwner = header;
-                    e.nData = k;
-                    e.bPlaced = 1;
-                }
-            }
-        } else {
-            for (int i = 0; i < m_nEntries; ++i) {
-                Item_Tag& e = m_items[static_cast<size_t>(i)];
-                e.nType = kEntryItem;
-                e.nData = i;
-                e.bPlaced = 1;
-            }
-        }
-        SetCurrent(0);
+        FillTable(groups, items);
+        if (collapsed.empty()) return;
+        for (Item_Tag& h : m_items)
+            if (h.nType == kEntryHeader && std::find(collapsed.begin(), collapsed.end(), h.nOwner) != collapsed.end()) h.bExpanded = 0;
         const sys::RECT c = ClientRect();
         Relayout(c.right, c.bottom, sys::TRUE_);
         UpdateVScrollBar();
-        UpdateHScrollBar();
         UpdateVisibleRange(0, sys::TRUE_);
     }
     const Item_Tag& Entry(int i) const { return m_items[static_cast<size_t>(i)]; }

@@ -23,9 +23,6 @@
 #include <wx/webview.h>
 #include <wx/xrc/xmlres.h>
 
-#include <cairo.h>
-#include <dlfcn.h>
-
 #include <atomic>
 #include <set>
 #include <cstdlib>
@@ -35,6 +32,7 @@
 #include <thread>
 
 #include "platform/ui/app.h"
+#include "platform/ui/tests/widget_shot.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/dpi.h"
@@ -156,39 +154,6 @@ struct Ticker : Window {
 BEGIN_MESSAGE_MAP(Ticker, Window)
     ON_WM_TIMER()
 END_MESSAGE_MAP()
-
-// The window as its widgets draw it, into an image of its own.
-// The toolkit's own widget library is already loaded by the toolkit; its
-// drawing entry points are looked up there.
-wxImage RenderWidgets(wxWindow* w) {
-    using SizeFn = int (*)(void*);
-    using DrawFn = void (*)(void*, cairo_t*);
-    auto widthOf = reinterpret_cast<SizeFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_width"));
-    auto heightOf = reinterpret_cast<SizeFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_height"));
-    auto draw = reinterpret_cast<DrawFn>(dlsym(RTLD_DEFAULT, "gtk_widget_draw"));
-    if (!widthOf || !heightOf || !draw) return wxImage();
-    void* widget = w->GetHandle();
-    const int width = widthOf(widget), height = heightOf(widget);
-    if (width <= 0 || height <= 0) return wxImage();
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    draw(widget, cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    wxImage img(width, height, false);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const unsigned char* p = data + y * stride + 4 * x;  // B, G, R, unused
-            img.SetRGB(x, y, p[2], p[1], p[0]);
-        }
-    }
-    cairo_surface_destroy(surface);
-    return img;
-}
 
 wxPanel* ColouredPane(wxWindow* parent, const wxColour& c) {
     auto* p = new wxPanel(parent);
@@ -546,7 +511,7 @@ TEST_F(FrameTest, ScreenshotOfTheTestFrame) {
     RunLoopUntil([] { return false; }, 200);  // let the window manager map and paint
     // Drawn off screen by the widgets themselves: windows of other tests on
     // the same display cannot cover it.
-    wxImage shot = RenderWidgets(f->GetWx());
+    wxImage shot = ui::testing::RenderWidgets(f->GetWx());
     ASSERT_TRUE(shot.IsOk());
     // Something was drawn: the status bar's grey and the list's white at least.
     std::set<COLORREF> colours;

@@ -114,6 +114,12 @@ TEST_F(ThemeDefaults, ReadersOfMissingThings) {
     EXPECT_EQ(dummy->GetName(), "Dummy");
     EXPECT_EQ(dummy->GetColor("Background"), ThemeColorFallback);
     EXPECT_EQ(tree->GetColor("NoSuchKey"), 0xFFFFFFFFu);
+    // Paths: the same elements as the readers one step at a time.
+    const ThemePtr dark = m.GetTheme("Dark");
+    EXPECT_EQ(dark->GetElementAt("Pane/Layers/Item"), dark->GetElement("Pane")->GetChild("Layers")->GetChild("Item"));
+    EXPECT_EQ(dark->GetElementAt("Edit"), dark->GetElement("Edit"));
+    EXPECT_EQ(dark->GetElementAt("NoSuch/Child"), nullptr);
+    EXPECT_EQ(dark->GetElementAt("TreeView/Nothing")->GetName(), "Dummy");
     EXPECT_EQ(tree->GetColorArgb("NoSuchKey", 128), 0xFF000000u);
     EXPECT_EQ(tree->GetColorArgb("Background", 128), 0x80252525u);
     EXPECT_EQ(m.GetTheme("Light")->GetElement("Globals")->GetColorArgb("HotLinkText", 0xFF), 0xFFFF00FFu);
