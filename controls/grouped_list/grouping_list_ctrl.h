@@ -4,7 +4,8 @@
 // view modes, keeps the scroll state in its own vertical bar and the
 // window's horizontal bar, the visible range, the selection, the current
 // entry and the drop highlight, answers hit tests, paints the visible
-// entries double-buffered through its drawing hooks, and turns clicks, band
+// entries through its drawing hooks (flicker-free: the toolkit paints
+// off-screen), and turns clicks, band
 // selection and keys into selection changes. Derived lists fill the table
 // and draw the entries.
 //
@@ -154,7 +155,7 @@ public:
     sys::BOOL OnGestureZoom(sys::POINT center, double factor);
     sys::BOOL OnGesturePan(sys::POINT from, sys::POINT to);
     void SetTocColors(sys::COLORREF background, sys::COLORREF text, sys::COLORREF hot, sys::COLORREF highlight);
-    // Paints the whole view into `dc` as WM_PAINT does (the buffer included).
+    // Paints the update area of the view into `dc` as WM_PAINT does.
     void PaintTo(ui::DC& dc, const sys::RECT& update);
 
     void ItemClick(int index, sys::BOOL bCtrl, sys::BOOL bShift);
@@ -184,6 +185,7 @@ protected:
     void SetHScrollInfo(int min, int max, int page, int pos);
     void SetHPos(int pos);
     void PlaceHeader();
+    void PlaceVScrollBar(int cx, int cy);
     bool ValidEntry(int index) const { return index >= 0 && index < m_nEntries; }
     void CaptureMouse(bool on);
 
@@ -205,6 +207,9 @@ protected:
     void KeySelectionStep(int target, bool ctrl, bool shift, bool leftRight);
     void KeyVisibilityStep(int target);
     void PostSelectionChanged(sys::WPARAM wp = static_cast<sys::WPARAM>(-1), sys::LPARAM lp = 1);
+    // Posts WM_GLC_REPAINT unless one is already waiting: one repaint
+    // covers every request made before it runs.
+    void PostRepaint();
 
     // The table and its counts.
     std::vector<Item_Tag> m_items;
@@ -251,4 +256,5 @@ private:
     ui::SCROLLINFO m_hInfo;  // the window's horizontal bar
     sys::RECT m_ownClient{0, 0, 0, 0};
     std::uint64_t m_paints = 0;
+    bool m_repaintPosted = false;
 };

@@ -222,7 +222,7 @@ void CGroupingListCtrl::OnBandTimer() {
     const int now = horizontal ? m_hInfo.nPos : m_vScrollBar.GetScrollPos();
     if (now > old) UpdateVisibleRange(std::max(0, m_nFirstVisible), sys::TRUE_);
     else UpdateVisibleRange(std::max(0, m_nLastVisible), sys::FALSE_);
-    PostMessage(WM_GLC_REPAINT, 0, 0);
+    PostRepaint();
 }
 
 sys::BOOL CGroupingListCtrl::SelectInBandVertical(int from, int to, sys::RECT* band) {
@@ -412,7 +412,7 @@ int CGroupingListCtrl::PageMove(int index, sys::BOOL bDown) {
     SetVPos(pos);
     UpdateVisibleRange(0, sys::TRUE_);
     UpdateVisibleRange(std::max(0, m_nLastVisible), sys::FALSE_);
-    PostMessage(WM_GLC_REPAINT, 0, 0);
+    PostRepaint();
     if (m_nFirstVisible < 0) return -1;
     if (IsEntryFullyVisible(m_nFirstVisible)) {
         int before = NextPlacedItem(m_nFirstVisible, sys::FALSE_);
@@ -446,7 +446,7 @@ void CGroupingListCtrl::KeyVisibilityStep(int target) {
             const bool lastColumn = target / rows == (m_nEntries - 1) / rows;
             SetHPos(lastColumn ? m_hInfo.nMax : m_hInfo.nPos + m_cellSize[m_nViewMode].cx);
             UpdateVisibleRange(std::max(0, m_nFirstVisible), sys::TRUE_);
-            PostMessage(WM_GLC_REPAINT, 0, 0);
+            PostRepaint();
         }
     }
     if (m_bGrouped && m_nEntries > 1 && m_items[static_cast<size_t>(target)].rcItem.top == m_items[1].rcItem.top)

@@ -57,6 +57,8 @@ bool CGroupingListCtrl::Create(sys::DWORD style, const sys::RECT& rc, ui::Window
     if (!made) return false;
     // The creation steps (WM_CREATE) ran with the window.
     if (GetWx()) {
+        // Every paint fills its whole update area itself: no erasing first.
+        GetWx()->SetBackgroundStyle(wxBG_STYLE_PAINT);
         GetWx()->SetScrollbar(wxHORIZONTAL, 0, 0, 0);
         for (auto t : {wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
                        wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE}) {
@@ -246,6 +248,12 @@ void CGroupingListCtrl::PlaceHeader() {
     m_header.MoveWindow(sys::RECT{-m_hInfo.nPos, 0, -m_hInfo.nPos + width, ui::DpiScaleY(20)});
 }
 
+void CGroupingListCtrl::PlaceVScrollBar(int cx, int cy) {
+    // Below the header when it shows (it covers the top of the right edge):
+    // the bar moving never makes the toolkit draw the header again.
+    m_vScrollBar.MoveWindow(sys::RECT{cx - m_cxVScroll, HeaderOffset(), cx, std::max(HeaderOffset(), cy)});
+}
+
 int CGroupingListCtrl::SetViewMode(int mode) {
     if (mode < 0 || mode > 6) return -1;
     const int previous = m_nViewMode;
@@ -254,6 +262,10 @@ int CGroupingListCtrl::SetViewMode(int mode) {
     m_bHeaderVisible = mode == 1 || mode == 4;
     m_header.ShowWindow(m_bHeaderVisible != 0);
     if (m_bHeaderVisible) PlaceHeader();
+    {
+        const sys::RECT c = ClientRect();
+        PlaceVScrollBar(c.right - c.left, c.bottom - c.top);
+    }
     m_nContentExtent = 0;
     m_nRows = -1;
     const sys::RECT c = ClientRect();
@@ -287,7 +299,7 @@ sys::BOOL CGroupingListCtrl::SetItemSize(const sys::SIZE* size) {
     UpdateHScrollBar();
     UpdateVisibleRange(0, sys::TRUE_);
     SendMessage(WM_GLC_ITEM_SIZE, 0, 0);
-    PostMessage(WM_GLC_REPAINT, 0, 0);
+    PostRepaint();
     return sys::TRUE_;
 }
 
@@ -546,7 +558,7 @@ sys::BOOL CGroupingListCtrl::EnsureVisible(int index, sys::BOOL bAnimate) {
         if (!bAnimate) {
             if (m_hInfo.nPos > old) UpdateVisibleRange(std::max(0, m_nFirstVisible), sys::TRUE_);
             else UpdateVisibleRange(std::max(0, m_nLastVisible), sys::FALSE_);
-            PostMessage(WM_GLC_REPAINT, 0, 0);
+            PostRepaint();
         }
         return sys::TRUE_;
     }
@@ -561,7 +573,7 @@ sys::BOOL CGroupingListCtrl::EnsureVisible(int index, sys::BOOL bAnimate) {
         SetVPos(pos);
         if (m_vScrollBar.GetScrollPos() > old) UpdateVisibleRange(std::max(0, m_nFirstVisible), sys::TRUE_);
         else UpdateVisibleRange(std::max(0, m_nLastVisible), sys::FALSE_);
-        PostMessage(WM_GLC_REPAINT, 0, 0);
+        PostRepaint();
     }
     return sys::TRUE_;
 }
@@ -590,7 +602,7 @@ void CGroupingListCtrl::ScrollEntryToTop(int index, sys::BOOL bRepaintIfUnchange
     else UpdateVisibleRange(0, sys::TRUE_);
     if (target < old) UpdateVisibleRange(std::max(0, m_nFirstVisible), sys::TRUE_);
     else UpdateVisibleRange(std::max(0, m_nLastVisible), sys::FALSE_);
-    PostMessage(WM_GLC_REPAINT, 0, 0);
+    PostRepaint();
 }
 
 void CGroupingListCtrl::ScrollHorzToEntry(int index) {
@@ -598,12 +610,20 @@ void CGroupingListCtrl::ScrollHorzToEntry(int index) {
     SetHPos(std::max(0, static_cast<int>(m_items[static_cast<size_t>(index)].rcItem.left)));
     UpdateVisibleRange(0, sys::TRUE_);
     UpdateVisibleRange(std::max(0, m_nFirstVisible), sys::TRUE_);
-    PostMessage(WM_GLC_REPAINT, 0, 0);
+    PostRepaint();
 }
 
 void CGroupingListCtrl::RepaintAll() {
-    Invalidate(false);
-    if (m_bHeaderVisible) m_header.Invalidate(true);
+    // The view: below the header, left of the vertical bar when it shows.
+    // The header repaints itself when its columns or its place change; the
+    // view is never scrolled by moving pixels, so nothing of the view's
+    // ever lands on it and it is not asked to repaint here.
+    if (GetWx()) {
+        const sys::RECT c = ClientRect();
+        const int right = c.right - (IsVScrollBarShown() ? m_cxVScroll : 0);
+        const int top = HeaderOffset();
+        if (right > c.left && c.bottom > top) GetWx()->RefreshRect(wxRect(c.left, top, right - c.left, c.bottom - top), false);
+    }
     UpdateWindow();
 }
 
@@ -672,7 +692,7 @@ void CGroupingListCtrl::InvertSelection() {
         else SelectItem(i, sys::FALSE_, sys::FALSE_);
     }
     PostSelectionChanged();
-    PostMessage(WM_GLC_REPAINT, 0, 0);
+    PostRepaint();
 }
 
 void CGroupingListCtrl::ToggleGroupSelection(int header) {

@@ -1,5 +1,5 @@
-// The grouped list on screen: creation, painting through an off-screen
-// buffer, the plain default drawing, the band and the drop indicator, both
+// The grouped list on screen: creation, painting (into the toolkit's own
+// off-screen surface), the plain default drawing, the band and the drop indicator, both
 // scroll bars, the wheel, gestures, size changes and the animated scroll.
 #include <wx/dcclient.h>
 #include <wx/window.h>
@@ -23,6 +23,11 @@ void CGroupingListCtrl::CaptureMouse(bool on) {
     if (!GetWx()) return;
     if (on && !GetWx()->HasCapture()) GetWx()->CaptureMouse();
     else if (!on && GetWx()->HasCapture()) GetWx()->ReleaseMouse();
+}
+
+void CGroupingListCtrl::PostRepaint() {
+    if (m_repaintPosted) return;
+    m_repaintPosted = PostMessage(WM_GLC_REPAINT, 0, 0) != sys::FALSE_;
 }
 
 void CGroupingListCtrl::SetTocColors(sys::COLORREF background, sys::COLORREF text, sys::COLORREF hot, sys::COLORREF highlight) {
@@ -110,15 +115,19 @@ void CGroupingListCtrl::DrawRubberBand(ui::DC* dc) {
 }
 
 void CGroupingListCtrl::PaintTo(ui::DC& dc, const sys::RECT& update) {
+    // The toolkit paints every window into an off-screen surface of its own
+    // and shows it at once, so the list draws straight into the paint DC:
+    // the background of the update area, the entries in it, the overlay.
     const sys::RECT c = ClientRect();
-    ui::MemoryDC buffer(std::max(1, static_cast<int>(c.right - c.left)), std::max(1, static_cast<int>(c.bottom - c.top)),
-                        GetBackgroundColor());
+    sys::RECT area{std::max(c.left, update.left), std::max(c.top, update.top), std::min(c.right, update.right),
+                   std::min(c.bottom, update.bottom)};
+    if (area.right <= area.left || area.bottom <= area.top) area = c;
+    dc.FillSolidRect(area, GetBackgroundColor());
     if (m_nItems > 0) {
-        sys::RECT r = update;
-        if (CollectEntriesInRect(&r, sys::TRUE_)) PaintCollected(&buffer);
+        sys::RECT r = area;
+        if (CollectEntriesInRect(&r, sys::TRUE_)) PaintCollected(&dc);
     }
-    DrawOverlay(&buffer);
-    dc.BitBlt(0, 0, c.right - c.left, c.bottom - c.top, &buffer, 0, 0, ui::SRCCOPY);
+    DrawOverlay(&dc);
     ++m_paints;
 }
 
@@ -168,7 +177,7 @@ void CGroupingListCtrl::DrawDropIndicator(int index, sys::BOOL bErase, sys::BOOL
 
 void CGroupingListCtrl::OnSize(int cx, int cy) {
     if (!GetWx()) m_ownClient = sys::RECT{0, 0, cx, cy};
-    m_vScrollBar.MoveWindow(sys::RECT{cx - m_cxVScroll, 0, cx, cy});
+    PlaceVScrollBar(cx, cy);
     const int oldH = m_hInfo.nPos;
     sys::BOOL changed = sys::FALSE_;
     if (cx != 0 && cy != 0)
@@ -279,7 +288,7 @@ void CGroupingListCtrl::OnVScroll(sys::UINT code, int track) {
             SetVPos(target);
             if (m_vScrollBar.GetScrollPos() > pos) UpdateVisibleRange(std::max(0, m_nFirstVisible), sys::TRUE_);
             else UpdateVisibleRange(std::max(0, m_nLastVisible), sys::FALSE_);
-            PostMessage(WM_GLC_REPAINT, 0, 0);
+            PostRepaint();
             return;
         }
         default:
@@ -303,7 +312,7 @@ void CGroupingListCtrl::OnHScroll(sys::UINT code, int track) {
         }
         SetHPos(std::clamp(target, m_hInfo.nMin, std::max(m_hInfo.nMin, max - page)));
         if (m_bHeaderVisible) PlaceHeader();
-        PostMessage(WM_GLC_REPAINT, 0, 0);
+        PostRepaint();
         return;
     }
     // The list and the film strip move by columns.
@@ -322,7 +331,7 @@ void CGroupingListCtrl::OnHScroll(sys::UINT code, int track) {
         case ui::SB_THUMBPOSITION:
             UpdateVisibleRange(0, sys::TRUE_);
             ScrollHorzToEntry(std::max(0, m_nFirstVisible));
-            PostMessage(WM_GLC_REPAINT, 0, 0);
+            PostRepaint();
             return;
         case ui::SB_THUMBTRACK: {
             const int k = (track - pos) / cw;
@@ -388,7 +397,7 @@ sys::BOOL CGroupingListCtrl::OnGesturePan(sys::POINT from, sys::POINT to) {
     SetVPos(pos + from.y - to.y);
     if (m_vScrollBar.GetScrollPos() > pos) UpdateVisibleRange(std::max(0, m_nFirstVisible), sys::TRUE_);
     else UpdateVisibleRange(std::max(0, m_nLastVisible), sys::FALSE_);
-    PostMessage(WM_GLC_REPAINT, 0, 0);
+    PostRepaint();
     return sys::TRUE_;
 }
 
@@ -515,7 +524,7 @@ sys::LRESULT CGroupingListCtrl::WindowProc(sys::UINT msg, sys::WPARAM wp, sys::L
                 if (nm->hdr.code == ui::HDN_ITEMCHANGINGW && nm->pitem && (nm->pitem->mask & ui::HDI_WIDTH))
                     PostMessage(WM_GLC_COLUMN_WIDTH, static_cast<sys::WPARAM>(nm->iItem), nm->pitem->cxy);
                 if (nm->hdr.code == ui::HDN_ENDDRAG) {
-                    PostMessage(WM_GLC_REPAINT, 0, 0);
+                    PostRepaint();
                     PostMessage(WM_GLC_COLUMN_DRAG_END, 0, 0);
                 }
                 return 0;
@@ -526,6 +535,7 @@ sys::LRESULT CGroupingListCtrl::WindowProc(sys::UINT msg, sys::WPARAM wp, sys::L
             OnColumnWidthChanged();
             return 0;
         case WM_GLC_REPAINT:
+            m_repaintPosted = false;
             RepaintAll();
             return 0;
         case WM_GLC_INVALIDATE_ENTRY: {

@@ -185,6 +185,29 @@ TEST_F(ThemedFrame, DarkAndLightScreenshotsShowTheThemesColours) {
     }
 }
 
+TEST_F(ThemedFrame, DetailsRowsUnderTheColumnHeader) {
+    ThemedList& list = pane.list;
+    ASSERT_TRUE(ChangeTheme("Dark"));
+    list.SetViewMode(1);
+    list.SelectItem(1 + 3);
+    Settle();
+    const wxImage shot = ui::testing::RenderWidgets(frame->GetWx());
+    ASSERT_TRUE(shot.IsOk());
+    ASSERT_TRUE(shot.SaveFile(wxString::FromUTF8((fs::path(TOLVEX_TEST_BUILD_DIR) / "controls-themed-frame-details.png").string()),
+                              wxBITMAP_TYPE_PNG));
+    wxWindow* f = frame->GetWx();
+    sys::RECT header, row, selected;
+    ASSERT_TRUE(list.GetEntryRect(0, &header, sys::TRUE_));
+    ASSERT_TRUE(list.GetEntryRect(1 + 1, &row, sys::TRUE_));
+    ASSERT_TRUE(list.GetEntryRect(1 + 3, &selected, sys::TRUE_));
+    // The column header on top, then the group header and the rows.
+    EXPECT_GE(header.top, ui::DpiScaleY(20));
+    EXPECT_EQ(At(shot, f, list, header.right - 3, header.top + 3), ThemeColor("FileListController/Group", "HeaderBackgroundTop"));
+    EXPECT_EQ(At(shot, f, list, row.right - 3, row.top + 3), ThemeColor("FileListController/Thumbnail", "ListBackground"));
+    EXPECT_EQ(At(shot, f, list, selected.right - 3, selected.top + 3),
+              ThemeColor("FileListController/Thumbnail", "BackgroundSelectedActive"));
+}
+
 TEST_F(ThemedFrame, TheHundredThousandItemListSelectsByBandAndKeysWithoutDelay) {
     ThemedList& list = pane.list;
     ASSERT_EQ(list.GetSelectedCount(), 0u);
@@ -208,6 +231,7 @@ TEST_F(ThemedFrame, TheHundredThousandItemListSelectsByBandAndKeysWithoutDelay) 
     auto timed = [&](auto&& step) {
         const auto t0 = Clock::now();
         step();
+        ui::PumpPendingMessages();  // the list posts its repaints to itself
         list.GetWx()->Update();
         return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     };

@@ -214,9 +214,13 @@ FontDesc DefaultGuiFont() {
 
 void DC::Apply() {
     if (!m_dc) return;
-    m_dc->SetTextForeground(Col(m_text));
-    m_dc->SetTextBackground(Col(m_bk));
-    m_dc->SetBackgroundMode(m_bkMode == OPAQUE ? wxBRUSHSTYLE_SOLID : wxBRUSHSTYLE_TRANSPARENT);
+    // Only what differs: a graphics DC makes its text font again on every
+    // change of the text colour.
+    const wxColour text = Col(m_text), bk = Col(m_bk);
+    const int mode = m_bkMode == OPAQUE ? wxBRUSHSTYLE_SOLID : wxBRUSHSTYLE_TRANSPARENT;
+    if (m_dc->GetTextForeground() != text) m_dc->SetTextForeground(text);
+    if (m_dc->GetTextBackground() != bk) m_dc->SetTextBackground(bk);
+    if (m_dc->GetBackgroundMode() != mode) m_dc->SetBackgroundMode(mode);
 }
 
 COLORREF DC::SetTextColor(COLORREF c) {
@@ -240,7 +244,7 @@ int DC::SetBkMode(int mode) {
 wxFont DC::SelectFont(const wxFont& f) {
     if (!m_dc) return wxFont();
     wxFont old = m_dc->GetFont();
-    m_dc->SetFont(f);
+    if (old.GetRefData() != f.GetRefData()) m_dc->SetFont(f);
     return old;
 }
 
@@ -293,11 +297,52 @@ SIZE DC::GetTextExtent(std::string_view s) {
     return SIZE{w, h};
 }
 
-int DC::GetTextHeight() { return m_dc ? m_dc->GetCharHeight() : 0; }
+int DC::GetTextHeight() {
+    if (!m_dc) return 0;
+    // Measured once per font: asking the toolkit costs a text layout.
+    const wxFont font = m_dc->GetFont();
+    if (m_lineHeight < 0 || font.GetRefData() != m_lineHeightFont.GetRefData()) {
+        m_lineHeight = m_dc->GetCharHeight();
+        m_lineHeightFont = font;
+    }
+    return m_lineHeight;
+}
+
+namespace {
+// One line drawn as it is: no line breaks, no tabs to expand, no prefix
+// characters to take out.
+bool IsPlainLine(std::string_view s, UINT format) {
+    if (s.find_first_of("\r\n") != std::string_view::npos) return false;
+    if ((format & DT_EXPANDTABS) && s.find('\t') != std::string_view::npos) return false;
+    return (format & DT_NOPREFIX) || s.find('&') == std::string_view::npos;
+}
+}  // namespace
 
 int DC::DrawText(std::string_view s, RECT* rc, UINT format) {
     if (!m_dc || !rc) return 0;
     const int boxW = rc->right - rc->left;
+    if ((format & DT_SINGLELINE) && !(format & DT_CALCRECT) && IsPlainLine(s, format)) {
+        // The common case of list cells and labels: one measure, and no clip
+        // when the text lies inside the box.
+        const wxString text = wxString::FromUTF8(s.data(), s.size());
+        wxCoord w = 0, h = 0;
+        m_dc->GetTextExtent(text, &w, &h);
+        if (w <= boxW) {
+            const int lineH = GetTextHeight();
+            int y = rc->top;
+            if (format & DT_VCENTER) y = rc->top + (rc->bottom - rc->top - lineH) / 2;
+            else if (format & DT_BOTTOM) y = rc->bottom - lineH;
+            int x = rc->left;
+            if (format & DT_CENTER) x = rc->left + (boxW - w) / 2;
+            else if (format & DT_RIGHT) x = rc->right - w;
+            std::unique_ptr<wxDCClipper> clip;
+            if (!(format & DT_NOCLIP) && (y < rc->top || y + lineH > rc->bottom))
+                clip = std::make_unique<wxDCClipper>(*m_dc, wxRect(rc->left, rc->top, boxW, rc->bottom - rc->top));
+            Apply();
+            m_dc->DrawText(text, x, y);
+            return lineH;
+        }
+    }
     auto measure = [this](std::string_view t) { return static_cast<int>(GetTextExtent(t).cx); };
     const int layoutW = (format & DT_CALCRECT) && !(format & DT_WORDBREAK) ? 0 : boxW;
     std::vector<TextLine> lines = LayoutText(s, format, layoutW, measure);

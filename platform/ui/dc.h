@@ -169,6 +169,8 @@ private:
     bool m_clipped = false;
     RECT m_clip{0, 0, 0, 0};
     std::vector<Saved> m_saved;
+    int m_lineHeight = -1;     // GetTextHeight's answer for ...
+    wxFont m_lineHeightFont;   // ... this font (held, so its data stays this font's)
 };
 
 // A DC for painting a window inside its WM_PAINT handler.

@@ -39,9 +39,17 @@ void ScrollBarCtrl::OnScroll(UINT code, int track) {
 
 void ScrollBarCtrl::Apply() {
     if (auto* bar = wxDynamicCast(m_wx, wxScrollBar)) {
-        const int range = std::max(0, m_info.nMax - m_info.nMin + 1);
-        const int page = static_cast<int>(m_info.nPage);
-        bar->SetScrollbar(m_info.nPos - m_info.nMin, std::max(1, page), std::max(range, 1), std::max(1, page), true);
+        const int range = std::max(1, m_info.nMax - m_info.nMin + 1);
+        const int page = std::max(1, static_cast<int>(m_info.nPage));
+        // A new position alone only moves the thumb; a new range or page
+        // makes the toolkit lay the bar and its parent out again.
+        if (range == m_appliedRange && page == m_appliedPage) {
+            if (bar->GetThumbPosition() != m_info.nPos - m_info.nMin) bar->SetThumbPosition(m_info.nPos - m_info.nMin);
+            return;
+        }
+        bar->SetScrollbar(m_info.nPos - m_info.nMin, page, range, page, true);
+        m_appliedRange = range;
+        m_appliedPage = page;
     }
 }
 

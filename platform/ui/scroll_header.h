@@ -44,6 +44,7 @@ private:
     void OnScroll(UINT code, int track);
     bool m_vertical = true;
     SCROLLINFO m_info;
+    int m_appliedRange = -1, m_appliedPage = -1;  // what the toolkit's bar was last given
 };
 
 // Header items.
