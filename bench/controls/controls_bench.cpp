@@ -157,6 +157,27 @@ void GroupedAlone(benchmark::State& state) {
     for (auto _ : state) l.StepGrouped();
 }
 
+// Shift+End from the first item selects all 100,000 (and repaints), Home
+// clears them again (and repaints): the two steps that walk the table.
+void GroupedSelectAllAndClear(benchmark::State& state) {
+    Lists& l = *g_lists;
+    l.SizeGrouped(false);
+    l.FillGrouped(state.range(0) != 0);
+    auto key = [&](sys::UINT vk, bool shift) {
+        ui::SetKeyStateForTesting(ui::VK_SHIFT, shift);
+        l.grouped.SendMessage(sys::WM_KEYDOWN, vk, 1);
+        ui::ClearKeyStatesForTesting();
+        ui::PumpPendingMessages();
+        l.grouped.GetWx()->Update();
+    };
+    key(ui::VK_HOME, false);
+    for (auto _ : state) {
+        key(ui::VK_END, true);
+        if (l.grouped.GetSelectedCount() != static_cast<size_t>(kItems)) state.SkipWithError("not everything selected");
+        key(ui::VK_HOME, false);
+    }
+}
+
 void PlainAlone(benchmark::State& state) {
     Lists& l = *g_lists;
     for (auto _ : state) l.StepPlain();
@@ -173,6 +194,7 @@ BENCHMARK(Interleaved)
     ->MinTime(2.0);
 BENCHMARK(GroupedAlone)->ArgsProduct({{0, 1}, {1, 0}})->ArgNames({"groups", "same_rows"})->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(GroupedSelectAllAndClear)->Arg(0)->Arg(1)->ArgName("groups")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

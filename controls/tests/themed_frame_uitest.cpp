@@ -10,7 +10,6 @@
 #include <wx/textctrl.h>
 #include <wx/window.h>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -29,7 +28,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 constexpr sys::COLORREF kNoColor = 0xFFFFFFFF;
 
 sys::COLORREF ThemeColor(const char* path, const char* key) {
@@ -208,7 +206,7 @@ TEST_F(ThemedFrame, DetailsRowsUnderTheColumnHeader) {
               ThemeColor("FileListController/Thumbnail", "BackgroundSelectedActive"));
 }
 
-TEST_F(ThemedFrame, TheHundredThousandItemListSelectsByBandAndKeysWithoutDelay) {
+TEST_F(ThemedFrame, TheHundredThousandItemListSelectsByBandAndKeys) {
     ThemedList& list = pane.list;
     ASSERT_EQ(list.GetSelectedCount(), 0u);
     const int columns = list.GetColumns();
@@ -224,34 +222,33 @@ TEST_F(ThemedFrame, TheHundredThousandItemListSelectsByBandAndKeysWithoutDelay) 
     EXPECT_TRUE(list.IsItemSelected(1 + 1));
     EXPECT_TRUE(list.IsItemSelected(1 + columns + 1));
 
-    // Keys over the whole table, each step timed with its repaint: moves
-    // and scrolls touch the visible entries only; selecting or clearing all
-    // 100,000 walks the table once. Generous bounds for a loaded machine: a
-    // list that lays out or repaints everything per step takes seconds.
-    auto timed = [&](auto&& step) {
-        const auto t0 = Clock::now();
-        step();
+    // Keys over the whole table, each with its repaint (their speed is
+    // measured in bench/controls).
+    auto step = [&](auto&& what) {
+        what();
         ui::PumpPendingMessages();  // the list posts its repaints to itself
         list.GetWx()->Update();
-        return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     };
-    double slowestMove = 0, slowestWhole = 0;
-    slowestMove = std::max(slowestMove, timed([&] { Key(ui::VK_END); }));
+    const auto paints = list.PaintCount();
+    step([&] { Key(ui::VK_END); });
     EXPECT_EQ(list.GetCurrent(), 100099);
     EXPECT_TRUE(list.IsEntryFullyVisible(100099));
-    slowestWhole = std::max(slowestWhole, timed([&] { Key(ui::VK_HOME, true); }));
+    EXPECT_GT(list.PaintCount(), paints);
+    step([&] { Key(ui::VK_HOME, true); });  // Shift+Home: everything up to the first item
     EXPECT_EQ(list.GetSelectedCount(), 100000u);
-    slowestWhole = std::max(slowestWhole, timed([&] { Key(ui::VK_NEXT); }));  // clears the selection
+    EXPECT_EQ(list.GetCurrent(), 1);
+    step([&] { Key(ui::VK_NEXT); });  // a plain move clears the selection
     EXPECT_EQ(list.GetSelectedCount(), 1u);
-    for (int i = 0; i < 4; ++i) slowestMove = std::max(slowestMove, timed([&] { Key(ui::VK_NEXT); }));
+    for (int i = 0; i < 4; ++i) step([&] { Key(ui::VK_NEXT); });
     const int afterPages = list.GetCurrent();
     EXPECT_GT(afterPages, 5 * columns);
     EXPECT_TRUE(list.IsEntryFullyVisible(afterPages));
-    slowestMove = std::max(slowestMove, timed([&] { list.SendMessage(sys::WM_VSCROLL, ui::SB_PAGEDOWN, 0); }));
-    slowestWhole = std::max(slowestWhole, timed([&] { list.SelectAll(); }));
+    EXPECT_TRUE(list.IsItemSelected(afterPages));
+    const int top = list.GetVScrollPos();
+    step([&] { list.SendMessage(sys::WM_VSCROLL, ui::SB_PAGEDOWN, 0); });
+    EXPECT_GT(list.GetVScrollPos(), top);
+    step([&] { list.SelectAll(); });
     EXPECT_EQ(list.GetSelectedCount(), 100000u);
-    EXPECT_LT(slowestMove, 150.0);
-    EXPECT_LT(slowestWhole, 1500.0);
     EXPECT_GT(list.PaintCount(), 0u);
 }
 
