@@ -10,11 +10,6 @@ set(TOLVEX_LAYERING_DIR ${CMAKE_CURRENT_LIST_DIR}/layering)
 
 # The catalog's sub-folders include one another one way only (engine, tables,
 # api, then the folder that assembles a catalog): the test layering.catalog.
-# It stays disabled until the catalog's folders are one-way; then this
-# default turns to ON (-DTOLVEX_CHECK_CATALOG_LAYERS=ON runs it before).
-if(NOT DEFINED TOLVEX_CHECK_CATALOG_LAYERS)
-  set(TOLVEX_CHECK_CATALOG_LAYERS OFF)
-endif()
 
 function(_tolvex_layering_targets dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
@@ -67,7 +62,4 @@ function(tolvex_layering_checks)
   add_test(NAME layering.checker
            COMMAND ${Python3_EXECUTABLE} -m unittest discover -s ${TOLVEX_LAYERING_DIR}/tests -p "*_test.py")
   set_tests_properties(layering.targets layering.includes layering.catalog layering.checker PROPERTIES LABELS unit)
-  if(NOT TOLVEX_CHECK_CATALOG_LAYERS)
-    set_tests_properties(layering.catalog PROPERTIES DISABLED TRUE)
-  endif()
 endfunction()

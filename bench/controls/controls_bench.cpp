@@ -10,9 +10,8 @@
 // measured both as tall as the plain list and as tall as the plain list's
 // rows per page. One step pages a list down once and paints it at once
 // (Update); from its last page a step first goes back to the top (once in
-// some 3,000 steps). The interleaved benchmark takes one step of each list
-// per iteration and reports both mean times and their ratio, so both see
-// the same machine load.
+// some 3,000 steps). The ratios come from repetitions of all benchmarks
+// interleaved at random (bench/common/peer_ratio.h).
 #include <benchmark/benchmark.h>
 
 #include <wx/app.h>
@@ -21,10 +20,10 @@
 #include <wx/listctrl.h>
 #include <wx/log.h>
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 
+#include "bench/common/peer_ratio.h"
 #include "controls/tests/sample_list.h"
 #include "platform/ui/app.h"
 #include "platform/ui/dpi.h"
@@ -122,39 +121,24 @@ struct Lists {
 
 Lists* g_lists = nullptr;
 
-double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-void Interleaved(benchmark::State& state) {
+// One page down and its repaint per iteration; the rows per page and the
+// paints per step as counters.
+void GroupedPageScroll(benchmark::State& state) {
     Lists& l = *g_lists;
     l.SizeGrouped(state.range(1) != 0);
     l.FillGrouped(state.range(0) != 0);
-    double groupedMs = 0, plainMs = 0;
-    const auto groupedPaints0 = l.grouped.PaintCount();
-    const long plainPaints0 = l.plain->paints;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        l.StepGrouped();
-        auto t1 = std::chrono::steady_clock::now();
-        l.StepPlain();
-        auto t2 = std::chrono::steady_clock::now();
-        groupedMs += Ms(t1 - t0);
-        plainMs += Ms(t2 - t1);
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["grouped_ms"] = groupedMs / n;
-    state.counters["plain_ms"] = plainMs / n;
-    state.counters["ratio"] = plainMs > 0 ? groupedMs / plainMs : 0;
-    state.counters["grouped_paints"] = static_cast<double>(l.grouped.PaintCount() - groupedPaints0) / n;
-    state.counters["plain_paints"] = static_cast<double>(l.plain->paints - plainPaints0) / n;
-    state.counters["grouped_rows"] = l.grouped.GetLastVisible() - l.grouped.GetFirstVisible() + 1;
-    state.counters["plain_rows"] = l.plainPage;
+    const auto paints = l.grouped.PaintCount();
+    for (auto _ : state) l.StepGrouped();
+    state.counters["rows"] = l.grouped.GetLastVisible() - l.grouped.GetFirstVisible() + 1;
+    state.counters["paints"] = static_cast<double>(l.grouped.PaintCount() - paints) / static_cast<double>(state.iterations());
 }
 
-void GroupedAlone(benchmark::State& state) {
+void PlainPageScroll(benchmark::State& state) {
     Lists& l = *g_lists;
-    l.SizeGrouped(state.range(1) != 0);
-    l.FillGrouped(state.range(0) != 0);
-    for (auto _ : state) l.StepGrouped();
+    const long paints = l.plain->paints;
+    for (auto _ : state) l.StepPlain();
+    state.counters["rows"] = l.plainPage;
+    state.counters["paints"] = static_cast<double>(l.plain->paints - paints) / static_cast<double>(state.iterations());
 }
 
 // Shift+End from the first item selects all 100,000 (and repaints), Home
@@ -178,26 +162,19 @@ void GroupedSelectAllAndClear(benchmark::State& state) {
     }
 }
 
-void PlainAlone(benchmark::State& state) {
-    Lists& l = *g_lists;
-    for (auto _ : state) l.StepPlain();
-}
-
 }  // namespace
 
 // groups: 0 the rows of the plain list, 1 a header every 1,000 items;
 // same_rows: 1 the grouped list shows as many rows per page as the plain one.
-BENCHMARK(Interleaved)
+BENCHMARK(GroupedPageScroll)
     ->ArgsProduct({{0, 1}, {1, 0}})
     ->ArgNames({"groups", "same_rows"})
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
-BENCHMARK(GroupedAlone)->ArgsProduct({{0, 1}, {1, 0}})->ArgNames({"groups", "same_rows"})->Unit(benchmark::kMillisecond);
-BENCHMARK(PlainAlone)->Unit(benchmark::kMillisecond);
+    ->MinTime(1.0);
+BENCHMARK(PlainPageScroll)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(GroupedSelectAllAndClear)->Arg(0)->Arg(1)->ArgName("groups")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     setenv("GTK_THEME", "Adwaita", 0);
     setenv("NO_AT_BRIDGE", "1", 0);
     wxApp::SetInstance(new BenchApp);
@@ -210,14 +187,24 @@ int main(int argc, char** argv) {
     wxTheApp->CallOnInit();
     delete wxLog::SetActiveTarget(new wxLogStderr);
     ui::InstallToolkitPump();
+    int rc = 0;
     {
         Lists lists;
         g_lists = &lists;
-        benchmark::RunSpecifiedBenchmarks();
+        const char* same = "a page down and its repaint, the same texts, font and width, nothing selected";
+        rc = bench_peer::Main(
+            argc, argv,
+            {{"GroupedPageScroll/groups:0/same_rows:1", "PlainPageScroll",
+              std::string(same) + "; the same rows per page, no group headers"},
+             {"GroupedPageScroll/groups:1/same_rows:1", "PlainPageScroll",
+              std::string(same) + "; the same rows per page, a group header every 1,000 items"},
+             {"GroupedPageScroll/groups:0/same_rows:0", "PlainPageScroll",
+              std::string(same) + "; the same height (the grouped list's rows are higher: fewer per page)"},
+             {"GroupedPageScroll/groups:1/same_rows:0", "PlainPageScroll",
+              std::string(same) + "; the same height, a group header every 1,000 items"}});
         g_lists = nullptr;
     }
-    benchmark::Shutdown();
     ui::RemoveToolkitPump();
     wxEntryCleanup();
-    return 0;
+    return rc;
 }

@@ -23,7 +23,7 @@
 #include "platform/ui/dpi.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/messages.h"
-#include "platform/ui/tests/widget_shot.h"
+#include "platform/ui/tests/widget_render.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ protected:
         SetEditFeedback(EditFeedback{[this] { ++beeps; }, [this](ui::Window*, const std::string& m) { messages.push_back(m); }});
         InstallTolvexVisualStyle();
         ui::GetVisualManager();
-        ui::testing::DisableToolkitAnimations();
+        uitest::DisableToolkitAnimations();
         frame = std::make_unique<ui::FrameWnd>();
         ASSERT_TRUE(frame->Create("Controls", sys::RECT{0, 0, 1100, 720}));
         // Room for the pane's list beside the empty middle.
@@ -149,7 +149,7 @@ TEST_F(ThemedFrame, DarkAndLightScreenshotsShowTheThemesColours) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(ChangeTheme(name));
         Settle();
-        const wxImage shot = ui::testing::RenderWidgets(frame->GetWx());
+        const wxImage shot = uitest::RenderWidgets(frame->GetWx());
         ASSERT_TRUE(shot.IsOk());
         const fs::path out = fs::path(TOLVEX_TEST_BUILD_DIR) / (std::string("controls-themed-frame-") + (name[0] == 'D' ? "dark" : "light") + ".png");
         ASSERT_TRUE(shot.SaveFile(wxString::FromUTF8(out.string()), wxBITMAP_TYPE_PNG));
@@ -189,7 +189,7 @@ TEST_F(ThemedFrame, DetailsRowsUnderTheColumnHeader) {
     list.SetViewMode(1);
     list.SelectItem(1 + 3);
     Settle();
-    const wxImage shot = ui::testing::RenderWidgets(frame->GetWx());
+    const wxImage shot = uitest::RenderWidgets(frame->GetWx());
     ASSERT_TRUE(shot.IsOk());
     ASSERT_TRUE(shot.SaveFile(wxString::FromUTF8((fs::path(TOLVEX_TEST_BUILD_DIR) / "controls-themed-frame-details.png").string()),
                               wxBITMAP_TYPE_PNG));

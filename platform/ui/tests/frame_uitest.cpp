@@ -32,7 +32,6 @@
 #include <thread>
 
 #include "platform/ui/app.h"
-#include "platform/ui/tests/widget_shot.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/dpi.h"
@@ -43,11 +42,13 @@
 #include "platform/ui/shell.h"
 #include "platform/ui/tool_bar.h"
 #include "platform/ui/tree_view.h"
+#include "platform/ui/tests/widget_render.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace ui;
+using uitest::RenderWidgets;
 
 constexpr UINT ID_NEW = 57600, ID_OPEN = 57601, ID_SAVE = 57603, ID_COPY = 57634;
 constexpr UINT ID_FOLDERS = 2001, ID_CATEGORIES = 2002, ID_PROPERTIES = 2003, ID_LIST = 59648;
@@ -511,7 +512,7 @@ TEST_F(FrameTest, ScreenshotOfTheTestFrame) {
     RunLoopUntil([] { return false; }, 200);  // let the window manager map and paint
     // Drawn off screen by the widgets themselves: windows of other tests on
     // the same display cannot cover it.
-    wxImage shot = ui::testing::RenderWidgets(f->GetWx());
+    wxImage shot = RenderWidgets(f->GetWx());
     ASSERT_TRUE(shot.IsOk());
     // Something was drawn: the status bar's grey and the list's white at least.
     std::set<COLORREF> colours;
