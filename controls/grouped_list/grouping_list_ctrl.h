@@ -206,6 +206,8 @@ protected:
     void SetVPos(int pos);
     void KeySelectionStep(int target, bool ctrl, bool shift, bool leftRight);
     void KeyVisibilityStep(int target);
+    // An entry the band covers, by the band's mode.
+    void BandCovers(int index);
     void PostSelectionChanged(sys::WPARAM wp = static_cast<sys::WPARAM>(-1), sys::LPARAM lp = 1);
     // Posts WM_GLC_REPAINT unless one is already waiting: one repaint
     // covers every request made before it runs.

@@ -225,6 +225,19 @@ void CGroupingListCtrl::OnBandTimer() {
     PostRepaint();
 }
 
+void CGroupingListCtrl::BandCovers(int index) {
+    // Selected unless it was selected before the band: then Ctrl (mode 1)
+    // unselects it while covered, Shift (mode 2) for good.
+    if (!m_bandSnapshot.count(index)) {
+        SelectItem(index, sys::FALSE_, sys::FALSE_);
+    } else if (m_nBandMode == 1) {
+        DeselectItem(index);
+    } else if (m_nBandMode == 2) {
+        m_bandSnapshot.erase(index);
+        DeselectItem(index);
+    }
+}
+
 sys::BOOL CGroupingListCtrl::SelectInBandVertical(int from, int to, sys::RECT* band) {
     ClearSelection();
     const int margin = GetItemMargin();
@@ -265,16 +278,8 @@ sys::BOOL CGroupingListCtrl::SelectInBandVertical(int from, int to, sys::RECT* b
         const sys::RECT c{e.rcItem.left + margin, e.rcItem.top + margin, e.rcItem.right - margin, e.rcItem.bottom - margin};
         const bool inBand = e.nType == kEntryItem && e.bPlaced && c.left < band->right && band->left < c.right &&
                             c.top < band->bottom && band->top < c.bottom;
-        if (inBand) {
-            if (!snap(i)) SelectItem(i, sys::FALSE_, sys::FALSE_);
-            else if (m_nBandMode == 1) DeselectItem(i);
-            else if (m_nBandMode == 2) {
-                m_bandSnapshot.erase(i);
-                DeselectItem(i);
-            }
-        } else {
-            restore(i);
-        }
+        if (inBand) BandCovers(i);
+        else restore(i);
     }
     // Snapshot entries outside the walked range stay as they were.
     for (int k : m_bandSnapshot)
@@ -292,12 +297,7 @@ sys::BOOL CGroupingListCtrl::SelectInBandHorizontal(int from, int to, sys::RECT*
         const bool inBand = e.bPlaced && e.rcItem.left < band->right && band->left < e.rcItem.right &&
                             e.rcItem.top < band->bottom && band->top < e.rcItem.bottom;
         if (inBand) {
-            if (!snap(i)) SelectItem(i, sys::FALSE_, sys::FALSE_);
-            else if (m_nBandMode == 1) DeselectItem(i);
-            else if (m_nBandMode == 2) {
-                m_bandSnapshot.erase(i);
-                DeselectItem(i);
-            }
+            BandCovers(i);
         } else if (snap(i)) {
             SelectItem(i, sys::FALSE_, sys::FALSE_);
         }

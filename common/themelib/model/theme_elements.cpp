@@ -322,8 +322,7 @@ constexpr KeyDefault kEditPanelTabKeys[] = {
     {"Background", Hex(0x252525)},
     {"BackgroundInactive", Hex(0x555555)},
 };
-constexpr const char* kEditPanelTabBrushes[] = {"Background", "BackgroundInactive"};
-constexpr ElementClass kEditPanelTab{"Theme::EditPanel::Tab", kBaseStep, kEditPanelTabKeys, None, kEditPanelTabBrushes};
+constexpr ElementClass kEditPanelTab{"Theme::EditPanel::Tab", kBaseStep, kEditPanelTabKeys, None, kEditPanelGroupBrushes};
 
 constexpr KeyDefault kEditPanelButtonKeys[] = {
     {"Top", Slot(194)},
@@ -345,8 +344,7 @@ constexpr KeyDefault kEditPanelKeys[] = {
     {"Heading", Hex(0xFFFFFF)},
 };
 constexpr ChildClass kEditPanelChildren[] = {{"Group", &kEditPanelGroup}, {"Tab", &kEditPanelTab}, {"Button", &kEditPanelButton}, {"Slider", &kEditPanelSlider}};
-constexpr const char* kEditPanelBrushes[] = {"Background"};
-constexpr ElementClass kEditPanel{"Theme::EditPanel", kBaseStep, kEditPanelKeys, kEditPanelChildren, kEditPanelBrushes};
+constexpr ElementClass kEditPanel{"Theme::EditPanel", kBaseStep, kEditPanelKeys, kEditPanelChildren, kDockingControlBarBrushes};
 
 constexpr KeyDefault kTaskGroupKeys[] = {
     {"Background0", Hex(0x252525)},
@@ -421,8 +419,7 @@ constexpr KeyDefault kToolBarKeys[] = {
     {"BackgroundPressed1", Hex(0x252525)},
 };
 constexpr ChildClass kToolBarChildren[] = {{"Button", &kToolBarButton}, {"Menu", &kToolBarMenu}, {"Modes", &kToolBarModes}};
-constexpr const char* kToolBarBrushes[] = {"Background"};
-constexpr ElementClass kToolBar{"Theme::ToolBar", kBaseStep, kToolBarKeys, kToolBarChildren, kToolBarBrushes};
+constexpr ElementClass kToolBar{"Theme::ToolBar", kBaseStep, kToolBarKeys, kToolBarChildren, kDockingControlBarBrushes};
 
 constexpr KeyDefault kFrameCaptionButtonKeys[] = {
     {"Inactive", Slot(82)},
@@ -438,8 +435,7 @@ constexpr KeyDefault kFrameCaptionKeys[] = {
     {"Background", Slot(82)},
 };
 constexpr ChildClass kFrameCaptionChildren[] = {{"Button", &kFrameCaptionButton}, {"ButtonClose", &kFrameCaptionButton}, {"PaneButton", &kFrameCaptionButton}, {"PaneClose", &kFrameCaptionButton}, {"AppButton", &kFrameCaptionButton}, {"AppClose", &kFrameCaptionButton}};
-constexpr const char* kFrameCaptionBrushes[] = {"Background"};
-constexpr ElementClass kFrameCaption{"Theme::Frame::Caption", kNoBaseStep, kFrameCaptionKeys, kFrameCaptionChildren, kFrameCaptionBrushes};
+constexpr ElementClass kFrameCaption{"Theme::Frame::Caption", kNoBaseStep, kFrameCaptionKeys, kFrameCaptionChildren, kDockingControlBarBrushes};
 
 constexpr KeyDefault kFrameKeys[] = {
     {"Frame", Slot(82)},
@@ -518,8 +514,7 @@ constexpr ElementClass kDialogGroup{"Theme::Dialog::Group", kBaseStep, kDialogGr
 constexpr KeyDefault kDialogCaptionKeys[] = {
     {"Background", Hex(0x1D1D1D)},
 };
-constexpr const char* kDialogCaptionBrushes[] = {"Background"};
-constexpr ElementClass kDialogCaption{"Theme::Dialog::Caption", kBaseStep, kDialogCaptionKeys, None, kDialogCaptionBrushes};
+constexpr ElementClass kDialogCaption{"Theme::Dialog::Caption", kBaseStep, kDialogCaptionKeys, None, kDockingControlBarBrushes};
 
 constexpr KeyDefault kDialogErrorKeys[] = {
     {"Text", Hex(0x4169E1)},
@@ -552,11 +547,8 @@ constexpr KeyDefault kPaneFaceDetectionThumbnailControlThumbnailKeys[] = {
 };
 constexpr ElementClass kPaneFaceDetectionThumbnailControlThumbnail{"Theme::Pane::FaceDetection::ThumbnailControl::Thumbnail", kBaseStep, kPaneFaceDetectionThumbnailControlThumbnailKeys, None, None};
 
-constexpr KeyDefault kPaneFaceDetectionThumbnailControlKeys[] = {
-    {"Background", Hex(0x363636)},
-};
 constexpr ChildClass kPaneFaceDetectionThumbnailControlChildren[] = {{"Thumbnail", &kPaneFaceDetectionThumbnailControlThumbnail}};
-constexpr ElementClass kPaneFaceDetectionThumbnailControl{"Theme::Pane::FaceDetection::ThumbnailControl", kBaseStep, kPaneFaceDetectionThumbnailControlKeys, kPaneFaceDetectionThumbnailControlChildren, None};
+constexpr ElementClass kPaneFaceDetectionThumbnailControl{"Theme::Pane::FaceDetection::ThumbnailControl", kBaseStep, kDockingControlBarSliderKeys, kPaneFaceDetectionThumbnailControlChildren, None};
 
 constexpr ChildClass kPaneFaceDetectionChildren[] = {{"ThumbnailControl", &kPaneFaceDetectionThumbnailControl}};
 constexpr ElementClass kPaneFaceDetection{"Theme::Pane::FaceDetection", kBaseStep, None, kPaneFaceDetectionChildren, None};
@@ -583,41 +575,22 @@ constexpr KeyDefault kPaneLayersSettingsKeys[] = {
     {"BackgroundInactive", Hex(0x252525)},
     {"Text", Hex(0xCDCDCD)},
 };
-constexpr const char* kPaneLayersSettingsBrushes[] = {"Background", "BackgroundInactive"};
-constexpr ElementClass kPaneLayersSettings{"Theme::Pane::Layers::Settings", kBaseStep, kPaneLayersSettingsKeys, None, kPaneLayersSettingsBrushes};
+constexpr ElementClass kPaneLayersSettings{"Theme::Pane::Layers::Settings", kBaseStep, kPaneLayersSettingsKeys, None, kEditPanelGroupBrushes};
 
 constexpr KeyDefault kPaneLayersButtonsKeys[] = {
     {"Background", Hex(0x252525)},
     {"Text", Hex(0xCDCDCD)},
 };
-constexpr const char* kPaneLayersButtonsBrushes[] = {"Background"};
-constexpr ElementClass kPaneLayersButtons{"Theme::Pane::Layers::Buttons", kBaseStep, kPaneLayersButtonsKeys, None, kPaneLayersButtonsBrushes};
+constexpr ElementClass kPaneLayersButtons{"Theme::Pane::Layers::Buttons", kBaseStep, kPaneLayersButtonsKeys, None, kDockingControlBarBrushes};
 
-constexpr KeyDefault kPaneLayersBlendingKeys[] = {
-    {"Background", Hex(0x252525)},
-};
-constexpr ElementClass kPaneLayersBlending{"Theme::Pane::Layers::Blending", kBaseStep, kPaneLayersBlendingKeys, None, None};
+constexpr ElementClass kPaneLayersBlending{"Theme::Pane::Layers::Blending", kBaseStep, kPaneNavigationKeys, None, None};
 
-constexpr KeyDefault kPaneLayersKeys[] = {
-    {"Background", Hex(0x252525)},
-};
 constexpr ChildClass kPaneLayersChildren[] = {{"Item", &kPaneLayersItem}, {"Settings", &kPaneLayersSettings}, {"Buttons", &kPaneLayersButtons}, {"Blending", &kPaneLayersBlending}};
-constexpr const char* kPaneLayersBrushes[] = {"Background"};
-constexpr ElementClass kPaneLayers{"Theme::Pane::Layers", kBaseStep, kPaneLayersKeys, kPaneLayersChildren, kPaneLayersBrushes};
+constexpr ElementClass kPaneLayers{"Theme::Pane::Layers", kBaseStep, kPaneNavigationKeys, kPaneLayersChildren, kDockingControlBarBrushes};
 
-constexpr KeyDefault kPaneDevelopGroupKeys[] = {
-    {"Background", Hex(0x555555)},
-    {"BackgroundInactive", Hex(0x252525)},
-};
-constexpr const char* kPaneDevelopGroupBrushes[] = {"Background", "BackgroundInactive"};
-constexpr ElementClass kPaneDevelopGroup{"Theme::Pane::Develop::Group", kBaseStep, kPaneDevelopGroupKeys, None, kPaneDevelopGroupBrushes};
+constexpr ElementClass kPaneDevelopGroup{"Theme::Pane::Develop::Group", kBaseStep, kEditPanelGroupKeys, None, kEditPanelGroupBrushes};
 
-constexpr KeyDefault kPaneDevelopTabKeys[] = {
-    {"Background", Hex(0x252525)},
-    {"BackgroundInactive", Hex(0x555555)},
-};
-constexpr const char* kPaneDevelopTabBrushes[] = {"Background", "BackgroundInactive"};
-constexpr ElementClass kPaneDevelopTab{"Theme::Pane::Develop::Tab", kBaseStep, kPaneDevelopTabKeys, None, kPaneDevelopTabBrushes};
+constexpr ElementClass kPaneDevelopTab{"Theme::Pane::Develop::Tab", kBaseStep, kEditPanelTabKeys, None, kEditPanelGroupBrushes};
 
 constexpr KeyDefault kPaneDevelopKeys[] = {
     {"Background", Hex(0x1C1C1C)},
@@ -627,8 +600,7 @@ constexpr KeyDefault kPaneDevelopKeys[] = {
     {"ActiveIndicator", Hex(0x648FB4)},
 };
 constexpr ChildClass kPaneDevelopChildren[] = {{"Group", &kPaneDevelopGroup}, {"Tab", &kPaneDevelopTab}};
-constexpr const char* kPaneDevelopBrushes[] = {"Background"};
-constexpr ElementClass kPaneDevelop{"Theme::Pane::Develop", kBaseStep, kPaneDevelopKeys, kPaneDevelopChildren, kPaneDevelopBrushes};
+constexpr ElementClass kPaneDevelop{"Theme::Pane::Develop", kBaseStep, kPaneDevelopKeys, kPaneDevelopChildren, kDockingControlBarBrushes};
 
 constexpr KeyDefault kPaneActionsListViewKeys[] = {
     {"Hilite", Hex(0x648FB4)},
@@ -637,13 +609,7 @@ constexpr KeyDefault kPaneActionsListViewKeys[] = {
 };
 constexpr ElementClass kPaneActionsListView{"Theme::Pane::Actions::ListView", kBaseStep, kPaneActionsListViewKeys, None, None};
 
-constexpr KeyDefault kPaneActionsButtonBarKeys[] = {
-    {"Background", Hex(0x555555)},
-    {"BackgroundInactive", Hex(0x252525)},
-    {"Text", Hex(0xCDCDCD)},
-};
-constexpr const char* kPaneActionsButtonBarBrushes[] = {"Background"};
-constexpr ElementClass kPaneActionsButtonBar{"Theme::Pane::Actions::ButtonBar", kBaseStep, kPaneActionsButtonBarKeys, None, kPaneActionsButtonBarBrushes};
+constexpr ElementClass kPaneActionsButtonBar{"Theme::Pane::Actions::ButtonBar", kBaseStep, kPaneLayersSettingsKeys, None, kDockingControlBarBrushes};
 
 constexpr KeyDefault kPaneActionsKeys[] = {
     {"Background", Hex(0x2D2D2D)},
@@ -662,15 +628,10 @@ constexpr KeyDefault kPaneSnapshotsGroupKeys[] = {
     {"BorderLight", Hex(0x2D2D2D)},
     {"BorderDark", Hex(0x141414)},
 };
-constexpr const char* kPaneSnapshotsGroupBrushes[] = {"Background", "BackgroundInactive"};
-constexpr ElementClass kPaneSnapshotsGroup{"Theme::Pane::Snapshots::Group", kBaseStep, kPaneSnapshotsGroupKeys, None, kPaneSnapshotsGroupBrushes};
+constexpr ElementClass kPaneSnapshotsGroup{"Theme::Pane::Snapshots::Group", kBaseStep, kPaneSnapshotsGroupKeys, None, kEditPanelGroupBrushes};
 
-constexpr KeyDefault kPaneSnapshotsKeys[] = {
-    {"Background", Hex(0x252525)},
-};
 constexpr ChildClass kPaneSnapshotsChildren[] = {{"Group", &kPaneSnapshotsGroup}};
-constexpr const char* kPaneSnapshotsBrushes[] = {"Background"};
-constexpr ElementClass kPaneSnapshots{"Theme::Pane::Snapshots", kBaseStep, kPaneSnapshotsKeys, kPaneSnapshotsChildren, kPaneSnapshotsBrushes};
+constexpr ElementClass kPaneSnapshots{"Theme::Pane::Snapshots", kBaseStep, kPaneNavigationKeys, kPaneSnapshotsChildren, kDockingControlBarBrushes};
 
 constexpr KeyDefault kPaneCollectionsListViewKeys[] = {
     {"BackgroundSelected1", Hex(0x808080)},
@@ -688,11 +649,8 @@ constexpr KeyDefault kPaneCollectionsTargetKeys[] = {
 };
 constexpr ElementClass kPaneCollectionsTarget{"Theme::Pane::Collections::Target", kBaseStep, kPaneCollectionsTargetKeys, None, None};
 
-constexpr KeyDefault kPaneCollectionsKeys[] = {
-    {"Background", Hex(0x252525)},
-};
 constexpr ChildClass kPaneCollectionsChildren[] = {{"ListView", &kPaneCollectionsListView}, {"Target", &kPaneCollectionsTarget}};
-constexpr ElementClass kPaneCollections{"Theme::Pane::Collections", kBaseStep, kPaneCollectionsKeys, kPaneCollectionsChildren, None};
+constexpr ElementClass kPaneCollections{"Theme::Pane::Collections", kBaseStep, kPaneNavigationKeys, kPaneCollectionsChildren, None};
 
 constexpr KeyDefault kPaneCatalogListViewHeaderKeys[] = {
     {"Background1", Hex(0x363636)},
@@ -720,27 +678,13 @@ constexpr KeyDefault kPaneCatalogListViewKeys[] = {
 constexpr ChildClass kPaneCatalogListViewChildren[] = {{"Header", &kPaneCatalogListViewHeader}};
 constexpr ElementClass kPaneCatalogListView{"Theme::Pane::Catalog::ListView", kBaseStep, kPaneCatalogListViewKeys, kPaneCatalogListViewChildren, None};
 
-constexpr KeyDefault kPaneCatalogKeys[] = {
-    {"Background", Hex(0x252525)},
-};
 constexpr ChildClass kPaneCatalogChildren[] = {{"ListView", &kPaneCatalogListView}};
-constexpr ElementClass kPaneCatalog{"Theme::Pane::Catalog", kBaseStep, kPaneCatalogKeys, kPaneCatalogChildren, None};
+constexpr ElementClass kPaneCatalog{"Theme::Pane::Catalog", kBaseStep, kPaneNavigationKeys, kPaneCatalogChildren, None};
 
-constexpr KeyDefault kPaneFoldersListViewKeys[] = {
-    {"BackgroundSelected1", Hex(0x808080)},
-    {"BackgroundSelected2", Hex(0x404040)},
-    {"Text", Hex(0xCDCDCD)},
-    {"TextHilite", Hex(0x648FB4)},
-    {"TextSelected", Hex(0x4F678D)},
-    {"Line", Hex(0x3F3F3F)},
-};
-constexpr ElementClass kPaneFoldersListView{"Theme::Pane::Folders::ListView", kBaseStep, kPaneFoldersListViewKeys, None, None};
+constexpr ElementClass kPaneFoldersListView{"Theme::Pane::Folders::ListView", kBaseStep, kPaneCollectionsListViewKeys, None, None};
 
-constexpr KeyDefault kPaneFoldersKeys[] = {
-    {"Background", Hex(0x252525)},
-};
 constexpr ChildClass kPaneFoldersChildren[] = {{"ListView", &kPaneFoldersListView}};
-constexpr ElementClass kPaneFolders{"Theme::Pane::Folders", kBaseStep, kPaneFoldersKeys, kPaneFoldersChildren, None};
+constexpr ElementClass kPaneFolders{"Theme::Pane::Folders", kBaseStep, kPaneNavigationKeys, kPaneFoldersChildren, None};
 
 constexpr KeyDefault kPaneCalendarEventListCellKeys[] = {
     {"Text", Hex(0xCDCDCD)},
@@ -830,37 +774,13 @@ constexpr KeyDefault kPaneCalendarComboBoxKeys[] = {
 };
 constexpr ElementClass kPaneCalendarComboBox{"Theme::Pane::Calendar::ComboBox", kBaseStep, kPaneCalendarComboBoxKeys, None, None};
 
-constexpr KeyDefault kPaneCalendarKeys[] = {
-    {"Background", Hex(0x252525)},
-};
 constexpr ChildClass kPaneCalendarChildren[] = {{"EventList", &kPaneCalendarEventList}, {"Grouping", &kPaneCalendarGrouping}, {"View", &kPaneCalendarView}, {"ComboBox", &kPaneCalendarComboBox}};
-constexpr ElementClass kPaneCalendar{"Theme::Pane::Calendar", kBaseStep, kPaneCalendarKeys, kPaneCalendarChildren, None};
+constexpr ElementClass kPaneCalendar{"Theme::Pane::Calendar", kBaseStep, kPaneNavigationKeys, kPaneCalendarChildren, None};
 
-constexpr KeyDefault kPanePropertiesGroupListViewHeaderKeys[] = {
-    {"Background1", Hex(0x363636)},
-    {"Background2", Hex(0x2E2E2E)},
-    {"BackgroundHighlight1", Hex(0x363636)},
-    {"BackgroundHighlight2", Hex(0x2E2E2E)},
-    {"BackgroundPressed1", Hex(0x363636)},
-    {"BackgroundPressed2", Hex(0x2E2E2E)},
-    {"Focus1", Hex(0xA1A1A1)},
-    {"Focus2", Hex(0x363636)},
-    {"Text", Hex(0xA1A1A1)},
-};
-constexpr ElementClass kPanePropertiesGroupListViewHeader{"Theme::Pane::Properties::Group::ListView::Header", kBaseStep, kPanePropertiesGroupListViewHeaderKeys, None, None};
+constexpr ElementClass kPanePropertiesGroupListViewHeader{"Theme::Pane::Properties::Group::ListView::Header", kBaseStep, kPaneCatalogListViewHeaderKeys, None, None};
 
-constexpr KeyDefault kPanePropertiesGroupListViewKeys[] = {
-    {"BackgroundSelected1", Hex(0x808080)},
-    {"BackgroundSelected2", Hex(0x404040)},
-    {"BackgroundSelectedNoFocus1", Hex(0x808080)},
-    {"BackgroundSelectedNoFocus2", Hex(0x404040)},
-    {"Text", Hex(0xCDCDCD)},
-    {"TextHilite", Hex(0x648FB4)},
-    {"TextSelected", Hex(0x4F678D)},
-    {"Line", Hex(0x3F3F3F)},
-};
 constexpr ChildClass kPanePropertiesGroupListViewChildren[] = {{"Header", &kPanePropertiesGroupListViewHeader}};
-constexpr ElementClass kPanePropertiesGroupListView{"Theme::Pane::Properties::Group::ListView", kBaseStep, kPanePropertiesGroupListViewKeys, kPanePropertiesGroupListViewChildren, None};
+constexpr ElementClass kPanePropertiesGroupListView{"Theme::Pane::Properties::Group::ListView", kBaseStep, kPaneCatalogListViewKeys, kPanePropertiesGroupListViewChildren, None};
 
 constexpr KeyDefault kPanePropertiesGroupKeys[] = {
     {"Background", Hex(0x252525)},
@@ -1041,11 +961,8 @@ constexpr KeyDefault kPanePhotosTimelineItemKeys[] = {
 };
 constexpr ElementClass kPanePhotosTimelineItem{"Theme::Pane::PhotosTimeline::Item", kNoBaseStep, kPanePhotosTimelineItemKeys, None, None};
 
-constexpr KeyDefault kPanePhotosTimelineKeys[] = {
-    {"Background", Hex(0x252525)},
-};
 constexpr ChildClass kPanePhotosTimelineChildren[] = {{"Item", &kPanePhotosTimelineItem}};
-constexpr ElementClass kPanePhotosTimeline{"Theme::Pane::PhotosTimeline", kNoBaseStep, kPanePhotosTimelineKeys, kPanePhotosTimelineChildren, None};
+constexpr ElementClass kPanePhotosTimeline{"Theme::Pane::PhotosTimeline", kNoBaseStep, kPaneNavigationKeys, kPanePhotosTimelineChildren, None};
 
 constexpr KeyDefault kPaneSearchGroupHeaderKeys[] = {
     {"BackgroundTop", Hex(0x363636)},
@@ -1091,11 +1008,8 @@ constexpr KeyDefault kPanePageViewThumbnailKeys[] = {
 };
 constexpr ElementClass kPanePageViewThumbnail{"Theme::Pane::PageView::Thumbnail", kBaseStep, kPanePageViewThumbnailKeys, None, None};
 
-constexpr KeyDefault kPanePageViewKeys[] = {
-    {"Background", Hex(0x363636)},
-};
 constexpr ChildClass kPanePageViewChildren[] = {{"Thumbnail", &kPanePageViewThumbnail}};
-constexpr ElementClass kPanePageView{"Theme::Pane::PageView", kBaseStep, kPanePageViewKeys, kPanePageViewChildren, None};
+constexpr ElementClass kPanePageView{"Theme::Pane::PageView", kBaseStep, kDockingControlBarSliderKeys, kPanePageViewChildren, None};
 
 constexpr KeyDefault kPaneKeys[] = {
     {"Background", Hex(0x1D1D1D)},
@@ -1317,61 +1231,21 @@ constexpr KeyDefault kThickSliderChannelVerticalMagentaBrightKeys[] = {
 };
 constexpr ElementClass kThickSliderChannelVerticalMagentaBright{"Theme::ThickSlider::ChannelVertical::MagentaBright", kBaseStep, kThickSliderChannelVerticalMagentaBrightKeys, None, None};
 
-constexpr KeyDefault kThickSliderChannelVerticalRedHueKeys[] = {
-    {"BackgroundGradient1", Hex(0xFFFFFF)},
-    {"BackgroundGradient2", Hex(0xFF0000)},
-    {"BackgroundGradient3", Hex(0x000000)},
-};
-constexpr ElementClass kThickSliderChannelVerticalRedHue{"Theme::ThickSlider::ChannelVertical::RedHue", kBaseStep, kThickSliderChannelVerticalRedHueKeys, None, None};
+constexpr ElementClass kThickSliderChannelVerticalRedHue{"Theme::ThickSlider::ChannelVertical::RedHue", kBaseStep, kThickSliderChannelVerticalRedBrightKeys, None, None};
 
-constexpr KeyDefault kThickSliderChannelVerticalOrangeHueKeys[] = {
-    {"BackgroundGradient1", Hex(0xFFFFFF)},
-    {"BackgroundGradient2", Hex(0xFCA400)},
-    {"BackgroundGradient3", Hex(0x000000)},
-};
-constexpr ElementClass kThickSliderChannelVerticalOrangeHue{"Theme::ThickSlider::ChannelVertical::OrangeHue", kBaseStep, kThickSliderChannelVerticalOrangeHueKeys, None, None};
+constexpr ElementClass kThickSliderChannelVerticalOrangeHue{"Theme::ThickSlider::ChannelVertical::OrangeHue", kBaseStep, kThickSliderChannelVerticalOrangeBrightKeys, None, None};
 
-constexpr KeyDefault kThickSliderChannelVerticalYellowHueKeys[] = {
-    {"BackgroundGradient1", Hex(0xFFFFFF)},
-    {"BackgroundGradient2", Hex(0xF8F807)},
-    {"BackgroundGradient3", Hex(0x000000)},
-};
-constexpr ElementClass kThickSliderChannelVerticalYellowHue{"Theme::ThickSlider::ChannelVertical::YellowHue", kBaseStep, kThickSliderChannelVerticalYellowHueKeys, None, None};
+constexpr ElementClass kThickSliderChannelVerticalYellowHue{"Theme::ThickSlider::ChannelVertical::YellowHue", kBaseStep, kThickSliderChannelVerticalYellowBrightKeys, None, None};
 
-constexpr KeyDefault kThickSliderChannelVerticalGreenHueKeys[] = {
-    {"BackgroundGradient1", Hex(0xFFFFFF)},
-    {"BackgroundGradient2", Hex(0x00FF00)},
-    {"BackgroundGradient3", Hex(0x000000)},
-};
-constexpr ElementClass kThickSliderChannelVerticalGreenHue{"Theme::ThickSlider::ChannelVertical::GreenHue", kBaseStep, kThickSliderChannelVerticalGreenHueKeys, None, None};
+constexpr ElementClass kThickSliderChannelVerticalGreenHue{"Theme::ThickSlider::ChannelVertical::GreenHue", kBaseStep, kThickSliderChannelVerticalGreenBrightKeys, None, None};
 
-constexpr KeyDefault kThickSliderChannelVerticalAquaHueKeys[] = {
-    {"BackgroundGradient1", Hex(0xFFFFFF)},
-    {"BackgroundGradient2", Hex(0x00C8C8)},
-    {"BackgroundGradient3", Hex(0x000000)},
-};
-constexpr ElementClass kThickSliderChannelVerticalAquaHue{"Theme::ThickSlider::ChannelVertical::AquaHue", kBaseStep, kThickSliderChannelVerticalAquaHueKeys, None, None};
+constexpr ElementClass kThickSliderChannelVerticalAquaHue{"Theme::ThickSlider::ChannelVertical::AquaHue", kBaseStep, kThickSliderChannelVerticalAquaBrightKeys, None, None};
 
-constexpr KeyDefault kThickSliderChannelVerticalBlueHueKeys[] = {
-    {"BackgroundGradient1", Hex(0xFFFFFF)},
-    {"BackgroundGradient2", Hex(0x0000FF)},
-    {"BackgroundGradient3", Hex(0x000000)},
-};
-constexpr ElementClass kThickSliderChannelVerticalBlueHue{"Theme::ThickSlider::ChannelVertical::BlueHue", kBaseStep, kThickSliderChannelVerticalBlueHueKeys, None, None};
+constexpr ElementClass kThickSliderChannelVerticalBlueHue{"Theme::ThickSlider::ChannelVertical::BlueHue", kBaseStep, kThickSliderChannelVerticalBlueBrightKeys, None, None};
 
-constexpr KeyDefault kThickSliderChannelVerticalPurpleHueKeys[] = {
-    {"BackgroundGradient1", Hex(0xFFFFFF)},
-    {"BackgroundGradient2", Hex(0xB300DC)},
-    {"BackgroundGradient3", Hex(0x000000)},
-};
-constexpr ElementClass kThickSliderChannelVerticalPurpleHue{"Theme::ThickSlider::ChannelVertical::PurpleHue", kBaseStep, kThickSliderChannelVerticalPurpleHueKeys, None, None};
+constexpr ElementClass kThickSliderChannelVerticalPurpleHue{"Theme::ThickSlider::ChannelVertical::PurpleHue", kBaseStep, kThickSliderChannelVerticalPurpleBrightKeys, None, None};
 
-constexpr KeyDefault kThickSliderChannelVerticalMagentaHueKeys[] = {
-    {"BackgroundGradient1", Hex(0xFFFFFF)},
-    {"BackgroundGradient2", Hex(0xDC0055)},
-    {"BackgroundGradient3", Hex(0x000000)},
-};
-constexpr ElementClass kThickSliderChannelVerticalMagentaHue{"Theme::ThickSlider::ChannelVertical::MagentaHue", kBaseStep, kThickSliderChannelVerticalMagentaHueKeys, None, None};
+constexpr ElementClass kThickSliderChannelVerticalMagentaHue{"Theme::ThickSlider::ChannelVertical::MagentaHue", kBaseStep, kThickSliderChannelVerticalMagentaBrightKeys, None, None};
 
 constexpr KeyDefault kThickSliderChannelVerticalHueTallKeys[] = {
     {"BackgroundGradient1", Hex(0x0000FF)},
@@ -1463,14 +1337,8 @@ constexpr KeyDefault kFileListControllerTableOfContentsButtonKeys[] = {
 };
 constexpr ElementClass kFileListControllerTableOfContentsButton{"Theme::FileListController::TableOfContents::Button", kBaseStep, kFileListControllerTableOfContentsButtonKeys, None, None};
 
-constexpr KeyDefault kFileListControllerTableOfContentsKeys[] = {
-    {"Background", Hex(0x252525)},
-    {"Text", Hex(0xCDCDCD)},
-    {"TextHot", Hex(0x648FB4)},
-    {"TextHighlight", Hex(0x5A5A5A)},
-};
 constexpr ChildClass kFileListControllerTableOfContentsChildren[] = {{"Button", &kFileListControllerTableOfContentsButton}};
-constexpr ElementClass kFileListControllerTableOfContents{"Theme::FileListController::TableOfContents", kBaseStep, kFileListControllerTableOfContentsKeys, kFileListControllerTableOfContentsChildren, None};
+constexpr ElementClass kFileListControllerTableOfContents{"Theme::FileListController::TableOfContents", kBaseStep, kPaneGroupTableOfContentsKeys, kFileListControllerTableOfContentsChildren, None};
 
 constexpr KeyDefault kFileListControllerGroupKeys[] = {
     {"Text", Hex(0xA1A1A1)},
@@ -1532,12 +1400,7 @@ constexpr KeyDefault kMsgBoxKeys[] = {
 };
 constexpr ElementClass kMsgBox{"Theme::MsgBox", kBaseStep, kMsgBoxKeys, None, None};
 
-constexpr KeyDefault kHistogramKeys[] = {
-    {"Text", Hex(0xCDCDCD)},
-    {"BackgroundTop", Hex(0x252525)},
-    {"BackgroundBottom", Hex(0x252525)},
-};
-constexpr ElementClass kHistogram{"Theme::Histogram", kBaseStep, kHistogramKeys, None, None};
+constexpr ElementClass kHistogram{"Theme::Histogram", kBaseStep, kPanePreviewKeys, None, None};
 
 constexpr KeyDefault kReportChartPieChartKeys[] = {
     {"Data1", Hex(0xFFFFFF)},
@@ -1605,10 +1468,7 @@ constexpr KeyDefault kModesManageTopToolbarKeys[] = {
 };
 constexpr ElementClass kModesManageTopToolbar{"Theme::Modes::Manage::TopToolbar", kBaseStep, kModesManageTopToolbarKeys, None, None};
 
-constexpr KeyDefault kModesManageBottomToolbarKeys[] = {
-    {"Background", Hex(0x2D2D2D)},
-};
-constexpr ElementClass kModesManageBottomToolbar{"Theme::Modes::Manage::BottomToolbar", kBaseStep, kModesManageBottomToolbarKeys, None, None};
+constexpr ElementClass kModesManageBottomToolbar{"Theme::Modes::Manage::BottomToolbar", kBaseStep, kModesManageTopToolbarKeys, None, None};
 
 constexpr ChildClass kModesManageChildren[] = {{"FilterCaption", &kModesManageFilterCaption}, {"QuickSearch", &kModesManageQuickSearch}, {"Slider", &kModesManageSlider}, {"PathBox", &kModesManagePathBox}, {"TopToolbar", &kModesManageTopToolbar}, {"BottomToolbar", &kModesManageBottomToolbar}};
 constexpr ElementClass kModesManage{"Theme::Modes::Manage", kBaseStep, None, kModesManageChildren, None};
@@ -1657,12 +1517,7 @@ constexpr KeyDefault kModesViewKeys[] = {
 constexpr ChildClass kModesViewChildren[] = {{"Toolbar", &kModesViewToolbar}, {"Histogram", &kModesViewHistogram}, {"Magnify", &kModesViewMagnify}, {"Survey", &kModesViewSurvey}};
 constexpr ElementClass kModesView{"Theme::Modes::View", kBaseStep, kModesViewKeys, kModesViewChildren, None};
 
-constexpr KeyDefault kModesPhotosListThumbnailInfoTipKeys[] = {
-    {"BackgroundTop", Slot(170)},
-    {"BackgroundBottom", Slot(171)},
-    {"Text", Slot(172)},
-};
-constexpr ElementClass kModesPhotosListThumbnailInfoTip{"Theme::Modes::Photos::List::Thumbnail::InfoTip", kNoBaseStep, kModesPhotosListThumbnailInfoTipKeys, None, None};
+constexpr ElementClass kModesPhotosListThumbnailInfoTip{"Theme::Modes::Photos::List::Thumbnail::InfoTip", kNoBaseStep, kFileListControllerThumbnailInfoKeys, None, None};
 
 constexpr KeyDefault kModesPhotosListThumbnailKeys[] = {
     {"Border", Hex(0x747474)},
@@ -1699,10 +1554,7 @@ constexpr KeyDefault kModesPhotosListKeys[] = {
 constexpr ChildClass kModesPhotosListChildren[] = {{"Thumbnail", &kModesPhotosListThumbnail}, {"Header", &kModesPhotosListHeader}};
 constexpr ElementClass kModesPhotosList{"Theme::Modes::Photos::List", kNoBaseStep, kModesPhotosListKeys, kModesPhotosListChildren, None};
 
-constexpr KeyDefault kModesPhotosBottomToolbarKeys[] = {
-    {"Background", Hex(0x2D2D2D)},
-};
-constexpr ElementClass kModesPhotosBottomToolbar{"Theme::Modes::Photos::BottomToolbar", kNoBaseStep, kModesPhotosBottomToolbarKeys, None, None};
+constexpr ElementClass kModesPhotosBottomToolbar{"Theme::Modes::Photos::BottomToolbar", kNoBaseStep, kModesManageTopToolbarKeys, None, None};
 
 constexpr KeyDefault kModesPhotosKeys[] = {
     {"Border", Hex(0x363636)},
@@ -1746,30 +1598,19 @@ constexpr KeyDefault kImageCompareFileListThumbnailKeys[] = {
 };
 constexpr ElementClass kImageCompareFileListThumbnail{"Theme::ImageCompare::FileList::Thumbnail", kNoBaseStep, kImageCompareFileListThumbnailKeys, None, None};
 
-constexpr KeyDefault kImageCompareFileListToolbarKeys[] = {
-    {"Background", Hex(0x252525)},
-    {"Text", Hex(0xCDCDCD)},
-};
-constexpr ElementClass kImageCompareFileListToolbar{"Theme::ImageCompare::FileList::Toolbar", kNoBaseStep, kImageCompareFileListToolbarKeys, None, None};
+constexpr ElementClass kImageCompareFileListToolbar{"Theme::ImageCompare::FileList::Toolbar", kNoBaseStep, kPaneLayersButtonsKeys, None, None};
 
-constexpr KeyDefault kImageCompareFileListKeys[] = {
-    {"Background", Hex(0x252525)},
-};
 constexpr ChildClass kImageCompareFileListChildren[] = {{"Thumbnail", &kImageCompareFileListThumbnail}, {"Toolbar", &kImageCompareFileListToolbar}};
-constexpr ElementClass kImageCompareFileList{"Theme::ImageCompare::FileList", kNoBaseStep, kImageCompareFileListKeys, kImageCompareFileListChildren, None};
+constexpr ElementClass kImageCompareFileList{"Theme::ImageCompare::FileList", kNoBaseStep, kPaneNavigationKeys, kImageCompareFileListChildren, None};
 
-constexpr KeyDefault kImageCompareKeys[] = {
-    {"Background", Hex(0x555555)},
-};
 constexpr ChildClass kImageCompareChildren[] = {{"ImageView", &kImageCompareImageView}, {"Histogram", &kImageCompareHistogram}, {"FileList", &kImageCompareFileList}};
-constexpr ElementClass kImageCompare{"Theme::ImageCompare", kBaseStep, kImageCompareKeys, kImageCompareChildren, None};
+constexpr ElementClass kImageCompare{"Theme::ImageCompare", kBaseStep, kMsgBoxKeys, kImageCompareChildren, None};
 
 constexpr KeyDefault kListCtrlKeys[] = {
     {"Background", Hex(0x252525)},
     {"Text", Hex(0xFFFFFF)},
 };
-constexpr const char* kListCtrlBrushes[] = {"Background"};
-constexpr ElementClass kListCtrl{"Theme::ListCtrl", kBaseStep, kListCtrlKeys, None, kListCtrlBrushes};
+constexpr ElementClass kListCtrl{"Theme::ListCtrl", kBaseStep, kListCtrlKeys, None, kDockingControlBarBrushes};
 
 constexpr KeyDefault kD2DActionsViewGroupKeys[] = {
     {"Text", Hex(0xA1A1A1)},
@@ -1780,19 +1621,9 @@ constexpr KeyDefault kD2DActionsViewGroupKeys[] = {
 };
 constexpr ElementClass kD2DActionsViewGroup{"Theme::D2DActionsView::Group", kBaseStep, kD2DActionsViewGroupKeys, None, None};
 
-constexpr KeyDefault kD2DActionsViewTabKeys[] = {
-    {"Background", Hex(0x252525)},
-    {"BackgroundInactive", Hex(0x555555)},
-};
-constexpr ElementClass kD2DActionsViewTab{"Theme::D2DActionsView::Tab", kBaseStep, kD2DActionsViewTabKeys, None, None};
+constexpr ElementClass kD2DActionsViewTab{"Theme::D2DActionsView::Tab", kBaseStep, kEditPanelTabKeys, None, None};
 
-constexpr KeyDefault kD2DActionsViewHeaderKeys[] = {
-    {"Text", Hex(0xA1A1A1)},
-    {"BackgroundTop", Slot(107)},
-    {"BackgroundBottom", Slot(108)},
-    {"Divider", Slot(106)},
-};
-constexpr ElementClass kD2DActionsViewHeader{"Theme::D2DActionsView::Header", kBaseStep, kD2DActionsViewHeaderKeys, None, None};
+constexpr ElementClass kD2DActionsViewHeader{"Theme::D2DActionsView::Header", kBaseStep, kFileListControllerHeaderKeys, None, None};
 
 constexpr KeyDefault kD2DActionsViewThumbnailKeys[] = {
     {"TextInactive", Hex(0xCDCDCD)},
@@ -1809,15 +1640,8 @@ constexpr KeyDefault kD2DActionsViewThumbnailKeys[] = {
 };
 constexpr ElementClass kD2DActionsViewThumbnail{"Theme::D2DActionsView::Thumbnail", kBaseStep, kD2DActionsViewThumbnailKeys, None, None};
 
-constexpr KeyDefault kD2DActionsViewKeys[] = {
-    {"Background", Hex(0x1C1C1C)},
-    {"Text", Hex(0xCDCDCD)},
-    {"TextHot", Hex(0x648FB4)},
-    {"Border", Hex(0x2D2D2D)},
-    {"Heading", Hex(0xFFFFFF)},
-};
 constexpr ChildClass kD2DActionsViewChildren[] = {{"Group", &kD2DActionsViewGroup}, {"Tab", &kD2DActionsViewTab}, {"Header", &kD2DActionsViewHeader}, {"Thumbnail", &kD2DActionsViewThumbnail}};
-constexpr ElementClass kD2DActionsView{"Theme::D2DActionsView", kBaseStep, kD2DActionsViewKeys, kD2DActionsViewChildren, None};
+constexpr ElementClass kD2DActionsView{"Theme::D2DActionsView", kBaseStep, kEditPanelKeys, kD2DActionsViewChildren, None};
 
 constexpr KeyDefault kCRectangleLabelOverlayControlRectangleKeys[] = {
     {"Inner", Hex(0x808080)},

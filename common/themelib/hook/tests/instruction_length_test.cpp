@@ -20,6 +20,18 @@ struct Case {
     std::uint32_t absent = 0;  // and none of these
 };
 
+// Decodes the case's bytes followed by NOPs; checks the length and the flags.
+InstructionRecord Decode(const Case& c) {
+    std::uint8_t buf[32];
+    std::memset(buf, 0x90, sizeof buf);
+    std::memcpy(buf, c.bytes.data(), c.bytes.size());
+    InstructionRecord r;
+    EXPECT_EQ(DecodeInstructionLength(buf, &r), c.len) << c.what;
+    EXPECT_EQ(r.flags & c.flags, c.flags) << c.what << std::hex << " flags " << r.flags;
+    EXPECT_EQ(r.flags & c.absent, 0u) << c.what << std::hex << " flags " << r.flags;
+    return r;
+}
+
 TEST(InstructionLength, OpcodeTable) {
     const Case cases[] = {
         // Plain forms.
@@ -87,14 +99,8 @@ TEST(InstructionLength, OpcodeTable) {
         {"fnstsw ax", {0xDF, 0xE0}, 2, 0, F_ERROR},
     };
     for (const Case& c : cases) {
-        std::uint8_t buf[32];
-        std::memset(buf, 0x90, sizeof buf);
-        std::memcpy(buf, c.bytes.data(), c.bytes.size());
-        InstructionRecord r;
-        EXPECT_EQ(DecodeInstructionLength(buf, &r), c.len) << c.what;
+        const InstructionRecord r = Decode(c);
         EXPECT_EQ(r.len, c.len) << c.what;
-        EXPECT_EQ(r.flags & c.flags, c.flags) << c.what << std::hex << " flags " << r.flags;
-        EXPECT_EQ(r.flags & c.absent, 0u) << c.what << std::hex << " flags " << r.flags;
         EXPECT_EQ(ImmediateBytes(r) + ((r.flags & F_DISP32) ? 4 : 0) + ((r.flags & F_DISP8) ? 1 : 0) <= r.len, true)
             << c.what;
     }
@@ -124,14 +130,7 @@ TEST(InstructionLength, ErrorsOfTheOpcodeMaps) {
         {"VEX after a 66 prefix", {0x66, 0xC5, 0xF8, 0x77}, 4, F_ERROR | F_ERROR_OPCODE},
         {"VEX map 0", {0xC4, 0xE0, 0x7D, 0x00, 0xC0}, 5, F_ERROR | F_ERROR_OPCODE},
     };
-    for (const Case& c : cases) {
-        std::uint8_t buf[32];
-        std::memset(buf, 0x90, sizeof buf);
-        std::memcpy(buf, c.bytes.data(), c.bytes.size());
-        InstructionRecord r;
-        EXPECT_EQ(DecodeInstructionLength(buf, &r), c.len) << c.what;
-        EXPECT_EQ(r.flags & c.flags, c.flags) << c.what << std::hex << " flags " << r.flags;
-    }
+    for (const Case& c : cases) Decode(c);
 }
 
 TEST(InstructionLength, FieldsAndLength) {
