@@ -5,32 +5,6 @@
 
 #include "platform/system/eventlog.h"
 
-double EvalNaturalSpline(const std::vector<double>& xs, const std::vector<double>& ys, double x) {
-    const size_t n = xs.size();
-    if (n == 0) return 0;
-    if (n == 1) return ys[0];
-    // Second derivatives by the tridiagonal system of the natural spline.
-    std::vector<double> y2(n, 0.0), u(n, 0.0);
-    for (size_t i = 1; i + 1 < n; ++i) {
-        const double sig = (xs[i] - xs[i - 1]) / (xs[i + 1] - xs[i - 1]);
-        const double p = sig * y2[i - 1] + 2.0;
-        y2[i] = (sig - 1.0) / p;
-        const double d = (ys[i + 1] - ys[i]) / (xs[i + 1] - xs[i]) - (ys[i] - ys[i - 1]) / (xs[i] - xs[i - 1]);
-        u[i] = (6.0 * d / (xs[i + 1] - xs[i - 1]) - sig * u[i - 1]) / p;
-    }
-    y2[n - 1] = 0;
-    for (size_t k = n - 1; k-- > 0;) y2[k] = y2[k] * y2[k + 1] + u[k];
-    size_t lo = 0, hi = n - 1;
-    while (hi - lo > 1) {
-        const size_t mid = (lo + hi) / 2;
-        if (xs[mid] > x) hi = mid;
-        else lo = mid;
-    }
-    const double h = xs[hi] - xs[lo];
-    const double a = (xs[hi] - x) / h, b = (x - xs[lo]) / h;
-    return a * ys[lo] + b * ys[hi] + ((a * a * a - a) * y2[lo] + (b * b * b - b) * y2[hi]) * (h * h) / 6.0;
-}
-
 int BuildBalanceCurve(int* table, int a, int b, int count) {
     const int bp = b <= 0 ? static_cast<int>(0.8 * b) : b / 2;
     int x1, y1, x2, y2;

@@ -8,9 +8,8 @@
 #include <memory>
 #include <vector>
 
-// Natural cubic spline (second derivative 0 at both ends) through points with
-// strictly increasing x.
-double EvalNaturalSpline(const std::vector<double>& xs, const std::vector<double>& ys, double x);
+#include "common/pimage/bitmap/dib_pixels.h"  // EvalNaturalSpline
+
 
 // Fills count entries (count 256) with the contrast curve of the given level
 // (-100 .. 100) and offset. Answers 1.

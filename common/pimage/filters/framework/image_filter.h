@@ -12,10 +12,12 @@
 
 #include "common/pimage/bitmap/dib.h"
 #include "common/pimage/bitmap/dib_factory.h"
+#include "common/pimage/bitmap/dib_pixels.h"
 #include "common/pimage/filters/framework/filter_params.h"
 #include "common/pimage/filters/framework/result_caches.h"
 
 class CImageFilter;
+struct ConvolutionKernel;
 
 class CImageFilter {
 public:
@@ -96,6 +98,11 @@ public:
             return ToGray8(convolve(m_currentSource));
         });
     }
+
+    // The edge map of the current source for a convolution kernel record:
+    // CConvolve with the kernel's matrix, divisor and bias and the callback,
+    // kept as 8-bit grey under the kernel's preset number.
+    CDIBPtr GetEdgeCache(const ConvolutionKernel& kernel, FilterProgressCallback callback, void* userData);
 
     // The image of sub-filter TFilter run through Apply on the current source
     // with `params`, kept in `slot` and keyed by the parameters' Equals (the
@@ -198,8 +205,6 @@ CDIBPtr ExtractAlpha(const CDIBPtr& image);
 bool WriteAlpha(const CDIBPtr& image, const CDIBPtr& alpha);
 // Copies the alpha of `from` into `to` (same size; 32/64 bit either side).
 bool CopyAlpha(const CDIBPtr& from, const CDIBPtr& to);
-// Sets every alpha value to `level` (0..1) of full scale.
-bool SetDIBAlpha(const CDIBPtr& image, double level);
 // A new image like `like` (size from width/height, same depth, palette and
 // grey layout), from the process-wide factory; empty on failure.
 CDIBPtr AllocateLike(const CDIBPtr& like, int width, int height);
