@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalog/engine/db_codes.h"
@@ -91,9 +92,9 @@ public:
     int GetRecordCount(bool fast, long& count);
 
     // ---- field access on the current record ----
-    xbase::Field4* GetField(const std::string& name);
-    xbase::Field4memo* GetMemoField(const std::string& name);
-    bool HasField(const std::string& name) { return GetField(name) || GetMemoField(name); }
+    xbase::Field4* GetField(std::string_view name);
+    xbase::Field4memo* GetMemoField(std::string_view name);
+    bool HasField(std::string_view name) { return GetField(name) || GetMemoField(name); }
     // The index tags of the open table, by name in the index's order (filled
     // with the fields). GetTag gives a tag of that name, looked up again
     // without surrounding white space when not found; invalid when none.
@@ -239,6 +240,8 @@ public:
     static std::string PairKey10(std::int64_t a, std::int64_t b);
     // The expression of such a tag over the two fields.
     static std::string PairExpr10(const char* a, const char* b);
+    // The number a key of a tag on a numeric field stands for.
+    static double NumberOfKey(const std::string& key);
     // Whether the table counts the ids of new rows itself (a temporary copy
     // made to keep ids does not).
     bool CountsIDs();
@@ -334,8 +337,9 @@ protected:
 
     CDBContext* core_;
     std::unique_ptr<xbase::Data4> data_;
-    std::map<std::string, std::unique_ptr<xbase::Field4>> fields_;
-    std::map<std::string, std::unique_ptr<xbase::Field4memo>> memos_;
+    // By name; looked up without making a string of the name asked for.
+    std::map<std::string, std::unique_ptr<xbase::Field4>, std::less<>> fields_;
+    std::map<std::string, std::unique_ptr<xbase::Field4memo>, std::less<>> memos_;
     std::vector<std::string> tagNames_;
     bool optimized_ = false;
 };

@@ -1,7 +1,9 @@
 // Whole-table operations of the table base: copies, refills, imports and
 // upkeep.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "catalog/engine/db_context.h"
@@ -38,6 +40,17 @@ std::string CDBTableBase::PairKey10(std::int64_t a, std::int64_t b) {
     char buf[48];
     std::snprintf(buf, sizeof buf, "%010lld%010lld", static_cast<long long>(a), static_cast<long long>(b));
     return buf;
+}
+
+double CDBTableBase::NumberOfKey(const std::string& key) {
+    // The inverse of the numeric key: big-endian bits, the sign bit set on
+    // positive numbers and every bit flipped on negative ones.
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < 8 && i < key.size(); ++i) bits = (bits << 8) | static_cast<unsigned char>(key[i]);
+    bits = (bits & 0x8000000000000000ULL) ? bits & ~0x8000000000000000ULL : ~bits;
+    double v;
+    std::memcpy(&v, &bits, 8);
+    return v;
 }
 
 std::string CDBTableBase::PairExpr10(const char* a, const char* b) {

@@ -19,7 +19,9 @@ bool WalkEnded(int kit) { return kit == xbase::r4after || kit == xbase::r4eof; }
 
 // The asset id of a pair key: its last ten digits.
 std::int64_t AssetOfPairKey(const std::string& key) {
-    return key.size() >= 20 ? std::strtoll(key.substr(10, 10).c_str(), nullptr, 10) : 0;
+    std::int64_t id = 0;
+    for (std::size_t i = 10; i < 20 && i < key.size(); ++i) id = id * 10 + (key[i] - '0');
+    return id;
 }
 
 }  // namespace
@@ -213,13 +215,39 @@ int CDBAssetJoinTable::GetGroupAssetIDs(std::int64_t groupId, CDBIDVector& ids) 
     });
 }
 
+int CDBAssetJoinTable::KeepAssetsOfGroup(std::int64_t groupId, CDBIDVector& ids) {
+    if (!IsOpen()) return DB_TABLE_NOT_OPEN;
+    xbase::Tag4 tag = GetTag(PairTag());
+    if (!tag.isValid()) return DB_NO_TAG;
+    int rc = DB_OK;
+    ids.erase(std::remove_if(ids.begin(), ids.end(),
+                             [&](std::int64_t asset) {
+                                 const int kit = tag.seek(PairKey10(groupId, asset).c_str());
+                                 if (kit != 0 && !WalkEnded(kit) && rc == DB_OK) rc = MapKitResult(kit);
+                                 return kit != 0;
+                             }),
+              ids.end());
+    return rc;
+}
+
 int CDBAssetJoinTable::GetGroupAssetOrder(std::int64_t groupId, std::vector<std::pair<int, std::int64_t>>& order) {
-    std::vector<std::pair<std::int64_t, std::pair<int, std::int64_t>>> rows;  // (row id, (sort order, asset))
-    const int rc = VisitLiveRowsOfID(GroupTag(), groupId, [&] {
-        rows.push_back({GetIDField("ID"), {GetIntField("SORT_ORDER"), GetIDField("ASSET_ID")}});
+    // The group's live rows come from its pair keys (no step through the
+    // group tag); each row is then read by its number with no tag selected.
+    std::vector<long> recNos;
+    int rc = WalkTagKeys(PairTag(), PairKey10(groupId, 0).substr(0, 10), [&](const std::string&, long recNo) {
+        recNos.push_back(recNo);
         return true;
     });
     if (rc != DB_OK) return rc;
+    if ((rc = Select(nullptr)) != DB_OK) return rc;
+    std::sort(recNos.begin(), recNos.end());
+    std::vector<std::pair<std::int64_t, std::pair<int, std::int64_t>>> rows;  // (row id, (sort order, asset))
+    rows.reserve(recNos.size());
+    for (long recNo : recNos) {
+        const int kit = data_->go(recNo);
+        if (kit != 0) return MapKitResult(kit);
+        rows.push_back({GetIDField("ID"), {GetIntField("SORT_ORDER"), GetIDField("ASSET_ID")}});
+    }
     std::sort(rows.begin(), rows.end());
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second.first < b.second.first; });
     for (const auto& r : rows) order.push_back(r.second);
@@ -241,14 +269,14 @@ int CDBAssetJoinTable::GetAssetList(std::int64_t groupId, CDBAssetList& list) {
 }
 
 int CDBAssetJoinTable::CountRowsPerGroup(std::map<std::int64_t, long>& counts) {
-    std::int64_t group = -1;
+    // The group tag's keys are short: one walk over them, the id decoded only
+    // where the key changes.
     std::string last;
     long* slot = nullptr;
-    return WalkTagKeys(PairTag(), std::string(), [&](const std::string& key, long) {
-        if (!slot || key.compare(0, 10, last) != 0) {
-            last = key.substr(0, 10);
-            group = std::strtoll(last.c_str(), nullptr, 10);
-            slot = &counts[group];
+    return WalkTagKeys(GroupTag(), std::string(), [&](const std::string& key, long) {
+        if (!slot || key != last) {
+            last = key;
+            slot = &counts[static_cast<std::int64_t>(NumberOfKey(key))];
         }
         ++*slot;
         return true;

@@ -67,6 +67,10 @@ public:
     // The ids of the group's assets in ascending order, read from the pair
     // tag's keys alone.
     int GetGroupAssetIDs(std::int64_t groupId, CDBIDVector& ids);
+    // Keeps those of the ids that the group holds (each looked up by its
+    // pair key, without moving the table): with the assets of a smaller
+    // group, the assets of both.
+    int KeepAssetsOfGroup(std::int64_t groupId, CDBIDVector& ids);
     // The group's (sort order, asset id) pairs in the group's own order:
     // by sort order, then in the order the rows were added.
     int GetGroupAssetOrder(std::int64_t groupId, std::vector<std::pair<int, std::int64_t>>& order);

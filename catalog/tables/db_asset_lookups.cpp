@@ -4,6 +4,7 @@
 // through a tag.
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "catalog/tables/db_table_set.h"
@@ -293,17 +294,28 @@ int CDBAssetTable::listGroup(AssetJoinKind kind, std::int64_t groupId, int searc
         if ((rc = source->GetGroupAssetOrder(groupId, order)) != DB_OK) return rc;
         for (const auto& o : order) ids.push_back(o.second);
     }
+    // The assets are sought in ascending id order (neighbouring keys share
+    // index pages) and listed in the group's order.
+    std::vector<std::int64_t> sorted(ids);
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    std::unordered_map<std::int64_t, std::unique_ptr<CDBAssetRec>> found;
+    found.reserve(sorted.size());
     if ((rc = Select("ID_ND_TAG")) != DB_OK) return rc;
-    for (std::int64_t id : ids) {
+    for (std::int64_t id : sorted) {
         const int kit = SeekID(id);
         if (kit != 0) {
             if (WalkEnded(kit)) continue;  // a join to an asset no longer there
             return MapKitResult(kit);
         }
-        if (list.Find(id)) continue;
         auto rec = std::make_unique<CDBAssetRec>();
         ReadAssetSummary(*rec);
-        if ((rc = list.Add(id, std::move(rec))) != DB_OK) return rc;
+        found.emplace(id, std::move(rec));
+    }
+    for (std::int64_t id : ids) {
+        auto it = found.find(id);
+        if (it == found.end() || !it->second) continue;
+        if ((rc = list.Add(id, std::move(it->second))) != DB_OK) return rc;
     }
     return DB_OK;
 }

@@ -8,12 +8,6 @@ namespace cat {
 
 namespace {
 
-// The tables of the catalog a table belongs to (the other catalog's, in a merge).
-CDBTableSet* SetOf(CDBTableBase& t) {
-    auto* c = dynamic_cast<CDBCatalogTable*>(&t);
-    return c && c->Catalog() ? c->Catalog()->TableManager() : nullptr;
-}
-
 // The merge announcement that is not consulted for a cancel.
 void Announce(IProgress* progress, const char* table) {
     if (progress) (void)progress->Step(TableProgressText(IDS_DB_PROGRESS_IMPORT, table), 1);
@@ -37,7 +31,7 @@ std::vector<std::string> SplitTreePath(const std::string& path) {
 
 int CDBCategoryRootTable::CanImport(CDBTableBase& source, int& ok) {
     ok = 0;
-    CDBTableSet* theirs = SetOf(source);
+    CDBTableSet* theirs = TablesOf(source);
     CDBCategoryTable* cats = theirs ? theirs->CategoryTable() : nullptr;
     if (!cats) return DB_TABLE_NOT_OPEN;
     CDBCategoryRec top;
@@ -47,34 +41,9 @@ int CDBCategoryRootTable::CanImport(CDBTableBase& source, int& ok) {
 }
 
 int CDBCategoryRootTable::MergeFrom(CDBTableBase& other, unsigned short flags, IProgress* progress) {
-    if (!IsOpen() || !other.IsOpen()) return DB_TABLE_NOT_OPEN;
-    if (&other == this) return DB_BAD_ARGUMENT;
-    ImportIDMap.clear();
-    Announce(progress, TableName());
-    int rc = other.Select("ID_ND_TAG");
-    if (rc != DB_OK) return rc;
-    xbase::Data4& o = *other.GetData4();
-    int kit = o.top();
-    for (; kit == 0 && !o.eof(); kit = o.skip(1)) {
-        if (o.deleted()) continue;
-        const long at = o.recNo();
-        int ok = 1;
-        if (!(flags & 2) && (rc = CanImport(other, ok)) != DB_OK) return rc;
-        if (!ok) continue;
-        // The test above walked the other catalog's tables: back to the row.
-        o.go(at);
-        int found = 0;
-        std::int64_t sourceId = 0, ownId = 0;
-        rc = FindImportMatch(other, found, sourceId, ownId);
-        if (rc == DB_OK && !found) rc = AddFromImport(other, ownId, flags);
-        else if (rc == DB_OK && !(flags & DB_IMPORT_KEEP_MATCHES)) rc = UpdateFromImport(other, ownId, flags);
-        if (rc == DB_NOT_IMPLEMENTED) continue;
-        if (rc != DB_OK) return rc;
-        NoteMerged(sourceId, ownId);
-        if ((rc = other.Select("ID_ND_TAG")) != DB_OK) return rc;
-        o.go(at);
-    }
-    return kit == 0 || kit == xbase::r4eof ? DB_OK : other.MapKitResult(kit);
+    return mergeRoots(other, flags, (flags & 2) != 0, progress, [&](std::int64_t, std::int64_t& ownId) {
+        return UpdateFromImport(other, ownId, flags);
+    });
 }
 
 // ---------------------------------------------------------------- categories
@@ -108,32 +77,13 @@ int CDBCategoryTable::FindOrCreatePath(const std::string& path, bool create, int
         root = CDBCategoryRootRec{};
         root.NAME = parts[0];
         root.ICON_ID = iconId;
-        if ((rc = roots->AddRecord(root)) != DB_OK) return rc;
-        CDBCategoryRec top;
-        top.ROOT_ID = root.CAT_ROOTID;
-        top.NAME = parts[0];
-        if ((rc = AddRecord(0, top, false)) != DB_OK) return rc;
+        if ((rc = roots->AddRecord(root)) != DB_OK || (rc = addTopNode(root.CAT_ROOTID, parts[0], 0, id)) != DB_OK)
+            return rc;
         created = 1;
-        id = top.ID;
     } else {
         return rc;
     }
-    for (std::size_t i = 1; i < parts.size(); ++i) {
-        int found = 0;
-        std::int64_t child = 0;
-        FindChildByName(id, parts[i], found, child);
-        if (found) {
-            id = child;
-        } else if (create) {
-            CDBCategoryRec rec;
-            rec.ROOT_ID = root.CAT_ROOTID;
-            rec.NAME = parts[i];
-            if ((rc = AddRecord(id, rec, false)) != DB_OK) return rc;
-            created = 1;
-            id = rec.ID;
-        }
-    }
-    return DB_OK;
+    return walkPath(parts, root.CAT_ROOTID, create, 0, created, id);
 }
 
 int CDBCategoryTable::ExportXmlChildren(CXMLCategory& element, std::int64_t parentId) {

@@ -14,11 +14,6 @@ namespace cat {
 
 namespace {
 
-CDBTableSet* SetOf(CDBTableBase& t) {
-    auto* c = dynamic_cast<CDBCatalogTable*>(&t);
-    return c && c->Catalog() ? c->Catalog()->TableManager() : nullptr;
-}
-
 void Announce(IProgress* progress, const char* table) {
     if (progress) (void)progress->Step(TableProgressText(IDS_DB_PROGRESS_IMPORT, table), 1);
 }
@@ -42,7 +37,7 @@ long CDBCollectionRootTable::GetFileRecordCount() { return IsOpen() ? data_->rec
 
 int CDBCollectionRootTable::CanImport(CDBTableBase& source, int& ok) {
     ok = 0;
-    CDBTableSet* theirs = SetOf(source);
+    CDBTableSet* theirs = TablesOf(source);
     CDBCollectionTable* cols = theirs ? theirs->CollectionTable() : nullptr;
     if (!cols) return DB_TABLE_NOT_OPEN;
     CDBCollectionRec top;
@@ -53,55 +48,32 @@ int CDBCollectionRootTable::CanImport(CDBTableBase& source, int& ok) {
 
 int CDBCollectionRootTable::MergeFrom(CDBTableBase& other, unsigned short flags, IProgress* progress) {
     if (!IsOpen() || !other.IsOpen()) return DB_TABLE_NOT_OPEN;
-    if (&other == this) return DB_BAD_ARGUMENT;
-    CDBTableSet* theirSet = SetOf(other);
+    CDBTableSet* theirSet = TablesOf(other);
     CDBCollectionTable* theirCols = theirSet ? theirSet->CollectionTable() : nullptr;
     CDBCollectionTable* ownCols = TableManager()->CollectionTable();
     if (!theirCols || !ownCols) return DB_TABLE_NOT_OPEN;
-    Announce(progress, TableName());
-    ImportIDMap.clear();
     NameMap.clear();
-    int rc = other.Select("ID_ND_TAG");
-    if (rc != DB_OK) return rc;
-    xbase::Data4& o = *other.GetData4();
-    int kit = o.top();
-    for (; kit == 0 && !o.eof(); kit = o.skip(1)) {
-        if (o.deleted()) continue;
+    return mergeRoots(other, flags, (flags & 0x20) != 0, progress, [&](std::int64_t sourceId, std::int64_t& ownId) {
+        xbase::Data4& o = *other.GetData4();
         const long at = o.recNo();
-        int ok = 1;
-        if (!(flags & 0x20) && (rc = CanImport(other, ok)) != DB_OK) return rc;
-        if (!ok) continue;
-        o.go(at);
-        int found = 0;
-        std::int64_t sourceId = 0, ownId = 0;
-        rc = FindImportMatch(other, found, sourceId, ownId);
-        if (rc == DB_OK && !found) {
-            rc = AddFromImport(other, ownId, flags);
-        } else if (rc == DB_OK && !(flags & DB_IMPORT_KEEP_MATCHES)) {
-            if (ownCols->RootCollectionsMatch(*theirCols, sourceId, ownId)) {
-                rc = UpdateFromImport(other, ownId, flags);
-            } else {
-                // Same name, other content: the root comes in under a free name.
-                o.go(at);
-                const std::string name = FreeName(other.GetFieldText("NAME"), [&](const std::string& c) {
-                    int taken = 0;
-                    std::int64_t id = 0;
-                    findByNameExpr("UPPER(NAME)", xbase::upper4(c), taken, id);
-                    return taken != 0;
-                });
-                NameMap[sourceId] = name;
-                o.go(at);
-                rc = other.CopyRecordTo(*this, [&] { SetFieldText("NAME", name); });
-                if (rc == DB_OK) ownId = GetIDField(IDFieldName());
-            }
+        if (ownCols->RootCollectionsMatch(*theirCols, sourceId, ownId)) {
+            o.go(at);
+            return UpdateFromImport(other, ownId, flags);
         }
-        if (rc == DB_NOT_IMPLEMENTED) continue;
-        if (rc != DB_OK) return rc;
-        NoteMerged(sourceId, ownId);
-        if ((rc = other.Select("ID_ND_TAG")) != DB_OK) return rc;
+        // Same name, other content: the root comes in under a free name.
         o.go(at);
-    }
-    return kit == 0 || kit == xbase::r4eof ? DB_OK : other.MapKitResult(kit);
+        const std::string name = FreeName(other.GetFieldText("NAME"), [&](const std::string& c) {
+            int taken = 0;
+            std::int64_t id = 0;
+            findByNameExpr("UPPER(NAME)", xbase::upper4(c), taken, id);
+            return taken != 0;
+        });
+        NameMap[sourceId] = name;
+        o.go(at);
+        const int rc = other.CopyRecordTo(*this, [&] { SetFieldText("NAME", name); });
+        if (rc == DB_OK) ownId = GetIDField(IDFieldName());
+        return rc;
+    });
 }
 
 // ---------------------------------------------------------------- collections
@@ -135,34 +107,13 @@ int CDBCollectionTable::GetCollectionIDByPath(const std::string& path, bool crea
     } else if (rc == DB_NOT_FOUND && create) {
         root = CDBCollectionRootRec{};
         root.NAME = parts[0];
-        if ((rc = roots->AddRecord(root)) != DB_OK) return rc;
-        CDBCollectionRec top;
-        top.ROOT_ID = root.CLR_ROOTID;
-        top.NAME = parts[0];
-        top.ICON_ID = iconId;
-        if ((rc = AddRecord(0, top, false)) != DB_OK) return rc;
+        if ((rc = roots->AddRecord(root)) != DB_OK || (rc = addTopNode(root.CLR_ROOTID, parts[0], iconId, id)) != DB_OK)
+            return rc;
         created = 1;
-        id = top.ID;
     } else {
         return rc;
     }
-    for (std::size_t i = 1; i < parts.size(); ++i) {
-        int found = 0;
-        std::int64_t child = 0;
-        FindChildByName(id, parts[i], found, child);
-        if (found) {
-            id = child;
-        } else if (create) {
-            CDBCollectionRec rec;
-            rec.ROOT_ID = root.CLR_ROOTID;
-            rec.NAME = parts[i];
-            rec.ICON_ID = -1;
-            if ((rc = AddRecord(id, rec, false)) != DB_OK) return rc;
-            created = 1;
-            id = rec.ID;
-        }
-    }
-    return DB_OK;
+    return walkPath(parts, root.CLR_ROOTID, create, -1, created, id);
 }
 
 bool CDBCollectionTable::CollectionsMatch(CDBCollectionTable& other, std::int64_t x, std::int64_t y) {
@@ -173,7 +124,7 @@ bool CDBCollectionTable::CollectionsMatch(CDBCollectionTable& other, std::int64_
     const int a = theirs.ATTRIBS, b = own.ATTRIBS;
     if (a & kCollectionSmart) {
         if (!(b & kCollectionSmart)) return false;
-        CDBTableSet* theirSet = SetOf(other);
+        CDBTableSet* theirSet = TablesOf(other);
         CDBCollectionQueryTable* theirRules = theirSet ? theirSet->CollectionQueryTable() : nullptr;
         CDBCollectionQueryTable* ownRules = TableManager()->CollectionQueryTable();
         if (!theirRules || !ownRules) return false;

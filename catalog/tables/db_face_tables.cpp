@@ -13,11 +13,6 @@ namespace {
 
 bool WalkEnded(int kit) { return kit == xbase::r4after || kit == xbase::r4eof; }
 
-CDBTableSet* SetOf(CDBTableBase& t) {
-    auto* c = dynamic_cast<CDBCatalogTable*>(&t);
-    return c && c->Catalog() ? c->Catalog()->TableManager() : nullptr;
-}
-
 // Whether a live row of the tag has the id, without moving the table.
 int TagHasID(CDBTableBase& t, const char* tag, std::int64_t id, int& found) {
     found = 0;
@@ -294,7 +289,7 @@ void CDBFaceTable::AfterImportRecord(CDBTableBase& source) {
     const std::int64_t desc = source.GetIDField("DESC_ID");
     const std::int64_t asset = source.GetIDField("ASSET_ID");
     if (desc <= 0) return;
-    CDBTableSet* theirs = SetOf(source);
+    CDBTableSet* theirs = TablesOf(source);
     CDBTableSet* tm = TableManager();
     CDBRecognizedPersonTable* theirNames = theirs ? theirs->RecognizedPersonTable() : nullptr;
     CDBRecognizedPersonTable* ownNames = tm->RecognizedPersonTable();
@@ -388,7 +383,7 @@ int CDBFaceDescriptorTable::CopyForExport(const std::string& folder, const CDBID
 
 int CDBFaceDescriptorTable::CanImport(CDBTableBase& source, int& ok) {
     ok = 0;
-    CDBTableSet* theirs = SetOf(source);
+    CDBTableSet* theirs = TablesOf(source);
     if (!theirs || !theirs->RecognizedPersonTable() || !theirs->FaceTable()) return DB_TABLE_NOT_OPEN;
     const std::int64_t desc = source.GetIDField("DESC_ID");
     int found = 0, state = 0;
@@ -406,7 +401,7 @@ int CDBFaceDescriptorTable::FindImportMatch(CDBTableBase& source, int& found, st
                                             std::int64_t& targetId) {
     found = 0;
     sourceId = source.GetIDField("DESC_ID");
-    CDBTableSet* theirs = SetOf(source);
+    CDBTableSet* theirs = TablesOf(source);
     CDBAssetTable* assets = TableManager()->AssetTable();
     if (!theirs || !theirs->RecognizedPersonTable() || !theirs->FaceTable() || !assets) return DB_TABLE_NOT_OPEN;
     int named = 0, state = 0;

@@ -180,9 +180,29 @@ public:
     static std::string NameKey(const std::string& name);
 };
 
-class CDBRecognizedPersonTable : public CDBCatalogTable {
+// The tables that link a person to a face or a descriptor: one live row per
+// linked item (its tag LinkTag), "PERSON_ID" on a tag of its own.
+class CDBPersonLinkTable : public CDBCatalogTable {
 public:
     using CDBCatalogTable::CDBCatalogTable;
+    int IsPersonReferenced(std::int64_t personId, int& found);
+    int DeleteAllOfPerson(std::int64_t personId);
+    // Copies the rows of the linked ids into the folder; personIds gets the
+    // person of each.
+    int CopyForExport(const std::string& folder, const CDBIDVector& ids, IProgress* progress, CDBIDVector& personIds);
+
+protected:
+    virtual const char* LinkTag() const = 0;
+    // Moves the linked item's row to the person (1058 for an unknown one,
+    // 1017 without a row): previous gets the person it had; fill writes the
+    // table's own fields of the row.
+    int relink(std::int64_t linkedId, std::int64_t personId, std::int64_t& previous,
+               const std::function<void()>& fill);
+};
+
+class CDBRecognizedPersonTable : public CDBPersonLinkTable {
+public:
+    using CDBPersonLinkTable::CDBPersonLinkTable;
     const char* TableName() const override { return "RecognizedPerson"; }
     const char* IDFieldName() const override { return "ID"; }
     void DescribeFields(xbase::Field4info& fields) const override;
@@ -210,9 +230,6 @@ public:
                        std::int64_t& previous);
     int ReassignAllFromPerson(std::int64_t from, std::int64_t to, std::vector<std::pair<std::int64_t, int>>& moved);
     int SetIsAutoState(std::int64_t descId, int state);
-    int IsPersonReferenced(std::int64_t personId, int& found);
-    int DeleteAllOfPerson(std::int64_t personId);
-    int CopyForExport(const std::string& folder, const CDBIDVector& descIds, IProgress* progress, CDBIDVector& personIds);
     int CollectAssetIDs(std::set<std::int64_t>& ids);
     int GetAssetIDsOfMergedDescriptors(CDBIDVector& assetIds);
 
@@ -222,15 +239,18 @@ public:
     int FindImportMatch(CDBTableBase& source, int& found, std::int64_t& sourceId, std::int64_t& targetId) override;
     int AppendCopyOf(CDBTableBase& source, std::int64_t& newId) override { return AppendCopyOfCurrent(source, newId); }
 
+protected:
+    const char* LinkTag() const override { return "DESC_R_TAG"; }
+
 private:
     int mergeAdd(CDBTableBase& other, std::int64_t& ownId);
     int mergeUpdate(CDBTableBase& other, std::int64_t ownId, bool deleted);
     std::set<std::int64_t> mergedDescriptors_;
 };
 
-class CDBManualFacePersonTable : public CDBCatalogTable {
+class CDBManualFacePersonTable : public CDBPersonLinkTable {
 public:
-    using CDBCatalogTable::CDBCatalogTable;
+    using CDBPersonLinkTable::CDBPersonLinkTable;
     const char* TableName() const override { return "ManualFacePerson"; }
     const char* IDFieldName() const override { return "ID"; }
     void DescribeFields(xbase::Field4info& fields) const override;
@@ -244,15 +264,15 @@ public:
     int DeleteByFaceID(std::int64_t faceId);
     int ReassignPerson(std::int64_t faceId, std::int64_t personId, std::int64_t& previous);
     int ReassignAllFromPerson(std::int64_t from, std::int64_t to, CDBIDVector& faceIds);
-    int IsPersonReferenced(std::int64_t personId, int& found);
-    int DeleteAllOfPerson(std::int64_t personId);
-    int CopyForExport(const std::string& folder, const CDBIDVector& faceIds, IProgress* progress, CDBIDVector& personIds);
     int CollectAssetIDs(std::set<std::int64_t>& ids);
 
     int FindImportMatch(CDBTableBase& source, int& found, std::int64_t& sourceId, std::int64_t& targetId) override;
     int UpdateFromImport(CDBTableBase& source, std::int64_t targetId, unsigned mode) override;
     int AddFromImport(CDBTableBase& source, std::int64_t& targetId, unsigned mode) override;
     int AppendCopyOf(CDBTableBase& source, std::int64_t& newId) override { return AppendCopyOfCurrent(source, newId); }
+
+protected:
+    const char* LinkTag() const override { return "FAC_ID_TAG"; }
 };
 
 class CDBPersonThumbTable : public CDBCatalogTable {

@@ -195,6 +195,38 @@ int CDBPersonTable::FindImportMatch(CDBTableBase& source, int& found, std::int64
     return rc;
 }
 
+// ---------------------------------------------------------------- links of persons
+
+int CDBPersonLinkTable::IsPersonReferenced(std::int64_t personId, int& found) {
+    return PersonReferenced(*this, personId, found);
+}
+
+int CDBPersonLinkTable::DeleteAllOfPerson(std::int64_t personId) { return DeleteRowsOfPerson(*this, personId); }
+
+int CDBPersonLinkTable::CopyForExport(const std::string& folder, const CDBIDVector& ids, IProgress* progress,
+                                      CDBIDVector& personIds) {
+    return CopyRowsOfIDs(LinkTag(), ids, folder, TableName(), progress,
+                         [&] { personIds.push_back(GetIDField("PERSON_ID")); });
+}
+
+int CDBPersonLinkTable::relink(std::int64_t linkedId, std::int64_t personId, std::int64_t& previous,
+                               const std::function<void()>& fill) {
+    previous = 0;
+    CDBPersonTable* persons = TableManager() ? TableManager()->PersonTable() : nullptr;
+    if (!persons) return DB_TABLE_NOT_OPEN;
+    int rc = persons->CheckReferencedID(personId);
+    if (rc != DB_OK) return rc;
+    bool found = false;
+    if ((rc = SeekLive(*this, LinkTag(), linkedId, found)) != DB_OK) return rc;
+    if (!found) return DB_NOT_FOUND;
+    if ((rc = LockRecord(data_->recNo())) != DB_OK) return rc;
+    data_->go(data_->recNo());
+    previous = GetIDField("PERSON_ID");
+    SetIDField("PERSON_ID", personId);
+    fill();
+    return UnlockRecord(WriteRecord());
+}
+
 // ---------------------------------------------------------------- recognised persons
 
 void CDBRecognizedPersonTable::DescribeFields(xbase::Field4info& f) const {
@@ -351,21 +383,10 @@ int CDBRecognizedPersonTable::GetPersonDescriptorList(CDBIDVector& personIds, CD
 
 int CDBRecognizedPersonTable::ReassignPerson(std::int64_t descId, std::int64_t personId, const double* distance,
                                              int state, std::int64_t& previous) {
-    previous = 0;
-    CDBPersonTable* persons = TableManager() ? TableManager()->PersonTable() : nullptr;
-    if (!persons) return DB_TABLE_NOT_OPEN;
-    int rc = persons->CheckReferencedID(personId);
-    if (rc != DB_OK) return rc;
-    bool found = false;
-    if ((rc = SeekLive(*this, "DESC_R_TAG", descId, found)) != DB_OK) return rc;
-    if (!found) return DB_NOT_FOUND;
-    if ((rc = LockRecord(data_->recNo())) != DB_OK) return rc;
-    data_->go(data_->recNo());
-    previous = GetIDField("PERSON_ID");
-    SetIDField("PERSON_ID", personId);
-    SetIntField("ISAUTO", state);
-    SetDoubleField("DISTANCE", distance ? *distance : 0.0);
-    return UnlockRecord(WriteRecord());
+    return relink(descId, personId, previous, [&] {
+        SetIntField("ISAUTO", state);
+        SetDoubleField("DISTANCE", distance ? *distance : 0.0);
+    });
 }
 
 int CDBRecognizedPersonTable::ReassignAllFromPerson(std::int64_t from, std::int64_t to,
@@ -382,18 +403,6 @@ int CDBRecognizedPersonTable::SetIsAutoState(std::int64_t descId, int state) {
     data_->go(data_->recNo());
     SetIntField("ISAUTO", state);
     return UnlockRecord(WriteRecord());
-}
-
-int CDBRecognizedPersonTable::IsPersonReferenced(std::int64_t personId, int& found) {
-    return PersonReferenced(*this, personId, found);
-}
-
-int CDBRecognizedPersonTable::DeleteAllOfPerson(std::int64_t personId) { return DeleteRowsOfPerson(*this, personId); }
-
-int CDBRecognizedPersonTable::CopyForExport(const std::string& folder, const CDBIDVector& descIds, IProgress* progress,
-                                            CDBIDVector& personIds) {
-    return CopyRowsOfIDs("DESC_R_TAG", descIds, folder, TableName(), progress,
-                         [&] { personIds.push_back(GetIDField("PERSON_ID")); });
 }
 
 int CDBRecognizedPersonTable::CollectAssetIDs(std::set<std::int64_t>& ids) {
@@ -545,35 +554,11 @@ int CDBManualFacePersonTable::DeleteByFaceID(std::int64_t faceId) {
 }
 
 int CDBManualFacePersonTable::ReassignPerson(std::int64_t faceId, std::int64_t personId, std::int64_t& previous) {
-    previous = 0;
-    CDBPersonTable* persons = TableManager() ? TableManager()->PersonTable() : nullptr;
-    if (!persons) return DB_TABLE_NOT_OPEN;
-    int rc = persons->CheckReferencedID(personId);
-    if (rc != DB_OK) return rc;
-    bool found = false;
-    if ((rc = SeekLive(*this, "FAC_ID_TAG", faceId, found)) != DB_OK) return rc;
-    if (!found) return DB_NOT_FOUND;
-    if ((rc = LockRecord(data_->recNo())) != DB_OK) return rc;
-    data_->go(data_->recNo());
-    previous = GetIDField("PERSON_ID");
-    SetIDField("PERSON_ID", personId);
-    return UnlockRecord(WriteRecord());
+    return relink(faceId, personId, previous, [] {});
 }
 
 int CDBManualFacePersonTable::ReassignAllFromPerson(std::int64_t from, std::int64_t to, CDBIDVector& faceIds) {
     return MoveRowsOfPerson(*this, from, to, [&] { faceIds.push_back(GetIDField("FACE_ID")); });
-}
-
-int CDBManualFacePersonTable::IsPersonReferenced(std::int64_t personId, int& found) {
-    return PersonReferenced(*this, personId, found);
-}
-
-int CDBManualFacePersonTable::DeleteAllOfPerson(std::int64_t personId) { return DeleteRowsOfPerson(*this, personId); }
-
-int CDBManualFacePersonTable::CopyForExport(const std::string& folder, const CDBIDVector& faceIds, IProgress* progress,
-                                            CDBIDVector& personIds) {
-    return CopyRowsOfIDs("FAC_ID_TAG", faceIds, folder, TableName(), progress,
-                         [&] { personIds.push_back(GetIDField("PERSON_ID")); });
 }
 
 int CDBManualFacePersonTable::CollectAssetIDs(std::set<std::int64_t>& ids) {

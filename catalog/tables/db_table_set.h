@@ -73,6 +73,12 @@ class CDBCatalogTable : public CDBTableBase {
 public:
     explicit CDBCatalogTable(CDBCatalogContext* core) : CDBTableBase(core), catalog_(core) {}
     CDBCatalogContext* Catalog() const { return catalog_; }
+    // The tables of the catalog a table belongs to (another catalog's, in a
+    // merge); null for a table of no catalog.
+    static CDBTableSet* TablesOf(CDBTableBase& table) {
+        auto* t = dynamic_cast<CDBCatalogTable*>(&table);
+        return t ? t->TableManager() : nullptr;
+    }
 
 protected:
     // The other tables of the catalog; null while the connection has none.

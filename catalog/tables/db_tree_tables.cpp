@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "catalog/engine/db_progress_texts.h"
 #include "catalog/engine/db_scratch_table.h"
 #include "platform/system/text.h"
 #include "platform/xbase/expr4.h"
@@ -83,6 +84,42 @@ int CDBRootTable::getRow(CDBRootRow& row) {
     if (!found) return DB_NOT_FOUND;
     readRow(row);
     return DB_OK;
+}
+
+int CDBRootTable::mergeRoots(CDBTableBase& other, unsigned short flags, bool skipCheck, IProgress* progress,
+                             const std::function<int(std::int64_t sourceId, std::int64_t& ownId)>& takeMatch) {
+    if (!IsOpen() || !other.IsOpen()) return DB_TABLE_NOT_OPEN;
+    if (&other == this) return DB_BAD_ARGUMENT;
+    ImportIDMap.clear();
+    if (progress) (void)progress->Step(TableProgressText(IDS_DB_PROGRESS_IMPORT, TableName()), 1);
+    int rc = other.Select("ID_ND_TAG");
+    if (rc != DB_OK) return rc;
+    xbase::Data4& o = *other.GetData4();
+    int kit = o.top();
+    for (; kit == 0 && !o.eof(); kit = o.skip(1)) {
+        if (o.deleted()) continue;
+        const long at = o.recNo();
+        int ok = 1;
+        if (!skipCheck && (rc = CanImport(other, ok)) != DB_OK) return rc;
+        if (!ok) continue;
+        // The check walked the other catalog's tables: back to the row.
+        o.go(at);
+        int found = 0;
+        std::int64_t sourceId = 0, ownId = 0;
+        rc = FindImportMatch(other, found, sourceId, ownId);
+        if (rc == DB_OK && !found) {
+            rc = AddFromImport(other, ownId, flags);
+        } else if (rc == DB_OK && !(flags & DB_IMPORT_KEEP_MATCHES)) {
+            o.go(at);
+            rc = takeMatch(sourceId, ownId);
+        }
+        if (rc == DB_NOT_IMPLEMENTED) continue;
+        if (rc != DB_OK) return rc;
+        NoteMerged(sourceId, ownId);
+        if ((rc = other.Select("ID_ND_TAG")) != DB_OK) return rc;
+        o.go(at);
+    }
+    return kit == 0 || kit == xbase::r4eof ? DB_OK : other.MapKitResult(kit);
 }
 
 int CDBRootTable::findByNameExpr(const char* fieldExpr, const std::string& text, int& found, std::int64_t& id) {
@@ -180,6 +217,37 @@ int CDBTreeTable::appendNode(std::int64_t parentId, CDBTreeRec& rec) {
             rec.PRNT_ID = parentId;
             rec.TS = GetTimeStampField("TS");
         });
+}
+
+int CDBTreeTable::addTopNode(std::int64_t rootId, const std::string& name, int icon, std::int64_t& id) {
+    CDBTreeRec top;
+    top.ROOT_ID = rootId;
+    top.NAME = name;
+    top.ICON_ID = icon;
+    const int rc = AddRecord(0, top, false);
+    if (rc == DB_OK) id = top.ID;
+    return rc;
+}
+
+int CDBTreeTable::walkPath(const std::vector<std::string>& parts, std::int64_t rootId, bool create, int icon,
+                           int& created, std::int64_t& id) {
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        int found = 0;
+        std::int64_t child = 0;
+        FindChildByName(id, parts[i], found, child);
+        if (found) {
+            id = child;
+        } else if (create) {
+            CDBTreeRec rec;
+            rec.ROOT_ID = rootId;
+            rec.NAME = parts[i];
+            rec.ICON_ID = icon;
+            if (const int rc = AddRecord(id, rec, false); rc != DB_OK) return rc;
+            created = 1;
+            id = rec.ID;
+        }
+    }
+    return DB_OK;
 }
 
 int CDBTreeTable::AddRecord(std::int64_t parentId, CDBTreeRec& rec, bool notify) {

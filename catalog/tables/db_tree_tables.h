@@ -82,6 +82,14 @@ protected:
     // The first live root whose name, as the expression makes it, equals
     // the text padded to the field's width.
     int findByNameExpr(const char* fieldExpr, const std::string& text, int& found, std::int64_t& id);
+    // The merge walk of a root table: every live root of the other catalog
+    // (id order) that CanImport lets in (asked unless skipCheck) is matched
+    // by name; a new one is added, a match handed to takeMatch (unless the
+    // flags keep matches), which may change the own id; each taken root is
+    // noted in the id map. takeMatch finds the other row current and may
+    // move it.
+    int mergeRoots(CDBTableBase& other, unsigned short flags, bool skipCheck, IProgress* progress,
+                   const std::function<int(std::int64_t sourceId, std::int64_t& ownId)>& takeMatch);
 
 private:
     void readRow(CDBRootRow& row);
@@ -224,6 +232,14 @@ protected:
     int MergeNodes(CDBTreeTable& theirs, const CDBTreeList& tree, bool takeAll, std::int64_t ownRoot);
     int appendNode(std::int64_t parentId, CDBTreeRec& rec);
     void postNotice();
+    // The path lookups of rooted trees. addTopNode appends the top node of a
+    // new root. walkPath goes from the node id down through the names of the
+    // path after the first, adding those missing in the root with the icon
+    // when create is set (created then 1); without it a missing name is
+    // passed over.
+    int addTopNode(std::int64_t rootId, const std::string& name, int icon, std::int64_t& id);
+    int walkPath(const std::vector<std::string>& parts, std::int64_t rootId, bool create, int icon, int& created,
+                 std::int64_t& id);
 
 private:
     int collectChildren(std::int64_t parentId, CDBIDVector& ids);

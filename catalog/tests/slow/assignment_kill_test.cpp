@@ -7,29 +7,25 @@
 // through each of the tags that hold them, against the acknowledged calls:
 // each is there and nothing else is, but the pairs of the one call that was
 // in flight, which may have gone in or not.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <optional>
 #include <random>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "catalog/connection/db_table_manager.h"
 #include "catalog/tables/db_category_tables.h"
 #include "catalog/tables/db_keyword_tables.h"
 #include "catalog/tests/catalog_fixture.h"
+#include "catalog/tests/slow/killed_writer.h"
 
 namespace cat::test {
 namespace {
@@ -41,7 +37,6 @@ constexpr int kGroups = 4;
 
 enum Kind : std::uint8_t { kCategory, kKeyword };
 enum Op : std::uint8_t { kAssign, kRemove, kRemoveAll };
-enum Stage : std::uint8_t { kCalling, kDone, kFailed };
 
 // One report of the writer, small enough for one atomic pipe write.
 struct Report {
@@ -196,43 +191,19 @@ TEST_F(AssignmentKillTest, EveryAcknowledgedAssignmentOutlivesTheKillsOfItsWrite
     std::uint32_t seq = 1;
     int acknowledged = 0, killedBeforeAWrite = 0;
     for (int round = 0; round < kRounds; ++round) {
-        int fds[2];
-        ASSERT_EQ(0, ::pipe2(fds, O_CLOEXEC));
         const unsigned seed = rng();
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(fds[0]);
-            RunWriter(catalogPath, round % 2 ? DB_MODE_EXCLUSIVE : DB_MODE_SHARED, model, seq, seed, fds[1]);
-        }
-        ::close(fds[1]);
-        std::this_thread::sleep_for(std::chrono::microseconds(rng() % kMaxLifeMicros));
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
-        if (WIFEXITED(status)) {
-            ASSERT_EQ(0, WEXITSTATUS(status)) << "the writer stopped by itself in round " << round;
-        }
-
         std::vector<Report> reports;
-        Report r;
-        ssize_t n;
-        while ((n = ::read(fds[0], &r, sizeof r)) == static_cast<ssize_t>(sizeof r) || (n < 0 && errno == EINTR))
-            if (n > 0) reports.push_back(r);
-        ::close(fds[0]);
-        ASSERT_EQ(0, n) << "a report cut short";
+        bool finishedByItself = false;
+        const auto writer = [&](int fd) {
+            RunWriter(catalogPath, round % 2 ? DB_MODE_EXCLUSIVE : DB_MODE_SHARED, model, seq, seed, fd);
+        };
+        ASSERT_TRUE(RunKilledWriter(rng, kMaxLifeMicros, writer, reports, finishedByItself)) << "round " << round;
         std::optional<Report> inFlight;
-        for (const Report& rep : reports) {
-            ASSERT_NE(kFailed, rep.stage) << "call " << int(rep.op) << " answered " << rep.count;
-            if (rep.stage == kCalling) {
-                inFlight = rep;
-            } else {
-                model.Apply(rep);
-                inFlight.reset();
-                ++acknowledged;
-            }
-            seq = rep.seq + 1;
-        }
+        ASSERT_TRUE(ReplayReports(reports, model, seq, acknowledged, inFlight,
+                                  [](const Report& rep) {
+                                      return "call " + std::to_string(int(rep.op)) + " answered " +
+                                             std::to_string(rep.count);
+                                  }));
         if (reports.empty()) ++killedBeforeAWrite;
 
         ASSERT_EQ(DB_OK, conn.Connect(catalogPath, DB_MODE_SHARED)) << "reconnecting after kill " << round;

@@ -9,6 +9,7 @@
 #include "common/pimage/gpu/direct2d_context_wrapper.h"
 #include "common/pimage/layers/blend_image.h"
 #include "platform/gfx/fx/device_context.h"
+#include "platform/par/par.h"
 // The document's composite: blending-cache invalidation, the layers the
 // composite starts from, hit testing, and the CPU composite with the key
 // that says whether the kept one is current.
@@ -276,7 +277,10 @@ CDIBPtr CEMMultiLayerManager::DrawComposite() const {
     if (!factory || m_width <= 0 || m_height <= 0) return {};
     CDIBPtr canvas = factory->GetDIB(m_width, m_height, 32);
     if (!canvas) return {};
-    for (int r = 0; r < m_height; ++r) std::memset(canvas->GetScanLine(r), 0, static_cast<std::size_t>(canvas->GetStride()));
+    // Cleared on every thread: the first touch of its pages is spread too.
+    par::ForRows(m_height, [&](long long r, par::BlockContext&) {
+        std::memset(canvas->GetScanLine(static_cast<int>(r)), 0, static_cast<std::size_t>(canvas->GetStride()));
+    });
     // The nearest unclipped pixel layer below; its coverage is made when a
     // clipped layer first needs it.
     struct Base {
@@ -285,6 +289,9 @@ CDIBPtr CEMMultiLayerManager::DrawComposite() const {
     } base;
     // Made when the first layer with effects needs it.
     pgpu::Direct2DContextPtr effectContext;
+    // Layers are blended a band of rows at a time through as many layers as
+    // can go together: until an adjustment needs the canvas as it stands.
+    BlendQueue blends(canvas);
     for (const auto& layer : m_layers) {
         if (!layer) continue;
         CDIBPtr mask = layer->GetMaskSwitch() ? To8BitMask(layer->GetMask()) : CDIBPtr();
@@ -292,6 +299,7 @@ CDIBPtr CEMMultiLayerManager::DrawComposite() const {
         if (!clipped && !layer->IsAdjustmentLayer()) base = Base{};
         if (!layer->IsVisible()) continue;
         if (layer->IsAdjustmentLayer()) {
+            blends.Flush();
             CDIBPtr adjusted = factory->CloneDIB(canvas);
             if (!adjusted || !layer->GetAdjustmentSettings()->Apply(adjusted)) continue;
             BlendParams p;
@@ -300,12 +308,14 @@ CDIBPtr CEMMultiLayerManager::DrawComposite() const {
             p.alphaMode = 0;  // colours only: an adjustment never changes coverage
             // The mask lies over the document; a mask of another size is ignored.
             if (mask && (mask->GetWidth() != m_width || mask->GetHeight() != m_height)) mask = CDIBPtr();
-            BlendImage(canvas, {}, adjusted, mask, p);
+            blends.Add({}, adjusted, mask, p, true);
             continue;
         }
         CDIBPtr raw = layer->GetDisplayImage(m_width, m_height);
         if (!raw) continue;
-        CDIBPtr image = To32(raw);
+        // 24-bit pixels are blended as they are (opaque); effects need 32 bits.
+        const bool asIs = raw->GetPixelFormat() == kDIB_BGR24 && std::as_const(*layer).EffectValues().empty();
+        CDIBPtr image = asIs ? raw : To32(raw);
         if (!image) continue;
         image = WithLayerEffects(*layer, image, effectContext);
         if (mask && (mask->GetWidth() != image->GetWidth() || mask->GetHeight() != image->GetHeight())) mask = CDIBPtr();
@@ -315,15 +325,18 @@ CDIBPtr CEMMultiLayerManager::DrawComposite() const {
         p.alphaMode = 1;
         p.x = static_cast<std::int32_t>(std::lround(layer->GetTransform()[4]));
         p.y = static_cast<std::int32_t>(std::lround(layer->GetTransform()[5]));
+        const bool own = image.Get() != raw.Get();
         if (!clipped) {
             // Kept for the layers clipped to this one.
             base = Base{image, mask, CDIBPtr(), p.x, p.y};
-            BlendImage(canvas, {}, image, mask, p);
+            blends.Add({}, image, mask, p, own);
         } else if (base.image) {
             // Only where the base layer covers the document.
-            if (!base.coverage) base.coverage = LayerCoverage(base.image, base.mask, base.x, base.y, m_width, m_height);
-            if (base.coverage) BlendImage(canvas, base.coverage, image, mask, p);
+            const bool made = !base.coverage;
+            if (made) base.coverage = LayerCoverage(base.image, base.mask, base.x, base.y, m_width, m_height);
+            if (base.coverage) blends.Add(base.coverage, image, mask, p, own || made);
         }
     }
+    blends.Flush();
     return canvas;
 }
