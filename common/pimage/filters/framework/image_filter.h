@@ -17,6 +17,9 @@
 #include "common/pimage/filters/framework/result_caches.h"
 
 class CImageFilter;
+class CRippleParams;
+class CPixelateParams;
+class CDauberParams;
 
 class CImageFilter {
 public:
@@ -109,6 +112,14 @@ public:
             return filter.Apply(m_currentSource, params);
         });
     }
+
+    // The effect caches of the sub-filters of this library: the ripple,
+    // pixelate and dauber images of the current source keyed by their
+    // parameters, and its Sobel edges (made once per source).
+    CDIBPtr GetRippleCache(CRippleParams& params);
+    CDIBPtr GetPixelateCache(CPixelateParams& params);
+    CDIBPtr GetDauberCache(CDauberParams& params);
+    CDIBPtr GetSobelCache(FilterProgressCallback callback, void* userData);
 
     // The image of TFilter with default TParams (plus the callback), made
     // once per source (the Sobel and crayon-edges caches).
