@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/pimage/bitmap/dib_factory.h"
+#include "metadata/model/metadata_item.h"
 #include "plugins/id_plug_in.h"
 #include "plugins/plugin_manager.h"
 #include "plugins/plugin_text.h"
@@ -24,7 +25,10 @@ constexpr int kMaxPages = 100000;
 
 }  // namespace
 
-IImage::Page::~Page() { apl::FreeBlock(info.metadataKinds); }
+IImage::Page::~Page() {
+    apl::FreeBlock(info.metadataKinds);
+    if (metadata) metadata->Release();
+}
 
 sys::SIZE FitSizeInBox(int boxWidth, int boxHeight, int width, int height) {
     if (width == 0 || height == 0) return sys::SIZE{width, height};

@@ -23,6 +23,7 @@
 #include "platform/plugins/testing/jpeg_writer.h"
 #include "plugins/image.h"
 #include "plugins/plugin_manager.h"
+#include "bench/common/bench_host.h"
 
 namespace {
 
@@ -96,17 +97,8 @@ void PluginDecode(benchmark::State& state, int reqW, int reqH) {
 // installed plug-ins with a registry of its own, both in a temporary folder.
 const std::string& HostSetUp() {
     static const std::string file = []() -> std::string {
-        std::string pattern = (std::filesystem::temp_directory_path() / "bench-decode-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) return {};
-        const std::string registry = pattern + "/registry";
-        std::filesystem::create_directories(registry);
-        setenv("TOLVEX_REGISTRY_DIR", registry.c_str(), 1);
-        const char* dir = std::getenv("TOLVEX_PLUGIN_DIR");
-        const std::filesystem::path plugins = dir && *dir ? dir : TOLVEX_PLUGIN_DIR;
-        setenv("TOLVEX_PROGRAM_DIR", plugins.parent_path().c_str(), 1);
-        CreateDIBFactory();
-        PlugInManager().InitPlugInManager(PlugInManagerParams{}, 1, 0);
-        PlugInManager().ScanPlugInFolders(kKindAll);
+        const std::string pattern = benchhost::StartPlugInHost("bench-decode", TOLVEX_PLUGIN_DIR);
+        if (pattern.empty()) return {};
         const std::string path = pattern + "/test.jpg";
         FILE* f = std::fopen(path.c_str(), "wb");
         const auto& bytes = TestJpeg();

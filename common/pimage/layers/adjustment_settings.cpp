@@ -8,6 +8,7 @@
 #include <iterator>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <typeinfo>
 
 #include "common/pimage/bitmap/dib_factory.h"
@@ -184,9 +185,16 @@ bool ForEachPixel(const CDIBPtr& image, F&& f) {
     if (bpp != 24 && bpp != 32) return false;
     const int step = bpp / 8;
     const int width = image->GetWidth();
+    // Rows run in parallel blocks: a rule that needs more than its own pixel
+    // takes the pixel's index (row * width + x) as a second argument.
     par::ForRows(image->GetHeight(), [&](long long r, par::BlockContext&) {
         std::uint8_t* row = image->GetScanLine(static_cast<int>(r));
-        for (int x = 0; x < width; ++x) f(row + x * step);
+        for (int x = 0; x < width; ++x) {
+            if constexpr (std::is_invocable_v<F&, std::uint8_t*, std::size_t>)
+                f(row + x * step, static_cast<std::size_t>(r) * static_cast<std::size_t>(width) + x);
+            else
+                f(row + x * step);
+        }
     });
     return true;
 }
@@ -694,10 +702,10 @@ bool CAdjustmentLayerClaritySettings::Apply(const CDIBPtr& image) const {
         blurred = BlurredColours(image, std::min(DoubleParam(Params, "Radius", 30), 1000.0));
         if (blurred.empty()) return false;
     }
-    std::size_t k = 0;
-    return ForEachPixel(image, [&](std::uint8_t* p) {
+    return ForEachPixel(image, [&](std::uint8_t* p, std::size_t index) {
         // Midtone weight: 1 at mid-grey, falling to TonalWidth at black and
         // white.
+        std::size_t k = index * 3;
         const double lum = (0.299 * p[2] + 0.587 * p[1] + 0.114 * p[0]) / 255.0;
         const double w = 1 - std::abs(2 * lum - 1) * (1 - width);
         for (int c = 0; c < 3; ++c, ++k) {
