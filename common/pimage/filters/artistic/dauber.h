@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/pimage/filters/artistic/artistic_filter.h"
+#include "common/pimage/filters/convolution/convolution_presets.h"
 #include "common/pimage/filters/artistic/scan_lines.h"
 #include "platform/par/crt_rand.h"
 
@@ -36,6 +37,34 @@ public:
     // The stroke length for a picture diagonal, held to 2 .. D + 2 (longer
     // walks could not stay inside the picture anyway).
     static int StrokeLength(int intensity, double diagonal);
+};
+
+class CFurryEdgesParams : public CFilterParamsT<CFurryEdgesParams> {
+public:
+    CFurryEdgesParams();
+    bool Equals(const CFilterParams& other) const override;
+
+    int Frequency = 200;           // 1..1000: a pixel grows a strand when a draw exceeds (1000 - Frequency) x 32.767
+    int Threshold = 60;            // 1..255: its edge value must exceed this
+    int FurLength = 350;           // 1..1000: strand length FurLength x D x 0.0002, at least 1
+    ConvolutionKernel Filter{};    // the edge map's kernel (preset 8 by default)
+    int UseOriginalColor = 0;      // strand colour: the source under it; off: Color
+    std::uint32_t Color = 0;
+    int UseOriginalCanvasColor = 1;  // the output starts as the source; off: CanvasColor
+    std::uint32_t CanvasColor = 0xFFFFFF;
+    int Angle = 0;      // 0..359: mean strand direction
+    int Variance = 25;  // 1..359
+    int RandomSeed = 1;  // 1..999
+};
+
+class CFurryEdges : public CArtisticFilter {
+public:
+    static constexpr int kNameStringId = 8175;
+
+    CDIBPtr Run(const CDIBPtr& source, CFilterParams& params) override;
+    int GetNameStringId() const override { return kNameStringId; }
+    // The edge map comes from this filter's edge cache (of its current source).
+    bool Process(const CDIBPtr& output, const CDIBPtr& source, const CFurryEdgesParams& params);
 };
 
 namespace artistic {

@@ -410,6 +410,43 @@ TEST(Dauber, FlatPicturesTinyPicturesAndFrequencyZero) {
     EXPECT_EQ(CDauber::StrokeLength(0, 36.0), 2);
 }
 
+TEST(FurryEdges, FlatCanvasAndStrandDirections) {
+    CFurryEdges f;
+    CFurryEdgesParams p;
+    CDIBPtr flat = ft::MakeConst(30, 30, 24, 90);
+    EXPECT_TRUE(ft::SamePixels(f.Apply(flat, p), flat));  // no edge above the threshold
+    p.UseOriginalCanvasColor = 0;
+    p.CanvasColor = Colorref(1, 2, 3);
+    EXPECT_EQ(ft::MaxDiff(f.Apply(flat, p), ft::Make(30, 30, 24, [](int, int, int c) { return 3u - c; })), 0u);
+    // A bright line across row 20 of a dark picture: strands grow from it
+    // towards higher rows at angle 0 and towards lower rows at 180.
+    CDIBPtr line = ft::Make(40, 60, 24, [](int, int y, int) { return y == 20 ? 250u : 10u; });
+    p = CFurryEdgesParams();
+    p.Frequency = 1000;
+    p.Threshold = 20;
+    p.Variance = 1;
+    p.FurLength = 1000;  // strands of trunc(1000 x 72.1 x 0.0002) = 14
+    p.UseOriginalColor = 0;
+    p.Color = Colorref(200, 0, 0);
+    for (int angle : {0, 180}) {
+        p.Angle = angle;
+        CDIBPtr out = f.Apply(line, p);
+        ASSERT_FALSE(out.IsEmpty());
+        int towards = 0, away = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 40; ++x)
+                if (ft::Get(out, x, y, 2) != ft::Get(line, x, y, 2)) {
+                    const bool beyond = angle == 0 ? y > 22 : y < 18;
+                    const bool behind = angle == 0 ? y < 18 : y > 22;
+                    towards += beyond;
+                    away += behind;
+                }
+        EXPECT_GT(towards, 40) << angle;
+        EXPECT_EQ(away, 0) << angle;
+        EXPECT_TRUE(ft::SamePixels(out, f.Apply(line, p)));
+    }
+}
+
 // Every filter of these families: the same picture on one thread and on
 // many, and no picture when the progress callback says stop.
 TEST(ArtisticFilters, ThreadCountsAndCancel) {
@@ -440,6 +477,8 @@ TEST(ArtisticFilters, ThreadCountsAndCancel) {
         {"spread", through([] { CSpreadParams p; p.RandomSeed = 4; return p; }, tag((CSpread*)nullptr))},
         {"stained glass", through([] { return CStainedGlassParams(); }, tag((CStainedGlass*)nullptr))},
         {"dauber", through([] { CDauberParams p; p.Frequency = 3000; return p; }, tag((CDauber*)nullptr))},
+        {"furry edges", through([] { CFurryEdgesParams p; p.Frequency = 900; p.Threshold = 5; return p; },
+                                tag((CFurryEdges*)nullptr))},
     };
     CDIBPtr src = Texture(45, 70);
     for (const Entry& e : entries) {
