@@ -284,5 +284,7 @@ int main(int argc, char** argv) {
          {"BM_UnsharpMask", "BM_OpenCV_UnsharpMask", "amount 200 % at equal sigma (ours: luma; OpenCV: channels)"},
          {"BM_Rotate7/bits:32/route:0", "BM_OpenCV_Rotate7/bits:32", "bicubic turn of 7 degrees, constant border, 32-bit"},
          {"BM_Rotate7/bits:24/route:0", "BM_OpenCV_Rotate7/bits:24", "bicubic turn of 7 degrees, constant border, 24-bit"},
-         {"BM_VariableBlur", "BM_OpenCV_BoxBlurTwice", "radius map up to 30 against two fixed box blurs of 21"}});
+         {"BM_VariableBlur", "BM_OpenCV_BoxBlurTwice", "radius map up to 30 against two fixed box blurs of 21"},
+         {"BM_Inpaint", "BM_OpenCV_InpaintTelea",
+          "fill a centred disc of 2 % of the photo (smart fill against Telea, radius 3)"}});
 }

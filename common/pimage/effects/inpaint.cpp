@@ -1,6 +1,7 @@
 #include "common/pimage/effects/inpaint.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "common/pimage/bitmap/dib_alpha.h"
@@ -16,6 +17,7 @@
 #include "common/pimage/imaging/resize.h"
 #include "common/pimage/layers/blend_image.h"
 #include "core/util/delta_timer.h"
+#include "platform/par/par.h"
 
 void CInpaintDParams::Init() {
     CFilterParams::Init();
@@ -114,22 +116,40 @@ CDIBPtr CInpaintD::Run(const CDIBPtr& S, CFilterParams& baseParams) {
     if (Sc.IsEmpty() || Mc.IsEmpty()) return {};
     if (!report(5)) return {};
 
-    // The matte: the photo's colours, transparent in the hole, blurred.
-    CDIBPtr matte = factory->GetDIB(w, h, 32);
+    // The matte: the photo's colours, transparent in the hole, blurred. Only
+    // its part over the crop is used, so it is made and blurred over the
+    // crop and the blur's reach (there the same pixels as a whole-photo blur,
+    // within one level of the blur's rounding).
+    const float matteRadius = static_cast<float>(0.006 * S->GetDiagonal());
+    const int reach = 2 * static_cast<int>(std::ceil(matteRadius)) + 4;
+    const RECT area{std::max<int>(C.left - reach, 0), std::max<int>(C.top - reach, 0),
+                    std::min<int>(C.right + reach, w), std::min<int>(C.bottom + reach, h)};
+    const int aw = area.right - area.left, ah = area.bottom - area.top;
+    CDIBPtr matte = factory->GetDIB(aw, ah, 32);
     if (matte.IsEmpty()) return {};
-    for (int y = 0; y < h; ++y) {
-        std::uint8_t* d = matte->GetScanLine(y);
-        const std::uint8_t* m = M->GetScanLine(y);
-        for (int x = 0; x < w; ++x, d += 4) {
-            S->GetPixel(d, x, h - 1 - y);
-            d[3] = m[x] ? 0 : 255;
+    const int bytes = S->GetBitCount() / 8;
+    par::For(ah, 0, [&](par::BlockContext& block) {
+        for (long long r = block.begin(); r < block.end(); ++r) {
+            // Matte row r is the photo's stored row h - area.bottom + r.
+            const int row = h - area.bottom + static_cast<int>(r);
+            const std::uint8_t* s = S->GetScanLine(row) + static_cast<size_t>(area.left) * bytes;
+            const std::uint8_t* m = M->GetScanLine(row) + area.left;
+            std::uint8_t* d = matte->GetScanLine(static_cast<int>(r));
+            for (int x = 0; x < aw; ++x, s += bytes, d += 4) {
+                if (bytes == 8) {  // the high bytes of R, G, B
+                    d[0] = s[5], d[1] = s[3], d[2] = s[1];
+                } else {
+                    d[0] = s[0], d[1] = s[1], d[2] = s[2];
+                }
+                d[3] = m[x] ? 0 : 255;
+            }
         }
-    }
+    });
     if (!report(10)) return {};
     {
         CGaussianBlur blur;
         CGaussianBlurParams bp;
-        bp.Radius = static_cast<float>(0.006 * S->GetDiagonal());
+        bp.Radius = matteRadius;
         matte = blur.Apply(matte, bp);
         if (matte.IsEmpty()) return {};
     }
@@ -138,7 +158,7 @@ CDIBPtr CInpaintD::Run(const CDIBPtr& S, CFilterParams& baseParams) {
     const int s = ShrinkFactor;
     const CDIBPtr Mc1 = ThresholdDIB(Mc, 1, 0);
     if (Mc1.IsEmpty() || !report(20)) return {};
-    CDIBPtr matteCrop = CropDIB(matte, C);
+    CDIBPtr matteCrop = CropDIB(matte, effects::OffsetRectBy(C, -area.left, -area.top));
     if (matteCrop.IsEmpty() || !report(20)) return {};
     SetDIBAlpha(matteCrop, 1.0f);
     BlendImage(Sc, CDIBPtr(), matteCrop, Mc, BlendParams());

@@ -7,6 +7,8 @@
 #include "common/pimage/effects/inpaint.h"
 #include "common/pimage/effects/inpaint_core.h"
 #include "common/pimage/effects/inpaint_front.h"
+#include "common/pimage/filters/blur/gaussian_blur.h"
+#include "common/pimage/filters/framework/crop.h"
 #include "common/pimage/filters/tests/test_images.h"
 
 namespace {
@@ -334,5 +336,30 @@ TEST(InpaintCore, PasteReplacesHolePixelsAndFeathersTheEdge) {
     EXPECT_EQ(ft::Get(mask, 14, 9), 128u);    // labelled
     EXPECT_EQ(ft::Get(mask, 11, 9), 0u);
     EXPECT_GT(ft::Get(image, 11, 9), 0u);     // next to the hole: feathered
+}
+}  // namespace
+namespace {
+// The pre-fill blurs the matte only over the crop and twice the radius
+// around it: inside the crop that is the whole photo's blur (within the
+// rounding of the blur's running sums, one level).
+TEST(Inpaint, MatteBlurOverTheCropsReachEqualsTheWholeBlur) {
+    CDIBPtr photo = ft::Make(400, 300, 32, [](int x, int y, int c) {
+        return static_cast<unsigned>((x * 37 + y * 91 + c * 53 + (x * y) % 29) % 256);
+    });
+    const RECT crop{150, 100, 230, 170};
+    for (float radius : {3.0f, 12.0f, 40.0f}) {
+        CGaussianBlur blur;
+        CGaussianBlurParams p;
+        p.Radius = radius;
+        CDIBPtr whole = blur.Apply(photo, p);
+        const int reach = 2 * static_cast<int>(std::ceil(radius)) + 4;
+        const RECT area{std::max<int>(crop.left - reach, 0), std::max<int>(crop.top - reach, 0),
+                        std::min<int>(crop.right + reach, 400), std::min<int>(crop.bottom + reach, 300)};
+        CDIBPtr part = blur.Apply(CropDIB(photo, area), p);
+        ASSERT_FALSE(whole.IsEmpty());
+        ASSERT_FALSE(part.IsEmpty());
+        const RECT inner{crop.left - area.left, crop.top - area.top, crop.right - area.left, crop.bottom - area.top};
+        EXPECT_LE(ft::MaxDiff(CropDIB(whole, crop), CropDIB(part, inner)), 1u) << radius;
+    }
 }
 }  // namespace
