@@ -56,9 +56,10 @@ void BM_Curves(benchmark::State& state) {
     p.RGBCurve.resize(256);
     std::iota(p.RGBCurve.begin(), p.RGBCurve.end(), 0);
     p.RedCurve = Curve(10), p.GreenCurve = Curve(0), p.BlueCurve = Curve(-10);
+    const CDIBPtr& src = Picture();  // made before the timing
     for (auto _ : state) {
         CCurves f;
-        benchmark::DoNotOptimize(f.Apply(Picture(), p));
+        benchmark::DoNotOptimize(f.Apply(src, p));
     }
 }
 BENCHMARK(BM_Curves)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -93,7 +94,8 @@ CDIBPtr ApplyLevels(const CDIBPtr& src, const LevelsSettings& s) {
 
 void BM_Levels(benchmark::State& state) {
     const LevelsSettings s = Levels();
-    for (auto _ : state) benchmark::DoNotOptimize(ApplyLevels(Picture(), s));
+    const CDIBPtr& src = Picture();
+    for (auto _ : state) benchmark::DoNotOptimize(ApplyLevels(src, s));
 }
 BENCHMARK(BM_Levels)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -115,9 +117,10 @@ BENCHMARK(BM_OpenCV_LUT1)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_ChannelMixer(benchmark::State& state) {
     CChannelMixerParams p;
     p.Red = 40, p.Green = 45, p.Blue = 15, p.Brightness = 5;
+    const CDIBPtr& src = Picture();
     for (auto _ : state) {
         CChannelMixer f;
-        benchmark::DoNotOptimize(f.Apply(Picture(), p));
+        benchmark::DoNotOptimize(f.Apply(src, p));
     }
 }
 BENCHMARK(BM_ChannelMixer)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -139,9 +142,10 @@ BENCHMARK(BM_OpenCV_Transform)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_Median3x3(benchmark::State& state) {
     CMedianParams p;
     p.MedianType = 0;
+    const CDIBPtr& src = Picture();
     for (auto _ : state) {
         CMedian f;
-        benchmark::DoNotOptimize(f.Apply(Picture(), p));
+        benchmark::DoNotOptimize(f.Apply(src, p));
     }
 }
 BENCHMARK(BM_Median3x3)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -162,9 +166,10 @@ void BM_Convolve5x5(benchmark::State& state) {
     GetConvolutionPreset(&k, 23);  // "Gauss 5x5"
     CConvolveParams p;
     p.Matrix.assign(k.Matrix, k.Matrix + 25);
+    const CDIBPtr& src = Picture();
     for (auto _ : state) {
         CConvolve f;
-        benchmark::DoNotOptimize(f.Apply(Picture(), p));
+        benchmark::DoNotOptimize(f.Apply(src, p));
     }
 }
 BENCHMARK(BM_Convolve5x5)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -343,11 +343,19 @@ int CDBConnectionCore::CreateInterfaces() {
                                           static_cast<int>(o.AssetTypes.size()), &ids);
         });
     }
+    // The asset merge reads every field of an incoming asset: the asset
+    // interface says which those are.
+    if (CDBAssetTable* assets = tables_ ? tables_->AssetTable() : nullptr) {
+        assets->SetFieldInitializer([asset = asset_.get()](CDBFieldValueRecMap& values, CDBIDVector& ids) {
+            return asset->InitFields(&values, &ids, nullptr, 1);
+        });
+    }
     return DB_OK;
 }
 
 void CDBConnectionCore::releaseAllInterfaces() {
     if (CDBDateInfoTable* days = tables_ ? tables_->DateInfoTable() : nullptr) days->SetDayAssetQuery(nullptr);
+    if (CDBAssetTable* assets = tables_ ? tables_->AssetTable() : nullptr) assets->SetFieldInitializer(nullptr);
     asset_.reset();
     folder_.reset();
     query_.reset();

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "catalog/engine/db_codes.h"
 #include "catalog/engine/db_update_notif.h"  // the notifications the tables post
@@ -47,8 +50,18 @@ public:
 
     CDBConnectionCore* Core() const { return core_; }
 
+    // The tables that keep what users organise (categories, keywords,
+    // collections, people and faces, imports, sync devices, backups).
+    std::vector<CDBTableBase*> OrganisingTables() const;
+
 private:
+    // Opens the tables in turn; the first failure ends it.
+    int OpenAll(std::initializer_list<CDBTableBase*> tables, int rebuild);
+    // Makes the organising tables of a catalog that has none of them yet.
+    int AddMissingOrganisingTables();
+
     CDBConnectionCore* core_;
+    std::set<CDBTableBase*> addedTables_;  // organising tables the catalog lacked at this open
     bool initializing_ = false;  // a new catalog: its thumbnail tables are made without a warning
 };
 
