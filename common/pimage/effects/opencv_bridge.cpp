@@ -18,6 +18,17 @@ int MatTypeOf(DIBPixelFormat format) {
     }
 }
 
+// Four 16-bit channels per pixel with the first and third exchanged (the
+// bitmap's R, G, B, A to the matrix's B, G, R, A and back).
+void SwapFirstAndThird(const std::uint16_t* s, std::uint16_t* d, int pixels) {
+    for (int x = 0; x < pixels; ++x, s += 4, d += 4) {
+        d[0] = s[2];
+        d[1] = s[1];
+        d[2] = s[0];
+        d[3] = s[3];
+    }
+}
+
 }  // namespace
 
 cv::Mat DIBToMat(const CDIBPtr& dib) {
@@ -35,14 +46,7 @@ cv::Mat DIBToMat(const CDIBPtr& dib) {
     for (int i = 0; i < h; ++i) {
         const std::uint8_t* src = dib->GetScanLine(h - 1 - i);
         if (type == CV_16UC4) {
-            const auto* s = reinterpret_cast<const std::uint16_t*>(src);
-            auto* d = m.ptr<std::uint16_t>(i);
-            for (int x = 0; x < w; ++x, s += 4, d += 4) {
-                d[0] = s[2];
-                d[1] = s[1];
-                d[2] = s[0];
-                d[3] = s[3];
-            }
+            SwapFirstAndThird(reinterpret_cast<const std::uint16_t*>(src), m.ptr<std::uint16_t>(i), w);
         } else {
             std::memcpy(m.ptr(i), src, rowBytes);
         }
@@ -69,14 +73,7 @@ CDIBPtr MatToDIB(cv::Mat mat) {
     for (int i = 0; i < h; ++i) {
         std::uint8_t* dst = dib->GetScanLine(h - 1 - i);
         if (bits == 64) {
-            const auto* s = mat.ptr<std::uint16_t>(i);
-            auto* d = reinterpret_cast<std::uint16_t*>(dst);
-            for (int x = 0; x < w; ++x, s += 4, d += 4) {
-                d[0] = s[2];
-                d[1] = s[1];
-                d[2] = s[0];
-                d[3] = s[3];
-            }
+            SwapFirstAndThird(mat.ptr<std::uint16_t>(i), reinterpret_cast<std::uint16_t*>(dst), w);
         } else {
             std::memcpy(dst, mat.ptr(i), rowBytes);
         }

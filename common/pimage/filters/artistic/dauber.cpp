@@ -25,6 +25,28 @@ int DrawWindowStart(crt::Rand& rand, int n) {
 
 }  // namespace artistic
 
+namespace {
+
+// One stroke of a random shape from (x, y): the output and source pixels of
+// the shape's points in order, up to the first point outside the picture.
+struct StrokePixel {
+    std::uint8_t* out;
+    const std::uint8_t* src;
+};
+void LandStroke(const PointPairList& shape, int x, int y, const Rows24& out, const Rows24& src,
+                std::vector<StrokePixel>& landed) {
+    landed.clear();
+    for (int k = 0; k < shape.GetCount(); ++k) {
+        const long long px = static_cast<long long>(x) + shape[k].x;
+        const long long py = static_cast<long long>(y) + shape[k].y;
+        if (px < 0 || px >= src.width || py < 0 || py >= src.height) break;
+        landed.push_back({out.Pixel(static_cast<int>(px), static_cast<int>(py)),
+                          src.Pixel(static_cast<int>(px), static_cast<int>(py))});
+    }
+}
+
+}  // namespace
+
 bool CDauberParams::Equals(const CFilterParams& other) const {
     const auto* o = dynamic_cast<const CDauberParams*>(&other);
     return o && o->Intensity == Intensity && o->Frequency == Frequency && o->UseOriginalColor == UseOriginalColor &&
@@ -82,7 +104,7 @@ bool CDauber::Process(const CDIBPtr& output, const CDIBPtr& source, const CDaube
             if (seen.insert(key).second) shape.Add(x, y);
         }
     }
-    std::vector<std::uint8_t*> landed;
+    std::vector<StrokePixel> landed;
     landed.reserve(static_cast<size_t>(n));
     int m = 0;
     for (int y = 0; y < H; ++y) {
@@ -90,23 +112,15 @@ bool CDauber::Process(const CDIBPtr& output, const CDIBPtr& source, const CDaube
             const bool dab = dabs[m] != 0;
             m = m == 2999 ? 0 : m + 1;
             if (!dab) continue;
-            const PointPairList& shape = shapes[static_cast<size_t>(std::min(rand() / 1092, 29))];
-            landed.clear();
-            std::uint64_t sum[3] = {0, 0, 0};
-            for (int k = 0; k < shape.GetCount(); ++k) {
-                const long long px = static_cast<long long>(x) + shape[k].x;
-                const long long py = static_cast<long long>(y) + shape[k].y;
-                if (px < 0 || px >= W || py < 0 || py >= H) break;
-                const std::uint8_t* s = src.Pixel(static_cast<int>(px), static_cast<int>(py));
-                sum[0] += s[0], sum[1] += s[1], sum[2] += s[2];
-                landed.push_back(out.Pixel(static_cast<int>(px), static_cast<int>(py)));
-            }
+            LandStroke(shapes[static_cast<size_t>(std::min(rand() / 1092, 29))], x, y, out, src, landed);
             if (landed.size() < 2) continue;
+            std::uint64_t sum[3] = {0, 0, 0};
+            for (const StrokePixel& l : landed) sum[0] += l.src[0], sum[1] += l.src[1], sum[2] += l.src[2];
             const std::uint64_t count = landed.size();
             const std::uint8_t mean[3] = {static_cast<std::uint8_t>(sum[0] / count),
                                           static_cast<std::uint8_t>(sum[1] / count),
                                           static_cast<std::uint8_t>(sum[2] / count)};
-            for (std::uint8_t* d : landed) std::memcpy(d, mean, 3);
+            for (const StrokePixel& l : landed) std::memcpy(l.out, mean, 3);
         }
         if (!Report(p, y, H)) return false;
     }
@@ -177,31 +191,21 @@ bool CFurryEdges::Process(const CDIBPtr& output, const CDIBPtr& source, const CF
     const std::uint8_t canvas[3] = {static_cast<std::uint8_t>(p.CanvasColor >> 16),
                                     static_cast<std::uint8_t>(p.CanvasColor >> 8),
                                     static_cast<std::uint8_t>(p.CanvasColor)};
-    struct Landed {
-        std::uint8_t* out;
-        const std::uint8_t* src;
-    };
-    std::vector<Landed> landed;
+    std::vector<StrokePixel> landed;
     landed.reserve(static_cast<size_t>(n));
     for (int y = 0; y < H; ++y) {
         const std::uint8_t* edgeRow = edges->GetScanLine(y);
         for (int x = 0; x < W; ++x) {
             const int v = rand();
             if (!(v > T && edgeRow[x] > threshold)) continue;
-            const PointPairList& shape = shapes[static_cast<size_t>(std::min(rand() / 1092, 29))];
-            landed.clear();
-            std::uint64_t sum[3] = {0, 0, 0};
-            for (int k = 0; k < shape.GetCount(); ++k) {
-                const long long px = static_cast<long long>(x) + shape[k].x;
-                const long long py = static_cast<long long>(y) + shape[k].y;
-                if (px < 0 || px >= W || py < 0 || py >= H) break;
-                const std::uint8_t* s = src.Pixel(static_cast<int>(px), static_cast<int>(py));
-                const std::uint8_t* c = p.UseOriginalColor ? s : strandColour;
-                sum[0] += c[0], sum[1] += c[1], sum[2] += c[2];
-                landed.push_back({out.Pixel(static_cast<int>(px), static_cast<int>(py)), s});
-            }
+            LandStroke(shapes[static_cast<size_t>(std::min(rand() / 1092, 29))], x, y, out, src, landed);
             const size_t w = landed.size();
             if (w < 2) continue;
+            std::uint64_t sum[3] = {0, 0, 0};
+            for (const StrokePixel& l : landed) {
+                const std::uint8_t* c = p.UseOriginalColor ? l.src : strandColour;
+                sum[0] += c[0], sum[1] += c[1], sum[2] += c[2];
+            }
             const double strand[3] = {static_cast<double>(sum[0] / w), static_cast<double>(sum[1] / w),
                                       static_cast<double>(sum[2] / w)};
             const double inv = 1.0 / static_cast<double>(w);

@@ -24,10 +24,9 @@ using fuzzin::Reader;
 using fuzzin::Run;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool factory = CreateDIBFactory() != 0 || true;
-    (void)factory;
-    Reader in(data, size);
-    const CDIBPtr src = Picture(in);
+    fuzzin::Input input(data, size);
+    Reader& in = input.in;
+    const CDIBPtr src = input.picture;
     if (src.IsEmpty()) return 0;
     switch (in.Byte() % 15) {
         case 0: {

@@ -70,4 +70,16 @@ inline void Run(const CDIBPtr& src, TParams& p, Reader& in) {
         __builtin_trap();
 }
 
+// The start of every filter fuzzer: the bitmap factory (made once), the
+// reader over the input and the picture read from it.
+struct Input {
+    Input(const std::uint8_t* data, std::size_t size) : in(data, size) {
+        static const bool made = CreateDIBFactory() != 0 || true;
+        (void)made;
+        picture = Picture(in);
+    }
+    Reader in;
+    CDIBPtr picture;
+};
+
 }  // namespace fuzzin

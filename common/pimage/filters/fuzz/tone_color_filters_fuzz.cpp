@@ -48,10 +48,9 @@ std::vector<int> Table(Reader& in, int n) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool factory = CreateDIBFactory() != 0 || true;
-    (void)factory;
-    Reader in(data, size);
-    const CDIBPtr src = Picture(in);
+    fuzzin::Input input(data, size);
+    Reader& in = input.in;
+    const CDIBPtr src = input.picture;
     if (src.IsEmpty()) return 0;
     const int n = src->Is16BitPerChannel() ? 65536 : 256;
 
