@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "catalog/api/db_asset_interface.h"
+#include "catalog/engine/db_catalog_folder.h"
 
 #include "catalog/tables/db_asset_table.h"
 #include "catalog/tables/db_category_tables.h"
@@ -620,26 +621,7 @@ int CDBQueryInterface::GetAutoCategoryItems(std::int64_t fieldId, std::vector<st
 
 int CDBQueryInterface::GetPhotoDiscVersion(int* version, const std::string& folder) {
     if (!version) return DB_BAD_ARGUMENT;
-    *version = 0;
-    // A context of its own, reading only: the folder is another catalog.
-    xbase::Code4 code;
-    code.readOnly = 1;
-    code.errOpen = 0;
-    code.autoOpen = 0;
-    xbase::Data4 config;
-    if (config.open(code, (folder + "/Config.dbf").c_str()) != 0) return DB_OK;
-    if (config.top() == 0 && !config.eof()) {
-        xbase::Field4 major(config, "MAJOR_VER"), minor(config, "MINOR_VER");
-        if (major.isValid() && minor.isValid()) {
-            const long ma = major.getLong(), mi = minor.getLong();
-            if (ma == 0) *version = 3;
-            else if (ma == 1 && mi == 0) *version = 4;
-            else if (ma == 1 && mi == 2) *version = 5;
-            else if (ma == 1 && mi == 3) *version = 7;
-            else if (ma == 1 && mi == 4) *version = 8;
-        }
-    }
-    config.close();
+    *version = CatalogGenerationInFolder(folder);
     return DB_OK;
 }
 

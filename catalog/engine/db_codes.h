@@ -21,6 +21,7 @@ inline constexpr int DB_LOCKED = 1027;
 inline constexpr int DB_BAD_ARGUMENT = 1030;
 inline constexpr int DB_STALE_RECORD = 1031;
 inline constexpr int DB_NEEDS_EXCLUSIVE = 1033;
+inline constexpr int DB_NOT_UPGRADE_MODE = 1034;
 inline constexpr int DB_NOT_CONNECTED = 1036;
 inline constexpr int DB_CATALOG_EXISTS = 1037;
 inline constexpr int DB_NO_INTERFACE = 1038;
@@ -30,6 +31,7 @@ inline constexpr int DB_DATE_NOT_INDEXED = 1043;
 inline constexpr int DB_OPTIMIZING = 1044;
 inline constexpr int DB_FIELD_TOO_LONG = 1045;
 inline constexpr int DB_NO_BACKUP_TABLE = 1046;
+inline constexpr int DB_NOTHING_TO_DO = 1047;
 inline constexpr int DB_BAD_BACKUP_LOCATION = 1048;
 inline constexpr int DB_BAD_DOCUMENT = 1052;
 inline constexpr int DB_BAD_DATETIME = 1053;
@@ -42,6 +44,7 @@ inline constexpr int DB_CANCELLED = 1059;
 inline constexpr int DB_READ_ONLY = 1060;
 inline constexpr int DB_CONNECT_IN_USE = 1061;
 inline constexpr int DB_IMPORT_REFUSED = 1062;
+inline constexpr int DB_PHOTO_DISC_CATALOG = 1063;
 
 // The request layer's answer for success.
 inline constexpr int REQUEST_OK = 513;

@@ -53,10 +53,10 @@ int CDBBackupRootTable::AddRecord(CBackupInfo& info) {
     if (!IsOpen()) return DB_TABLE_NOT_OPEN;
     const int rc = AppendFilledRow(
         [&] {
-            SetMemoText("BKR_NAME", info.RootName);
-            SetIntField("BKR_TYPE", info.RootType);
+            SetMemoText("BKR_NAME", info.Name);
+            SetIntField("BKR_TYPE", info.RootFlags);
             SetMemoText("BKR_FLDR", info.RootFolder);
-            SetMemoText("BKR_LOC", UpToLastBackslash(info.Location));
+            SetMemoText("BKR_LOC", UpToLastBackslash(info.BackupPath));
         },
         [&] { info.RootID = GetIDField("BKR_ID"); });
     return rc == DB_OK ? Flush() : rc;
@@ -67,10 +67,10 @@ int CDBBackupRootTable::GetRootInfo(CBackupInfo& info) {
     const int rc = FindID(info.RootID, found, true);
     if (rc != DB_OK) return rc;
     if (!found) return DB_NOT_FOUND;
-    info.RootName = GetMemoText("BKR_NAME");
-    info.RootType = GetIntField("BKR_TYPE");
+    info.Name = GetMemoText("BKR_NAME");
+    info.RootFlags = GetIntField("BKR_TYPE");
     info.RootFolder = GetMemoText("BKR_FLDR");
-    info.Location = GetMemoText("BKR_LOC");
+    info.BackupPath = GetMemoText("BKR_LOC");
     return DB_OK;
 }
 
@@ -98,7 +98,7 @@ void CDBBackupUnitTable::DescribeIndexTags(xbase::Tag4info& t) const {
 int CDBBackupUnitTable::AddBackupUnit(std::int64_t existingUnitId, CBackupInfo& info) {
     CDBBackupRootTable* roots = TableManager() ? TableManager()->BackupRootTable() : nullptr;
     if (!roots || !IsOpen()) return DB_TABLE_NOT_OPEN;
-    const std::string file = AfterLastBackslash(info.Location);
+    const std::string file = AfterLastBackslash(info.BackupPath);
     if (file.size() < 2) return DB_BAD_BACKUP_LOCATION;
     int rc = DB_OK;
     if (existingUnitId > 0) {
@@ -109,15 +109,15 @@ int CDBBackupUnitTable::AddBackupUnit(std::int64_t existingUnitId, CBackupInfo& 
     } else if ((rc = roots->AddRecord(info)) != DB_OK) {
         return rc;
     }
-    info.UnitDate = LocalNow();
+    info.Date = LocalNow();
     rc = AppendFilledRow(
         [&] {
             SetIDField("BKR_ID", info.RootID);
-            SetIDField("BKU_SPAN", info.Span);
-            SetIntField("BKU_SRL", info.Serial);
+            SetIDField("BKU_SPAN", info.SpanID);
+            SetIntField("BKU_SRL", info.SerialNumber);
             SetMemoText("BKU_LBL", info.Label);
             SetMemoText("BKU_LOC", file);
-            (void)SetTimeStampField("BKU_DATE", info.UnitDate);
+            (void)SetTimeStampField("BKU_DATE", info.Date);
         },
         [&] { info.UnitID = GetIDField("BKU_ID"); });
     return rc == DB_OK ? Flush() : rc;
@@ -151,13 +151,13 @@ int CDBBackupUnitTable::GetBackupInfo(CBackupInfo& info) {
     if (!roots) return DB_TABLE_NOT_OPEN;
     info.UnitID = GetIDField("BKU_ID");
     info.RootID = GetIDField("BKR_ID");
-    info.Span = GetIDField("BKU_SPAN");
-    info.Serial = GetIntField("BKU_SRL");
+    info.SpanID = GetIDField("BKU_SPAN");
+    info.SerialNumber = GetIntField("BKU_SRL");
     info.Label = GetMemoText("BKU_LBL");
-    info.UnitDate = GetTimeStampField("BKU_DATE");
+    info.Date = GetTimeStampField("BKU_DATE");
     const std::string file = GetMemoText("BKU_LOC");
     const int rc = roots->GetRootInfo(info);
-    info.Location += file;
+    info.BackupPath += file;
     return rc;
 }
 
@@ -195,11 +195,11 @@ int CDBJoinBackupAssetTable::AddRecords(std::int64_t unitId, const std::vector<C
     if (!IsOpen()) return DB_TABLE_NOT_OPEN;
     int rc = DB_OK;
     for (std::size_t i = 0; i < assets.size() && rc == DB_OK; ++i) {
-        if (assets[i].AssetID <= 0) continue;
+        if (assets[i].ID <= 0) continue;
         rc = AppendFilledRow([&] {
             SetIDField("BKU_ID", unitId);
-            SetIDField("ASSET_ID", assets[i].AssetID);
-            SetMemoText("BKJ_LOC", assets[i].Location);
+            SetIDField("ASSET_ID", assets[i].ID);
+            SetMemoText("BKJ_LOC", assets[i].Path);
         });
     }
     return rc;
@@ -215,8 +215,8 @@ int CDBJoinBackupAssetTable::rowsOfUnits(const CDBIDVector& unitIds, std::vector
     for (std::int64_t unit : ids) {
         const int rc = VisitLiveRowsOfID("BK_ID_TAG", unit, [&] {
             CBackupAsset a;
-            a.AssetID = GetIDField("ASSET_ID");
-            a.Location = GetMemoText("BKJ_LOC");
+            a.ID = GetIDField("ASSET_ID");
+            a.Path = GetMemoText("BKJ_LOC");
             rows.push_back(a);
             units.push_back(unit);
             return true;
@@ -232,9 +232,9 @@ int CDBJoinBackupAssetTable::GetBackupAssetIDs(const CDBIDVector& unitIds, std::
     const int rc = rowsOfUnits(unitIds, rows, units);
     std::set<std::int64_t> withdrawn;
     for (const CBackupAsset& r : rows) {
-        if (assets.count(r.AssetID)) continue;
-        if (r.Location.empty()) withdrawn.insert(r.AssetID);
-        else if (!withdrawn.count(r.AssetID)) assets[r.AssetID] = r.AssetID;
+        if (assets.count(r.ID)) continue;
+        if (r.Path.empty()) withdrawn.insert(r.ID);
+        else if (!withdrawn.count(r.ID)) assets[r.ID] = r.ID;
     }
     return rc;
 }
@@ -245,10 +245,10 @@ int CDBJoinBackupAssetTable::GetRestoreAssets(const CDBIDVector& unitIds, std::v
     std::vector<std::int64_t> units;
     const int rc = rowsOfUnits(unitIds, rows, units);
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        std::int64_t& unit = unitOfAsset[rows[i].AssetID];
+        std::int64_t& unit = unitOfAsset[rows[i].ID];
         if (unit > 0) continue;
         unit = units[i];
-        if (!rows[i].Location.empty()) out.push_back(rows[i]);
+        if (!rows[i].Path.empty()) out.push_back(rows[i]);
     }
     return rc;
 }

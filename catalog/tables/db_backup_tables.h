@@ -12,32 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "catalog/engine/db_backup_records.h"
 #include "catalog/engine/db_records.h"
 #include "catalog/tables/db_table_set.h"
 
 namespace cat {
-
-// One backup unit with its root, as the backup engine describes it.
-struct CBackupInfo {
-    std::string RootName;
-    CDBTimestamp UnitDate = 0;
-    std::int64_t RootID = 0;
-    std::int64_t UnitID = 0;
-    std::int64_t Span = 0;
-    int RootType = 0;
-    std::string RootFolder;
-    std::string Location;  // full path of the unit's file
-    int Serial = 0;
-    std::string Label;
-};
-
-// One asset of a backup or restore list.
-struct CBackupAsset {
-    std::int64_t AssetID = 0;
-    std::string Location;
-    std::string Other;
-    unsigned Flags = 0;
-};
 
 // One asset chosen for the backup being made.
 struct CDBBackupAssetEntry {

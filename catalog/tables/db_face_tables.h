@@ -36,6 +36,11 @@ struct CDBFaceRec {
     double AlgAngle = 0, DispAngle = 0;
     unsigned char ISMANUAL = 0;  // 1 for a face drawn by hand
     CDBTimestamp TS = 0;
+    // What the recogniser found for a new face: the known descriptor it
+    // matched (0 none), how far it was and the state to record.
+    std::int64_t MatchedDescID = 0;
+    double MatchDistance = 0;
+    int MatchIsAuto = 0;
 };
 using CDBFaceList = CollectionClass<CDBFaceRec>;
 

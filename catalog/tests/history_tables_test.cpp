@@ -148,33 +148,33 @@ TEST_F(HistoryTest, SyncLinksWaitForDeletionWhenTheirAssetGoes) {
 
 TEST_F(HistoryTest, BackupUnitsRootsAndTheAssetsTheyHold) {
     CBackupInfo first;
-    first.RootName = "Disk";
-    first.Location = "\\\\nas\\backups\\catalog-1.qbk";
+    first.Name = "Disk";
+    first.BackupPath = "\\\\nas\\backups\\catalog-1.qbk";
     ASSERT_EQ(DB_OK, T()->BackupUnitTable()->AddBackupUnit(0, first));
     CBackupInfo second;
-    second.Location = "\\\\nas\\backups\\catalog-2.qbk";
+    second.BackupPath = "\\\\nas\\backups\\catalog-2.qbk";
     ASSERT_EQ(DB_OK, T()->BackupUnitTable()->AddBackupUnit(first.UnitID, second));
     EXPECT_EQ(first.RootID, second.RootID);
     CBackupInfo tooShort;
-    tooShort.Location = "c:\\x";
+    tooShort.BackupPath = "c:\\x";
     EXPECT_EQ(DB_BAD_BACKUP_LOCATION, T()->BackupUnitTable()->AddBackupUnit(0, tooShort));
     std::vector<CBackupInfo> list;
     ASSERT_EQ(DB_OK, T()->BackupUnitTable()->GetBackupList(list));
     ASSERT_EQ(2u, list.size());
-    EXPECT_EQ("\\\\nas\\backups\\catalog-1.qbk", list[0].Location);
+    EXPECT_EQ("\\\\nas\\backups\\catalog-1.qbk", list[0].BackupPath);
     CDBIDVector units;
     ASSERT_EQ(DB_OK, T()->BackupUnitTable()->GetUnitIDsOfRoot(first.RootID, &units));
     EXPECT_EQ((CDBIDVector{first.UnitID, second.UnitID}), units);
     EXPECT_EQ(DB_OS_ERROR, T()->BackupUnitTable()->GetUnitIDsOfRoot(0, &units));
     CDBTimestamp last = 0;
     ASSERT_EQ(DB_OK, T()->BackupUnitTable()->GetLastBackupDate(last, &second));
-    EXPECT_EQ(first.UnitDate, last);
+    EXPECT_EQ(first.Date, last);
 
     // The newer unit withdraws asset 0 and moves asset 1.
     auto held = [](std::int64_t asset, const char* where) {
         CBackupAsset a;
-        a.AssetID = asset;
-        a.Location = where;
+        a.ID = asset;
+        a.Path = where;
         return a;
     };
     ASSERT_EQ(DB_OK, T()->JoinBackupAssetTable()->AddRecords(
@@ -188,8 +188,8 @@ TEST_F(HistoryTest, BackupUnitsRootsAndTheAssetsTheyHold) {
     std::map<std::int64_t, std::int64_t> unitOf = {{assets[2], 77}};  // pinned by the caller
     ASSERT_EQ(DB_OK, T()->JoinBackupAssetTable()->GetRestoreAssets(units, restore, unitOf));
     ASSERT_EQ(1u, restore.size());
-    EXPECT_EQ(assets[1], restore[0].AssetID);
-    EXPECT_EQ("b-new", restore[0].Location);
+    EXPECT_EQ(assets[1], restore[0].ID);
+    EXPECT_EQ("b-new", restore[0].Path);
 
     // The backup being made keeps one row per asset.
     CDBBackupAssetTable* backup = T()->BackupAssetTable();
