@@ -527,7 +527,8 @@ int CDistortionCorrection::DistortionCorrectPixels(const CDIBPtr& destination, c
     const bool grey = work->IsGray();
     st.manual = params.Strength != 0;
     st.autoGeometry = params.IsAutoLensCorrectionEnabled && lens;
-    st.autoChannels = params.IsAutoTCACorrectionEnabled && lens;
+    // The object's channels come only with its geometry.
+    st.autoChannels = params.IsAutoTCACorrectionEnabled && st.autoGeometry;
     const bool manualChannels = params.RedCyan != 0 || params.BlueYellow != 0;
     st.defringe = params.DefringeStrength > 0;
     if (grey) {
@@ -610,7 +611,10 @@ int CDistortionCorrection::DistortionCorrectPixels(const CDIBPtr& destination, c
         const double m = i < static_cast<int>(params.WBMultipliers.size()) ? params.WBMultipliers[i] : 0.0;
         st.wb[i] = std::isfinite(m) ? m : 0.0;
     }
-    if (st.autoGeometry && !lens->Prepare(static_cast<int>(Hf), static_cast<int>(Wf))) st.autoGeometry = false;
+    if (st.autoGeometry && !lens->Prepare(static_cast<int>(Hf), static_cast<int>(Wf))) {
+        st.autoGeometry = st.autoChannels = false;
+        st.channels = !grey && manualChannels;
+    }
     CLensFunModWrapper* rowLens = st.autoGeometry ? lens : nullptr;
 
     bool done = false;
