@@ -39,9 +39,9 @@ inline int Nearest(float v) { return static_cast<int>(std::nearbyint(v)); }
 
 CDIBPtr Resample(const CDIBPtr& image, int width, int height, const CFilterParams& caller, double start,
                  double end) {
-    CResampleParams p(width, height);
-    p.ProgressCallback = caller.ProgressCallback;
-    p.ProgressUserData = caller.ProgressUserData;
+    auto p = SubFilterParams<CResampleParams>(caller);
+    p.Width = width;
+    p.Height = height;
     p.ProgressStart = start;
     p.ProgressEnd = end;
     CResample filter;
@@ -386,21 +386,17 @@ CDIBPtr CLensBlur::Run(const CDIBPtr& source, CFilterParams& baseParams) {
                 m[x] = d[x] > 20 ? 0 : (d[x] == 0 ? 255 : d[x]);
             }
         }
-        CVariableBlurParams vp;
+        auto vp = SubFilterParams<CVariableBlurParams>(*params);
         vp.RadiusMap = nearMap;
         vp.Radius = static_cast<float>(KernelWidth(output->GetDiagonal(), params->Size));
         vp.Iterations = 2;
-        vp.ProgressCallback = params->ProgressCallback;
-        vp.ProgressUserData = params->ProgressUserData;
         vp.ProgressStart = 0.9;
         vp.ProgressEnd = 0.93;
         CVariableBlur variable;
         CDIBPtr nearBlurred = variable.Apply(source, vp);
         if (nearBlurred.IsEmpty()) return;
-        CThresholdParams tp;
+        auto tp = SubFilterParams<CThresholdParams>(*params);
         tp.Threshold = 0;
-        tp.ProgressCallback = params->ProgressCallback;
-        tp.ProgressUserData = params->ProgressUserData;
         tp.ProgressStart = 0.93;
         tp.ProgressEnd = 0.95;
         CThreshold threshold;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "common/pimage/effects/effect_rects.h"
 #include "common/pimage/filters/blur/gaussian_blur.h"
 #include "common/pimage/filters/color/vibrance.h"
 #include "common/pimage/filters/framework/crop.h"
@@ -14,20 +15,13 @@
 
 namespace {
 
-bool IsEmptyRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+using effects::IsEmptyRect;
+using effects::SameRect;
 
 // The parameters' callback in the form the blend reports through.
 int BlendProgress(void* params, unsigned done, unsigned total) {
     const auto* p = static_cast<const CFilterParams*>(params);
     return p->ProgressCallback(p->ProgressUserData, static_cast<int>(done), static_cast<int>(total));
-}
-
-template <class TParams>
-TParams WithCallback(const CFilterParams& caller) {
-    TParams p;
-    p.ProgressCallback = caller.ProgressCallback;
-    p.ProgressUserData = caller.ProgressUserData;
-    return p;
 }
 
 }  // namespace
@@ -75,9 +69,8 @@ CDIBPtr CRetouchBrush::RunBrush(const CDIBPtr& source, const CDIBPtr& target, co
 
 bool CDodgeAndBurnBrushParams::Equals(const CFilterParams& other) const {
     const auto* o = dynamic_cast<const CDodgeAndBurnBrushParams*>(&other);
-    return o && o->ToneBand == ToneBand && o->StrokeRect.left == StrokeRect.left &&
-           o->StrokeRect.top == StrokeRect.top && o->StrokeRect.right == StrokeRect.right &&
-           o->StrokeRect.bottom == StrokeRect.bottom && o->Strength == Strength && o->Range == Range;
+    return o && o->ToneBand == ToneBand && SameRect(o->StrokeRect, StrokeRect) && o->Strength == Strength &&
+           o->Range == Range;
 }
 
 std::vector<int> CDodgeAndBurnBrush::BuildToneTable(int band, int strength, int range, int count) {
@@ -98,7 +91,7 @@ CDIBPtr CDodgeAndBurnBrush::Run(const CDIBPtr& source, CFilterParams& baseParams
     auto* params = dynamic_cast<CDodgeAndBurnBrushParams*>(&baseParams);
     if (!params || source.IsEmpty()) return {};
     const int count = source->GetBitCount() == 64 ? 65536 : 256;
-    CCurvesParams curves = WithCallback<CCurvesParams>(*params);
+    CCurvesParams curves = SubFilterParams<CCurvesParams>(*params);
     curves.RGBCurve = BuildToneTable(params->ToneBand, params->Strength, params->Range, count);
     curves.RedCurve.resize(static_cast<size_t>(count));
     std::iota(curves.RedCurve.begin(), curves.RedCurve.end(), 0);
@@ -114,15 +107,13 @@ CDIBPtr CDodgeAndBurnBrush::Run(const CDIBPtr& source, CFilterParams& baseParams
 
 bool CSaturationBrushParams::Equals(const CFilterParams& other) const {
     const auto* o = dynamic_cast<const CSaturationBrushParams*>(&other);
-    return o && o->StrokeRect.left == StrokeRect.left && o->StrokeRect.top == StrokeRect.top &&
-           o->StrokeRect.right == StrokeRect.right && o->StrokeRect.bottom == StrokeRect.bottom &&
-           o->Strength == Strength && o->UseVibrance == UseVibrance;
+    return o && SameRect(o->StrokeRect, StrokeRect) && o->Strength == Strength && o->UseVibrance == UseVibrance;
 }
 
 CDIBPtr CSaturationBrush::Run(const CDIBPtr& source, CFilterParams& baseParams) {
     auto* params = dynamic_cast<CSaturationBrushParams*>(&baseParams);
     if (!params || source.IsEmpty()) return {};
-    CVibranceParams vibrance = WithCallback<CVibranceParams>(*params);
+    CVibranceParams vibrance = SubFilterParams<CVibranceParams>(*params);
     vibrance.HueCurve.assign(256, 0);
     vibrance.LightnessCurve = vibrance.HueCurve;
     if (params->UseVibrance) {
@@ -143,9 +134,8 @@ CDIBPtr CSaturationBrush::Run(const CDIBPtr& source, CFilterParams& baseParams) 
 
 bool CBlurBrushParams::Equals(const CFilterParams& other) const {
     const auto* o = dynamic_cast<const CBlurBrushParams*>(&other);
-    return o && o->StrokeRect.left == StrokeRect.left && o->StrokeRect.top == StrokeRect.top &&
-           o->StrokeRect.right == StrokeRect.right && o->StrokeRect.bottom == StrokeRect.bottom &&
-           o->TargetImage.Get() == TargetImage.Get() && o->Strength == Strength;
+    return o && SameRect(o->StrokeRect, StrokeRect) && o->TargetImage.Get() == TargetImage.Get() &&
+           o->Strength == Strength;
 }
 
 float CBlurBrush::BlurRadius(int strength, double diagonal) {
@@ -168,7 +158,7 @@ CDIBPtr CBlurBrush::Run(const CDIBPtr& source, CFilterParams& baseParams) {
     const RECT& s = params->StrokeRect;
     auto grow = [](sys::LONG v, int by) { return SaturateToInt(static_cast<double>(v) + by); };
     const RECT grown{grow(s.left, -M), grow(s.top, -M), grow(s.right, M), grow(s.bottom, M)};
-    CGaussianBlurParams blur = WithCallback<CGaussianBlurParams>(*params);
+    CGaussianBlurParams blur = SubFilterParams<CGaussianBlurParams>(*params);
     blur.Radius = r;
     blur.IntegerRadius = 1;
     return RunBrush(source, params->TargetImage, s, grown, M, *params, false, [&](const CDIBPtr& image) {

@@ -50,14 +50,12 @@ CDIBPtr CTiltShift::Run(const CDIBPtr& source, CFilterParams& baseParams) {
     [&] {
         CDIBPtr image = source;
         if (params->Saturation > 0) {
-            CVibranceParams vp;
+            auto vp = SubFilterParams<CVibranceParams>(*params);
             vp.Strength = 0;
             vp.SaturationCurve.assign(256, params->Saturation);
             vp.HueCurve.assign(256, 0);
             vp.LightnessCurve.assign(256, 0);
             vp.CurveWidth = 256;
-            vp.ProgressCallback = params->ProgressCallback;
-            vp.ProgressUserData = params->ProgressUserData;
             CVibrance vibrance;
             image = vibrance.Apply(source, vp);
             if (image.IsEmpty()) return;
@@ -65,12 +63,10 @@ CDIBPtr CTiltShift::Run(const CDIBPtr& source, CFilterParams& baseParams) {
         CDIBPtr map = MakeBlurMap(image->GetSize(), *params);
         if (map.IsEmpty()) return;
         if (params->blurType == 0) {
-            CVariableBlurParams bp;
+            auto bp = SubFilterParams<CVariableBlurParams>(*params);
             bp.RadiusMap = map;
             bp.Radius = static_cast<float>(params->Blur) * params->FilterFloat;
             bp.Iterations = 2;
-            bp.ProgressCallback = params->ProgressCallback;
-            bp.ProgressUserData = params->ProgressUserData;
             CVariableBlur blur;
             result = blur.Apply(image, bp);
         } else {

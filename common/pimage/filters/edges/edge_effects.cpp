@@ -17,18 +17,9 @@ namespace {
 const bool kCrosshatchBands =
     (RegisterBandFilter(CCrosshatch::kFilterId, [] { return std::make_unique<CCrosshatch>(); }), true);
 
-// A sub-filter's fresh parameters carry the caller's callback and user data.
-template <class TParams>
-TParams SubParams(const CFilterParams& caller) {
-    TParams p;
-    p.ProgressCallback = caller.ProgressCallback;
-    p.ProgressUserData = caller.ProgressUserData;
-    return p;
-}
-
 CDIBPtr Convolve(const CDIBPtr& source, std::initializer_list<int> kernel, const CFilterParams& caller,
                  bool copyRange = false) {
-    CConvolveParams p = SubParams<CConvolveParams>(caller);
+    CConvolveParams p = SubFilterParams<CConvolveParams>(caller);
     p.Matrix.assign(kernel);
     p.DivisionFactor = 1;
     p.Bias = 0;
@@ -54,7 +45,7 @@ CDIBPtr ConvolveRecord(const CDIBPtr& source, const ConvolutionKernel& kernel) {
 
 CDIBPtr Negative(const CDIBPtr& source, const CFilterParams& caller) {
     if (source.IsEmpty()) return {};
-    CNegativeParams p = SubParams<CNegativeParams>(caller);
+    CNegativeParams p = SubFilterParams<CNegativeParams>(caller);
     CNegative filter;
     return filter.Apply(source, p);
 }
@@ -101,7 +92,7 @@ CDIBPtr CPencil::Run(const CDIBPtr& source, CFilterParams& params) {
 
 CDIBPtr CCrayonDrawing::Run(const CDIBPtr& source, CFilterParams& params) {
     if (!Usable24(source)) return {};
-    CSobelParams p = SubParams<CSobelParams>(params);
+    CSobelParams p = SubFilterParams<CSobelParams>(params);
     CSobel sobel;
     return Negative(sobel.Apply(source, p), params);
 }
@@ -195,17 +186,17 @@ CDIBPtr CContours::Run(const CDIBPtr& source, CFilterParams& baseParams) {
                                    params->ProgressUserData, source, 0.0, 1.0, 1, 1);
     CDIBPtr result;
     if (!blurred.IsEmpty()) {
-        CPosterizeParams pp = SubParams<CPosterizeParams>(*params);
+        CPosterizeParams pp = SubFilterParams<CPosterizeParams>(*params);
         pp.NumLevels = params->Lines;
         CPosterize posterize;
         CDIBPtr levels = posterize.Apply(blurred, pp);
         if (!levels.IsEmpty()) {
             if (params->JustOutline) {
-                CEdgeDetectParams ep = SubParams<CEdgeDetectParams>(*params);
+                CEdgeDetectParams ep = SubFilterParams<CEdgeDetectParams>(*params);
                 CEdgeDetect edges;
                 result = edges.Apply(levels, ep);
             } else {
-                CColoredEdgesParams cp = SubParams<CColoredEdgesParams>(*params);
+                CColoredEdgesParams cp = SubFilterParams<CColoredEdgesParams>(*params);
                 cp.Intensity = params->Strength;
                 cp.Color = params->LineColor;
                 cp.Filter = cp.BlurFilter = MakeEdgeDetectKernel();
