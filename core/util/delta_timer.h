@@ -1,5 +1,5 @@
-// A scoped timer for the debugger output: when it goes out of scope it
-// writes its label and the milliseconds it lived ("label:    12 ms").
+// DeltaTimer: a scoped timer. It starts when made and, when it goes, writes
+// its name and the milliseconds that passed to the debugger output.
 #pragma once
 
 #include <chrono>
@@ -7,12 +7,13 @@
 
 class DeltaTimer {
 public:
-    explicit DeltaTimer(std::string label);
+    explicit DeltaTimer(std::string name = "DeltaTimer");
     ~DeltaTimer();
     DeltaTimer(const DeltaTimer&) = delete;
     DeltaTimer& operator=(const DeltaTimer&) = delete;
 
 private:
-    std::string label_;
+    std::string name_;
     std::chrono::steady_clock::time_point start_;
 };
+
