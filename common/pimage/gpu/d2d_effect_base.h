@@ -8,6 +8,7 @@
 #include "common/pimage/gpu/direct2d_utils.h"
 #include "common/pimage/gpu/effect_kernels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -33,6 +34,8 @@ enum class D2DSetter : uint8_t {
     Shifted,     // adjust added, then limited
     Plain,       // bytes stored unchanged; the byte count must equal size
     SideEffect,  // as Clamped, then the effect's OnPropertySet(index, raw value)
+    Blob,        // 1 .. size bytes copied to the start of the slot (more are refused); read back up
+                 // to the caller's buffer, reporting size
 };
 
 struct D2DPropertySpec {
@@ -235,6 +238,11 @@ private:
             std::memcpy(e->MutableConstantBytes() + p.offset, data, p.size);
             return gfx::S_OK;
         }
+        if (p.setter == D2DSetter::Blob) {
+            if (size == 0 || size > p.size) return gfx::E_INVALIDARG;
+            std::memcpy(e->MutableConstantBytes() + p.offset, data, size);
+            return gfx::S_OK;
+        }
         if (size != 4) return gfx::E_INVALIDARG;
         float raw;
         std::memcpy(&raw, data, 4);
@@ -252,6 +260,10 @@ private:
         constexpr const D2DPropertySpec& p = Derived::kProps[I];
         if (actual) *actual = p.size;
         if (!data || size == 0) return gfx::S_OK;
+        if (p.setter == D2DSetter::Blob) {
+            std::memcpy(data, From(u)->ConstantBytes() + p.offset, std::min<UINT32>(size, p.size));
+            return gfx::S_OK;
+        }
         if (size < p.size) return kInsufficientBuffer;
         std::memcpy(data, From(u)->ConstantBytes() + p.offset, p.size);
         return gfx::S_OK;

@@ -5,6 +5,7 @@
 #include "common/pimage/gpu/effect_kernels.h"
 
 #include "common/pimage/gpu/hsl.h"
+#include "common/pimage/gpu/tone_kernels.h"
 #include "platform/gfx/fx/kernel.h"
 
 #include <algorithm>
@@ -305,6 +306,7 @@ void RegisterEffectKernels() {
         gfx::RegisterKernel<&Hsl>("HSL");
         gfx::RegisterKernel<&ColorBalance>("ColorBalance");
         gfx::RegisterKernel<&Subtract>("Subtract");
+        RegisterToneKernels();
         return true;
     }();
 }

@@ -379,14 +379,17 @@ public:
                                                                      AdjustmentRenderScale& scale) override;
 };
 
-// White balance ("TemperatureOffset", "TintOffset", -1..1): red gains and
-// blue loses TemperatureOffset / 2 of itself; green loses TintOffset / 2
-// (a positive tint goes toward magenta).
+// White balance ("TemperatureOffset", "TintOffset", -1..1): the channel
+// gains of the light the two offsets describe (ComputeWhiteBalanceGains) are
+// divided out of the colours, less so in the highlights; the white-balance
+// effect's rule (pgpu::WhiteBalanceColour).
 class CAdjustmentLayerWhiteBalanceSettings : public CAdjustmentLayerSettings {
 public:
     CAdjustmentLayerWhiteBalanceSettings() : CAdjustmentLayerSettings(24, "AdjustmentLayerWhiteBalance") {}
     bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                                     AdjustmentRenderScale& scale) override;
 };
 
 // Split tone ("ShadowsHue", "HighlightsHue" degrees; "ShadowsSaturation",
@@ -398,6 +401,8 @@ public:
     CAdjustmentLayerSplitToneSettings() : CAdjustmentLayerSettings(28, "AdjustmentLayerSplitTone") {}
     bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                                     AdjustmentRenderScale& scale) override;
 };
 
 // Colour look-up table: "Data" holds 3 x d x d x d floats (red slowest, blue
@@ -450,6 +455,8 @@ public:
     bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
     bool Equals(const CAdjustmentLayerSettings& other) const override;
+    std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                                     AdjustmentRenderScale& scale) override;
     // The scotopic white as CIE XYZ relative to the D50 white; false when it
     // holds fewer than three entries.
     static bool ScotopicWhiteXYZ(const std::vector<float>& lab, float xyz[3]);

@@ -177,7 +177,7 @@ TEST(AdjustmentEffectChain, BlurTypesWithoutAnEffectGiveAnEmptyChain) {
 TEST(AdjustmentEffectChain, ClassesWithoutAnEffectHereGiveNoChain) {
     auto context = MakeContext();
     AdjustmentRenderScale scale{1, 100, 100};
-    for (int id : {13, 19, 20, 22, 23, 24, 25, 26, 27, 28}) {
+    for (int id : {13, 19, 20, 22, 23, 25, 26}) {
         auto s = Make(id);
         ASSERT_TRUE(s) << id;
         EXPECT_FALSE(s->GetAdjustmentEffect(context, scale)) << id;
@@ -186,7 +186,7 @@ TEST(AdjustmentEffectChain, ClassesWithoutAnEffectHereGiveNoChain) {
     EXPECT_FALSE(base.GetAdjustmentEffect(context, scale));
     // Nothing is built without a device.
     std::shared_ptr<CDirect2DContextWrapper> none;
-    for (int id : {1, 2, 3, 4, 5, 6, 7, 11, 17, 30}) EXPECT_FALSE(Make(id)->GetAdjustmentEffect(none, scale)) << id;
+    for (int id : {1, 2, 3, 4, 5, 6, 7, 11, 17, 24, 27, 28, 30}) EXPECT_FALSE(Make(id)->GetAdjustmentEffect(none, scale)) << id;
 }
 
 TEST(AdjustmentEffectChain, ColourBalanceFeedsItsTextureToTheSecondInput) {
