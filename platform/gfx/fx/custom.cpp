@@ -150,6 +150,21 @@ TransformGraph::NodeEntry* TransformGraph::Find(ITransformNode* n) {
     return nullptr;
 }
 
+bool TransformGraph::NodeInput(ITransformNode* node, UINT32 index, int* effectInput, ITransformNode** from) const {
+    for (const auto& e : nodes_) {
+        if (e.node != node || index >= e.inputs.size()) continue;
+        const Source& s = e.inputs[index];
+        if (effectInput) *effectInput = s.effectInput;
+        if (from) *from = s.node;
+        return s.effectInput >= 0 || s.node;
+    }
+    return false;
+}
+
+EffectPtr EffectOfNode(ITransformNode* node) {
+    return node && !AsDraw(node) ? static_cast<EffectNode*>(node)->effect : nullptr;
+}
+
 HRESULT TransformGraph::AddNode(ITransformNode* node) {
     if (!node || Find(node)) return E_INVALIDARG;
     NodeEntry e;

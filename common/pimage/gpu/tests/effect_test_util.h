@@ -42,6 +42,20 @@ inline gfx::HRESULT SetV2(gfx::Effect& e, uint32_t index, float x, float y) {
     return e.SetValue(index, gfx::PropertyType::Unknown, v, 8);
 }
 
+// The effects made into nodes of a custom effect's graph whose first
+// property has that name ("StandardDeviation" for Gaussian blurs, "Scale"
+// for scales), in the order they were added; prepared for a draw first.
+inline std::vector<gfx::EffectPtr> GraphEffects(const gfx::EffectPtr& custom, const char* firstProperty) {
+    auto* c = static_cast<gfx::CustomEffect*>(custom.get());
+    gfx::NextDrawGeneration();
+    c->Bounds();
+    std::vector<gfx::EffectPtr> out;
+    for (size_t i = 0; i < c->Graph()->NodeCount(); ++i)
+        if (gfx::EffectPtr e = gfx::EffectOfNode(c->Graph()->NodeAt(i)); e && e->GetPropertyName(0) == firstProperty)
+            out.push_back(e);
+    return out;
+}
+
 // Draws the effect's output over w x h pixels into a float target (source
 // copy); EndDraw's answer goes to *hr.
 inline gfx::Tile Draw(gfx::DeviceContext& dc, const gfx::ImagePtr& img, uint32_t w, uint32_t h,
