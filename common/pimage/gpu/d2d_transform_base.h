@@ -56,6 +56,13 @@ public:
         if (opaque) *opaque = RectL{};
         return gfx::S_OK;
     }
+    // The same, the output held to `limit`.
+    HRESULT MapWithin(const RectL& limit, const RectL* inputs, const RectL* opaqueIn, UINT32 count, RectL* output,
+                      RectL* opaque) {
+        const HRESULT hr = CD2DTransformBase::MapInputRectsToOutputRect(inputs, opaqueIn, count, output, opaque);
+        if (gfx::SUCCEEDED(hr)) *output = m_inputRect = gfx::Intersect(*output, limit);
+        return hr;
+    }
     HRESULT MapInvalidRect(UINT32, RectL, RectL* invalidOutput) const override {
         if (!invalidOutput) return gfx::E_INVALIDARG;
         *invalidOutput = m_inputRect;

@@ -5,6 +5,7 @@
 #include "common/pimage/gpu/effect_kernels.h"
 
 #include "common/pimage/gpu/hsl.h"
+#include "common/pimage/gpu/d2d_denoise.h"
 #include "common/pimage/gpu/d2d_local_tone_map.h"
 #include "common/pimage/gpu/tone_kernels.h"
 #include "platform/gfx/fx/kernel.h"
@@ -309,6 +310,7 @@ void RegisterEffectKernels() {
         gfx::RegisterKernel<&Subtract>("Subtract");
         RegisterToneKernels();
         RegisterLocalToneMapKernels();
+        RegisterDenoiseKernels();
         return true;
     }();
 }

@@ -3,7 +3,9 @@
 // back premultiplied, transparent pixels left transparent.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace pgpu {
 
@@ -31,6 +33,32 @@ inline void ForStraightColours(float* px, int32_t count, F&& f) {
         for (int k = 0; k < 3; ++k) px[k] = Clamp01(c[k]) * al;
         px[3] = al;
     }
+}
+
+// exp(-x) for x >= 0 to about 1e-5 relative, through 2^v with a polynomial
+// for the fraction (x above 87 gives 0).
+inline float ExpNeg(float x) {
+    float v = -x * 1.44269504f;
+    if (!(v > -126.0f)) return 0.0f;
+    const float fi = std::floor(v), f = v - fi;
+    const float p =
+        1.0f + f * (0.69314718f + f * (0.24022651f + f * (0.05550411f + f * (0.00961813f + f * 0.00133336f))));
+    const uint32_t bits = uint32_t(int32_t(fi) + 127) << 23;
+    float scale;
+    std::memcpy(&scale, &bits, 4);
+    return p * scale;
+}
+
+// Luminance and colour differences of premultiplied RGB, and back.
+inline void ToYCC(const float* p, float& y, float& cb, float& cr) {
+    y = 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2];
+    cb = p[2] - y;
+    cr = p[0] - y;
+}
+inline void FromYCC(float y, float cb, float cr, float* p) {
+    p[0] = y + cr;
+    p[2] = y + cb;
+    p[1] = (y - 0.299f * p[0] - 0.114f * p[2]) * (1.0f / 0.587f);
 }
 
 }  // namespace pgpu
