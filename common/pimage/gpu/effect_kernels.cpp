@@ -5,6 +5,7 @@
 #include "common/pimage/gpu/effect_kernels.h"
 
 #include "common/pimage/gpu/hsl.h"
+#include "common/pimage/gpu/d2d_dehaze.h"
 #include "common/pimage/gpu/d2d_denoise.h"
 #include "common/pimage/gpu/d2d_local_tone_map.h"
 #include "common/pimage/gpu/tone_kernels.h"
@@ -311,6 +312,7 @@ void RegisterEffectKernels() {
         RegisterToneKernels();
         RegisterLocalToneMapKernels();
         RegisterDenoiseKernels();
+        RegisterDehazeKernels();
         return true;
     }();
 }
