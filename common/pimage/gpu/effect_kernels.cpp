@@ -5,6 +5,7 @@
 #include "common/pimage/gpu/effect_kernels.h"
 
 #include "common/pimage/gpu/hsl.h"
+#include "common/pimage/gpu/d2d_clarity.h"
 #include "common/pimage/gpu/d2d_dehaze.h"
 #include "common/pimage/gpu/d2d_denoise.h"
 #include "common/pimage/gpu/d2d_local_tone_map.h"
@@ -313,6 +314,7 @@ void RegisterEffectKernels() {
         RegisterLocalToneMapKernels();
         RegisterDenoiseKernels();
         RegisterDehazeKernels();
+        RegisterClarityKernels();
         return true;
     }();
 }

@@ -16,6 +16,7 @@
 #include "common/pimage/filters/blur/gaussian_blur.h"
 #include "common/pimage/filters/color/advanced_color_processor.h"
 #include "common/pimage/filters/sharpen/unsharp_mask.h"
+#include "common/pimage/gpu/d2d_clarity.h"
 #include "common/pimage/gpu/d2d_single_shader_effects.h"
 #include "common/pimage/gpu/d2d_tone_effects.h"
 #include "common/pimage/gpu/direct2d_context_wrapper.h"
@@ -202,6 +203,16 @@ bool ForEachPixel(const CDIBPtr& image, F&& f) {
 }
 
 std::uint8_t Clamp8(double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+
+// A straight colour rule of the effect kernels on 8-bit blue, green, red.
+template <class F>
+void ApplyToBgr(std::uint8_t* p, F&& rule) {
+    float c[3] = {p[2] / 255.0f, p[1] / 255.0f, p[0] / 255.0f};
+    rule(c);
+    p[2] = Clamp8(c[0] * 255.0);
+    p[1] = Clamp8(c[1] * 255.0);
+    p[0] = Clamp8(c[2] * 255.0);
+}
 
 }  // namespace
 
@@ -640,13 +651,6 @@ double Smoothstep(double t) {
     return t * t * (3 - 2 * t);
 }
 
-// The W3C compositing soft-light of backdrop cb and source cs (0..1).
-double SoftLight(double cb, double cs) {
-    if (cs <= 0.5) return cb - (1 - 2 * cs) * cb * (1 - cb);
-    const double d = cb <= 0.25 ? ((16 * cb - 12) * cb + 4) * cb : std::sqrt(cb);
-    return cb + (2 * cs - 1) * (d - cb);
-}
-
 // The red, green, blue of a fully saturated colour of hue h (turns).
 std::array<double, 3> HueColour(double h) {
     h = h - std::floor(h);
@@ -704,22 +708,11 @@ bool CAdjustmentLayerClaritySettings::Apply(const CDIBPtr& image) const {
         blurred = BlurredColours(image, std::min(DoubleParam(Params, "Radius", 30), 1000.0));
         if (blurred.empty()) return false;
     }
+    const pgpu::ClarityConstants k{static_cast<float>(clarity), static_cast<float>(orton), static_cast<float>(soft),
+                                   static_cast<float>(width * width)};
     return ForEachPixel(image, [&](std::uint8_t* p, std::size_t index) {
-        // Midtone weight: 1 at mid-grey, falling to TonalWidth at black and
-        // white.
-        std::size_t k = index * 3;
-        const double lum = (0.299 * p[2] + 0.587 * p[1] + 0.114 * p[0]) / 255.0;
-        const double w = 1 - std::abs(2 * lum - 1) * (1 - width);
-        for (int c = 0; c < 3; ++c, ++k) {
-            double v = p[c] / 255.0;
-            if (!blurred.empty()) {
-                const double b = blurred[k];
-                v = std::clamp(v + clarity * (v - b) * w, 0.0, 1.0);
-                v += orton * ((1 - (1 - v) * (1 - b)) - v);  // screen with the blur
-            }
-            v += soft * (SoftLight(v, v) - v);
-            p[c] = Clamp8(v * 255.0);
-        }
+        const float* b = blurred.empty() ? nullptr : &blurred[index * 3];
+        ApplyToBgr(p, [&](float* c) { pgpu::ClarityColour(c, b, k); });
     });
 }
 void CAdjustmentLayerClaritySettings::ScalePixelSizedParams(float scale) { ScaleParam("Radius", 30.0, scale); }
@@ -791,16 +784,6 @@ std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerVibranceSettings::Clon
 }
 
 namespace {
-
-// A straight colour rule of the effect kernels on 8-bit blue, green, red.
-template <class F>
-void ApplyToBgr(std::uint8_t* p, F&& rule) {
-    float c[3] = {p[2] / 255.0f, p[1] / 255.0f, p[0] / 255.0f};
-    rule(c);
-    p[2] = Clamp8(c[0] * 255.0);
-    p[1] = Clamp8(c[1] * 255.0);
-    p[0] = Clamp8(c[2] * 255.0);
-}
 
 pgpu::WhiteBalanceConstants WhiteBalanceGains(const CAdjustmentLayerSettings& s) {
     const float temperature = std::clamp(s.GetFloatParam("TemperatureOffset"), -1.0f, 1.0f);
