@@ -5,6 +5,7 @@
 #include "common/pimage/gpu/effect_kernels.h"
 
 #include "common/pimage/gpu/hsl.h"
+#include "common/pimage/gpu/d2d_advanced_color.h"
 #include "common/pimage/gpu/d2d_clarity.h"
 #include "common/pimage/gpu/d2d_dehaze.h"
 #include "common/pimage/gpu/d2d_denoise.h"
@@ -315,6 +316,7 @@ void RegisterEffectKernels() {
         RegisterDenoiseKernels();
         RegisterDehazeKernels();
         RegisterClarityKernels();
+        RegisterAdvancedColorKernels();
         return true;
     }();
 }
