@@ -21,6 +21,7 @@
 #include "common/pimage/gpu/d2d_tone_effects.h"
 #include "common/pimage/gpu/direct2d_context_wrapper.h"
 #include "common/pimage/gpu/hsl.h"
+#include "common/pimage/gpu/lut_bitmaps.h"
 #include "common/pimage/layers/adjustment_strings.h"
 #include "core/constants/adjustment_layer_types.h"
 #include "platform/gfx/fx/builtin/builtin.h"
@@ -1963,46 +1964,6 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerGradientMapSettings
 
 namespace {
 
-// The tile layout of a d x d x d table laid out as d slices of d x d texels.
-void ComputeLUTTileLayout(std::int32_t d, std::int32_t& columns, std::int32_t& rows) {
-    columns = 1;
-    while (columns * columns < d) ++columns;
-    rows = std::max(1, (d + columns - 1) / columns);
-}
-
-// The atlas of a table of size d (from data, 3 x d^3 floats, red slowest), or
-// of the identity table when data is null. Tile t holds blue index t; inside
-// it x is the red index and y the green one.
-gfx::BitmapPtr CreateLUTAtlas(gfx::DeviceContext* context, std::int32_t d, const float* data) {
-    std::int32_t columns = 0, rows = 0;
-    ComputeLUTTileLayout(d, columns, rows);
-    const std::size_t width = static_cast<std::size_t>(d) * columns, height = static_cast<std::size_t>(d) * rows;
-    std::vector<float> texels(width * height * 4, 0.0f);
-    const float last = static_cast<float>(d - 1);
-    for (std::int32_t t = 0; t < columns * rows; ++t) {
-        const std::size_t x0 = static_cast<std::size_t>(t % columns) * d, y0 = static_cast<std::size_t>(t / columns) * d;
-        for (std::int32_t g = 0; g < d; ++g)
-            for (std::int32_t r = 0; r < d; ++r) {
-                float* px = &texels[((y0 + g) * width + x0 + r) * 4];
-                if (t >= d) {
-                    px[3] = data ? 0.0f : 1.0f;  // spare tile
-                } else if (data) {
-                    const float* entry = data + ((static_cast<std::size_t>(r) * d + g) * d + t) * 3;
-                    px[0] = entry[0], px[1] = entry[1], px[2] = entry[2], px[3] = 1.0f;
-                } else {
-                    px[0] = r / last, px[1] = g / last, px[2] = t / last, px[3] = 1.0f;
-                }
-            }
-    }
-    gfx::BitmapProperties props;
-    props.pixelFormat = {gfx::DxgiFormat::R32G32B32A32_Float, gfx::AlphaMode::Ignore};
-    HRESULT hr = S_OK;
-    gfx::BitmapPtr bitmap = context->CreateBitmap({static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)},
-                                                  texels.data(), static_cast<std::uint32_t>(width * 16), props, &hr);
-    if (!bitmap) sys::DebugOut("HRESULT: %d\n", static_cast<int>(hr));
-    return bitmap;
-}
-
 // The largest table size the settings read from a file.
 constexpr std::int32_t kMaxLUTSize = 129;
 
@@ -2025,13 +1986,14 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerColorLUTSettings::G
             pgpu::CheckD2DResult(hr, __FILE__, __LINE__, "CAdjustmentLayerColorLUTSettings::GetAdjustmentEffect");
         return nullptr;
     }
-    std::int32_t columns = 0, rows = 0;
-    ComputeLUTTileLayout(d, columns, rows);
-    const gfx::Vector2F dims{static_cast<float>(columns), static_cast<float>(rows)};
+    const pgpu::LUTTileLayout layout = pgpu::GetLUTTileLayout(static_cast<std::uint32_t>(d));
+    const gfx::Vector2F dims{static_cast<float>(layout.columns), static_cast<float>(layout.rows)};
     e->SetValue(0, gfx::PropertyType::Unknown, &dims, 8);
     SetFloat(e, 1, static_cast<float>(d));
     auto element = std::make_shared<CColorLUTAdjustmentLayerEffect>(e, 0);
-    element->lutBitmap = CreateLUTAtlas(device.context.get(), d, extents != 0 ? Data.data() : nullptr);
+    element->lutBitmap =
+        extents != 0 ? pgpu::CreateLUTBitmap(context.get(), Data.data(), static_cast<std::uint32_t>(d), layout)
+                     : pgpu::CreateIdentityLUTBitmap(context.get(), static_cast<std::uint32_t>(d), layout);
     if (element->lutBitmap) e->SetInput(1, element->lutBitmap, true);
     auto chain = std::make_shared<CAdjustmentLayerEffectChain>();
     chain->push_back(element);

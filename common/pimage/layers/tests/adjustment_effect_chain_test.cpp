@@ -272,8 +272,9 @@ TEST(AdjustmentEffectChain, ColourLookUpAtlas) {
     ASSERT_TRUE(identity && identity->size() == 1);
     auto idAtlas = std::dynamic_pointer_cast<CColorLUTAdjustmentLayerEffect>(identity->front())->lutBitmap;
     ASSERT_TRUE(idAtlas);
-    // Tile 5 (row 1, column 1) holds blue 5/15; texel (3, 15) inside it.
-    EXPECT_EQ(texel(idAtlas, 16 + 3, 16 + 15), (std::array<float, 4>{3 / 15.0f, 1.0f, 5 / 15.0f, 1}));
+    // Tile 5 (row 1, column 1) holds blue 5/15; texel (3, 15) inside it
+    // (indices times 1/15 in single precision).
+    EXPECT_EQ(texel(idAtlas, 16 + 3, 16 + 15), (std::array<float, 4>{3 * (1 / 15.0f), 15 * (1 / 15.0f), 5 * (1 / 15.0f), 1}));
 
     // Tables that do not fill their size build nothing.
     for (int size : {1, -4, 4}) {
