@@ -10,6 +10,7 @@
 #include "common/pimage/gpu/d2d_dehaze.h"
 #include "common/pimage/gpu/d2d_denoise.h"
 #include "common/pimage/gpu/d2d_local_tone_map.h"
+#include "common/pimage/gpu/d2d_photo_effects.h"
 #include "common/pimage/gpu/tone_kernels.h"
 #include "platform/gfx/fx/kernel.h"
 
@@ -317,6 +318,7 @@ void RegisterEffectKernels() {
         RegisterDehazeKernels();
         RegisterClarityKernels();
         RegisterAdvancedColorKernels();
+        RegisterPhotoEffectKernels();
         return true;
     }();
 }

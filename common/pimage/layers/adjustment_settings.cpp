@@ -1541,14 +1541,6 @@ std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerSkinTuneSettings::Clon
     return std::make_shared<CAdjustmentLayerSkinTuneSettings>(*this);
 }
 
-const CAdjustmentLayerPhotoEffectSettings::Look CAdjustmentLayerPhotoEffectSettings::kLooks[kLookCount] = {
-    {"110", 8873, 8852}, {"121", 8884, 8863}, {"103", 8868, 8847}, {"106", 8871, 8850}, {"104", 8869, 8848},
-    {"111", 8874, 8853}, {"113", 8876, 8855}, {"114", 8877, 8856}, {"115", 8878, 8857}, {"116", 8879, 8858},
-    {"107", 8872, 8851}, {"118", 8881, 8860}, {"119", 8882, 8861}, {"120", 8883, 8862}, {"105", 8870, 8849},
-    {"112", 8875, 8854}, {"117", 8880, 8859}, {"100", 8865, 8844}, {"122", 8885, 8864}, {"101", 8866, 8845},
-    {"102", 8867, 8846},
-};
-
 std::int32_t CAdjustmentLayerPhotoEffectSettings::LookIndex(std::string_view key) {
     for (std::int32_t i = 0; i < kLookCount; ++i)
         if (key == kLooks[i].key) return i;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/pimage/bitmap/dib.h"
+#include "common/pimage/gpu/d2d_photo_effects.h"
 #include "common/pimage/layers/adjustment_effect_chain.h"
 #include "core/xml/cobrax_xml_parser.h"
 #include "core/xml/xml_parser.h"
@@ -512,13 +513,10 @@ public:
     // The index of the look in the table (0 for a key it does not hold).
     std::int32_t GetEffectIndex() const;
     void SetEffectIndex(std::int32_t index);
-    struct Look {
-        const char* key;
-        std::int32_t nameStringId;
-        std::int32_t lutResourceId;
-    };
+    // The looks of the photo effect's table.
+    using Look = pgpu::PhotoEffectEntry;
     static constexpr std::int32_t kLookCount = 21;
-    static const Look kLooks[kLookCount];
+    static constexpr const Look* kLooks = pgpu::kPhotoEffectLooks;
     // The index of a key, 0 when no look has it (compared exactly).
     static std::int32_t LookIndex(std::string_view key);
 };
