@@ -102,7 +102,10 @@ TEST(TableInterpolation, LinearTableIsReproducedAndBadShapesRefused) {
     }
     const int nine[9] = {2, 2, 2, 2, 2, 2, 2, 2, 2};
     EXPECT_FALSE(CreateTableInterpolation(nine, 9, 3, samples.data(), 0));
-    EXPECT_FALSE(CreateTableInterpolation(points, 2, 3, samples.data(), 0));
+    const int many[5] = {2, 2, 2, 2, 2};
+    EXPECT_FALSE(CreateTableInterpolation(many, 5, 128, samples.data(), 0));
+    const int flat[3] = {P, 1, P};
+    EXPECT_FALSE(CreateTableInterpolation(flat, 3, 3, samples.data(), 0));
 }
 
 TEST(HueBandTable, PlateausBellsAndClamping) {
