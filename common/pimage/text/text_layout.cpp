@@ -226,9 +226,9 @@ void CTextLayout::DrawOutlines(cairo_t* cr, double ox, double oy, bool outlinesA
         const double em = double(pango_font_description_get_size(desc)) / PANGO_SCALE;
         pango_font_description_free(desc);
         cairo_set_source_rgba(cr, colour[0], colour[1], colour[2], colour[3]);
-        // Every glyph is filled and outlined: at least one pixel, with fake
-        // bold 0.035 of the em size; fake italic slants 12 degrees about the
-        // baseline origin.
+        // Every glyph is filled and outlined: one pixel, with fake bold 0.035
+        // of the em size when that is wider; fake italic slants 12 degrees
+        // about the baseline origin.
         cairo_save(cr);
         cairo_translate(cr, x, y);
         if (italic) {
@@ -255,8 +255,14 @@ void CTextLayout::DrawOutlines(cairo_t* cr, double ox, double oy, bool outlinesA
             cairo_move_to(cr, 0, 0);
             pango_cairo_glyph_string_path(cr, font, run->glyphs);
         }
-        cairo_set_line_width(cr, bold && em * 0.035 > 1.0 ? em * 0.035 : 1.0);
         cairo_fill_preserve(cr);
+        // The outline is measured in output pixels, so that text drawn at a
+        // zoom is as sharp as text of the zoomed size.
+        cairo_matrix_t ctm;
+        cairo_get_matrix(cr, &ctm);
+        const double device = em * std::sqrt(std::abs(ctm.xx * ctm.yy - ctm.xy * ctm.yx));
+        cairo_identity_matrix(cr);
+        cairo_set_line_width(cr, bold && device * 0.035 > 1.0 ? device * 0.035 : 1.0);
         cairo_stroke(cr);
         cairo_restore(cr);
         if (underline || strike) {
