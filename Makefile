@@ -29,6 +29,7 @@ test-unit: build
 	cd $(BUILD) && ctest -j $(JOBS) -L unit --output-on-failure
 
 bench: deps
+	@scripts/deps.sh scripts/packages-bench.txt
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVEX_BENCH=ON
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	@echo "benchmark programs are in $(BUILD)-bench/bin"

@@ -230,14 +230,30 @@ void DenoiseNLM(const gfx::KernelArgs& a, const DenoiseNLMConstants& k) {
                 const float* u1 = &p.cb[size_t(py + oy) * pw + kReach - 1 + ox];
                 const float* v0 = &p.cr[size_t(py) * pw + kReach - 1];
                 const float* v1 = &p.cr[size_t(py + oy) * pw + kReach - 1 + ox];
-                for (int32_t i = 0; i < W + 2; ++i) {
+                int32_t i = 0;
+                for (; i + 4 <= W + 2; i += 4) {
+                    const __m128 dy = _mm_sub_ps(_mm_loadu_ps(y0 + i), _mm_loadu_ps(y1 + i));
+                    const __m128 du = _mm_sub_ps(_mm_loadu_ps(u0 + i), _mm_loadu_ps(u1 + i));
+                    const __m128 dv = _mm_sub_ps(_mm_loadu_ps(v0 + i), _mm_loadu_ps(v1 + i));
+                    _mm_storeu_ps(&lineY[size_t(i)], _mm_mul_ps(dy, dy));
+                    _mm_storeu_ps(&lineC[size_t(i)], _mm_add_ps(_mm_mul_ps(du, du), _mm_mul_ps(dv, dv)));
+                }
+                for (; i < W + 2; ++i) {
                     const float dy = y0[i] - y1[i], du = u0[i] - u1[i], dv = v0[i] - v1[i];
                     lineY[size_t(i)] = dy * dy;
                     lineC[size_t(i)] = du * du + dv * dv;
                 }
                 float* ry = &rowY[size_t(r) * dw];
                 float* rc = &rowC[size_t(r) * dw];
-                for (int32_t i = 0; i < W; ++i) {
+                const float* ly = lineY.data();
+                const float* lc = lineC.data();
+                for (i = 0; i + 4 <= W; i += 4) {
+                    _mm_storeu_ps(ry + i, _mm_add_ps(_mm_add_ps(_mm_loadu_ps(ly + i), _mm_loadu_ps(ly + i + 1)),
+                                                     _mm_loadu_ps(ly + i + 2)));
+                    _mm_storeu_ps(rc + i, _mm_add_ps(_mm_add_ps(_mm_loadu_ps(lc + i), _mm_loadu_ps(lc + i + 1)),
+                                                     _mm_loadu_ps(lc + i + 2)));
+                }
+                for (; i < W; ++i) {
                     ry[i] = lineY[size_t(i)] + lineY[size_t(i) + 1] + lineY[size_t(i) + 2];
                     rc[i] = lineC[size_t(i)] + lineC[size_t(i) + 1] + lineC[size_t(i) + 2];
                 }
@@ -251,7 +267,23 @@ void DenoiseNLM(const gfx::KernelArgs& a, const DenoiseNLMConstants& k) {
                 float* tu = &su[size_t(y) * W];
                 float* tv = &sv[size_t(y) * W];
                 float* tc = &wc[size_t(y) * W];
-                for (int32_t x = 0; x < W; ++x) {
+                const float* py = &p.y[base];
+                const float* pu = &p.cb[base];
+                const float* pv = &p.cr[base];
+                int32_t x = 0;
+                const __m128 kyv = _mm_set1_ps(ky), kcv = _mm_set1_ps(kc);
+                for (; x + 4 <= W; x += 4) {
+                    const __m128 w1 = ExpNeg4(_mm_mul_ps(
+                        _mm_add_ps(_mm_add_ps(_mm_loadu_ps(a0 + x), _mm_loadu_ps(a1 + x)), _mm_loadu_ps(a2 + x)), kyv));
+                    const __m128 w2 = ExpNeg4(_mm_mul_ps(
+                        _mm_add_ps(_mm_add_ps(_mm_loadu_ps(c0 + x), _mm_loadu_ps(c1 + x)), _mm_loadu_ps(c2 + x)), kcv));
+                    _mm_storeu_ps(ty + x, _mm_add_ps(_mm_loadu_ps(ty + x), _mm_mul_ps(w1, _mm_loadu_ps(py + x))));
+                    _mm_storeu_ps(tw + x, _mm_add_ps(_mm_loadu_ps(tw + x), w1));
+                    _mm_storeu_ps(tu + x, _mm_add_ps(_mm_loadu_ps(tu + x), _mm_mul_ps(w2, _mm_loadu_ps(pu + x))));
+                    _mm_storeu_ps(tv + x, _mm_add_ps(_mm_loadu_ps(tv + x), _mm_mul_ps(w2, _mm_loadu_ps(pv + x))));
+                    _mm_storeu_ps(tc + x, _mm_add_ps(_mm_loadu_ps(tc + x), w2));
+                }
+                for (; x < W; ++x) {
                     const float w1 = ExpNeg((a0[x] + a1[x] + a2[x]) * ky);
                     const float w2 = ExpNeg((c0[x] + c1[x] + c2[x]) * kc);
                     ty[x] += w1 * p.y[base + size_t(x)];

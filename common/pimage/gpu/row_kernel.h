@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace pgpu {
 
 inline float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
@@ -47,6 +49,26 @@ inline float ExpNeg(float x) {
     float scale;
     std::memcpy(&scale, &bits, 4);
     return p * scale;
+}
+
+// Four of ExpNeg at once, with the same steps (the same results).
+inline __m128 ExpNeg4(__m128 x) {
+    const __m128 v = _mm_mul_ps(_mm_xor_ps(x, _mm_set1_ps(-0.0f)), _mm_set1_ps(1.44269504f));
+    const __m128 live = _mm_cmpgt_ps(v, _mm_set1_ps(-126.0f));
+    const __m128 safe = _mm_and_ps(live, v);  // 0 where the result is 0
+    // floor: truncation toward zero, one less where that went up.
+    const __m128i ti = _mm_cvttps_epi32(safe);
+    const __m128 t = _mm_cvtepi32_ps(ti);
+    const __m128 up = _mm_cmpgt_ps(t, safe);
+    const __m128 fi = _mm_sub_ps(t, _mm_and_ps(up, _mm_set1_ps(1.0f)));
+    const __m128 f = _mm_sub_ps(safe, fi);
+    __m128 p = _mm_add_ps(_mm_set1_ps(0.00961813f), _mm_mul_ps(f, _mm_set1_ps(0.00133336f)));
+    p = _mm_add_ps(_mm_set1_ps(0.05550411f), _mm_mul_ps(f, p));
+    p = _mm_add_ps(_mm_set1_ps(0.24022651f), _mm_mul_ps(f, p));
+    p = _mm_add_ps(_mm_set1_ps(0.69314718f), _mm_mul_ps(f, p));
+    p = _mm_add_ps(_mm_set1_ps(1.0f), _mm_mul_ps(f, p));
+    const __m128i e = _mm_slli_epi32(_mm_add_epi32(_mm_cvttps_epi32(fi), _mm_set1_epi32(127)), 23);
+    return _mm_and_ps(live, _mm_mul_ps(p, _mm_castsi128_ps(e)));
 }
 
 // Luminance and colour differences of premultiplied RGB, and back.

@@ -4,11 +4,13 @@
 // strength gives the picture back, strength takes noise out and keeps an
 // edge.
 #include "common/pimage/gpu/d2d_denoise.h"
+#include "common/pimage/gpu/row_kernel.h"
 #include "common/pimage/gpu/tests/effect_test_util.h"
 #include "platform/system/registry.h"
 #include "platform/system/testing/temp_dir.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace pgpu {
 namespace {
@@ -205,6 +207,23 @@ TEST(Denoise, NoStrengthKeepsThePictureAndStrengthTakesNoiseOut) {
         EXPECT_NEAR(dark / 20, 70 / 255.0, 0.03) << "quality " << quality;
         EXPECT_NEAR(light / 20, 180 / 255.0, 0.03) << "quality " << quality;
     }
+}
+
+// The four-wide weight is the one-at-a-time weight, bit for bit, over the
+// range the filters use, past the point where it reaches 0, and for NaN.
+TEST(Denoise, FourWideWeightsMatchOneAtATime) {
+    std::vector<float> xs = {0.0f, -0.0f, 1e-7f, 0.5f, 1.0f, 86.9f, 87.4f, 88.0f, 200.0f, 3e38f, NAN};
+    for (float x = 0; x < 90; x += 0.0137f) xs.push_back(x);
+    while (xs.size() % 4) xs.push_back(1.0f);
+    for (size_t i = 0; i < xs.size(); i += 4) {
+        float four[4];
+        _mm_storeu_ps(four, ExpNeg4(_mm_loadu_ps(&xs[i])));
+        for (size_t j = 0; j < 4; ++j) {
+            const float one = ExpNeg(xs[i + j]);
+            EXPECT_EQ(std::memcmp(&one, &four[j], 4), 0) << xs[i + j] << ": " << one << " " << four[j];
+        }
+    }
+    EXPECT_NEAR(ExpNeg(2.0f), std::exp(-2.0f), 1e-5f * std::exp(-2.0f));
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // is smoothed, an edge stays, and the luminance shader leaves colour of
 // equal luminance alone.
 #include "common/pimage/gpu/d2d_local_tone_map.h"
+#include "common/pimage/gpu/effect_kernels.h"
 #include "common/pimage/gpu/tests/effect_test_util.h"
+#include "platform/gfx/fx/kernel.h"
 
 #include <cmath>
 
@@ -166,6 +168,55 @@ TEST(LocalToneMap, LuminanceShaderKeepsColourOfEqualLuminance) {
         const auto a = test::Straight8(stripes, uint32_t(x), 6), b = test::Straight(out, x, 6);
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(b[size_t(c)], a[size_t(c)], 0.03f) << x << " " << c;
     }
+}
+
+// The smoothing kernel walks four pixels at a time where it can: an output
+// drawn whole and the same output drawn pixel by pixel (and where input 1
+// falls short of the taps) agree bit for bit, in both modes.
+TEST(LocalToneMap, SmoothingIsTheSameForEveryOutputShape) {
+    RegisterEffectKernels();
+    uint32_t seed = 12345;
+    auto next = [&] { return float((seed = seed * 1664525u + 1013904223u) >> 8) / float(1 << 24); };
+    auto fill = [&](Tile& t, const RectL& r) {
+        t.Reset(r);
+        for (size_t i = 0; i < t.px.size(); i += 4) {
+            const float a = i == 36 ? 0.0f : (i % 28 == 0 ? 0.5f : 1.0f);
+            for (int c = 0; c < 3; ++c) t.px[i + size_t(c)] = next() * a;
+            t.px[i + 3] = a;
+        }
+    };
+    const RectL out{0, 0, 23, 9};
+    Tile src, wide, narrow;
+    fill(src, out);
+    fill(wide, {-8, -8, 31, 17});  // every tap of every pixel inside
+    fill(narrow, {-1, 1, 23, 9});  // taps past it are left out
+    const HybridSmoothConstants k{6.0f};
+    for (const char* name : {"HybridSmooth", "HybridSmoothRGB"})
+        for (const Tile* blur : {&wide, &narrow}) {
+            const KernelFn fn = FindKernel(name);
+            ASSERT_TRUE(fn);
+            const Tile* in[2] = {&src, blur};
+            auto run = [&](const RectL& r) {
+                Tile o;
+                o.Reset(r);
+                KernelArgs a;
+                a.constants = reinterpret_cast<const uint8_t*>(&k);
+                a.constantSize = sizeof k;
+                a.inputs = in;
+                a.inputCount = 2;
+                a.out = &o;
+                fn(a);
+                return o;
+            };
+            const Tile whole = run(out);
+            for (int32_t y = out.top; y < out.bottom; ++y)
+                for (int32_t x = out.left; x < out.right; ++x) {
+                    const Tile one = run({x, y, x + 1, y + 1});
+                    for (int c = 0; c < 4; ++c)
+                        ASSERT_EQ(one.px[size_t(c)], whole.At(x, y)[c]) << name << " " << x << "," << y << " " << c;
+                }
+            EXPECT_EQ(whole.At(9, 0)[3], 0.0f) << "a transparent pixel stays transparent";
+        }
 }
 
 }  // namespace
