@@ -18,6 +18,8 @@
 #include <cmath>
 #include <vector>
 
+#include <emmintrin.h>
+
 namespace pgpu {
 
 namespace {
@@ -186,22 +188,23 @@ void Lut3D(const gfx::KernelArgs& a, const Lut3DConstants& k) {
         PerPixel(a, [](const float*, const float*, float*, int32_t, int32_t) {});
         return;
     }
-    // The table's straight colours, red fastest, read from the tiles once
-    // per call (the texels outside the input read as black).
+    // The table's straight colours (and a spare lane), red fastest, read
+    // from the tiles once per call (the texels outside the input read as
+    // black).
     const Tile& lut = *a.inputs[1];
     const RectL lb = a.inputBounds ? a.inputBounds[1] : lut.rect;
     const size_t nn = size_t(n) * size_t(n);
-    std::vector<float> table(nn * size_t(n) * 3, 0.0f);
+    std::vector<float> table(nn * size_t(n) * 4, 0.0f);
     for (int32_t bi = 0; bi < n; ++bi)
         for (int32_t gi = 0; gi < n; ++gi)
             for (int32_t ri = 0; ri < n; ++ri) {
                 const float* p = lut.At(lb.left + (bi % cols) * n + ri, lb.top + (bi / cols) * n + gi);
                 if (!p) continue;
-                float* t = &table[(size_t(bi) * nn + size_t(gi) * size_t(n) + size_t(ri)) * 3];
+                float* t = &table[(size_t(bi) * nn + size_t(gi) * size_t(n) + size_t(ri)) * 4];
                 const float al = p[3] > 0 ? p[3] : 1;
                 for (int c = 0; c < 3; ++c) t[c] = p[c] / al;
             }
-    const size_t step[3] = {3, size_t(n) * 3, nn * 3};
+    const size_t step[3] = {4, size_t(n) * 4, nn * 4};
     const Tile& in = *a.inputs[0];
     Tile& o = *a.out;
     for (int32_t y = o.rect.top; y < o.rect.bottom; ++y) {
@@ -225,14 +228,16 @@ void Lut3D(const gfx::KernelArgs& a, const Lut3DConstants& k) {
                 f[c] = v - float(i0);
                 base += size_t(i0) * step[c];
             }
-            float acc[3] = {0, 0, 0};
+            __m128 sum = _mm_setzero_ps();
             for (int corner = 0; corner < 8; ++corner) {
                 const int dr = corner & 1, dg = (corner >> 1) & 1, db = (corner >> 2) & 1;
                 const float w = (dr ? f[0] : 1 - f[0]) * (dg ? f[1] : 1 - f[1]) * (db ? f[2] : 1 - f[2]);
                 if (w == 0) continue;
                 const float* t = &table[base + (dr ? step[0] : 0) + (dg ? step[1] : 0) + (db ? step[2] : 0)];
-                for (int c = 0; c < 3; ++c) acc[c] += t[c] * w;
+                sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(t), _mm_set1_ps(w)));
             }
+            float acc[4];
+            _mm_storeu_ps(acc, sum);
             const float alpha = Clamp01(s[3]);
             for (int c = 0; c < 3; ++c) d[c] = Clamp01(acc[c]) * alpha;
             d[3] = alpha;
