@@ -5,12 +5,13 @@
 
 namespace tolvex::resid {
 
-enum class Kind { String, Dialog, Menu, ToolBar, Icon, Accelerators };
+enum class Kind { String, Dialog, Menu, ToolBar, Icon, Accelerators, Custom };
 
 struct Required {
     Kind kind;
     unsigned id;
     const char* what;
+    const char* customType = nullptr;  // Kind::Custom: the resource type
 };
 
 inline constexpr unsigned IDR_MAINFRAME_MENU = 128;
@@ -20,6 +21,8 @@ inline constexpr unsigned IDD_TOOLBAR_CUSTOMIZE = 61441;
 inline constexpr unsigned IDR_STANDARD_TOOLBAR = 59392;
 inline constexpr unsigned IDB_PATTERN_LIGHT = 8832;
 inline constexpr unsigned IDB_PATTERN_DARK = 8844;
+inline constexpr unsigned IDR_THEME_TABLE = 17362;
+inline constexpr unsigned IDS_NUMERIC_RANGE = 17369;
 
 inline constexpr Required kRequiredResources[] = {
     {Kind::Menu, IDR_MAINFRAME_MENU, "main menu bar"},
@@ -39,6 +42,11 @@ inline constexpr Required kRequiredResources[] = {
     {Kind::String, 29252, "restore tool tip"},
     {Kind::Icon, IDB_PATTERN_LIGHT, "light pattern-brush texture"},
     {Kind::Icon, IDB_PATTERN_DARK, "dark pattern-brush texture"},
+    {Kind::Custom, IDR_THEME_TABLE, "theme table of the built-in themes", "THEME"},
+    {Kind::String, IDS_NUMERIC_RANGE, "range message of numeric edits"},
+    {Kind::String, 22127, "name of the light theme"},
+    {Kind::String, 22128, "name of the medium theme"},
+    {Kind::String, 22129, "name of the dark theme"},
 };
 
 }  // namespace tolvex::resid

@@ -8,7 +8,10 @@
 #include <new>
 
 #include "common/pimage/bitmap/dib_convert.h"
+#include "common/pimage/filters/artistic/emboss.h"
+#include "common/pimage/filters/artistic/ripple.h"
 #include "common/pimage/filters/blur/gaussian_blur.h"
+#include "common/pimage/filters/edges/sobel.h"
 #include "common/pimage/filters/framework/resample.h"
 #include "common/pimage/filters/geometry/projective.h"
 #include "common/pimage/filters/sharpen/unsharp_mask.h"
@@ -144,6 +147,9 @@ std::unique_ptr<CImageFilter> MakeBandFilter(int filterId) {
         case CUnsharpMask::kFilterId: return std::make_unique<CUnsharpMask>();
         case CFreeAngleRotate::kFilterId: return std::make_unique<CFreeAngleRotate>();
         case 36: return std::make_unique<CPerspectiveCorrection>();  // answered by no class
+        case CSobel::kFilterId: return std::make_unique<CSobel>();
+        case CEmboss::kFilterId: return std::make_unique<CEmboss>();
+        case CSwirl::kFilterId: return std::make_unique<CSwirl>();
         default: return nullptr;
     }
 }

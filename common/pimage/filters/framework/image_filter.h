@@ -17,6 +17,10 @@
 #include "common/pimage/filters/framework/result_caches.h"
 
 class CImageFilter;
+struct ConvolutionKernel;
+class CRippleParams;
+class CPixelateParams;
+class CDauberParams;
 
 class CImageFilter {
 public:
@@ -98,6 +102,11 @@ public:
         });
     }
 
+    // The edge map of the current source for a convolution kernel record:
+    // CConvolve with the kernel's matrix, divisor and bias and the callback,
+    // kept as 8-bit grey under the kernel's preset number.
+    CDIBPtr GetEdgeCache(const ConvolutionKernel& kernel, FilterProgressCallback callback, void* userData);
+
     // The image of sub-filter TFilter run through Apply on the current source
     // with `params`, kept in `slot` and keyed by the parameters' Equals (the
     // cloud, radial-waves, radial-blur, zoom-blur, dauber, pixelate, old,
@@ -109,6 +118,14 @@ public:
             return filter.Apply(m_currentSource, params);
         });
     }
+
+    // The effect caches of the sub-filters of this library: the ripple,
+    // pixelate and dauber images of the current source keyed by their
+    // parameters, and its Sobel edges (made once per source).
+    CDIBPtr GetRippleCache(CRippleParams& params);
+    CDIBPtr GetPixelateCache(CPixelateParams& params);
+    CDIBPtr GetDauberCache(CDauberParams& params);
+    CDIBPtr GetSobelCache(FilterProgressCallback callback, void* userData);
 
     // The image of TFilter with default TParams (plus the callback), made
     // once per source (the Sobel and crayon-edges caches).
