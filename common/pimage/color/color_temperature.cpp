@@ -1,7 +1,10 @@
 #include "common/pimage/color/color_temperature.h"
 
+#include "platform/par/par.h"
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 const double CColorTemperature::kColorMatch[81][3] = {
     {0.0014, 0.0000, 0.0065}, {0.0022, 0.0001, 0.0105}, {0.0042, 0.0001, 0.0201}, {0.0076, 0.0002, 0.0362},
@@ -47,9 +50,52 @@ const double kWhitePoints[7][2] = {{0.348, 0.3516},     {0.3101, 0.3162},       
                                    {0.312713, 0.329016}, {0.33333333, 0.33333333}, {0.4476, 0.4074},
                                    {0.3324, 0.3474}};
 
-constexpr int kMaxTint = 255;
+constexpr int kMinTemperature = 500, kMaxTemperature = 100000, kMaxTint = 255;
+
+// Truncated toward zero within lo .. hi; NaN gives lo.
+int Saturate(double v, int lo, int hi) {
+    if (!(v >= lo)) return lo;
+    if (v >= hi) return hi;
+    return static_cast<int>(v);
+}
 
 }  // namespace
+
+void CColorTemperature::FindTemperatureAndTint(float red, float green, float blue, int* kelvin, int* tint) const {
+    float best = 100.0f;
+    int step = 50;
+    for (int T = m_lowestTemperature; T <= m_highestTemperature; T += step) {
+        if (T >= 2500 && T <= 7799) step = 10;
+        if (T == 12000) step = 500;
+        else if (T == 21000) step = 1000;
+        else if (T == 30000) step = 2000;
+        else if (T == 40000) step = 5000;
+        const std::uint32_t packed = TemperatureToColor(T);
+        const int tr = packed & 0xFF, tg = (packed >> 8) & 0xFF, tb = (packed >> 16) & 0xFF;
+        const double ty = ColorTemperatureLuminance(tr, tg, tb);
+        const double cr = tr / ty, cg = tg / ty, cb = tb / ty;
+        for (int t = m_lowestTint; t <= m_highestTint; t += 3) {
+            std::uint8_t c[3];
+            TintToColor(t, c);
+            const double ly = ColorTemperatureLuminance(c[2], c[1], c[0]);
+            const float r = static_cast<float>(c[2] / ly * cr);
+            const float g = static_cast<float>(c[1] / ly * cg);
+            const float b = static_cast<float>(c[0] / ly * cb);
+            const float dr = r - red, dg = g - green, db = b - blue;
+            const float err = std::sqrt((dr * dr + dg * dg + db * db) / 3.0f);
+            if (err <= best) {
+                best = err;
+                *kelvin = T;
+                *tint = t;
+            }
+        }
+    }
+}
+
+void CColorTemperature::FindTemperatureAndTintOfPixel(const std::uint8_t* pixel, int* kelvin, int* tint) const {
+    const float y = static_cast<float>(ColorTemperatureLuminance(pixel[2], pixel[1], pixel[0]));
+    FindTemperatureAndTint(pixel[2] / y, pixel[1] / y, pixel[0] / y, kelvin, tint);
+}
 
 int ColorTemperatureLuminance(int red, int green, int blue) {
     const int y = (306 * red + 601 * green + 117 * blue) >> 10;
@@ -60,6 +106,13 @@ CColorTemperature::CColorTemperature() : m_system(kSystems[4]) {
     m_system.xWhite = 0.3457;
     m_system.yWhite = 0.3585;
     m_system.Gamma = kSrgbGamma;
+}
+
+void CColorTemperature::SetLimits(int lowestTemperature, int highestTemperature, int lowestTint, int highestTint) {
+    m_lowestTemperature = std::clamp(lowestTemperature, kMinTemperature, kMaxTemperature);
+    m_highestTemperature = std::clamp(highestTemperature, kMinTemperature, kMaxTemperature);
+    m_lowestTint = std::clamp(lowestTint, -kMaxTint, kMaxTint);
+    m_highestTint = std::clamp(highestTint, -kMaxTint, kMaxTint);
 }
 
 void CColorTemperature::SetColorSystem(int system, int whitePoint, int gamma) {
@@ -175,4 +228,41 @@ void ComputeWhiteBalanceGains(float temperature, float tint, float* redGain, flo
     *redGain = static_cast<float>(rt / yt * (rn / yn));
     *greenGain = static_cast<float>(gt / yt * (gn / yn));
     *blueGain = static_cast<float>(bt / yt * (bn / yn));
+}
+
+void ColorToChannelGains(const std::uint8_t* colour, int amount, float* redGain, float* greenGain, float* blueGain) {
+    const float L = static_cast<float>(ColorTemperatureLuminance(colour[2], colour[1], colour[0]));
+    const float f = static_cast<float>(amount) / 100.0f;
+    *redGain = (colour[2] / L - 1.0f) * f + 1.0f;
+    *greenGain = (colour[1] / L - 1.0f) * f + 1.0f;
+    *blueGain = (colour[0] / L - 1.0f) * f + 1.0f;
+}
+
+void NeutralizeColor(std::uint8_t* out, int amount, const std::uint8_t* colour) {
+    const double L = ColorTemperatureLuminance(colour[2], colour[1], colour[0]);
+    const double f = amount / 100.0;
+    for (int i = 0; i < 3; ++i) {
+        const double c = colour[i];
+        out[i] = static_cast<std::uint8_t>(Saturate(c / ((c / L - 1.0) * f + 1.0), 0, 255));
+    }
+}
+
+void BuildTransferCurveTable(int count, int kind, int* table) {
+    if (count < 1 || !table || kind < 0 || kind > 5) return;
+    const double n = count;
+    par::For(count, 0, [&](par::BlockContext& block) {
+        for (long long i = block.begin(); i < block.end(); ++i) {
+            const double x = static_cast<double>(i) / n;
+            double v;
+            switch (kind) {
+                case 0: v = x > 0.0031308 ? 1.055 * std::pow(x, 1.0 / 2.4) - 0.055 : 12.92 * x; break;
+                case 1: v = x > 0.04045 ? std::pow((x + 0.055) / 1.055, 2.4) : x / 12.92; break;
+                case 2: v = std::pow(x, 1.0 / 1.8); break;
+                case 3: v = std::pow(x, 1.8); break;
+                case 4: v = std::pow(x, 1.0 / 2.2); break;
+                default: v = std::pow(x, 2.2); break;
+            }
+            table[i] = std::isnan(n * v) ? 0 : Saturate(n * v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        }
+    });
 }

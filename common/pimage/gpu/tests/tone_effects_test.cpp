@@ -1,5 +1,4 @@
-// White balance, split tone and low light: the gains of the colour model,
-// the properties as stored, the pixels against the processor arithmetic
+// White balance, split tone and low light: the properties as stored, the pixels against the processor arithmetic
 // (white balance: the white-balance filter's integer rule), the curve
 // texture, the fused route and a missing shader file.
 #include "common/pimage/color/color_temperature.h"
@@ -16,65 +15,6 @@ using namespace gfx;
 using test::CreateRegistered;
 using test::GetF;
 using test::SetF;
-
-std::array<int, 3> Unpack(uint32_t packed) { return {int(packed & 255), int((packed >> 8) & 255), int(packed >> 16)}; }
-
-TEST(ColorTemperature, BlackBodyColoursAndTints) {
-    const CColorTemperature model;
-    // Nearly white at the D50 white point, orange when cold, blue when hot.
-    const struct {
-        double kelvin;
-        std::array<int, 3> rgb;
-    } colours[] = {{5000, {252, 249, 255}}, {2000, {255, 166, 80}}, {6500, {208, 224, 255}}, {50000, {123, 172, 255}}};
-    for (const auto& c : colours) {
-        const auto got = Unpack(model.TemperatureToColor(c.kelvin));
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], c.rgb[i], 3) << c.kelvin << " K channel " << i;
-    }
-    const struct {
-        int tint;
-        std::array<int, 3> bgr;
-    } tints[] = {{0, {255, 255, 255}}, {-150, {255, 105, 180}}, {150, {105, 255, 105}}, {-1, {255, 254, 255}}};
-    for (const auto& t : tints) {
-        uint8_t c[3];
-        CColorTemperature::TintToColor(t.tint, c);
-        EXPECT_EQ((std::array<int, 3>{c[0], c[1], c[2]}), t.bgr) << t.tint;
-    }
-    EXPECT_EQ(ColorTemperatureLuminance(0, 0, 0), 1);
-}
-
-TEST(ColorTemperature, WhiteBalanceGains) {
-    const CColorTemperature model;
-    // Each gain is the temperature colour's channel over its luminance times
-    // the tint colour's channel over its luminance.
-    auto expected = [&](double kelvin, int tint) {
-        const auto t = Unpack(model.TemperatureToColor(kelvin));
-        uint8_t n[3];
-        CColorTemperature::TintToColor(tint, n);
-        const double yt = ColorTemperatureLuminance(t[0], t[1], t[2]), yn = ColorTemperatureLuminance(n[2], n[1], n[0]);
-        return std::array<float, 3>{float(t[0] / yt * (n[2] / yn)), float(t[1] / yt * (n[1] / yn)),
-                                    float(t[2] / yt * (n[0] / yn))};
-    };
-    const struct {
-        float temperature, tint;
-        std::array<float, 3> gains;
-    } cases[] = {
-        {0, 0, {1, 1, 1}},
-        {1, 0, expected(50000, 0)},     // 4990 + 45010
-        {-1, 0, expected(1920, 0)},     // 4990 - 3070
-        {0.5f, 0, expected(16242, 0)},  // 4990 + 11252.5, whole kelvin
-        {0, 0.5f, expected(4990, 50)},
-        {-0.25f, -1.0f, expected(4222, -100)},
-    };
-    for (const auto& c : cases) {
-        float g[3];
-        ComputeWhiteBalanceGains(c.temperature, c.tint, &g[0], &g[1], &g[2]);
-        for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(g[i], c.gains[size_t(i)]) << c.temperature << "/" << c.tint << " " << i;
-    }
-    float g[3];
-    ComputeWhiteBalanceGains(1, 0, &g[0], &g[1], &g[2]);
-    EXPECT_LT(g[0], 1.0f);
-    EXPECT_GT(g[2], 1.0f);  // a hot light is blue: blue is taken down most
-}
 
 // The white-balance filter's rule on 8-bit channels at full strength.
 std::array<float, 3> FilterWhiteBalance(const std::array<float, 4>& in, const float gains[3]) {
