@@ -1,5 +1,6 @@
 // Perlin noise and the clouds filter, and the wavelet noise reduction.
 #include "common/pimage/bitmap/dib_factory.h"
+#include "common/pimage/filters/noise/grain_texture.h"
 #include "common/pimage/filters/noise/perlin_noise.h"
 #include "common/pimage/filters/noise/wavelet.h"
 
@@ -134,6 +135,35 @@ TEST_F(NoiseFiltersTest, Wavelet) {
     EXPECT_GT(out->GetScanLine(10)[34], 81);
     EXPECT_GT(out->GetScanLine(11)[31], 81);
     EXPECT_NEAR(out->GetScanLine(0)[1], 80, 1);  // far away: the ground
+}
+
+TEST_F(NoiseFiltersTest, GrainTexture) {
+    struct Case {
+        int value;
+        float scale, radius;
+    };
+    const Case cases[] = {{1, 1.0f, 0.06666667f}, {100, 3.0f, 6.6666670f}, {50, 1.989899f, 3.3333335f}, {30, 1.5858586f, 2.0f}};
+    for (const Case& c : cases) {
+        EXPECT_FLOAT_EQ(GrainSizeScale(c.value), c.scale) << c.value;
+        EXPECT_FLOAT_EQ(GrainBlurRadius(c.value), c.radius) << c.value;
+    }
+
+    // Grey levels from the generator seeded with 97, one per pixel, rows from
+    // the first in memory.
+    const CDIBPtr texture = MakeGrainNoiseTexture(GetDIBFactory()->GetDIB(5, 3, 24));
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->GetWidth(), 5);
+    std::mt19937 generator(97);
+    for (int r = 0; r < 3; ++r)
+        for (int x = 0; x < 5; ++x) {
+            const std::uint8_t* px = texture->GetScanLine(r) + 3 * x;
+            const auto expected = static_cast<std::uint8_t>(generator() >> 24);
+            EXPECT_EQ(px[0], expected);
+            EXPECT_EQ(px[1], expected);
+            EXPECT_EQ(px[2], expected);
+        }
+    EXPECT_FALSE(MakeGrainNoiseTexture(GetDIBFactory()->GetDIB(5, 3, 32)));
+    EXPECT_FALSE(MakeGrainNoiseTexture(CDIBPtr()));
 }
 
 }  // namespace
