@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/xbase/data4.h"
+#include "platform/xbase/tag4.h"
 
 namespace xbase {
 

@@ -1,4 +1,5 @@
-// Tables ("data"), fields, memo fields, tags and create descriptions.
+// Tables ("data"): the files, the cursor, records, seeks, locks and the
+// whole-table operations. Fields are in field4.h, tags in tag4.h.
 //
 // Files: a Visual FoxPro table (.dbf, header byte 0x30 with the 263-byte
 // backlink), its memo file (.fpt) and its compact compound production index
@@ -29,192 +30,15 @@
 
 #include "platform/xbase/code4.h"
 #include "platform/xbase/expr4.h"
+#include "platform/xbase/field4.h"
+#include "platform/xbase/tag4.h"
 #include "platform/xbase/xbase_codes.h"
 
 namespace xbase {
 
-class Data4;
 class MemoFile;
 class CdxPages;
 struct CdxChange;
-
-struct Field4infoItem {
-    std::string name;
-    char type = 'C';
-    int len = 0;
-    int dec = 0;
-    int nulls = 0;  // attribute: 0, r4autoIncrement or r4autoTimestamp
-};
-
-class Field4info {
-public:
-    Field4info() = default;
-    explicit Field4info(Code4&) {}
-    int add(const char* name, char type, int len = 0, int dec = 0, int nulls = 0);
-    int add(const Field4infoItem& item) { items.push_back(item); return 0; }
-    void free() { items.clear(); }
-    int numFields() const { return static_cast<int>(items.size()); }
-    std::vector<Field4infoItem> items;
-};
-
-struct Tag4infoItem {
-    std::string name;
-    std::string expression;
-    std::string filter;  // empty: no filter
-    int unique = 0;      // 0, r4unique (refuse) or r4uniqueContinue (keep the first)
-    int descending = 0;  // 0 or r4descending
-};
-
-class Tag4info {
-public:
-    Tag4info() = default;
-    explicit Tag4info(Code4&) {}
-    int add(const char* name, const char* expr, const char* filter = nullptr, int unique = 0, int descending = 0);
-    void free() { items.clear(); }
-    int numTags() const { return static_cast<int>(items.size()); }
-    std::vector<Tag4infoItem> items;
-};
-
-// ---- internal shapes, shared with the expression evaluator ----
-
-struct FieldDesc {
-    std::string name;   // upper case as stored
-    char type = 'C';    // our letter
-    char stored = 'C';  // letter in the file
-    int len = 0;        // bytes in the record
-    int dec = 0;
-    int offset = 0;     // from the start of the record (deleted flag is byte 0)
-    std::uint8_t flags = 0;
-    int attribute = 0;  // 0, 195, 200
-    std::uint32_t autoNext = 0;
-    std::uint8_t autoStep = 0;
-    bool isMemo() const { return type == 'M' || type == 'X'; }
-};
-
-struct IndexEntry {
-    std::string key;
-    std::uint32_t rec = 0;
-    bool operator<(const IndexEntry& o) const {
-        const int c = key.compare(o.key);
-        return c != 0 ? c < 0 : rec < o.rec;
-    }
-};
-
-struct TagData {
-    std::string name;  // upper case
-    std::string exprText, filterText;
-    Expr4 expr, filter;
-    int unique = 0;
-    bool descending = false;
-    char keyType = 'C';
-    int keyLen = 0;
-    // A tag opened from the index file starts unread (`loaded` false, `entries`
-    // empty): seeks, single steps, short ranges and the unique check of a
-    // write read its pages on demand; the tag is read whole (Data4::tagReady)
-    // for a long walk, a multi-step skip or a rewrite of the index file.
-    bool loaded = true;
-    std::uint32_t headerAt = 0;  // the tag's header in the index file
-    mutable long pageSteps = 0;  // seeks and steps taken through the pages so far
-    // Key changes made since the file was written (by us or by other
-    // writers), held apart from the pages while the tag is unread.
-    std::set<IndexEntry> added, removed;
-    // Our own key changes since the index file was last written, in order
-    // (true insert, false remove): a flush writes just the pages they touch.
-    std::vector<std::pair<bool, IndexEntry>> unsaved;
-    // Answers whether the change may have changed the tag (always for an
-    // unread tag, whose pages are not looked at).
-    bool applyChange(bool insert, const IndexEntry& e) {
-        if (loaded) return insert ? entries.insert(e).second : entries.erase(e) != 0;
-        if (insert) {
-            if (!removed.erase(e)) added.insert(e);
-        } else if (!added.erase(e)) {
-            removed.insert(e);
-        }
-        return true;
-    }
-    std::set<IndexEntry> entries;
-};
-
-class Field4 {
-public:
-    Field4() = default;
-    Field4(Data4& d, const char* name) { init(d, name); }
-    Field4(Data4& d, int number) { init(d, number); }
-    int init(Data4& d, const char* name);
-    int init(Data4& d, int number);  // 1-based
-    bool isValid() const { return data_ != nullptr; }
-
-    char type() const;
-    const char* name() const;
-    int len() const;       // width in the record (memo: 4)
-    int decimals() const;
-    int number() const { return index_ + 1; }
-    Data4* data() const { return data_; }
-
-    // Assignment. Text is cut to the width and blank-padded (C), parsed (numbers,
-    // dates: "YYYYMMDD", date-times: "YYYYMMDDhh:mm:ss.mmm"), or stored whole (memos).
-    int assign(const char* text);
-    int assign(const char* bytes, std::size_t len);
-    int assignLong(long value);
-    int assignDouble(double value);
-    int assignUnicode(const char16_t* text);  // W fields; others get UTF-8
-    int assignField(const Field4& from);      // converts between types
-    int assignDateTime(std::int32_t jd, std::int32_t ms);
-
-    // Reading. str(): the text form (C: blank-padded to the width; numbers as
-    // text; date-times in the text form above; memos their content).
-    std::string str() const;
-    long getLong() const;
-    double getDouble() const;
-    void getDateTime(std::int32_t& jd, std::int32_t& ms) const;
-    std::u16string unicode() const;  // W fields
-    const char* ptr() const;         // raw bytes in the record buffer
-    bool isNull() const;             // date-time or number field that is empty
-
-protected:
-    Data4* data_ = nullptr;
-    int index_ = -1;
-};
-
-class Field4memo : public Field4 {
-public:
-    Field4memo() = default;
-    Field4memo(Data4& d, const char* name) { init(d, name); }
-    Field4memo(Data4& d, int number) { init(d, number); }
-    Field4memo(Field4& f) { data_ = f.data(); index_ = f.number() - 1; }
-    int assign(const char* text);
-    int assign(const char* bytes, std::size_t len);
-    // Memo content of the current record.
-    std::size_t len() const;
-    const char* ptr() const;
-    std::string str() const;
-    int setLen(std::size_t n);
-};
-
-class Tag4 {
-public:
-    Tag4() = default;
-    Tag4(Data4& d, const char* name) { init(d, name); }
-    int init(Data4& d, const char* name);  // 0 or r4noTag
-    bool isValid() const { return tag_ != nullptr; }
-    const char* alias() const;
-    const char* name() const { return alias(); }
-    const char* expr() const;
-    const char* filter() const;
-    int unique() const;
-    int descending() const;
-    int keyLen() const;
-    // Seek through this tag without moving the table: 0 found, 2 after, 3 eof.
-    int seek(const char* text) const;
-    int seek(double value) const;
-    Data4* data() const { return data_; }
-    TagData* internal() const { return tag_; }
-
-private:
-    friend class Data4;
-    Data4* data_ = nullptr;
-    TagData* tag_ = nullptr;
-};
 
 class Data4 {
 public:

@@ -1,3 +1,5 @@
+#include "platform/xbase/field4.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,12 @@ std::string rtrimBlank(std::string s) {
     return s;
 }
 }  // namespace
+
+int Field4info::add(const char* name, char type, int len, int dec, int nulls) {
+    if (!name) return e4parm;
+    items.push_back({name, type, len, dec, nulls});
+    return 0;
+}
 
 int Field4::init(Data4& d, const char* name) {
     data_ = nullptr;
