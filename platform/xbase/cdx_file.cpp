@@ -1,15 +1,19 @@
 #include "platform/xbase/cdx_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <list>
 #include <map>
+#include <mutex>
 #include <string_view>
 #include <unordered_map>
 
@@ -747,8 +751,93 @@ bool cdxReadRange(const std::string& path, std::uint64_t from, std::uint64_t to,
     return ok;
 }
 
+namespace {
+
+// An open file description lock over the whole file; with `wait` it waits
+// for another holder to let go.
+bool lockWholeFile(int fd, bool wait) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    for (;;) {
+        if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Folders swept of orphans, with the folder's modification time then: a
+// folder whose entries have not changed since holds no new orphan.
+std::mutex gSweptMutex;
+std::unordered_map<std::string, struct timespec> gSwept;
+
+}  // namespace
+
+// The temporary is locked from just after it is made until the rename has put
+// it in place (closing it lets go), so that a sweep in another process tells
+// it from one a dead writer left. A sweep can take a new temporary for an
+// orphan in the moment before its lock: the writer then finds its name gone
+// and starts again with a fresh one.
 int replaceFileAtomically(const std::string& path, const std::string& bytes) {
-    return sys::AtomicWriteFile(path, std::string_view(bytes)) ? 0 : e4write;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        sys::AtomicFile f;
+        if (!f.Open(path)) return e4write;
+        if (!lockWholeFile(f.Fd(), true)) return e4write;
+        struct stat mine, named;
+        if (::fstat(f.Fd(), &mine) != 0) return e4write;
+        if (::stat(f.TempPath().c_str(), &named) != 0 || !sameFile(mine, named)) continue;  // swept away
+        if (!f.Write(bytes) || !f.Commit()) return e4write;
+        return 0;
+    }
+    return e4write;
+}
+
+void cdxRemoveOrphanTemporaries(const std::string& path) {
+    const std::filesystem::path p(path);
+    const std::string folder = p.has_parent_path() ? p.parent_path().string() : std::string(".");
+    const std::string prefix = "." + p.filename().string() + ".tmp";
+    struct stat before;
+    if (::stat(folder.c_str(), &before) != 0) return;
+    {
+        std::lock_guard<std::mutex> lock(gSweptMutex);
+        auto it = gSwept.find(folder);
+        if (it != gSwept.end() && it->second.tv_sec == before.st_mtim.tv_sec && it->second.tv_nsec == before.st_mtim.tv_nsec)
+            return;
+    }
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    const int dfd = ::dirfd(dir);
+    bool liveWriter = false;
+    while (const struct dirent* e = ::readdir(dir)) {
+        // The name a temporary of this index gets: the prefix and six letters or digits.
+        const std::string_view name(e->d_name);
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (!std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(), [](char c) {
+                return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+            }))
+            continue;
+        const int fd = ::openat(dfd, e->d_name, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat held, named;
+        // Ours to remove only when no writer holds it, and the name still is that file.
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode)) {
+            if (!lockWholeFile(fd, false)) liveWriter = true;  // looked at again next time
+            else if (::fstatat(dfd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(held, named))
+                ::unlinkat(dfd, e->d_name, 0);
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+    // Remember the folder only once its time is safely past: an entry made
+    // within the clock's granularity of the sweep may not move the time.
+    struct stat after;
+    struct timespec now;
+    if (!liveWriter && ::stat(folder.c_str(), &after) == 0 && ::clock_gettime(CLOCK_REALTIME, &now) == 0 &&
+        now.tv_sec - after.st_mtim.tv_sec >= 2) {
+        std::lock_guard<std::mutex> lock(gSweptMutex);
+        gSwept[folder] = after.st_mtim;
+    }
 }
 
 // ---------------------------------------------------------------- in-place page updates

@@ -144,8 +144,14 @@ bool cdxReadState(int fd, CdxInfo& info, std::uint64_t& pagesEnd);
 // Sets or clears the dirty byte in place (flushed to disk). 0 or e4write.
 int cdxSetDirty(const std::string& path, bool dirty);
 
-// Writes a file through a temporary beside it, fsync, rename and a sync of the
-// folder, so readers see the old or the new file, never a part. 0 or e4write.
+// Writes a file through a temporary beside it (".<name>.tmpXXXXXX", locked
+// while it exists), fsync, rename and a sync of the folder, so readers see the
+// old or the new file, never a part. 0 or e4write.
 int replaceFileAtomically(const std::string& path, const std::string& bytes);
+// Removes the temporaries of that file a writer left when it died mid-write:
+// names of exactly that pattern beside it that no live writer holds locked.
+// Folders whose entries have not changed since this process last swept them
+// are not read again.
+void cdxRemoveOrphanTemporaries(const std::string& path);
 
 }  // namespace xbase

@@ -309,6 +309,8 @@ int Data4::openFiles(Code4& code, const std::string& base, bool creating) {
     exclusive_ = code.accessMode != OPEN4DENY_NONE;
     if (lockByte(kOpenByte, 1, exclusive_, false) != 0)
         return refuse(r4noOpen, exclusive_ ? "the table is open elsewhere" : "the table is open exclusively elsewhere");
+    // Whole-file index rewrites that died halfway left their temporaries.
+    if (!readOnly_) cdxRemoveOrphanTemporaries(cdxPath_);
     if (int rc = readHeader(); rc != 0) {
         const std::string text = code.errorText();
         return refuse(rc, text);
