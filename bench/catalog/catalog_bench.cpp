@@ -411,19 +411,24 @@ void compareWithSqlite() {
         std::printf("same answers: %zu assets in the folder, %zu names with the prefix\n", a.Count(), x.size());
     }
     std::vector<bench::ComparisonResult> results;
-    results.push_back(bench::runInterleaved({"open catalog",
+    // TOLVEX_BENCH_COMPARE_ONLY=<part of a name> runs just those (for profiling one).
+    const char* only = std::getenv("TOLVEX_BENCH_COMPARE_ONLY");
+    auto run = [&](const bench::Comparison& c) {
+        if (!only || c.name.find(only) != std::string::npos) results.push_back(bench::runInterleaved(c));
+    };
+    run({"open catalog",
         [&] { CDBConnection c; c.Connect(s.path, DB_MODE_SHARED); c.Disconnect(); },
-        [&] { SqlCatalog c; }, 10, 15}));
-    results.push_back(bench::runInterleaved({"one folder's assets (100)",
+        [&] { SqlCatalog c; }, 10, 15});
+    run({"one folder's assets (100)",
         [&] { CDBAssetList l; o.c.GetQueryInterface()->GetAssetListByFolder(folder, 0, &l); },
-        [&] { CDBAssetList l; q.listFolder(folder, l); }, 200, 15}));
+        [&] { CDBAssetList l; q.listFolder(folder, l); }, 200, 15});
     long i = 0, j = 0;
-    results.push_back(bench::runInterleaved({"asset by path",
+    run({"asset by path",
         [&] { std::int64_t id = 0; o.c.GetQueryInterface()->GetAssetIDByPath(s.rootId, pathOf(i++), &id); },
-        [&] { std::int64_t id = 0; q.assetByPath(s.rootId, pathOf(j++), id); }, 500, 15}));
-    results.push_back(bench::runInterleaved({"name prefix (100 hits)",
+        [&] { std::int64_t id = 0; q.assetByPath(s.rootId, pathOf(j++), id); }, 500, 15});
+    run({"name prefix (100 hits)",
         [&] { CDBIDVector ids; o.c.GetQueryInterface()->FindAssetsByNamePrefix(prefix, &ids); },
-        [&] { CDBIDVector ids; q.byNamePrefix(prefix, ids); }, 200, 15}));
+        [&] { CDBIDVector ids; q.byNamePrefix(prefix, ids); }, 200, 15});
     bench::printComparisons("SQLite", results);
 }
 

@@ -18,6 +18,7 @@
 #include <unordered_map>
 
 #include "platform/system/fs.h"
+#include "platform/xbase/mapped_file.h"
 
 namespace xbase {
 
@@ -330,15 +331,21 @@ struct Reader {
     }
 };
 
-void readInfoBytes(const std::string& h, CdxInfo& info) {
-    info.ours = h.compare(17, 3, "TXI") == 0;
+// Reads the engine bytes from the first kInfoBytes bytes of the file.
+void readInfoBytes(const char* h, CdxInfo& info) {
+    auto u32 = [h](size_t at) {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(h + at);
+        return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+    };
+    info.ours = std::memcmp(h + 17, "TXI", 3) == 0;
     info.dirty = info.ours && h[16] != 0;
-    info.recCount = info.ours ? le32(h, 20) : 0;
-    info.generation = info.ours ? (le32(h, 24) | (std::uint64_t(le32(h, 28)) << 32)) : 0;
-    info.journalStart = info.ours ? le32(h, 32) : 0;
-    info.journalEnd = info.ours ? le32(h, 40) : 0;
-    info.pageSeq = info.ours && h.size() >= kInfoBytes ? (le32(h, 48) | (std::uint64_t(le32(h, 52)) << 32)) : 0;
+    info.recCount = info.ours ? u32(20) : 0;
+    info.generation = info.ours ? (u32(24) | (std::uint64_t(u32(28)) << 32)) : 0;
+    info.journalStart = info.ours ? u32(32) : 0;
+    info.journalEnd = info.ours ? u32(40) : 0;
+    info.pageSeq = info.ours ? (u32(48) | (std::uint64_t(u32(52)) << 32)) : 0;
 }
+void readInfoBytes(const std::string& h, CdxInfo& info) { readInfoBytes(h.data(), info); }
 
 // The tag directory and each tag's header; the tags' pages stay unread.
 int readDirectory(PageSource& src, std::uint64_t fileSize, std::vector<CdxTagImage>& tags, CdxInfo& info,
@@ -482,14 +489,82 @@ int cdxReadTag(int fd, std::uint64_t pagesEnd, std::uint32_t headerAt, std::vect
     return 0;
 }
 
+namespace {
+
+// Decodes a compressed leaf page into its keys laid end to end (klen bytes
+// each) and their records, checking the order as decodeLeaf does.
+bool decodeLeafFlat(const char* pg, size_t klen, char pad, std::string& keys, std::vector<std::uint32_t>& recs,
+                    std::string& why) {
+    auto u16 = [pg](size_t at) { return unsigned(static_cast<unsigned char>(pg[at])) | (unsigned(static_cast<unsigned char>(pg[at + 1])) << 8); };
+    const unsigned count = u16(2);
+    const int recBits = static_cast<unsigned char>(pg[20]);
+    const int dupBits = static_cast<unsigned char>(pg[21]);
+    const int trailBits = static_cast<unsigned char>(pg[22]);
+    const int nbytes = static_cast<unsigned char>(pg[23]);
+    if (nbytes < 1 || nbytes > 8 || recBits + dupBits + trailBits > nbytes * 8 || recBits > 32 || dupBits > 16 || trailBits > 16)
+        return failWith(why, "bad leaf bit layout");
+    if (count > kPage) return failWith(why, "leaf entries overrun");
+    keys.resize(static_cast<size_t>(count) * klen);
+    recs.resize(count);
+    const std::string first(klen, pad);
+    const char* prev = first.data();
+    size_t info = 24, dataEnd = kPage;
+    for (unsigned k = 0; k < count; ++k) {
+        if (info + static_cast<size_t>(nbytes) > dataEnd) return failWith(why, "leaf entries overrun");
+        std::uint64_t v = 0;
+        for (int j = nbytes - 1; j >= 0; --j) v = (v << 8) | static_cast<unsigned char>(pg[info + static_cast<size_t>(j)]);
+        info += static_cast<size_t>(nbytes);
+        const std::uint32_t rec = static_cast<std::uint32_t>(v & ((recBits >= 32) ? 0xFFFFFFFFULL : ((1ULL << recBits) - 1)));
+        const size_t dup = static_cast<size_t>((v >> recBits) & ((1ULL << dupBits) - 1));
+        const size_t trail = static_cast<size_t>((v >> (recBits + dupBits)) & ((1ULL << trailBits) - 1));
+        if (dup + trail > klen) return failWith(why, "bad leaf counts");
+        const size_t stored = klen - dup - trail;
+        if (dataEnd < info + stored) return failWith(why, "leaf key data overruns");
+        dataEnd -= stored;
+        char* key = keys.data() + static_cast<size_t>(k) * klen;
+        std::memcpy(key, prev, dup);
+        std::memcpy(key + dup, pg + dataEnd, stored);
+        std::memset(key + dup + stored, pad, trail);
+        if (k > 0) {
+            const int c = std::memcmp(prev, key, klen);
+            if (c > 0 || (c == 0 && recs[k - 1] >= rec)) return failWith(why, "leaf keys out of order");
+        }
+        recs[k] = rec;
+        prev = key;
+    }
+    return true;
+}
+
+// A key of klen bytes against a target key of any length, ordered as
+// std::string::compare orders them.
+int compareKey(const char* key, size_t klen, const std::string& target) {
+    const int c = std::memcmp(key, target.data(), std::min(klen, target.size()));
+    if (c != 0) return c;
+    return klen < target.size() ? -1 : klen > target.size() ? 1 : 0;
+}
+
+}  // namespace
+
 struct CdxPages::Impl {
     int fd = -1;
     std::uint64_t limit = 0;
     size_t maxPages = 0;
+    MappedFile map;  // pages come from here (else pread)
     std::list<std::pair<std::uint32_t, std::string>> lru;  // most recent first
     std::unordered_map<std::uint32_t, std::list<std::pair<std::uint32_t, std::string>>::iterator> where;
     struct Head { size_t keyLen = 0; char pad = ' '; std::uint32_t root = 0; };
     std::unordered_map<std::uint32_t, Head> heads;
+
+    bool fetch(std::uint64_t at, char* out, size_t n) {
+        if (map.copy(out, at, n) || (map.cover(fd, at + n) && map.copy(out, at, n))) return true;
+        size_t got = 0;
+        while (got < n) {
+            const ssize_t r = ::pread(fd, out + got, n - got, static_cast<off_t>(at + got));
+            if (r <= 0) return false;
+            got += static_cast<size_t>(r);
+        }
+        return true;
+    }
 
     const std::string* get(std::uint32_t at) {
         if (fd < 0 || at % kPage != 0 || at < 1024 || at + kPage > limit) return nullptr;
@@ -498,12 +573,7 @@ struct CdxPages::Impl {
             return &lru.front().second;
         }
         std::string pg(kPage, '\0');
-        size_t got = 0;
-        while (got < kPage) {
-            const ssize_t r = ::pread(fd, pg.data() + got, kPage - got, static_cast<off_t>(at + got));
-            if (r <= 0) return nullptr;
-            got += static_cast<size_t>(r);
-        }
+        if (!fetch(at, pg.data(), kPage)) return nullptr;
         gPageReads.fetch_add(1, std::memory_order_relaxed);
         lru.emplace_front(at, std::move(pg));
         where[at] = lru.begin();
@@ -517,7 +587,7 @@ struct CdxPages::Impl {
     bool head(std::uint32_t hdr, Head& h, std::string& why) {
         if (auto it = heads.find(hdr); it != heads.end()) { h = it->second; return true; }
         std::string b(32, '\0');
-        if (hdr % kPage != 0 || hdr + 1024 > limit || ::pread(fd, b.data(), b.size(), hdr) != static_cast<ssize_t>(b.size()))
+        if (hdr % kPage != 0 || hdr + 1024 > limit || !fetch(hdr, b.data(), b.size()))
             return failWith(why, "tag header outside the file");
         const unsigned keyLen = le16(b, 12);
         if (keyLen < 1 || keyLen > 240) return failWith(why, "bad key length");
@@ -528,8 +598,30 @@ struct CdxPages::Impl {
         return true;
     }
 
-    // Decoded leaves, kept apart from the raw pages (a seek searches one).
-    struct Leaf { std::vector<IndexEntry> entries; std::uint32_t left = 0, right = 0; };
+    // Decoded leaves, kept apart from the raw pages (a seek searches one):
+    // the keys end to end, so that a search allocates nothing.
+    struct Leaf {
+        std::string keys;
+        std::vector<std::uint32_t> recs;
+        std::uint32_t left = 0, right = 0;
+        size_t klen = 0;
+        size_t size() const { return recs.size(); }
+        // The first entry at or after target.
+        size_t lowerBound(const IndexEntry& target) const {
+            size_t lo = 0, hi = recs.size();
+            while (lo < hi) {
+                const size_t mid = (lo + hi) / 2;
+                const int c = compareKey(keys.data() + mid * klen, klen, target.key);
+                if (c < 0 || (c == 0 && recs[mid] < target.rec)) lo = mid + 1;
+                else hi = mid;
+            }
+            return lo;
+        }
+        void entry(size_t i, IndexEntry& out) const {
+            out.key.assign(keys.data() + i * klen, klen);
+            out.rec = recs[i];
+        }
+    };
     std::list<std::pair<std::uint32_t, Leaf>> leafLru;
     std::unordered_map<std::uint32_t, std::list<std::pair<std::uint32_t, Leaf>>::iterator> leafWhere;
 
@@ -542,10 +634,10 @@ struct CdxPages::Impl {
         if (!pg) { failWith(why, "leaf pointer outside the file"); return nullptr; }
         if (!(le16(*pg, 0) & 2)) { failWith(why, "leaf chain reaches an interior page"); return nullptr; }
         Leaf l;
-        std::string prev(h.keyLen, h.pad);
+        l.klen = h.keyLen;
         l.left = le32(*pg, 4);
         l.right = le32(*pg, 8);
-        if (!decodeLeaf(*pg, h.keyLen, h.pad, prev, l.entries, why)) return nullptr;
+        if (!decodeLeafFlat(pg->data(), h.keyLen, h.pad, l.keys, l.recs, why)) return nullptr;
         leafLru.emplace_front(at, std::move(l));
         leafWhere[at] = leafLru.begin();
         while (leafLru.size() > std::max<size_t>(maxPages / 8, 4)) {
@@ -566,12 +658,16 @@ struct CdxPages::Impl {
             const size_t n = le16(*pg, 2);
             const size_t step = h.keyLen + 8;
             if (n == 0 || 12 + n * step > kPage) return failWith(why, "bad interior page");
-            size_t pick = n - 1;
-            for (size_t i = 0; i < n; ++i) {
-                const size_t e = 12 + i * step;
-                const int c = std::string_view(pg->data() + e, h.keyLen).compare(target.key);
-                if (c > 0 || (c == 0 && be32(*pg, e + h.keyLen) >= target.rec)) { pick = i; break; }
+            // The first child whose last entry is at or after the target.
+            size_t lo = 0, hi = n;
+            while (lo < hi) {
+                const size_t mid = (lo + hi) / 2;
+                const size_t e = 12 + mid * step;
+                const int c = compareKey(pg->data() + e, h.keyLen, target.key);
+                if (c < 0 || (c == 0 && be32(*pg, e + h.keyLen) < target.rec)) lo = mid + 1;
+                else hi = mid;
             }
+            const size_t pick = lo < n ? lo : n - 1;
             at = be32(*pg, 12 + pick * step + h.keyLen + 4);
         }
     }
@@ -581,6 +677,7 @@ CdxPages::CdxPages(size_t maxPages) : impl_(std::make_unique<Impl>()) { impl_->m
 CdxPages::~CdxPages() = default;
 
 void CdxPages::reset(int fd, std::uint64_t pagesEnd) {
+    if (fd != impl_->fd) impl_->map.unmap();
     impl_->fd = fd;
     impl_->limit = pagesEnd;
     impl_->lru.clear();
@@ -598,8 +695,8 @@ int CdxPages::atOrAfter(std::uint32_t headerAt, const IndexEntry& target, IndexE
     for (size_t hop = 0; hop <= maxHops; ++hop) {
         const Impl::Leaf* l = impl_->leaf(at, h, why);
         if (!l) return e4index;
-        auto it = std::lower_bound(l->entries.begin(), l->entries.end(), target);
-        if (it != l->entries.end()) { out = *it; return 0; }
+        const size_t i = l->lowerBound(target);
+        if (i < l->size()) { l->entry(i, out); return 0; }
         if (l->right == kNone) return 1;
         at = l->right;
     }
@@ -615,8 +712,8 @@ int CdxPages::before(std::uint32_t headerAt, const IndexEntry& target, IndexEntr
     for (size_t hop = 0; hop <= maxHops; ++hop) {
         const Impl::Leaf* l = impl_->leaf(at, h, why);
         if (!l) return e4index;
-        auto it = std::lower_bound(l->entries.begin(), l->entries.end(), target);
-        if (it != l->entries.begin()) { out = *std::prev(it); return 0; }
+        const size_t i = l->lowerBound(target);
+        if (i > 0) { l->entry(i - 1, out); return 0; }
         if (l->left == kNone) return 1;
         at = l->left;
     }
@@ -633,6 +730,8 @@ std::uint64_t cdxReadRetries() { return gReadRetries.load(std::memory_order_rela
 std::uint64_t cdxReadWaits() { return gReadWaits.load(std::memory_order_relaxed); }
 void cdxNoteReadRetry() { gReadRetries.fetch_add(1, std::memory_order_relaxed); }
 void cdxNoteReadWait() { gReadWaits.fetch_add(1, std::memory_order_relaxed); }
+
+void cdxInfoFromBytes(const char* bytes, CdxInfo& info) { readInfoBytes(bytes, info); }
 
 bool cdxReadInfo(const std::string& path, CdxInfo& info) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -136,6 +136,9 @@ std::uint64_t cdxReadRetries();
 std::uint64_t cdxReadWaits();
 void cdxNoteReadRetry();
 void cdxNoteReadWait();
+// The engine bytes at the start of the directory header.
+constexpr std::size_t kCdxInfoBytes = 56;
+void cdxInfoFromBytes(const char* bytes, CdxInfo& info);
 // Reads only the engine bytes of the directory header. False when unreadable.
 bool cdxReadInfo(const std::string& path, CdxInfo& info);
 // The same through an open file, with where its pages end (the journal's

@@ -15,6 +15,7 @@
 
 #include "platform/xbase/cdx_file.h"
 #include "platform/xbase/data4_internal.h"
+#include "platform/xbase/mapped_file.h"
 #include "platform/xbase/memo_file.h"
 #include "platform/xbase/positioned_io.h"
 
@@ -24,8 +25,8 @@ using namespace detail;
 
 // ---------------------------------------------------------------- Data4 basics
 
-Data4::Data4() = default;
-Data4::Data4(Code4& code, const char* name) { open(code, name); }
+Data4::Data4() : dbfMap_(std::make_unique<MappedFile>()), cdxHead_(std::make_unique<MappedFile>()) {}
+Data4::Data4(Code4& code, const char* name) : Data4() { open(code, name); }
 Data4::~Data4() { close(); }
 
 int Data4::err(int code, const std::string& text) const {
@@ -110,7 +111,7 @@ int Data4::writeHeader() {
     headerBytes_[2] = static_cast<unsigned char>(tm.tm_mon + 1);
     headerBytes_[3] = static_cast<unsigned char>(tm.tm_mday);
     putLe32(headerBytes_ + 4, static_cast<std::uint32_t>(recCount_));
-    if (!io::pwriteAll(fd_, headerBytes_, 32, 0)) return err(e4write, "cannot write the data file header");
+    if (!writeData(headerBytes_, 32, 0)) return err(e4write, "cannot write the data file header");
     return 0;
 }
 
@@ -139,7 +140,7 @@ int Data4::writeFieldDescriptors() {
             d[27] = kMarker[1];
         }
     }
-    if (!io::pwriteAll(fd_, desc.data(), desc.size(), 32)) return err(e4write, "cannot write the field descriptions");
+    if (!writeData(desc.data(), desc.size(), 32)) return err(e4write, "cannot write the field descriptions");
     return 0;
 }
 
@@ -215,7 +216,7 @@ int Data4::create(Code4& code, const char* name, const Field4info& info, const T
         fd_ = -1;
         return err(e4create, "the table is open elsewhere and cannot be replaced");
     }
-    if (::ftruncate(fd_, 0) != 0) {
+    if (truncateData(0) != 0) {
         ::close(fd_);
         fd_ = -1;
         return err(e4create, "cannot create " + dbf);
@@ -239,7 +240,7 @@ int Data4::create(Code4& code, const char* name, const Field4info& info, const T
     tail[tail.size() - 1] = 0x1A;
     int rc = writeHeader();
     if (rc == 0) rc = writeFieldDescriptors();
-    if (rc == 0 && !io::pwriteAll(fd_, tail.data(), tail.size(), static_cast<off_t>(32 + 32 * fields.size())))
+    if (rc == 0 && !writeData(tail.data(), tail.size(), static_cast<off_t>(32 + 32 * fields.size())))
         rc = err(e4write, "cannot write " + dbf);
     if (rc == 0 && hasMemo) {
         MemoFile m;
@@ -292,6 +293,7 @@ int Data4::openFiles(Code4& code, const std::string& base, bool creating) {
     fptPath_ = base + ".fpt";
     cdxPath_ = base + ".cdx";
     auto refuse = [&](int rc, const std::string& why) {
+        unmapFile();
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
         memo_.reset();
@@ -315,6 +317,7 @@ int Data4::openFiles(Code4& code, const std::string& base, bool creating) {
         const std::string text = code.errorText();
         return refuse(rc, text);
     }
+    dbfMap_->cover(fd_, static_cast<std::uint64_t>(headerLen_));  // else records are read with pread
     if (int rc = finishInterruptedPack(); rc != 0) {
         const std::string text = code.errorText();
         return refuse(rc, text);
@@ -330,6 +333,9 @@ int Data4::openFiles(Code4& code, const std::string& base, bool creating) {
     diskRec_ = rec_;
     unmapFile();
     memoSlots_.assign(fields_.size(), {});
+    memoFields_.clear();
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (fields_[i].isMemo()) memoFields_.push_back(i);
     alias_ = std::filesystem::path(base).filename().string();
     open_ = true;
     tags_.clear();

@@ -20,6 +20,8 @@
 // bytes 19..22 and the step in byte 23.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,8 +39,10 @@
 namespace xbase {
 
 class MemoFile;
+class MappedFile;
 class CdxPages;
 struct CdxChange;
+struct CdxInfo;
 
 class Data4 {
 public:
@@ -183,6 +187,8 @@ private:
     int buildTagInfo(const Tag4infoItem& item, std::unique_ptr<TagData>& out);
     bool keysFor(TagData& t, std::string& key);
     int positionOnEntry(const IndexEntry& e);
+    void notePosition();
+    const IndexEntry& currentPosition();
     bool onPages(const TagData& t) const;
     int pageFind(const TagData& t, bool before, const IndexEntry& target, IndexEntry& out) const;
     int pageFindRaw(const TagData& t, bool before, const IndexEntry& target, IndexEntry& out, std::string& why) const;
@@ -209,6 +215,16 @@ private:
     int err(int code, const std::string& text) const;
     void resetMemoSlots();
     void unmapFile();
+    // Positioned writes to the table file (noted for the next flush).
+    bool writeData(const void* bytes, std::size_t n, off_t at);
+    int truncateData(off_t length);
+    // The index file's engine bytes as our tags' file holds them now (no
+    // system call). False when they cannot be read.
+    bool readCdxState(CdxInfo& info, std::uint64_t& pagesEnd) const;
+    // True when neither the table's count nor the index our tags come from
+    // changed since we last looked, so that a shared refresh has nothing to do.
+    bool sharedStateUnchanged();
+    std::int64_t lastPathCheck_ = 0;  // coarse clock milliseconds
     int withTableLock(int (Data4::*op)());
     int packLocked();
     int compactRecords(long fromRecord, long placed);
@@ -237,19 +253,23 @@ private:
     long recCount_ = 0;
 
     std::string rec_, diskRec_;
-    const char* map_ = nullptr;  // read mapping while no one else changes the file
-    std::size_t mapLen_ = 0;
+    // Read mappings: the table file (records and header), and the head of the
+    // index file our tags come from (its change bytes).
+    std::unique_ptr<MappedFile> dbfMap_, cdxHead_;
+    bool dataUnsynced_ = false;  // written since the last flush
     long recNo_ = 0;
     bool eof_ = true, bof_ = true;
     bool changed_ = false;
     bool appending_ = false;
     bool lockRefused_ = false;  // a change of the current record was refused under enforced locking
     struct MemoSlot { bool loaded = false; bool changed = false; std::string bytes; };
-    mutable std::vector<MemoSlot> memoSlots_;
+    mutable std::vector<MemoSlot> memoSlots_;  // one per field
+    std::vector<size_t> memoFields_;            // the memo fields among them
 
     std::vector<std::unique_ptr<TagData>> tags_;
     TagData* selected_ = nullptr;
     IndexEntry pos_;        // last position in the selected tag
+    bool posPending_ = false;  // pos_ is the current record's, not worked out yet
     bool hasIndex_ = false; // a production index exists
     bool indexDirty_ = false;      // in-memory index differs from the file
     bool indexDirtyOnDisk_ = false;

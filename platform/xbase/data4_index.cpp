@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <ctime>
 #include <cstring>
 #include <thread>
 
 #include "platform/xbase/cdx_file.h"
 #include "platform/xbase/data4_internal.h"
+#include "platform/xbase/mapped_file.h"
 #include "platform/xbase/positioned_io.h"
 
 namespace xbase {
@@ -22,13 +25,45 @@ int Data4::refreshShared(bool holdingWriters) {
     return refreshSharedState(holdingWriters);
 }
 
+bool Data4::readCdxState(CdxInfo& info, std::uint64_t& pagesEnd) const {
+    char h[kCdxInfoBytes];
+    if (cdxFd_ < 0 || !(cdxHead_->copy(h, 0, sizeof h) || (cdxHead_->cover(cdxFd_, sizeof h) && cdxHead_->copy(h, 0, sizeof h))))
+        return cdxReadState(cdxFd_, info, pagesEnd);
+    std::atomic_thread_fence(std::memory_order_acquire);  // read before what the caller reads next
+    cdxInfoFromBytes(h, info);
+    if (!info.ours || !info.journalStart) return cdxReadState(cdxFd_, info, pagesEnd);
+    pagesEnd = info.journalStart;
+    return true;
+}
+
+// Another writer's change to the index always shows in the file our tags come
+// from: journal entries and pages in place are written there, and a writer
+// that replaces the whole file marks the old one dirty first. So while that
+// file is clean and its generation and journal end are what we read last,
+// the index has not changed (the path is looked at again now and then all the
+// same, for a file replaced from outside the engine).
+bool Data4::sharedStateUnchanged() {
+    if (!hasIndex_ || indexDirty_) return true;
+    CdxInfo info;
+    std::uint64_t end = 0;
+    if (!readCdxState(info, end) || !info.ours || info.dirty || info.generation != cdxGen_ || info.journalEnd != cdxJournalEnd_)
+        return false;
+    struct timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    const std::int64_t ms = static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    if (ms - lastPathCheck_ < 1000) return true;
+    lastPathCheck_ = ms;
+    return false;
+}
+
 int Data4::refreshSharedState(bool holdingWriters) {
     if (exclusive_ || !open_) return 0;
     unsigned char h[32];
-    if (io::preadAll(fd_, h, 32, 0)) {
+    if (dbfMap_->copy(h, 0, sizeof h) || io::preadAll(fd_, h, sizeof h, 0)) {
         std::memcpy(headerBytes_, h, 32);
         recCount_ = static_cast<long>(le32(h + 4));
     }
+    if (!holdingWriters && sharedStateUnchanged()) return 0;
     if (hasIndex_ && !indexDirty_) {
         CdxInfo info;
         if (!cdxReadInfo(cdxPath_, info)) return 0;
@@ -237,6 +272,7 @@ int Data4::loadIndex() {
 
 void Data4::closeIndexFile() {
     pageSeqKnown_ = false;
+    cdxHead_->unmap();
     if (cdxPages_) cdxPages_->reset(-1, 0);
     if (cdxFd_ >= 0) ::close(cdxFd_);
     cdxFd_ = -1;
@@ -265,6 +301,7 @@ int Data4::loadTag(TagData& t) {
             return err(e4index, "tag " + t.name + " points outside the table");
         if (static_cast<int>(e.key.size()) != t.keyLen) return err(e4index, "tag " + t.name + " has a key of the wrong length");
     }
+    t.cursorSet = false;
     t.entries.clear();
     for (IndexEntry& e : v) t.entries.insert(t.entries.end(), std::move(e));
     for (const IndexEntry& e : t.removed) t.entries.erase(e);
@@ -337,7 +374,7 @@ int Data4::saveIndex(bool force) {
     }
     if (!(headerBytes_[28] & 0x01)) {
         headerBytes_[28] |= 0x01;
-        io::pwriteAll(fd_, headerBytes_ + 28, 1, 28);
+        writeData(headerBytes_ + 28, 1, 28);
     }
     return 0;
 }
@@ -404,7 +441,7 @@ int Data4::savePages() {
     indexDirtyOnDisk_ = false;
     if (!(headerBytes_[28] & 0x01)) {
         headerBytes_[28] |= 0x01;
-        io::pwriteAll(fd_, headerBytes_ + 28, 1, 28);
+        writeData(headerBytes_ + 28, 1, 28);
     }
     return 0;
 }
@@ -442,6 +479,7 @@ int Data4::buildTags(const std::vector<TagData*>& tags) {
                 }
             v.erase(std::unique(v.begin(), v.end(), [](const IndexEntry& a, const IndexEntry& b) { return a.key == b.key; }), v.end());
         }
+        tags[t]->cursorSet = false;
         tags[t]->entries.clear();
         tags[t]->unsaved.clear();
         unsavedCount_ = 0;

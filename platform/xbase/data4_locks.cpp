@@ -122,7 +122,6 @@ int Data4::unlock() {
     }
     for (long r : lockedRecs_) unlockByte(kRecBase + static_cast<std::uint64_t>(r), 1);
     lockedRecs_.clear();
-    unmapFile();  // others may change the file again
     if (tableLocked_) {
         unlockByte(kRecBase, kRecSpan);
         unlockByte(kIndexByte, 1);

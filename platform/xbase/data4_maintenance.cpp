@@ -26,7 +26,13 @@ int Data4::flush() {
         const int s = saveIndex(false);
         if (rc == 0) rc = s;
     }
-    if (::fdatasync(fd_) != 0 && rc == 0) rc = err(e4write, "cannot flush the data file");
+    if (dataUnsynced_) {
+        if (::fdatasync(fd_) != 0) {
+            if (rc == 0) rc = err(e4write, "cannot flush the data file");
+        } else {
+            dataUnsynced_ = false;
+        }
+    }
     if (memo_ && memo_->sync() != 0 && rc == 0) rc = err(e4write, "cannot flush the memo file");
     return rc;
 }
@@ -43,15 +49,15 @@ int Data4::zapLocked(long first, long last) {
     std::string buf(static_cast<size_t>(recordLen_), '\0');
     for (long r = last + 1; r <= recCount_; ++r) {
         if (!io::preadAll(fd_, buf.data(), buf.size(), headerLen_ + static_cast<off_t>(r - 1) * recordLen_) ||
-            !io::pwriteAll(fd_, buf.data(), buf.size(), headerLen_ + static_cast<off_t>(r - 1 - removed) * recordLen_))
+            !writeData(buf.data(), buf.size(), headerLen_ + static_cast<off_t>(r - 1 - removed) * recordLen_))
             return err(e4write, "cannot move records");
     }
     recCount_ -= removed;
     if (int rc = writeHeader(); rc != 0) return rc;
     const off_t end = headerLen_ + static_cast<off_t>(recCount_) * recordLen_;
     const char eofMark = 0x1A;
-    io::pwriteAll(fd_, &eofMark, 1, end);
-    if (::ftruncate(fd_, end + 1) != 0) return err(e4write, "cannot shorten the data file");
+    writeData(&eofMark, 1, end);
+    if (truncateData(end + 1) != 0) return err(e4write, "cannot shorten the data file");
     if (int rc = reindex(); rc != 0) return rc;
     return top() == r4eof ? 0 : 0;
 }
@@ -73,13 +79,13 @@ int Data4::compactRecords(long r, long out) {
         putLe32(mark, static_cast<std::uint32_t>(r));
         putLe32(mark + 4, static_cast<std::uint32_t>(out));
         std::memcpy(mark + 8, kPackMark, 4);
-        if (!io::pwriteAll(fd_, mark, 12, 16) ||
-            !io::pwriteAll(fd_, buf.data(), buf.size(), headerLen_ + static_cast<off_t>(out - 1) * recordLen_))
+        if (!writeData(mark, 12, 16) ||
+            !writeData(buf.data(), buf.size(), headerLen_ + static_cast<off_t>(out - 1) * recordLen_))
             return err(e4write, "cannot move records");
     }
     const off_t end = headerLen_ + static_cast<off_t>(out) * recordLen_;
     const char eofMark = 0x1A;
-    if (::ftruncate(fd_, end) != 0 || !io::pwriteAll(fd_, &eofMark, 1, end)) return err(e4write, "cannot shorten the data file");
+    if (truncateData(end) != 0 || !writeData(&eofMark, 1, end)) return err(e4write, "cannot shorten the data file");
     recCount_ = out;
     std::memset(headerBytes_ + 16, 0, 12);
     if (int rc = writeHeader(); rc != 0) return rc;
@@ -109,7 +115,7 @@ int Data4::finishInterruptedPack() {
     } else {
         std::string buf(static_cast<size_t>(recordLen_), '\0');
         if (!io::preadAll(fd_, buf.data(), buf.size(), headerLen_ + static_cast<off_t>(src - 1) * recordLen_) ||
-            !io::pwriteAll(fd_, buf.data(), buf.size(), headerLen_ + static_cast<off_t>(dst - 1) * recordLen_))
+            !writeData(buf.data(), buf.size(), headerLen_ + static_cast<off_t>(dst - 1) * recordLen_))
             rc = err(e4write, "cannot finish the pack");
         else
             rc = compactRecords(src + 1, dst);
@@ -173,7 +179,7 @@ int Data4::memoCompressLocked() {
     fresh.close();
     if (::rename(tmp.c_str(), fptPath_.c_str()) != 0) { ::unlink(tmp.c_str()); return err(e4write, "cannot replace the memo file"); }
     for (auto& [r, bytes] : updates)
-        if (!io::pwriteAll(fd_, bytes.data(), bytes.size(), headerLen_ + static_cast<off_t>(r - 1) * recordLen_))
+        if (!writeData(bytes.data(), bytes.size(), headerLen_ + static_cast<off_t>(r - 1) * recordLen_))
             return err(e4write, "cannot write the records");
     ::fdatasync(fd_);
     memo_->open(fptPath_, readOnly_);

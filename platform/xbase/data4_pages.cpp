@@ -96,7 +96,7 @@ bool Data4::pagesNeedCheck() const { return !exclusive_ && !tableLocked_ && cdxF
 bool Data4::syncPages() const {
     CdxInfo info;
     std::uint64_t end = 0;
-    if (!cdxReadState(cdxFd_, info, end) || (info.pageSeq & 1)) {
+    if (!readCdxState(info, end) || (info.pageSeq & 1)) {
         pageCacheStale_ = true;
         return false;
     }
@@ -135,7 +135,7 @@ int Data4::readPagesConsistently(const std::function<int(std::string& why)>& rea
         const int rc = read(w);
         CdxInfo info;
         std::uint64_t end = 0;
-        if (cdxReadState(cdxFd_, info, end) && info.pageSeq == seq) {
+        if (readCdxState(info, end) && info.pageSeq == seq) {
             why = std::move(w);
             return rc;
         }
@@ -173,6 +173,7 @@ int Data4::pageStep(long n) {
     const TagData& t = *selected_;
     const bool asc = !t.descending;
     const bool forward = (n > 0) == asc;  // forward in (key, record) order
+    currentPosition();
     const IndexEntry after{pos_.key, pos_.rec == 0xFFFFFFFFu ? pos_.rec : pos_.rec + 1};
     IndexEntry e;
     if (forward) {

@@ -1,6 +1,7 @@
 // Moving through the table: record order or the selected tag's order.
 #include "platform/xbase/data4.h"
 
+#include <set>
 #include <string>
 
 #include "platform/xbase/cdx_file.h"
@@ -17,17 +18,41 @@ int Data4::go(long rec) {
     recCount();
     if (rec < 1 || rec > recCount_) return eofPosition();
     int rc = readRecord(rec);
-    if (rc == 0 && selected_) {
-        std::string key;
-        keysFor(*selected_, key);
-        pos_ = {key, static_cast<std::uint32_t>(rec)};
-    }
+    if (rc == 0 && selected_) notePosition();
     return rc;
 }
 
 int Data4::positionOnEntry(const IndexEntry& e) {
     pos_ = e;
+    posPending_ = false;
     return readRecord(static_cast<long>(e.rec));
+}
+
+// The current record's place in the selected tag is worked out when a move
+// or a seek-next needs it, not at every go() or select(): a key expression
+// over a wide field costs more than the move itself.
+void Data4::notePosition() {
+    if (!selected_ || eof_) return;
+    if (!changed_) {
+        posPending_ = true;  // from the record as read (rec_ equals diskRec_ now)
+        return;
+    }
+    std::string key;
+    keysFor(*selected_, key);
+    pos_ = {std::move(key), static_cast<std::uint32_t>(recNo_)};
+    posPending_ = false;
+}
+
+const IndexEntry& Data4::currentPosition() {
+    if (posPending_ && selected_) {
+        std::string key;
+        rec_.swap(diskRec_);
+        keysFor(*selected_, key);
+        rec_.swap(diskRec_);
+        pos_ = {std::move(key), static_cast<std::uint32_t>(recNo_)};
+    }
+    posPending_ = false;
+    return pos_;
 }
 
 int Data4::top() {
@@ -93,9 +118,16 @@ int Data4::moveInTag(long n) {
     if (onPages(*selected_) && !eof_ && (n == 1 || n == -1) && ++selected_->pageSteps <= kPageStepsBeforeRead)
         return pageStep(n);
     if (int rc = tagReady(*selected_); rc != 0) return rc;
-    auto& e = selected_->entries;
+    TagData& t = *selected_;
+    auto& e = t.entries;
     if (e.empty()) return eofPosition();
-    const bool asc = !selected_->descending;
+    const bool asc = !t.descending;
+    // Lands on an entry, remembering where it is for the next step.
+    auto land = [&](std::set<IndexEntry>::const_iterator at) {
+        t.cursor = at;
+        t.cursorSet = true;
+        return positionOnEntry(*at);
+    };
     // Steps forward in the tag's order are +1 in ascending sets.
     const long steps = asc ? n : -n;
     if (eof_) {
@@ -106,16 +138,19 @@ int Data4::moveInTag(long n) {
         if (asc) {
             while (k > 0 && it != e.begin()) { --it; --k; }
             if (k > 0) { positionOnEntry(*e.begin()); return bofPosition(); }
-            return positionOnEntry(*it);
+            return land(it);
         }
         // descending: backwards in tag order is forwards in the set, starting before begin()
         --k;
         while (k > 0 && it != e.end()) { ++it; --k; }
         if (it == e.end()) { positionOnEntry(*std::prev(e.end())); return bofPosition(); }
-        return positionOnEntry(*it);
+        return land(it);
     }
-    auto it = e.lower_bound(pos_);
-    const bool exact = it != e.end() && it->key == pos_.key && it->rec == pos_.rec;
+    const IndexEntry& from = currentPosition();
+    // Where the last step landed, while the tag has not changed since; else a search.
+    const bool atCursor = t.cursorSet && t.cursor != e.end() && t.cursor->rec == from.rec && t.cursor->key == from.key;
+    auto it = atCursor ? t.cursor : e.lower_bound(from);
+    const bool exact = atCursor || (it != e.end() && it->key == from.key && it->rec == from.rec);
     if (steps > 0) {
         long k = steps;
         if (!exact) --k;  // the current entry left the tag: lower_bound is already the next one
@@ -130,7 +165,7 @@ int Data4::moveInTag(long n) {
             positionOnEntry(*std::prev(e.end()));
             return bofPosition();
         }
-        return positionOnEntry(*it);
+        return land(it);
     }
     long k = -steps;
     while (k > 0) {
@@ -141,7 +176,7 @@ int Data4::moveInTag(long n) {
         --it;
         --k;
     }
-    return positionOnEntry(*it);
+    return land(it);
 }
 
 }  // namespace xbase

@@ -14,6 +14,7 @@
 #include "platform/xbase/cdx_file.h"
 #include "platform/xbase/data4_internal.h"
 #include "platform/xbase/datetime4.h"
+#include "platform/xbase/mapped_file.h"
 #include "platform/xbase/memo_file.h"
 #include "platform/xbase/positioned_io.h"
 
@@ -24,28 +25,14 @@ using namespace detail;
 int Data4::readRecord(long rec) {
     if (rec < 1 || rec > recCount_) return eofPosition();
     const off_t off = headerLen_ + static_cast<off_t>(rec - 1) * recordLen_;
-    if (exclusive_ || tableLocked_) {
-        // Nobody else changes the file's length now: read through a mapping,
-        // which saves a system call per record (writes go through the same
-        // page cache, so the mapping always shows them).
-        const size_t need = static_cast<size_t>(off) + static_cast<size_t>(recordLen_);
-        if (need > mapLen_) {
-            unmapFile();
-            struct stat st;
-            if (::fstat(fd_, &st) == 0 && static_cast<size_t>(st.st_size) >= need) {
-                void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_SHARED, fd_, 0);
-                if (p != MAP_FAILED) {
-                    map_ = static_cast<const char*>(p);
-                    mapLen_ = static_cast<size_t>(st.st_size);
-                }
-            }
-        }
-        if (need <= mapLen_) std::memcpy(rec_.data(), map_ + off, static_cast<size_t>(recordLen_));
-        else if (!io::preadAll(fd_, rec_.data(), rec_.size(), off)) return eofPosition();
-    } else if (!io::preadAll(fd_, rec_.data(), rec_.size(), off)) {
-        // Another writer may have grown the count ahead of the data; show eof.
-        return eofPosition();
-    }
+    // Through the mapping (no system call; writes by anyone go through the
+    // same page cache, so it shows them at once), else with pread.
+    const std::uint64_t need = static_cast<std::uint64_t>(off) + static_cast<std::uint64_t>(recordLen_);
+    const bool mapped = dbfMap_->copy(rec_.data(), static_cast<std::uint64_t>(off), rec_.size()) ||
+                        (dbfMap_->cover(fd_, need) && dbfMap_->copy(rec_.data(), static_cast<std::uint64_t>(off), rec_.size()));
+    // A shared reader may find the count ahead of the data (another writer
+    // mid-append, or a pack elsewhere): that shows as the end.
+    if (!mapped && !io::preadAll(fd_, rec_.data(), rec_.size(), off)) return eofPosition();
     diskRec_ = rec_;
     recNo_ = rec;
     eof_ = bof_ = false;
@@ -56,14 +43,21 @@ int Data4::readRecord(long rec) {
     return 0;
 }
 
-void Data4::unmapFile() {
-    if (map_) ::munmap(const_cast<char*>(map_), mapLen_);
-    map_ = nullptr;
-    mapLen_ = 0;
+void Data4::unmapFile() { dbfMap_->unmap(); }
+
+bool Data4::writeData(const void* bytes, std::size_t n, off_t at) {
+    dataUnsynced_ = true;
+    return io::pwriteAll(fd_, bytes, n, at);
+}
+
+int Data4::truncateData(off_t length) {
+    dataUnsynced_ = true;
+    return ::ftruncate(fd_, length);
 }
 
 void Data4::resetMemoSlots() {
-    for (MemoSlot& s : memoSlots_) {
+    for (size_t i : memoFields_) {  // only memo fields ever use their slot
+        MemoSlot& s = memoSlots_[i];
         s.loaded = false;
         s.changed = false;
         s.bytes.clear();
@@ -366,13 +360,13 @@ int Data4::writeRecordNow(bool appending) {
         fields_[static_cast<size_t>(i)].autoNext = next;
         unsigned char b[4];
         putLe32(b, next);
-        if (!io::pwriteAll(fd_, b, 4, static_cast<off_t>(32 + 32 * i + 19))) return done(err(e4write, "cannot write the field descriptions"));
+        if (!writeData(b, 4, static_cast<off_t>(32 + 32 * i + 19))) return done(err(e4write, "cannot write the field descriptions"));
     }
     const off_t off = headerLen_ + static_cast<off_t>(rec - 1) * recordLen_;
-    if (!io::pwriteAll(fd_, rec_.data(), rec_.size(), off)) return done(err(e4write, "cannot write the record"));
+    if (!writeData(rec_.data(), rec_.size(), off)) return done(err(e4write, "cannot write the record"));
     if (appending) {
         const char eofMark = 0x1A;
-        io::pwriteAll(fd_, &eofMark, 1, off + recordLen_);
+        writeData(&eofMark, 1, off + recordLen_);
         recCount_ = rec;
         if (int rc = writeHeader(); rc != 0) return done(rc);
     }
@@ -413,7 +407,10 @@ int Data4::writeRecordNow(bool appending) {
     for (MemoSlot& s : memoSlots_) s.changed = false;
     if (selected_) {
         const size_t t = static_cast<size_t>(std::find_if(tags_.begin(), tags_.end(), [&](auto& p) { return p.get() == selected_; }) - tags_.begin());
-        if (t < changes.size()) pos_ = {changes[t].newKey, static_cast<std::uint32_t>(rec)};
+        if (t < changes.size()) {
+            pos_ = {changes[t].newKey, static_cast<std::uint32_t>(rec)};
+            posPending_ = false;
+        }
     }
     int rc = 0;
     if (shared && hasIndex_) rc = appendJournal(journal);  // the pages and the journal still give the tags

@@ -19,11 +19,7 @@ int Data4::select(const char* tagName) {
     for (auto& t : tags_) {
         if (t->name == n) {
             selected_ = t.get();
-            if (!eof_) {
-                std::string key;
-                keysFor(*selected_, key);
-                pos_ = {key, static_cast<std::uint32_t>(recNo_)};
-            }
+            notePosition();
             return 0;
         }
     }
@@ -162,7 +158,7 @@ int Data4::seekNext(const char* text) {
     const std::string key = seekKeyForText(*selected_, text, text ? static_cast<int>(std::strlen(text)) : 0, partial, e);
     if (e) return err(e, "seek text does not fit the tag's key type");
     auto matches = [&](const IndexEntry& x) { return partial ? x.key.compare(0, key.size(), key) == 0 : x.key == key; };
-    if (eof_ || !matches(pos_)) return seek(text);
+    if (eof_ || !matches(currentPosition())) return seek(text);
     if (int rc = flushRecord(); rc != 0) return rc;
     if (int rc = refreshShared(); rc != 0) return rc;
     const int rc = moveInTag(1);
@@ -174,7 +170,7 @@ int Data4::seekNext(double value) {
     if (!open_) return err(e4struct, "the table is not open");
     if (!selected_) return r4noTag;
     const std::string key = Expr4::numberKey(value);
-    if (eof_ || pos_.key != key) return seek(value);
+    if (eof_ || currentPosition().key != key) return seek(value);
     if (int rc = flushRecord(); rc != 0) return rc;
     const int rc = moveInTag(1);
     if (rc != 0) return rc == r4bof ? r4eof : rc;

@@ -68,6 +68,7 @@ struct TagData {
     // Answers whether the change may have changed the tag (always for an
     // unread tag, whose pages are not looked at).
     bool applyChange(bool insert, const IndexEntry& e) {
+        cursorSet = false;
         if (loaded) return insert ? entries.insert(e).second : entries.erase(e) != 0;
         if (insert) {
             if (!removed.erase(e)) added.insert(e);
@@ -77,6 +78,10 @@ struct TagData {
         return true;
     }
     std::set<IndexEntry> entries;
+    // Where the table's last step through `entries` landed; good until the
+    // entries change (every change clears cursorSet).
+    std::set<IndexEntry>::const_iterator cursor;
+    bool cursorSet = false;
 };
 
 class Tag4 {
