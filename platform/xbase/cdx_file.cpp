@@ -758,11 +758,11 @@ bool cdxReadState(int fd, CdxInfo& info, std::uint64_t& pagesEnd) {
     return true;
 }
 
-int cdxSetDirty(const std::string& path, bool dirty) {
+int cdxSetDirty(const std::string& path, bool dirty, bool sync) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return e4write;
     const char b = dirty ? 1 : 0;
-    const bool ok = ::pwrite(fd, &b, 1, 16) == 1 && ::fdatasync(fd) == 0;
+    const bool ok = ::pwrite(fd, &b, 1, 16) == 1 && (!sync || ::fdatasync(fd) == 0);
     ::close(fd);
     return ok ? 0 : e4write;
 }

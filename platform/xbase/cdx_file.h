@@ -144,8 +144,9 @@ bool cdxReadInfo(const std::string& path, CdxInfo& info);
 // The same through an open file, with where its pages end (the journal's
 // start, or the file's length). False when unreadable.
 bool cdxReadState(int fd, CdxInfo& info, std::uint64_t& pagesEnd);
-// Sets or clears the dirty byte in place (flushed to disk). 0 or e4write.
-int cdxSetDirty(const std::string& path, bool dirty);
+// Sets or clears the dirty byte in place (flushed to disk unless told not
+// to). 0 or e4write.
+int cdxSetDirty(const std::string& path, bool dirty, bool sync = true);
 
 // Writes a file through a temporary beside it (".<name>.tmpXXXXXX", locked
 // while it exists), fsync, rename and a sync of the folder, so readers see the

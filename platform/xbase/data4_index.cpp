@@ -346,6 +346,10 @@ int Data4::saveIndex(bool force) {
     CdxInfo onDisk;
     const std::uint64_t gen = std::max(cdxGen_, cdxReadInfo(cdxPath_, onDisk) ? onDisk.generation : 0) + 1;
     const std::string image = cdxBuild(ptrs, binary, static_cast<std::uint32_t>(recCount_), gen);
+    // Readers in other processes hold the file being replaced: its dirty mark
+    // is how they learn to look at the path again (for them, not for a crash,
+    // so it need not reach the disk).
+    if (!indexDirtyOnDisk_ && fileExists(cdxPath_)) cdxSetDirty(cdxPath_, true, false);
     if (replaceFileAtomically(cdxPath_, image) != 0) return err(e4write, "cannot write the index file");
     cdxGen_ = gen;
     cdxJournalStart_ = cdxJournalEnd_ = image.size();

@@ -28,10 +28,14 @@ int Data4::readRecord(long rec) {
     // Through the mapping (no system call; writes by anyone go through the
     // same page cache, so it shows them at once), else with pread.
     const std::uint64_t need = static_cast<std::uint64_t>(off) + static_cast<std::uint64_t>(recordLen_);
-    const bool mapped = dbfMap_->copy(rec_.data(), static_cast<std::uint64_t>(off), rec_.size()) ||
-                        (dbfMap_->cover(fd_, need) && dbfMap_->copy(rec_.data(), static_cast<std::uint64_t>(off), rec_.size()));
-    // A shared reader may find the count ahead of the data (another writer
-    // mid-append, or a pack elsewhere): that shows as the end.
+    bool mapped = dbfMap_->copy(rec_.data(), static_cast<std::uint64_t>(off), rec_.size()) ||
+                  (dbfMap_->cover(fd_, need) && dbfMap_->copy(rec_.data(), static_cast<std::uint64_t>(off), rec_.size()));
+    // Past the end of a file shortened under us the mapping shows zeros up to
+    // the end of its last page: a record always starts with its deleted mark,
+    // so anything else is read again with pread, which knows where the file ends.
+    if (mapped && rec_[0] != ' ' && rec_[0] != '*') mapped = false;
+    // A shared reader may find the count ahead of the data (a pack elsewhere
+    // shortens the file before it writes the new count): that shows as the end.
     if (!mapped && !io::preadAll(fd_, rec_.data(), rec_.size(), off)) return eofPosition();
     diskRec_ = rec_;
     recNo_ = rec;

@@ -302,6 +302,34 @@ TEST_F(IndexOpenTest, ChangesByAnotherHandleReachTagsReadLater) {
     EXPECT_EQ(0, desc.seek("RENAMED"));
 }
 
+// An index file replaced whole by another handle (here one that opened the
+// table without it, changed a row and made the index again) is the one a
+// reader that has been seeking in the old file answers from next.
+TEST_F(IndexOpenTest, AReaderSeesTheIndexFileReplacedUnderIt) {
+    Data4 reader;
+    ASSERT_EQ(0, reader.open(code, path("t").c_str()));
+    ASSERT_EQ(0, reader.go(5));
+    const std::string old = upper4(name(reader));
+    ASSERT_EQ(0, reader.select("NAME"));
+    ASSERT_EQ(0, reader.seek(old.c_str()));
+    Code4 otherCode;
+    otherCode.autoOpen = 0;
+    Data4 writer;
+    ASSERT_EQ(0, writer.open(otherCode, path("t").c_str()));
+    ASSERT_EQ(0, writer.go(5));
+    Field4(writer, "NAME").assign("replaced five");
+    ASSERT_EQ(0, writer.write());
+    Tag4info ti;
+    ti.add("NAME", "UPPER(NAME)");
+    ti.add("ID_TAG", "ID", nullptr, r4unique);
+    ti.add("NAME_D", "UPPER(NAME)", nullptr, 0, r4descending);
+    ASSERT_EQ(0, writer.indexCreate(ti));
+    ASSERT_EQ(0, writer.close());
+    EXPECT_EQ(0, reader.seek("REPLACED FIVE"));
+    EXPECT_EQ(5, reader.recNo());
+    EXPECT_EQ(r4after, reader.seek(old.c_str()));
+}
+
 TEST_F(IndexOpenTest, ADamagedTagIsReportedWhenUsedAndRepaired) {
     // Break the first leaf of the name tag: the open still succeeds (its pages
     // are not read), the tag answers an error when used, the others work.

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -351,6 +352,34 @@ TEST_F(LockTest, OrphanIndexTemporariesAreRemovedByTheNextOpen) {
     EXPECT_FALSE(exists(live)) << "the writer is gone: its temporary is an orphan now";
     EXPECT_EQ(5, d.recCount());
     for (int fd : {ready[0], ready[1], finish[0], finish[1]}) ::close(fd);
+}
+
+// Records are read through a mapping of the table file. A file shortened
+// under a shared reader (a pack elsewhere shortens it before the new count is
+// written; an outside program may do anything) ends the table there, within
+// the mapping's last page (zeros) and past it (a bus error) alike.
+TEST_F(LockTest, ATableShortenedUnderAReaderEndsWhereTheFileEnds) {
+    {
+        Data4 d;
+        ASSERT_EQ(0, d.open(code, path("t").c_str()));
+        for (int i = 0; i < 400; ++i) ASSERT_EQ(0, d.appendBlank());  // several pages of records
+    }
+    Data4 reader;
+    ASSERT_EQ(0, reader.open(code, path("t").c_str()));
+    ASSERT_EQ(405, reader.recCount());
+    ASSERT_EQ(0, reader.go(405));
+    const std::string dbf = path("t.dbf");
+    const std::string head = test::readFile(dbf).substr(0, 12);
+    const std::uintmax_t headerLen = static_cast<unsigned char>(head[8]) | (static_cast<unsigned char>(head[9]) << 8);
+    const std::uintmax_t recordLen = static_cast<unsigned char>(head[10]) | (static_cast<unsigned char>(head[11]) << 8);
+    for (const long keep : {300L, 3L, 0L}) {
+        SCOPED_TRACE("records left " + std::to_string(keep));
+        std::filesystem::resize_file(dbf, headerLen + recordLen * static_cast<std::uintmax_t>(keep));
+        for (const long rec : {keep + 1, keep + 5, 405L}) EXPECT_EQ(r4eof, reader.go(rec)) << rec;
+        if (keep > 0) {
+            EXPECT_EQ(0, reader.go(keep));
+        }
+    }
 }
 
 TEST_F(LockTest, DamagedOrForeignIndexAnswers70) {
