@@ -193,11 +193,29 @@ struct PageSource {
     std::string window;
     std::uint64_t windowAt = 0;
 
-    // Bytes read at once, past the window (tag headers lie apart from each other).
+    // Reads [at, at + want) into the window (short at the end of the file).
+    void prefetch(std::uint64_t at, std::uint64_t want) {
+        if (image) return;
+        windowAt = at;
+        window.resize(static_cast<size_t>(want));
+        size_t got = 0;
+        while (got < window.size()) {
+            const ssize_t r = ::pread(fd, window.data() + got, window.size() - got, static_cast<off_t>(windowAt + got));
+            if (r <= 0) break;
+            got += static_cast<size_t>(r);
+        }
+        window.resize(got);
+    }
+    // Bytes read at once, past the window (tag headers lie apart from each
+    // other), unless the window holds them.
     bool readDirect(std::uint64_t at, size_t len, char* out) {
         if (at + len > limit) return false;
         if (image) {
             std::memcpy(out, image->data() + at, len);
+            return true;
+        }
+        if (!window.empty() && at >= windowAt && at + len <= windowAt + window.size()) {
+            std::memcpy(out, window.data() + (at - windowAt), len);
             return true;
         }
         size_t got = 0;
@@ -354,6 +372,9 @@ int readDirectory(PageSource& src, std::uint64_t fileSize, std::vector<CdxTagIma
     if (fileSize < 1024 + kPage) { why = "file too short"; return e4index; }
     std::string h(kInfoBytes, '\0');
     src.limit = fileSize;
+    // The head of the file in one read: the header, the directory and, in a
+    // small file, every tag's header.
+    src.prefetch(0, std::min<std::uint64_t>(fileSize, 16384));
     if (!src.readDirect(0, kInfoBytes, h.data())) { why = "cannot read the file header"; return e4index; }
     readInfoBytes(h, info);
     std::uint64_t pages = fileSize;

@@ -46,7 +46,10 @@ int Data4::fieldNumber(std::string_view name) const {
 int Data4::readHeader() {
     struct stat st;
     if (::fstat(fd_, &st) != 0) return err(e4read, "cannot read the table");
-    if (!io::preadAll(fd_, headerBytes_, 32, 0)) return err(e4data, "data file header is damaged");
+    // The header and the field descriptions in one read where they fit.
+    std::string head(static_cast<size_t>(std::min<off_t>(st.st_size, 4096)), '\0');
+    if (head.size() < 32 || !io::preadAll(fd_, head.data(), head.size(), 0)) return err(e4data, "data file header is damaged");
+    std::memcpy(headerBytes_, head.data(), 32);
     const unsigned char v = headerBytes_[0];
     static const unsigned char known[] = {0x30, 0x31, 0x32, 0x03, 0x83, 0xF5, 0x8B, 0x04, 0x43, 0xB3};
     if (std::find(std::begin(known), std::end(known), v) == std::end(known))
@@ -57,7 +60,8 @@ int Data4::readHeader() {
     if (headerLen_ < 33 || recordLen_ < 1 || static_cast<long long>(headerLen_) > st.st_size)
         return err(e4data, "data file header is damaged");
     std::string desc(static_cast<size_t>(headerLen_ - 32), '\0');
-    if (!io::preadAll(fd_, desc.data(), desc.size(), 32)) return err(e4data, "data file header is damaged");
+    if (static_cast<size_t>(headerLen_) <= head.size()) desc.assign(head, 32, desc.size());
+    else if (!io::preadAll(fd_, desc.data(), desc.size(), 32)) return err(e4data, "data file header is damaged");
     fields_.clear();
     int offset = 1;
     for (size_t p = 0; p + 32 <= desc.size() && desc[p] != 0x0D; p += 32) {
@@ -317,7 +321,6 @@ int Data4::openFiles(Code4& code, const std::string& base, bool creating) {
         const std::string text = code.errorText();
         return refuse(rc, text);
     }
-    dbfMap_->cover(fd_, static_cast<std::uint64_t>(headerLen_));  // else records are read with pread
     if (int rc = finishInterruptedPack(); rc != 0) {
         const std::string text = code.errorText();
         return refuse(rc, text);
@@ -331,7 +334,6 @@ int Data4::openFiles(Code4& code, const std::string& base, bool creating) {
     }
     rec_.assign(static_cast<size_t>(recordLen_), ' ');
     diskRec_ = rec_;
-    unmapFile();
     memoSlots_.assign(fields_.size(), {});
     memoFields_.clear();
     for (size_t i = 0; i < fields_.size(); ++i)
@@ -342,10 +344,19 @@ int Data4::openFiles(Code4& code, const std::string& base, bool creating) {
     selected_ = nullptr;
     hasIndex_ = false;
     indexDirty_ = indexDirtyOnDisk_ = false;
-    if (!creating && code.autoOpen && ((headerBytes_[28] & 0x01) || fileExists(cdxPath_))) {
-        if (!fileExists(cdxPath_)) { open_ = false; return refuse(r4noOpen, "the production index is missing"); }
+    // The index file is opened once here and handed to loadIndex.
+    const int cdxFd = !creating && code.autoOpen ? ::open(cdxPath_.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    const bool cdxMissing = cdxFd < 0 && errno == ENOENT;
+    if (!creating && code.autoOpen && ((headerBytes_[28] & 0x01) || !cdxMissing)) {
+        if (cdxMissing) { open_ = false; return refuse(r4noOpen, "the production index is missing"); }
         CdxInfo info;
-        if (!cdxReadInfo(cdxPath_, info)) { open_ = false; return refuse(r4noOpen, "cannot read the production index"); }
+        char head[kCdxInfoBytes];
+        if (cdxFd < 0 || !io::preadAll(cdxFd, head, sizeof head, 0)) {
+            if (cdxFd >= 0) ::close(cdxFd);
+            open_ = false;
+            return refuse(r4noOpen, "cannot read the production index");
+        }
+        cdxInfoFromBytes(head, info);
         if (info.ours && (info.dirty || static_cast<long>(info.recCount) != recCount_)) {
             // Marked unfinished, or written for another record count. When no
             // writer is at work (we get the writers' byte) that is final: a
@@ -357,15 +368,22 @@ int Data4::openFiles(Code4& code, const std::string& base, bool creating) {
                 const bool read = cdxReadInfo(cdxPath_, now) && io::preadAll(fd_, h, 8, 0);
                 unlockByte(kIndexByte, 1);
                 const long count = read ? static_cast<long>(le32(h + 4)) : -1;
-                if (!read || now.dirty) { open_ = false; return refuse(r4noOpen, "the production index was left unfinished and needs a rebuild"); }
-                if (static_cast<long>(now.recCount) != count) { open_ = false; return refuse(r4noOpen, "the production index does not match the data file"); }
+                if (!read || now.dirty || static_cast<long>(now.recCount) != count) {
+                    ::close(cdxFd);
+                    open_ = false;
+                    return refuse(r4noOpen, !read || now.dirty ? "the production index was left unfinished and needs a rebuild"
+                                                               : "the production index does not match the data file");
+                }
                 recCount_ = count;
             }
         }
-        if (loadIndex() != 0) {
+        if (loadIndex(cdxFd) != 0) {
             open_ = false;
             return refuse(r4noOpen, "the production index is damaged: " + code.errorText());
         }
+        lastPathCheck_ = coarseMilliseconds();  // just looked at by path
+    } else if (cdxFd >= 0) {
+        ::close(cdxFd);
     }
     code.attach(this);
     if (!creating) {

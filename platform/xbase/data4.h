@@ -155,6 +155,10 @@ public:
     std::vector<std::unique_ptr<TagData>>& tagList() { return tags_; }
     // Reads the tag's entries from the index file if not yet done. 0 or e4index.
     int tagReady(const TagData& t) const;
+    // Parses the tag's expressions if not yet done (a tag read from the index
+    // file is parsed when first used). 0 or the parse error.
+    int tagParsed(const TagData& t) const;
+    int allTagsParsed() const;
     // Visits the tag's entries in (key, record) order from the first at or
     // after `from` while `visit` answers true. 0 or a negative error.
     int tagWalk(const TagData& t, const IndexEntry& from, const std::function<bool(const IndexEntry&)>& visit) const;
@@ -171,7 +175,7 @@ private:
     int readRecord(long rec);
     int flushRecord();
     int writeRecordNow(bool appending);
-    int loadIndex();
+    int loadIndex(int openedFd = -1);  // takes over openedFd (the index file, opened already)
     int saveIndex(bool force);
     int savePages();  // 0 done; otherwise the caller rewrites the whole file
     int markIndexDirty();
@@ -184,6 +188,7 @@ private:
     int applyChanges(const std::vector<CdxChange>& changes);
     int appendJournal(const std::vector<CdxChange>& changes);
     int buildTags(const std::vector<TagData*>& tags);
+    int describeTag(const Tag4infoItem& item, std::unique_ptr<TagData>& out);
     int buildTagInfo(const Tag4infoItem& item, std::unique_ptr<TagData>& out);
     bool keysFor(TagData& t, std::string& key);
     int positionOnEntry(const IndexEntry& e);
@@ -257,6 +262,7 @@ private:
     // index file our tags come from (its change bytes).
     std::unique_ptr<MappedFile> dbfMap_, cdxHead_;
     bool dataUnsynced_ = false;  // written since the last flush
+    int unmappedReads_ = 0;      // records read before the table file was mapped
     long recNo_ = 0;
     bool eof_ = true, bof_ = true;
     bool changed_ = false;

@@ -48,9 +48,7 @@ bool Data4::sharedStateUnchanged() {
     std::uint64_t end = 0;
     if (!readCdxState(info, end) || !info.ours || info.dirty || info.generation != cdxGen_ || info.journalEnd != cdxJournalEnd_)
         return false;
-    struct timespec now;
-    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    const std::int64_t ms = static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    const std::int64_t ms = coarseMilliseconds();
     if (ms - lastPathCheck_ < 1000) return true;
     lastPathCheck_ = ms;
     return false;
@@ -122,31 +120,69 @@ int Data4::markIndexDirty() {
     return 0;
 }
 
-int Data4::buildTagInfo(const Tag4infoItem& item, std::unique_ptr<TagData>& out) {
+// The tag as described, its expressions not parsed yet.
+int Data4::describeTag(const Tag4infoItem& item, std::unique_ptr<TagData>& out) {
     auto t = std::make_unique<TagData>();
     t->name = upperAscii(trimBlanks(item.name));
     if (t->name.empty() || t->name.size() > 10) return err(e4tagName, "bad tag name \"" + item.name + "\"");
     t->exprText = item.expression;
     t->filterText = trimBlanks(item.filter);
-    if (t->expr.parse(*this, t->exprText.c_str()) != 0) return code_->errorCode;
-    if (!t->filterText.empty()) {
-        if (t->filter.parse(*this, t->filterText.c_str()) != 0) return code_->errorCode;
-        if (t->filter.type() != 'L') return err(e4expr, "tag filter \"" + t->filterText + "\" is not logical");
-    }
-    t->keyType = t->expr.type() == 'D' ? 'D' : t->expr.type();
-    t->keyLen = t->keyType == 'C' ? t->expr.len() : t->keyType == 'L' ? 1 : 8;
-    if (t->keyLen < 1 || t->keyLen > 240)
-        return err(e4index, "key of tag " + t->name + " is " + std::to_string(t->keyLen) + " bytes (1 to 240 allowed)");
     t->unique = item.unique == r4uniqueContinue ? r4uniqueContinue : item.unique ? r4unique : 0;
     t->descending = item.descending != 0;
+    t->parsed = false;
     out = std::move(t);
+    return 0;
+}
+
+int Data4::buildTagInfo(const Tag4infoItem& item, std::unique_ptr<TagData>& out) {
+    std::unique_ptr<TagData> t;
+    if (int rc = describeTag(item, t); rc != 0) return rc;
+    t->keyLen = 0;  // whatever the expression gives
+    if (int rc = tagParsed(*t); rc != 0) return rc;
+    out = std::move(t);
+    return 0;
+}
+
+// A tag read from the index file is parsed when first used (its key type
+// for a seek, its keys for a write): a table opened for a few reads does not
+// pay for the expressions of every tag. The key length the file gives must
+// be the expression's.
+int Data4::tagParsed(const TagData& tag) const {
+    if (tag.parsed) return 0;
+    TagData& t = const_cast<TagData&>(tag);
+    Data4& self = const_cast<Data4&>(*this);
+    // A tag read from the index file (its key length known) that does not fit
+    // the table is a damaged index: e4index, as for damaged pages.
+    const bool fromFile = t.keyLen != 0;
+    auto fail = [&](int rc) {
+        if (!fromFile) return rc;
+        return err(e4index, "index file is damaged: tag " + t.name + " does not fit the table: " + code_->errorText());
+    };
+    if (t.expr.parse(self, t.exprText.c_str()) != 0) return fail(code_->errorCode);
+    if (!t.filterText.empty()) {
+        if (t.filter.parse(self, t.filterText.c_str()) != 0) return fail(code_->errorCode);
+        if (t.filter.type() != 'L') return fail(err(e4expr, "tag filter \"" + t.filterText + "\" is not logical"));
+    }
+    const char type = t.expr.type() == 'D' ? 'D' : t.expr.type();
+    const int len = type == 'C' ? t.expr.len() : type == 'L' ? 1 : 8;
+    if (len < 1 || len > 240) return fail(err(e4index, "key of tag " + t.name + " is " + std::to_string(len) + " bytes (1 to 240 allowed)"));
+    if (fromFile && t.keyLen != len) return fail(err(e4index, "key length of tag " + t.name + " does not match its expression"));
+    t.keyType = type;
+    t.keyLen = len;
+    t.parsed = true;
+    return 0;
+}
+
+int Data4::allTagsParsed() const {
+    for (const auto& t : tags_)
+        if (int rc = tagParsed(*t); rc != 0) return rc;
     return 0;
 }
 
 // Reads the index file's directory and tag headers only; each tag's pages are
 // read when the tag is first used, so opening costs the same at any size.
-int Data4::loadIndex() {
-    const int fd = ::open(cdxPath_.c_str(), O_RDONLY | O_CLOEXEC);
+int Data4::loadIndex(int openedFd) {
+    const int fd = openedFd >= 0 ? openedFd : ::open(cdxPath_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return err(e4open, "cannot open the index file");
     std::vector<CdxTagImage> images;
     CdxInfo info;
@@ -173,19 +209,19 @@ int Data4::loadIndex() {
     bool seqKnown = false;
     std::uint64_t seq = 0;
     for (int attempt = 0; attempt < 8 && read == 1; ++attempt) {
-        CdxInfo before, after;
-        std::uint64_t end = 0;
-        if (!cdxReadState(fd, before, end) || (before.pageSeq & 1)) {
-            std::this_thread::yield();
-            continue;
-        }
+        // The sequence before is the one the directory read starts with (the
+        // header is read before anything after it).
         const int rc = readAll();
-        if (cdxReadState(fd, after, end) && after.pageSeq == before.pageSeq) {
+        const std::uint64_t before = info.pageSeq;
+        CdxInfo after;
+        std::uint64_t end = 0;
+        if (!(before & 1) && cdxReadState(fd, after, end) && after.pageSeq == before) {
             read = rc;
             seqKnown = true;
-            seq = before.pageSeq;
+            seq = before;
         } else {
             cdxNoteReadRetry();
+            std::this_thread::yield();
         }
     }
     if (read == 1) {
@@ -211,11 +247,8 @@ int Data4::loadIndex() {
     for (CdxTagImage& im : images) {
         std::unique_ptr<TagData> t;
         Tag4infoItem item{im.name, im.expr, im.filter, im.unique, im.descending ? 1 : 0};
-        if (int rc = buildTagInfo(item, t); rc != 0) { ::close(fd); return rc; }
-        if (t->keyLen != im.keyLen) {
-            ::close(fd);
-            return err(e4index, "key length of tag " + t->name + " does not match its expression");
-        }
+        if (int rc = describeTag(item, t); rc != 0) { ::close(fd); return rc; }
+        t->keyLen = im.keyLen;
         t->loaded = false;
         t->headerAt = im.headerAt;
         tags.push_back(std::move(t));
@@ -327,6 +360,7 @@ int Data4::saveIndex(bool force) {
     if (readOnly_) return 0;
     if (!force && savePages() == 0) return 0;
     if (int rc = loadAllTags(); rc != 0) return rc;
+    if (int rc = allTagsParsed(); rc != 0) return rc;
     std::vector<CdxTagImage> images(tags_.size());
     std::vector<const CdxTagImage*> ptrs;
     std::vector<bool> binary;
@@ -452,6 +486,8 @@ int Data4::savePages() {
 
 // Builds the tags from the records in one pass over the file, then a sort per tag.
 int Data4::buildTags(const std::vector<TagData*>& tags) {
+    for (TagData* t : tags)
+        if (int rc = tagParsed(*t); rc != 0) return rc;
     unsavedComplete_ = false;  // the pages no longer match: the next save rewrites the file
     std::vector<std::vector<IndexEntry>> all(tags.size());
     for (auto& a : all) a.reserve(static_cast<size_t>(recCount_));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <cstdint>
 #include <string>
@@ -59,6 +60,13 @@ inline char storedLetter(char ours) {
 }
 
 inline bool binaryKeyType(char t) { return t != 'C' && t != 'L'; }
+
+// Milliseconds of a coarse monotonic clock (no system call).
+inline std::int64_t coarseMilliseconds() {
+    struct timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 // A tag not read yet answers seeks, single steps and short ranges from its
 // pages (with the changes other writers made since); a long walk, or many

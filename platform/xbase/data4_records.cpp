@@ -28,8 +28,11 @@ int Data4::readRecord(long rec) {
     // Through the mapping (no system call; writes by anyone go through the
     // same page cache, so it shows them at once), else with pread.
     const std::uint64_t need = static_cast<std::uint64_t>(off) + static_cast<std::uint64_t>(recordLen_);
-    bool mapped = dbfMap_->copy(rec_.data(), static_cast<std::uint64_t>(off), rec_.size()) ||
-                  (dbfMap_->cover(fd_, need) && dbfMap_->copy(rec_.data(), static_cast<std::uint64_t>(off), rec_.size()));
+    // (The first record read, the one an open makes, goes without: a table
+    // opened and left alone is not worth a mapping.)
+    bool mapped = (dbfMap_->mapped() || ++unmappedReads_ > 1) &&
+                  (dbfMap_->copy(rec_.data(), static_cast<std::uint64_t>(off), rec_.size()) ||
+                   (dbfMap_->cover(fd_, need) && dbfMap_->copy(rec_.data(), static_cast<std::uint64_t>(off), rec_.size())));
     // Past the end of a file shortened under us the mapping shows zeros up to
     // the end of its last page: a record always starts with its deleted mark,
     // so anything else is read again with pread, which knows where the file ends.
@@ -236,6 +239,10 @@ int Data4::memoSet(int field, std::string bytes) {
 // The key is always computed (a record outside a filter still has a place
 // in the tag's order to move from); the answer says whether the tag holds it.
 bool Data4::keysFor(TagData& t, std::string& key) {
+    if (tagParsed(t) != 0) {  // a damaged tag holds nothing; writes check first
+        key.assign(static_cast<size_t>(t.keyLen), ' ');
+        return false;
+    }
     key = t.expr.key();
     return !t.filter.isValid() || t.filter.isTrue();
 }
@@ -297,6 +304,11 @@ int Data4::writeRecordNow(bool appending) {
             std::memcpy(rec_.data() + f.offset, &jd, 4);
             std::memcpy(rec_.data() + f.offset + 4, &ms, 4);
         }
+    }
+    if (int rc = allTagsParsed(); rc != 0) {
+        // Nothing is written; the index goes to the repair path at the next open.
+        markIndexDirty();
+        return done(rc);
     }
     // New and old keys; a unique tag refuses before anything is written.
     struct KeyChange { bool had = false, has = false, skip = false; std::string oldKey, newKey; };

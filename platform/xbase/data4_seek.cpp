@@ -45,9 +45,10 @@ Tag4 Data4::tag(int i) {
 }
 
 std::string Data4::seekKeyForText(const TagData& t, const char* text, int len, bool& partial, int& errOut) const {
-    errOut = 0;
-    std::string_view s(text ? text : "", len >= 0 ? static_cast<size_t>(len) : (text ? std::strlen(text) : 0));
+    errOut = tagParsed(t);
     partial = false;
+    if (errOut != 0) return std::string();
+    std::string_view s(text ? text : "", len >= 0 ? static_cast<size_t>(len) : (text ? std::strlen(text) : 0));
     switch (t.keyType) {
         case 'C':
             partial = true;
@@ -114,6 +115,7 @@ int Data4::seek(const char* bytes, int len) {
     appending_ = false;
     if (int rc = refreshShared(); rc != 0) return rc;
     if (!selected_) return r4noTag;
+    if (int rc = tagParsed(*selected_); rc != 0) return rc;
     bool partial;
     int e;
     const std::string key = seekKeyForText(*selected_, bytes, len, partial, e);
@@ -134,6 +136,7 @@ int Data4::seek(double value) {
     appending_ = false;
     if (int rc = refreshShared(); rc != 0) return rc;
     if (!selected_) return r4noTag;
+    if (int rc = tagParsed(*selected_); rc != 0) return rc;
     if (selected_->keyType != 'N' && selected_->keyType != 'D') {
         char b[64];
         std::snprintf(b, sizeof b, "%.0f", value);
@@ -153,6 +156,7 @@ int Data4::seek(double value) {
 int Data4::seekNext(const char* text) {
     if (!open_) return err(e4struct, "the table is not open");
     if (!selected_) return r4noTag;
+    if (int rc = tagParsed(*selected_); rc != 0) return rc;
     bool partial;
     int e;
     const std::string key = seekKeyForText(*selected_, text, text ? static_cast<int>(std::strlen(text)) : 0, partial, e);

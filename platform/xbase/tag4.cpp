@@ -38,6 +38,7 @@ int Tag4::keyLen() const { return tag_ ? tag_->keyLen : 0; }
 
 int Tag4::seek(const char* text) const {
     if (!tag_) return r4noTag;
+    if (int rc = data_->tagParsed(*tag_); rc != 0) return rc;
     bool partial;
     int e;
     const std::string key = data_->seekKeyForText(*tag_, text, -1, partial, e);

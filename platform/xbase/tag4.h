@@ -52,6 +52,8 @@ struct TagData {
     bool descending = false;
     char keyType = 'C';
     int keyLen = 0;
+    // expr, filter and keyType are good (see Data4::tagParsed).
+    bool parsed = true;
     // A tag opened from the index file starts unread (`loaded` false, `entries`
     // empty): seeks, single steps, short ranges and the unique check of a
     // write read its pages on demand; the tag is read whole (Data4::tagReady)

@@ -409,6 +409,50 @@ TEST_F(IndexOpenTest, ADamagedTagIsReportedWhenUsedAndRepaired) {
     EXPECT_EQ(0, d.close());
 }
 
+// A tag's expression is parsed when the tag is first used. One the table
+// cannot evaluate (here it names a field the table lacks) is a damaged index:
+// the open succeeds, the tag answers e4index when used, a write is refused
+// with nothing written and sends the index to the repair path.
+TEST_F(IndexOpenTest, ATagExpressionThatNoLongerFitsIsADamagedIndex) {
+    std::string img = readFile(path("t.cdx"));
+    const size_t at = img.find("UPPER(NAME)");
+    ASSERT_NE(std::string::npos, at);
+    img.replace(at, 11, "UPPER(NAMX)");  // the first tag holding it
+    writeFile(path("t.cdx"), img);
+    code.errOpen = 0;
+    std::string before;
+    {
+        Data4 d;
+        ASSERT_EQ(0, d.open(code, path("t").c_str()));
+        int broken = 0;
+        for (int i = 0; i < d.numTags(); ++i) {
+            code.errorSet(0);
+            ASSERT_EQ(0, d.select(d.tag(i)));
+            const int rc = std::string(d.tag(i).alias()) == "ID_TAG" ? d.seek(10.0) : d.seek("NAME");
+            if (rc == e4index) {
+                ++broken;
+                EXPECT_NE(std::string::npos, code.errorText().find(d.tag(i).alias())) << code.errorText();
+            } else {
+                EXPECT_EQ(0, rc) << d.tag(i).alias();
+            }
+        }
+        EXPECT_EQ(1, broken);
+        ASSERT_EQ(0, d.go(3));
+        before = name(d);
+        ASSERT_EQ(0, d.lock(3));
+        Field4(d, "NAME").assign("changed");
+        EXPECT_EQ(e4index, d.write());
+        d.close();
+    }
+    code.errorSet(0);
+    Data4 d;
+    EXPECT_EQ(r4noOpen, d.open(code, path("t").c_str()));
+    code.autoOpen = 0;
+    ASSERT_EQ(0, d.open(code, path("t").c_str()));
+    ASSERT_EQ(0, d.go(3));
+    EXPECT_EQ(before, name(d));
+}
+
 TEST_F(IndexOpenTest, SpoiltPagesGiveErrorsNotCrashesOrEndlessWalks) {
     const std::string good = readFile(path("t.cdx"));
     std::mt19937 rng(7);
