@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <list>
 #include <map>
 #include <mutex>
@@ -392,12 +391,12 @@ int readDirectory(PageSource& src, std::uint64_t fileSize, std::vector<CdxTagIma
     std::vector<IndexEntry> dir;
     if (!r.readIndex(0, dirKeyLen, dir)) { why = r.why; return e4index; }
     if (dir.size() > 1024) { why = "too many tags"; return e4index; }
+    std::string head;
     for (const IndexEntry& d : dir) {
         CdxTagImage t;
         t.name = d.key;
         while (!t.name.empty() && (t.name.back() == ' ' || t.name.back() == '\0')) t.name.pop_back();
         const std::uint32_t hdr = d.rec;
-        std::string head;
         if (hdr < 1024 || !r.readHeader(hdr, head)) { why = "tag header outside the file"; return e4index; }
         const unsigned exprLen = le16(head, 510);
         const unsigned filterLen = le16(head, 506);
@@ -566,18 +565,89 @@ int compareKey(const char* key, size_t klen, const std::string& target) {
 
 }  // namespace
 
+namespace {
+
+// A cache of things kept per page: two places for each page (by its number),
+// the one used longer ago giving way. Emptied at once by moving to a new
+// generation. It starts small (most tables use a few pages) and doubles,
+// up to its capacity, each time it has given way as often as it has places.
+template <class T>
+class PageSlots {
+public:
+    void setCapacity(size_t pages) {
+        size_t sets = 1;
+        while (sets * 2 < pages) sets *= 2;
+        maxSets_ = sets;
+        sets_ = std::min<size_t>(sets, 16);
+        slots_.clear();
+    }
+    void clear() { ++generation_; }
+    T* find(std::uint32_t at) {
+        if (slots_.empty()) return nullptr;
+        Slot* s = set(at);
+        for (int w = 0; w < 2; ++w)
+            if (s[w].generation == generation_ && s[w].at == at) {
+                s[w].used = ++clock_;
+                return &s[w].value;
+            }
+        return nullptr;
+    }
+    // The place for a page not in the cache (its value left as it was: reuse its room).
+    T& make(std::uint32_t at) {
+        if (slots_.empty()) slots_.resize(sets_ * 2);
+        Slot* s = set(at);
+        if (s[0].generation == generation_ && s[1].generation == generation_ && ++evictions_ > slots_.size() &&
+            sets_ < maxSets_) {
+            sets_ *= 2;
+            slots_.clear();
+            slots_.resize(sets_ * 2);
+            evictions_ = 0;
+            s = set(at);
+        }
+        Slot& v = s[0].generation != generation_ ? s[0]
+                  : s[1].generation != generation_ ? s[1]
+                  : s[0].used <= s[1].used ? s[0] : s[1];
+        v.at = at;
+        v.generation = generation_;
+        v.used = ++clock_;
+        return v.value;
+    }
+    // Forgets a page whose value could not be made.
+    void drop(std::uint32_t at) {
+        if (T* t = find(at)) {
+            Slot* s = set(at);
+            for (int w = 0; w < 2; ++w)
+                if (&s[w].value == t) s[w].generation = 0;
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint32_t at = 0;
+        std::uint64_t generation = 0;
+        std::uint64_t used = 0;
+        T value;
+    };
+    Slot* set(std::uint32_t at) { return &slots_[(at / kPage & (sets_ - 1)) * 2]; }
+    std::vector<Slot> slots_;
+    size_t sets_ = 1, maxSets_ = 1, evictions_ = 0;
+    std::uint64_t generation_ = 1, clock_ = 0;
+};
+
+}  // namespace
+
 struct CdxPages::Impl {
     int fd = -1;
     std::uint64_t limit = 0;
     size_t maxPages = 0;
-    MappedFile map;  // pages come from here (else pread)
-    std::list<std::pair<std::uint32_t, std::string>> lru;  // most recent first
-    std::unordered_map<std::uint32_t, std::list<std::pair<std::uint32_t, std::string>>::iterator> where;
+    MappedFile ownMap;
+    MappedFile* map = &ownMap;  // pages come from here (else pread)
+    PageSlots<std::string> pages;
     struct Head { size_t keyLen = 0; char pad = ' '; std::uint32_t root = 0; };
     std::unordered_map<std::uint32_t, Head> heads;
 
     bool fetch(std::uint64_t at, char* out, size_t n) {
-        if (map.copy(out, at, n) || (map.cover(fd, at + n) && map.copy(out, at, n))) return true;
+        if (map->copy(out, at, n) || (map->cover(fd, at + n) && map->copy(out, at, n))) return true;
         size_t got = 0;
         while (got < n) {
             const ssize_t r = ::pread(fd, out + got, n - got, static_cast<off_t>(at + got));
@@ -589,20 +659,15 @@ struct CdxPages::Impl {
 
     const std::string* get(std::uint32_t at) {
         if (fd < 0 || at % kPage != 0 || at < 1024 || at + kPage > limit) return nullptr;
-        if (auto it = where.find(at); it != where.end()) {
-            lru.splice(lru.begin(), lru, it->second);
-            return &lru.front().second;
+        if (const std::string* pg = pages.find(at)) return pg;
+        std::string& pg = pages.make(at);
+        pg.resize(kPage);
+        if (!fetch(at, pg.data(), kPage)) {
+            pages.drop(at);
+            return nullptr;
         }
-        std::string pg(kPage, '\0');
-        if (!fetch(at, pg.data(), kPage)) return nullptr;
         gPageReads.fetch_add(1, std::memory_order_relaxed);
-        lru.emplace_front(at, std::move(pg));
-        where[at] = lru.begin();
-        while (lru.size() > maxPages) {
-            where.erase(lru.back().first);
-            lru.pop_back();
-        }
-        return &lru.front().second;
+        return &pg;
     }
 
     bool head(std::uint32_t hdr, Head& h, std::string& why) {
@@ -643,29 +708,22 @@ struct CdxPages::Impl {
             out.rec = recs[i];
         }
     };
-    std::list<std::pair<std::uint32_t, Leaf>> leafLru;
-    std::unordered_map<std::uint32_t, std::list<std::pair<std::uint32_t, Leaf>>::iterator> leafWhere;
+    PageSlots<Leaf> leaves;
 
     const Leaf* leaf(std::uint32_t at, const Head& h, std::string& why) {
-        if (auto it = leafWhere.find(at); it != leafWhere.end()) {
-            leafLru.splice(leafLru.begin(), leafLru, it->second);
-            return &leafLru.front().second;
-        }
+        if (const Leaf* l = leaves.find(at)) return l;
         const std::string* pg = get(at);
         if (!pg) { failWith(why, "leaf pointer outside the file"); return nullptr; }
         if (!(le16(*pg, 0) & 2)) { failWith(why, "leaf chain reaches an interior page"); return nullptr; }
-        Leaf l;
+        Leaf& l = leaves.make(at);
         l.klen = h.keyLen;
         l.left = le32(*pg, 4);
         l.right = le32(*pg, 8);
-        if (!decodeLeafFlat(pg->data(), h.keyLen, h.pad, l.keys, l.recs, why)) return nullptr;
-        leafLru.emplace_front(at, std::move(l));
-        leafWhere[at] = leafLru.begin();
-        while (leafLru.size() > std::max<size_t>(maxPages / 8, 4)) {
-            leafWhere.erase(leafLru.back().first);
-            leafLru.pop_back();
+        if (!decodeLeafFlat(pg->data(), h.keyLen, h.pad, l.keys, l.recs, why)) {
+            leaves.drop(at);
+            return nullptr;
         }
-        return &leafLru.front().second;
+        return &l;
     }
 
     // The leaf where the first entry at or after `target` lies (or the last leaf).
@@ -694,18 +752,21 @@ struct CdxPages::Impl {
     }
 };
 
-CdxPages::CdxPages(size_t maxPages) : impl_(std::make_unique<Impl>()) { impl_->maxPages = std::max<size_t>(maxPages, 8); }
+CdxPages::CdxPages(size_t maxPages) : impl_(std::make_unique<Impl>()) {
+    impl_->maxPages = std::max<size_t>(maxPages, 8);
+    impl_->pages.setCapacity(impl_->maxPages);
+    impl_->leaves.setCapacity(std::max<size_t>(impl_->maxPages / 8, 4));
+}
 CdxPages::~CdxPages() = default;
 
-void CdxPages::reset(int fd, std::uint64_t pagesEnd) {
-    if (fd != impl_->fd) impl_->map.unmap();
+void CdxPages::reset(int fd, std::uint64_t pagesEnd, MappedFile* mapping) {
+    if (fd != impl_->fd) impl_->ownMap.unmap();
+    impl_->map = mapping ? mapping : &impl_->ownMap;
     impl_->fd = fd;
     impl_->limit = pagesEnd;
-    impl_->lru.clear();
-    impl_->where.clear();
+    impl_->pages.clear();
     impl_->heads.clear();
-    impl_->leafLru.clear();
-    impl_->leafWhere.clear();
+    impl_->leaves.clear();
 }
 
 int CdxPages::atOrAfter(std::uint32_t headerAt, const IndexEntry& target, IndexEntry& out, std::string& why) {
@@ -914,9 +975,8 @@ int replaceFileAtomically(const std::string& path, const std::string& bytes) {
 }
 
 void cdxRemoveOrphanTemporaries(const std::string& path) {
-    const std::filesystem::path p(path);
-    const std::string folder = p.has_parent_path() ? p.parent_path().string() : std::string(".");
-    const std::string prefix = "." + p.filename().string() + ".tmp";
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
     struct stat before;
     if (::stat(folder.c_str(), &before) != 0) return;
     {
@@ -925,6 +985,7 @@ void cdxRemoveOrphanTemporaries(const std::string& path) {
         if (it != gSwept.end() && it->second.tv_sec == before.st_mtim.tv_sec && it->second.tv_nsec == before.st_mtim.tv_nsec)
             return;
     }
+    const std::string prefix = "." + path.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp";
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return;
     const int dfd = ::dirfd(dir);

@@ -33,6 +33,8 @@
 
 namespace xbase {
 
+class MappedFile;
+
 struct CdxTagImage {
     std::string name;
     std::string expr, filter;
@@ -89,8 +91,9 @@ public:
     ~CdxPages();
     CdxPages(const CdxPages&) = delete;
     CdxPages& operator=(const CdxPages&) = delete;
-    // Starts over on another file (fd < 0: none); the caller keeps fd open.
-    void reset(int fd, std::uint64_t pagesEnd);
+    // Starts over on another file (fd < 0: none); the caller keeps fd open,
+    // and may lend a mapping of it that pages are copied from.
+    void reset(int fd, std::uint64_t pagesEnd, MappedFile* mapping = nullptr);
     // The first entry of the tag whose header is at headerAt that is at or
     // after `target` in (key, record) order: 0 found, 1 none, e4index (why set).
     int atOrAfter(std::uint32_t headerAt, const IndexEntry& target, IndexEntry& out, std::string& why);

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 
 #include "platform/xbase/cdx_file.h"
 #include "platform/xbase/data4_internal.h"
@@ -338,7 +337,7 @@ int Data4::openFiles(Code4& code, const std::string& base, bool creating) {
     memoFields_.clear();
     for (size_t i = 0; i < fields_.size(); ++i)
         if (fields_[i].isMemo()) memoFields_.push_back(i);
-    alias_ = std::filesystem::path(base).filename().string();
+    alias_ = base.substr(base.rfind('/') == std::string::npos ? 0 : base.rfind('/') + 1);
     open_ = true;
     tags_.clear();
     selected_ = nullptr;
@@ -349,14 +348,12 @@ int Data4::openFiles(Code4& code, const std::string& base, bool creating) {
     const bool cdxMissing = cdxFd < 0 && errno == ENOENT;
     if (!creating && code.autoOpen && ((headerBytes_[28] & 0x01) || !cdxMissing)) {
         if (cdxMissing) { open_ = false; return refuse(r4noOpen, "the production index is missing"); }
+        if (cdxFd < 0) { open_ = false; return refuse(r4noOpen, "cannot read the production index"); }
         CdxInfo info;
-        char head[kCdxInfoBytes];
-        if (cdxFd < 0 || !io::preadAll(cdxFd, head, sizeof head, 0)) {
-            if (cdxFd >= 0) ::close(cdxFd);
+        if (loadIndex(cdxFd, &info) != 0) {
             open_ = false;
-            return refuse(r4noOpen, "cannot read the production index");
+            return refuse(r4noOpen, "the production index is damaged: " + code.errorText());
         }
-        cdxInfoFromBytes(head, info);
         if (info.ours && (info.dirty || static_cast<long>(info.recCount) != recCount_)) {
             // Marked unfinished, or written for another record count. When no
             // writer is at work (we get the writers' byte) that is final: a
@@ -369,17 +366,12 @@ int Data4::openFiles(Code4& code, const std::string& base, bool creating) {
                 unlockByte(kIndexByte, 1);
                 const long count = read ? static_cast<long>(le32(h + 4)) : -1;
                 if (!read || now.dirty || static_cast<long>(now.recCount) != count) {
-                    ::close(cdxFd);
                     open_ = false;
                     return refuse(r4noOpen, !read || now.dirty ? "the production index was left unfinished and needs a rebuild"
                                                                : "the production index does not match the data file");
                 }
                 recCount_ = count;
             }
-        }
-        if (loadIndex(cdxFd) != 0) {
-            open_ = false;
-            return refuse(r4noOpen, "the production index is damaged: " + code.errorText());
         }
         lastPathCheck_ = coarseMilliseconds();  // just looked at by path
     } else if (cdxFd >= 0) {

@@ -175,7 +175,8 @@ private:
     int readRecord(long rec);
     int flushRecord();
     int writeRecordNow(bool appending);
-    int loadIndex(int openedFd = -1);  // takes over openedFd (the index file, opened already)
+    // Takes over openedFd (the index file, opened already); infoOut: its engine bytes as read.
+    int loadIndex(int openedFd = -1, CdxInfo* infoOut = nullptr);
     int saveIndex(bool force);
     int savePages();  // 0 done; otherwise the caller rewrites the whole file
     int markIndexDirty();
@@ -258,8 +259,8 @@ private:
     long recCount_ = 0;
 
     std::string rec_, diskRec_;
-    // Read mappings: the table file (records and header), and the head of the
-    // index file our tags come from (its change bytes).
+    // Read mappings: the table file (records and header), and the index file
+    // our tags come from (its change bytes and its pages).
     std::unique_ptr<MappedFile> dbfMap_, cdxHead_;
     bool dataUnsynced_ = false;  // written since the last flush
     int unmappedReads_ = 0;      // records read before the table file was mapped

@@ -181,7 +181,7 @@ int Data4::allTagsParsed() const {
 
 // Reads the index file's directory and tag headers only; each tag's pages are
 // read when the tag is first used, so opening costs the same at any size.
-int Data4::loadIndex(int openedFd) {
+int Data4::loadIndex(int openedFd, CdxInfo* infoOut) {
     const int fd = openedFd >= 0 ? openedFd : ::open(cdxPath_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return err(e4open, "cannot open the index file");
     std::vector<CdxTagImage> images;
@@ -300,6 +300,7 @@ int Data4::loadIndex(int openedFd) {
     unsavedComplete_ = !info.dirty && journalStart == pagesEnd;
     unsavedCount_ = 0;
     cdxGen_ = info.generation;
+    if (infoOut) *infoOut = info;
     return 0;
 }
 
@@ -315,7 +316,7 @@ void Data4::openPages() {
     pageSeqKnown_ = false;
     pageCacheStale_ = false;
     if (!cdxPages_) cdxPages_ = std::make_unique<CdxPages>();
-    cdxPages_->reset(cdxFd_, cdxPagesEnd_);
+    cdxPages_->reset(cdxFd_, cdxPagesEnd_, cdxHead_.get());
 }
 
 // The pages come from the file the directory was read from (held open: a

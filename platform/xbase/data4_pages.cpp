@@ -102,7 +102,7 @@ bool Data4::syncPages() const {
     }
     if (!pageSeqKnown_ || info.pageSeq != pageSeq_ || end != cdxPagesEnd_ || pageCacheStale_) {
         const_cast<Data4*>(this)->cdxPagesEnd_ = end;
-        cdxPages_->reset(cdxFd_, end);
+        cdxPages_->reset(cdxFd_, end, cdxHead_.get());
     }
     if (pageSeqKnown_ && info.pageSeq != pageSeq_) {
         // Pages changed in place: the writer folded the whole change journal
