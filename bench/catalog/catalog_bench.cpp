@@ -336,6 +336,15 @@ std::string pathOf(long i) {
     return "Photos/Roll" + std::to_string(f) + "/IMG_" + std::to_string(f) + "_" + std::to_string(i % 100) + ".jpg";
 }
 
+// Length without trailing blanks, eight bytes at a time (a wide name field is
+// mostly blanks).
+size_t blankTrimmedLength(const char* p, size_t n) {
+    static const char blanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    while (n >= 8 && std::memcmp(p + n - 8, blanks, 8) == 0) n -= 8;
+    while (n > 0 && p[n - 1] == ' ') --n;
+    return n;
+}
+
 std::string prefixText() { return "img_" + std::to_string(setup().folders / 3) + "_"; }
 
 void BM_OpenCatalog(benchmark::State& state) {
@@ -423,6 +432,34 @@ void compareWithSqlite() {
         [&] { CDBAssetList l; o.c.GetQueryInterface()->GetAssetListByFolder(folder, 0, &l); },
         [&] { CDBAssetList l; q.listFolder(folder, l); }, 200, 15});
     long i = 0, j = 0;
+    // The same listing straight from the engine, fields read through handles
+    // found once: what the catalog's row reading costs on top of the engine.
+    xbase::Code4 engineCode;
+    xbase::Data4 assets;
+    engineCode.readOnly = 1;
+    if (assets.open(engineCode, (s.path + "/Asset").c_str()) != 0) std::exit(1);
+    xbase::Field4 fId(assets, "ASSET_ID"), fFolder(assets, "FOLDER_ID"), fType(assets, "FILE_TP_ID"), fName(assets, "NAME"),
+        fSort(assets, "SORT_ORDER"), fTs(assets, "TS");
+    auto engineList = [&](CDBAssetList& list) {
+        assets.select("F_ID_TAG");
+        for (int rc = assets.seek(static_cast<double>(folder)); rc == 0; rc = assets.seekNext(static_cast<double>(folder))) {
+            if (assets.deleted() || std::llround(fType.getDouble()) == 1) continue;
+            auto rec = std::make_unique<CDBAssetRec>();
+            rec->ASSET_ID = std::llround(fId.getDouble());
+            rec->FOLDER_ID = std::llround(fFolder.getDouble());
+            rec->FILE_TP_ID = std::llround(fType.getDouble());
+            rec->NAME.assign(fName.ptr(), blankTrimmedLength(fName.ptr(), static_cast<size_t>(fName.len())));
+            rec->SORT_ORDER = static_cast<int>(fSort.getLong());
+            std::int32_t jd = 0, ms = 0;
+            fTs.getDateTime(jd, ms);
+            rec->TS = TimestampFromJulian(jd, ms);
+            const std::int64_t id = rec->ASSET_ID;
+            list.Add(id, std::move(rec));
+        }
+    };
+    run({"folder's assets, engine only",
+        [&] { CDBAssetList l; engineList(l); },
+        [&] { CDBAssetList l; q.listFolder(folder, l); }, 200, 15});
     run({"asset by path",
         [&] { std::int64_t id = 0; o.c.GetQueryInterface()->GetAssetIDByPath(s.rootId, pathOf(i++), &id); },
         [&] { std::int64_t id = 0; q.assetByPath(s.rootId, pathOf(j++), id); }, 500, 15});
