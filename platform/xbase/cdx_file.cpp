@@ -17,169 +17,16 @@
 #include <unordered_map>
 
 #include "platform/system/fs.h"
+#include "platform/xbase/cdx_layout.h"
 #include "platform/xbase/mapped_file.h"
 
 namespace xbase {
 
+using namespace cdx;
+
 namespace {
 
-constexpr size_t kPage = 512;
 constexpr size_t kInfoBytes = 56;  // the directory header's bytes up to the page-write sequence
-constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-
-void putLe16(std::string& b, size_t at, unsigned v) {
-    b[at] = static_cast<char>(v);
-    b[at + 1] = static_cast<char>(v >> 8);
-}
-void putLe32(std::string& b, size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
-}
-void putBe32(std::string& b, size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<char>(v >> (24 - 8 * i));
-}
-unsigned le16(const std::string& b, size_t at) {
-    return static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8);
-}
-std::uint32_t le32(const std::string& b, size_t at) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<size_t>(i)]);
-    return v;
-}
-std::uint32_t be32(const std::string& b, size_t at) {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<size_t>(i)]);
-    return v;
-}
-int bitsFor(std::uint64_t v) {
-    int n = 0;
-    while (v) { ++n; v >>= 1; }
-    return std::max(n, 1);
-}
-
-struct Writer {
-    std::string out;
-    std::uint32_t alloc(size_t bytes) {
-        const std::uint32_t at = static_cast<std::uint32_t>(out.size());
-        out.append(bytes, '\0');
-        return at;
-    }
-};
-
-// One index (the directory or a tag): header at `hdr`, pages after it.
-void writeIndex(Writer& w, std::uint32_t hdr, const std::vector<IndexEntry>& entries, int keyLen, char pad,
-                std::uint8_t options, bool descending, const std::string& expr, const std::string& filter,
-                int uniqueMode) {
-    const size_t klen = static_cast<size_t>(keyLen);
-    // ---- leaves ----
-    struct PageRef { std::uint32_t at; const IndexEntry* last; };
-    std::vector<PageRef> level;
-    std::uint32_t maxRec = 0;
-    for (const auto& e : entries) maxRec = std::max(maxRec, e.rec);
-    const int cntBits = bitsFor(klen);
-    int recBits = bitsFor(maxRec);
-    int nbytes = (recBits + 2 * cntBits + 7) / 8;
-    if (nbytes < 3) nbytes = 3;
-    recBits = nbytes * 8 - 2 * cntBits;
-    if (recBits > 32) recBits = 32;
-    const std::uint64_t recMask = recBits >= 32 ? 0xFFFFFFFFULL : ((1ULL << recBits) - 1);
-
-    size_t i = 0;
-    std::vector<std::uint32_t> leafPages;
-    do {
-        const std::uint32_t at = w.alloc(kPage);
-        leafPages.push_back(at);
-        std::string& b = w.out;
-        size_t infoPos = at + 24;
-        size_t dataEnd = at + kPage;
-        unsigned count = 0;
-        const IndexEntry* prev = nullptr;
-        while (i < entries.size()) {
-            const IndexEntry& e = entries[i];
-            size_t trail = 0;
-            while (trail < klen && e.key[klen - 1 - trail] == pad) ++trail;
-            size_t dup = 0;
-            if (prev) {
-                while (dup < klen - trail && prev->key[dup] == e.key[dup]) ++dup;
-            }
-            const size_t stored = klen - dup - trail;
-            if (infoPos + static_cast<size_t>(nbytes) + stored > dataEnd) break;
-            std::uint64_t packed = e.rec | (std::uint64_t(dup) << recBits) | (std::uint64_t(trail) << (recBits + cntBits));
-            for (int k = 0; k < nbytes; ++k) b[infoPos + static_cast<size_t>(k)] = static_cast<char>(packed >> (8 * k));
-            infoPos += static_cast<size_t>(nbytes);
-            dataEnd -= stored;
-            std::memcpy(&b[dataEnd], e.key.data() + dup, stored);
-            prev = &e;
-            ++count;
-            ++i;
-        }
-        putLe16(b, at, 2);
-        putLe16(b, at + 2, count);
-        putLe32(b, at + 12, 0);
-        putLe16(b, at + 12, static_cast<unsigned>(dataEnd - infoPos));
-        putLe32(b, at + 14, static_cast<std::uint32_t>(recMask));
-        b[at + 18] = static_cast<char>((1u << cntBits) - 1);
-        b[at + 19] = static_cast<char>((1u << cntBits) - 1);
-        b[at + 20] = static_cast<char>(recBits);
-        b[at + 21] = static_cast<char>(cntBits);
-        b[at + 22] = static_cast<char>(cntBits);
-        b[at + 23] = static_cast<char>(nbytes);
-        level.push_back({at, count ? prev : nullptr});
-    } while (i < entries.size());
-    for (size_t p = 0; p < leafPages.size(); ++p) {
-        putLe32(w.out, leafPages[p] + 4, p ? leafPages[p - 1] : kNone);
-        putLe32(w.out, leafPages[p] + 8, p + 1 < leafPages.size() ? leafPages[p + 1] : kNone);
-    }
-    // ---- interior levels ----
-    const size_t per = std::max<size_t>(2, (kPage - 12) / (klen + 8));
-    while (level.size() > 1) {
-        std::vector<PageRef> up;
-        std::vector<std::uint32_t> pages;
-        for (size_t s = 0; s < level.size(); s += per) {
-            const size_t n = std::min(per, level.size() - s);
-            const std::uint32_t at = w.alloc(kPage);
-            pages.push_back(at);
-            std::string& b = w.out;
-            putLe16(b, at, 0);
-            putLe16(b, at + 2, static_cast<unsigned>(n));
-            for (size_t k = 0; k < n; ++k) {
-                const size_t e = at + 12 + k * (klen + 8);
-                const IndexEntry* last = level[s + k].last;
-                std::string key = last ? last->key : std::string(klen, pad);
-                std::memcpy(&b[e], key.data(), klen);
-                putBe32(b, e + klen, last ? last->rec : 0);
-                putBe32(b, e + klen + 4, level[s + k].at);
-            }
-            up.push_back({at, level[s + n - 1].last});
-        }
-        for (size_t p = 0; p < pages.size(); ++p) {
-            putLe32(w.out, pages[p] + 4, p ? pages[p - 1] : kNone);
-            putLe32(w.out, pages[p] + 8, p + 1 < pages.size() ? pages[p + 1] : kNone);
-        }
-        level.swap(up);
-    }
-    // root flag
-    const std::uint32_t root = level[0].at;
-    putLe16(w.out, root, le16(w.out, root) | 1);
-    // ---- header ----
-    std::string& b = w.out;
-    putLe32(b, hdr, root);
-    putLe32(b, hdr + 4, kNone);
-    putLe16(b, hdr + 12, static_cast<unsigned>(klen));
-    b[hdr + 14] = static_cast<char>(options);
-    b[hdr + 15] = 1;
-    b[hdr + 18] = static_cast<char>(uniqueMode);
-    b[hdr + 19] = pad == '\0' ? 'B' : 'C';
-    putLe16(b, hdr + 502, descending ? 1 : 0);
-    const size_t exprLen = std::min<size_t>(expr.size(), 254);
-    const size_t filterLen = std::min<size_t>(filter.size(), 254);
-    std::memcpy(&b[hdr + 512], expr.data(), exprLen);
-    b[hdr + 512 + exprLen] = '\0';
-    std::memcpy(&b[hdr + 512 + exprLen + 1], filter.data(), filterLen);
-    b[hdr + 512 + exprLen + 1 + filterLen] = '\0';
-    putLe16(b, hdr + 504, static_cast<unsigned>(exprLen + 1 + filterLen + 1));
-    putLe16(b, hdr + 506, static_cast<unsigned>(filter.empty() ? 0 : filterLen + 1));
-    putLe16(b, hdr + 510, static_cast<unsigned>(exprLen + 1));
-}
 
 std::atomic<std::uint64_t> gPageReads{0};
 
@@ -419,62 +266,6 @@ int readDirectory(PageSource& src, std::uint64_t fileSize, std::vector<CdxTagIma
 }
 
 }  // namespace
-
-std::string cdxBuild(const std::vector<const CdxTagImage*>& tags, const std::vector<bool>& binaryKeys,
-                     std::uint32_t recCount, std::uint64_t generation) {
-    Writer w;
-    w.alloc(1024);  // directory header
-    // The directory's pages come first, then every tag; the directory needs the
-    // tags' header offsets, so lay the tags out in a second writer and rebase.
-    std::vector<IndexEntry> dir;
-    std::vector<std::pair<std::string, size_t>> order;
-    for (size_t t = 0; t < tags.size(); ++t) order.push_back({tags[t]->name, t});
-    std::sort(order.begin(), order.end());
-    // Directory pages: one leaf holds plenty of 10-byte names; size it by building once.
-    Writer probe;
-    probe.alloc(1024);
-    std::vector<IndexEntry> fake;
-    for (auto& o : order) {
-        std::string k = o.first.substr(0, 10);
-        k.resize(10, ' ');
-        fake.push_back({k, 0xFFFFFFF0u});
-    }
-    writeIndex(probe, 0, fake, 10, ' ', 0xE0, false, "", "", 0);
-    const size_t dirBytes = probe.out.size();
-    std::uint32_t next = static_cast<std::uint32_t>(dirBytes);
-    std::vector<std::uint32_t> headerAt(tags.size());
-    Writer body;
-    body.out.assign(dirBytes, '\0');
-    for (size_t t = 0; t < tags.size(); ++t) {
-        headerAt[t] = static_cast<std::uint32_t>(body.out.size());
-        body.alloc(1024);
-        const CdxTagImage& tg = *tags[t];
-        std::uint8_t opt = 0x20 | (tg.unique ? 0x01 : 0) | (tg.filter.empty() ? 0 : 0x08);
-        writeIndex(body, headerAt[t], tg.entries, tg.keyLen, binaryKeys[t] ? '\0' : ' ', opt, tg.descending,
-                   tg.expr, tg.filter, tg.unique);
-    }
-    (void)next;
-    for (auto& o : order) {
-        std::string k = o.first.substr(0, 10);
-        k.resize(10, ' ');
-        dir.push_back({k, headerAt[o.second]});
-    }
-    Writer head;
-    head.alloc(1024);
-    writeIndex(head, 0, dir, 10, ' ', 0xE0, false, "", "", 0);
-    std::string out = std::move(body.out);
-    std::memcpy(out.data(), head.out.data(), head.out.size());
-    out[16] = 0;
-    out[17] = 'T';
-    out[18] = 'X';
-    out[19] = 'I';
-    putLe32(out, 20, recCount);
-    putLe32(out, 24, static_cast<std::uint32_t>(generation));
-    putLe32(out, 28, static_cast<std::uint32_t>(generation >> 32));
-    putLe32(out, 32, static_cast<std::uint32_t>(out.size()));
-    putLe32(out, 40, static_cast<std::uint32_t>(out.size()));
-    return out;
-}
 
 int cdxParse(const std::string& whole, std::vector<CdxTagImage>& tags, CdxInfo& info, std::string& why) {
     PageSource src;
@@ -960,18 +751,22 @@ std::unordered_map<std::string, struct timespec> gSwept;
 // it from one a dead writer left. A sweep can take a new temporary for an
 // orphan in the moment before its lock: the writer then finds its name gone
 // and starts again with a fresh one.
-int replaceFileAtomically(const std::string& path, const std::string& bytes) {
+bool cdx::openLockedTemporary(sys::AtomicFile& f, const std::string& path) {
     for (int attempt = 0; attempt < 8; ++attempt) {
-        sys::AtomicFile f;
-        if (!f.Open(path)) return e4write;
-        if (!lockWholeFile(f.Fd(), true)) return e4write;
+        if (!f.Open(path)) return false;
+        if (!lockWholeFile(f.Fd(), true)) return false;
         struct stat mine, named;
-        if (::fstat(f.Fd(), &mine) != 0) return e4write;
-        if (::stat(f.TempPath().c_str(), &named) != 0 || !sameFile(mine, named)) continue;  // swept away
-        if (!f.Write(bytes) || !f.Commit()) return e4write;
-        return 0;
+        if (::fstat(f.Fd(), &mine) != 0) return false;
+        if (::stat(f.TempPath().c_str(), &named) == 0 && sameFile(mine, named)) return true;
+        // swept away in the moment before the lock: a fresh one
     }
-    return e4write;
+    return false;
+}
+
+int replaceFileAtomically(const std::string& path, const std::string& bytes) {
+    sys::AtomicFile f;
+    if (!cdx::openLockedTemporary(f, path)) return e4write;
+    return f.Write(bytes) && f.Commit() ? 0 : e4write;
 }
 
 void cdxRemoveOrphanTemporaries(const std::string& path) {

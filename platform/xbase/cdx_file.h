@@ -71,9 +71,6 @@ int cdxJournalAppend(const std::string& path, std::uint64_t at, const std::strin
 // Reads bytes [from, to) of the file. False when they are not there.
 bool cdxReadRange(const std::string& path, std::uint64_t from, std::uint64_t to, std::string& out);
 
-// Builds the whole file image. binaryKeys[i]: tag i pads keys with NUL (not blanks).
-std::string cdxBuild(const std::vector<const CdxTagImage*>& tags, const std::vector<bool>& binaryKeys,
-                     std::uint32_t recCount, std::uint64_t generation);
 // Parses a whole file image. 0, or e4index with a reason in `why`.
 int cdxParse(const std::string& image, std::vector<CdxTagImage>& tags, CdxInfo& info, std::string& why);
 // Reads the file header, the tag directory and each tag's header through an

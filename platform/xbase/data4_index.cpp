@@ -12,6 +12,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/xbase/cdx_build.h"
 #include "platform/xbase/cdx_file.h"
 #include "platform/xbase/data4_internal.h"
 #include "platform/xbase/mapped_file.h"

@@ -4,6 +4,7 @@
 #include <map>
 #include <random>
 
+#include "platform/xbase/cdx_build.h"
 #include "platform/xbase/cdx_file.h"
 #include "platform/xbase/tests/xbase_fixture.h"
 
