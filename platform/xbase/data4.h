@@ -188,7 +188,9 @@ private:
     void openPages();
     int applyChanges(const std::vector<CdxChange>& changes);
     int appendJournal(const std::vector<CdxChange>& changes);
-    int buildTags(const std::vector<TagData*>& tags);
+    int buildTags(const std::vector<TagData*>& tags);  // in memory (the tags read whole)
+    // Writes the index file with these tags anew from the records. 0, r4unique or an error.
+    int writeIndexFromRecords(const std::vector<TagData*>& tags);
     int describeTag(const Tag4infoItem& item, std::unique_ptr<TagData>& out);
     int buildTagInfo(const Tag4infoItem& item, std::unique_ptr<TagData>& out);
     bool keysFor(TagData& t, std::string& key);

@@ -72,8 +72,7 @@ int Data4::refreshSharedState(bool holdingWriters) {
             std::vector<TagData*> all;
             for (auto& t : tags_) all.push_back(t.get());
             indexDirtyOnDisk_ = true;
-            if (int rc = buildTags(all); rc != 0) return rc;
-            return saveIndex(true);
+            return writeIndexFromRecords(all);
         }
         if (info.generation != cdxGen_ || info.journalEnd < cdxJournalEnd_) return loadIndex();
         if (info.journalEnd > cdxJournalEnd_) {
@@ -547,12 +546,9 @@ int Data4::indexCreate(const Tag4info& info) {
     }
     std::vector<TagData*> build;
     for (auto& t : tags) build.push_back(t.get());
-    if (int rc = buildTags(build); rc != 0) return rc;
-    tags_ = std::move(tags);
+    if (int rc = writeIndexFromRecords(build); rc != 0) return rc;
     selected_ = nullptr;
-    hasIndex_ = true;
-    indexDirty_ = true;
-    return saveIndex(true);
+    return 0;
 }
 
 int Data4::reindex() {
@@ -563,9 +559,7 @@ int Data4::reindex() {
     if (int rc = markIndexDirty(); rc != 0) return rc;
     std::vector<TagData*> build;
     for (auto& t : tags_) build.push_back(t.get());
-    if (int rc = buildTags(build); rc != 0) return rc;
-    indexDirty_ = true;
-    return saveIndex(true);
+    return writeIndexFromRecords(build);
 }
 
 }  // namespace xbase
