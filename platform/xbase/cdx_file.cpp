@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <list>
 #include <map>
 #include <mutex>
@@ -1244,7 +1245,8 @@ bool pwriteFull(int fd, const char* b, size_t len, std::uint64_t at) {
 }  // namespace
 
 int cdxUpdatePages(const std::string& path, const std::vector<CdxTagEdit>& edits, std::uint32_t recCount,
-                   std::uint64_t generation, std::uint64_t& newEnd, std::string& why) {
+                   std::uint64_t generation, std::uint64_t& newEnd, std::string& why, const std::function<bool()>& beforeClean,
+                   bool sync) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) { why = "cannot open the index file"; return e4write; }
     struct Closer { int fd; ~Closer() { ::close(fd); } } closer{fd};
@@ -1315,7 +1317,8 @@ int cdxUpdatePages(const std::string& path, const std::vector<CdxTagEdit>& edits
         if (b.size() == kPage) gPageWrites.fetch_add(1, std::memory_order_relaxed);
     }
     if (end > size && ::ftruncate(fd, static_cast<off_t>(end)) != 0) { why = "cannot write the index file"; return e4write; }
-    if (::fdatasync(fd) != 0) { why = "cannot flush the index file"; return e4write; }
+    if (sync && ::fdatasync(fd) != 0) { why = "cannot flush the index file"; return e4write; }
+    if (beforeClean && !beforeClean()) { why = "cannot flush the table"; return e4write; }
     std::string info2(kInfoBytes - 16, '\0');
     info2[0] = 0;
     info2[1] = 'T';
@@ -1328,7 +1331,7 @@ int cdxUpdatePages(const std::string& path, const std::vector<CdxTagEdit>& edits
     putLe32(info2, 24, static_cast<std::uint32_t>(end));
     putLe32(info2, 32, static_cast<std::uint32_t>(seq));
     putLe32(info2, 36, static_cast<std::uint32_t>(seq >> 32));
-    if (!pwriteFull(fd, info2.data(), info2.size(), 16) || ::fdatasync(fd) != 0) {
+    if (!pwriteFull(fd, info2.data(), info2.size(), 16)) {
         why = "cannot write the index file";
         return e4write;
     }

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,10 +113,16 @@ private:
 // changes in `edits`, before its own): new pages go after it, and the journal
 // bounds move past them. Everything is worked out before the first
 // write; the page-write sequence is made odd, the pages are written and
-// synced, then the file header (record count, generation, journal bounds =
-// the new end, sequence even again) is written with the dirty byte cleared
-// and synced. The caller sets the dirty byte before, and keeps readers in
-// other processes from the lock they fall back on while this runs.
+// synced, `beforeClean` runs (the caller makes its records durable there: the
+// index must never claim to be clean before they are), then the file header
+// (record count, generation, journal bounds = the new end, sequence even
+// again) is written with the dirty byte cleared. That header is not synced:
+// until it reaches the disk the dirty byte, set and synced by the caller
+// before, stands (a power loss then costs a rebuild, never a wrong index).
+// Without `sync` the pages are not synced either (a caller whose records are
+// in its record log: a log left behind sends the index to the repair path).
+// The caller keeps readers in other processes from the lock they fall back
+// on while this runs.
 // 0; e4index (why set) when the pages do not allow it (nothing written);
 // e4write when a write failed (the file may be half changed: still dirty).
 struct CdxTagEdit {
@@ -123,7 +130,8 @@ struct CdxTagEdit {
     std::vector<std::pair<bool, IndexEntry>> changes;  // true insert, false remove; in order
 };
 int cdxUpdatePages(const std::string& path, const std::vector<CdxTagEdit>& edits, std::uint32_t recCount,
-                   std::uint64_t generation, std::uint64_t& newEnd, std::string& why);
+                   std::uint64_t generation, std::uint64_t& newEnd, std::string& why,
+                   const std::function<bool()>& beforeClean = {}, bool sync = true);
 // Index pages written in place by this process so far.
 std::uint64_t cdxPageWrites();
 

@@ -17,6 +17,7 @@
 #include "platform/xbase/mapped_file.h"
 #include "platform/xbase/memo_file.h"
 #include "platform/xbase/positioned_io.h"
+#include "platform/xbase/record_log.h"
 
 namespace xbase {
 
@@ -54,6 +55,7 @@ int Data4::readHeader() {
     if (std::find(std::begin(known), std::end(known), v) == std::end(known))
         return err(e4data, "not a data file (unknown version byte)");
     recCount_ = static_cast<long>(le32(headerBytes_ + 4));
+    fileRecCount_ = recCount_;
     headerLen_ = headerBytes_[8] | (headerBytes_[9] << 8);
     recordLen_ = headerBytes_[10] | (headerBytes_[11] << 8);
     if (headerLen_ < 33 || recordLen_ < 1 || static_cast<long long>(headerLen_) > st.st_size)
@@ -115,6 +117,7 @@ int Data4::writeHeader() {
     headerBytes_[3] = static_cast<unsigned char>(tm.tm_mday);
     putLe32(headerBytes_ + 4, static_cast<std::uint32_t>(recCount_));
     if (!writeData(headerBytes_, 32, 0)) return err(e4write, "cannot write the data file header");
+    fileRecCount_ = recCount_;
     return 0;
 }
 
@@ -226,6 +229,7 @@ int Data4::create(Code4& code, const char* name, const Field4info& info, const T
     }
     ::unlink(cdx.c_str());
     ::unlink(fpt.c_str());
+    ::unlink(RecordLog::pathFor(base).c_str());  // a log of the table this replaces
     fields_ = fields;
     dbfPath_ = dbf;
     std::memset(headerBytes_, 0, sizeof headerBytes_);
@@ -309,6 +313,8 @@ int Data4::openFiles(Code4& code, const std::string& base, bool creating) {
         return rc;
     };
     readOnly_ = code.readOnly != 0;
+    logDisabled_ = false;
+    pending_.clear();
     fd_ = ::open(dbfPath_.c_str(), (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     if (fd_ < 0) return refuse(r4noOpen, std::string("cannot open the data file: ") + std::strerror(errno));
     exclusive_ = code.accessMode != OPEN4DENY_NONE;
@@ -321,6 +327,10 @@ int Data4::openFiles(Code4& code, const std::string& base, bool creating) {
         return refuse(rc, text);
     }
     if (int rc = finishInterruptedPack(); rc != 0) {
+        const std::string text = code.errorText();
+        return refuse(rc, text);
+    }
+    if (int rc = recoverFromLog(); rc != 0) {
         const std::string text = code.errorText();
         return refuse(rc, text);
     }
@@ -400,7 +410,14 @@ int Data4::close() {
         rc = flushRecord();
         const int f = flush();
         if (rc == 0) rc = f;
+        if (log_ && log_->isOpen()) {
+            // Everything in the files: the log is no longer needed.
+            const int c = checkpoint();
+            if (rc == 0) rc = c;
+            if (c == 0) log_->remove();
+        }
     }
+    pending_.clear();
     unlock();
     unlockByte(kOpenByte, 1);
     unmapFile();

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -33,6 +34,7 @@
 #include "platform/xbase/code4.h"
 #include "platform/xbase/expr4.h"
 #include "platform/xbase/field4.h"
+#include "platform/xbase/record_log.h"
 #include "platform/xbase/tag4.h"
 #include "platform/xbase/xbase_codes.h"
 
@@ -225,6 +227,20 @@ private:
     void unmapFile();
     // Positioned writes to the table file (noted for the next flush).
     bool writeData(const void* bytes, std::size_t n, off_t at);
+    int syncData();  // the table and memo files written since the last sync reach the disk
+    // ---- the record log (a table open exclusively for writing) ----
+    bool logging() const { return exclusive_ && !readOnly_ && !temporary_ && !logDisabled_; }
+    int logRecord(long rec, const std::vector<std::pair<int, std::uint32_t>>& autoNext);
+    int writeRecordDirect(long rec, const std::vector<std::pair<int, std::uint32_t>>& autoNext);
+    RecordLog::Table logTable() const;
+    // The logged records reach the disk in the log (memos first), then go
+    // into the table file. 0 or e4write.
+    int settleRecords();
+    // Everything reaches the table and index files and the log starts afresh.
+    int checkpoint();
+    bool logWantsCheckpoint() const;
+    // Writes what a log left behind (a writer that stopped) into the table.
+    int recoverFromLog();
     int truncateData(off_t length);
     // The index file's engine bytes as our tags' file holds them now (no
     // system call). False when they cannot be read.
@@ -265,6 +281,11 @@ private:
     // our tags come from (its change bytes and its pages).
     std::unique_ptr<MappedFile> dbfMap_, cdxHead_;
     bool dataUnsynced_ = false;  // written since the last flush
+    bool indexUnsynced_ = false; // index pages or header written without a sync (logging)
+    std::unique_ptr<RecordLog> log_;
+    bool logDisabled_ = false;  // the log's name is held by another handle
+    std::map<long, std::string> pending_;  // logged records not yet in the table file
+    long fileRecCount_ = 0;                 // the record count the table file's header holds
     int unmappedReads_ = 0;      // records read before the table file was mapped
     long recNo_ = 0;
     bool eof_ = true, bof_ = true;

@@ -113,10 +113,13 @@ int Data4::appendJournal(const std::vector<CdxChange>& changes) {
     return 0;
 }
 
+// With a record log the mark need not reach the disk now: a log left behind
+// sends the index to the repair path, and a checkpoint syncs the mark.
 int Data4::markIndexDirty() {
     if (!hasIndex_ || indexDirtyOnDisk_) return 0;
-    if (cdxSetDirty(cdxPath_, true) != 0) return err(e4write, "cannot write the index file");
+    if (cdxSetDirty(cdxPath_, true, !logging()) != 0) return err(e4write, "cannot write the index file");
     indexDirtyOnDisk_ = true;
+    if (logging()) indexUnsynced_ = true;
     return 0;
 }
 
@@ -385,6 +388,7 @@ int Data4::saveIndex(bool force) {
     // is how they learn to look at the path again (for them, not for a crash,
     // so it need not reach the disk).
     if (!indexDirtyOnDisk_ && fileExists(cdxPath_)) cdxSetDirty(cdxPath_, true, false);
+    if (int rc = syncData(); rc != 0) return rc;  // before an index that claims to match them
     if (replaceFileAtomically(cdxPath_, image) != 0) return err(e4write, "cannot write the index file");
     cdxGen_ = gen;
     cdxJournalStart_ = cdxJournalEnd_ = image.size();
@@ -458,7 +462,12 @@ int Data4::savePages() {
     // Readers in other processes take pages without a lock; the one they fall
     // back on keeps this write from starting while they hold it.
     if (!exclusive_ && lockByte(kPagesByte, 1, true, true) != 0) return 1;
-    const int updated = cdxUpdatePages(cdxPath_, edits, static_cast<std::uint32_t>(recCount_), gen, end, why);
+    // Logged records are on the disk in the log; others are synced before the
+    // index is marked clean. With the log, the pages are synced at its checkpoint.
+    const bool logged = logging();
+    const int updated = cdxUpdatePages(cdxPath_, edits, static_cast<std::uint32_t>(recCount_), gen, end, why,
+                                       [this, logged] { return logged || syncData() == 0; }, !logged);
+    if (logged) indexUnsynced_ = true;
     if (!exclusive_) unlockByte(kPagesByte, 1);
     pageSeqKnown_ = false;
     if (updated != 0) {
@@ -489,6 +498,7 @@ int Data4::savePages() {
 int Data4::buildTags(const std::vector<TagData*>& tags) {
     for (TagData* t : tags)
         if (int rc = tagParsed(*t); rc != 0) return rc;
+    if (int rc = settleRecords(); rc != 0) return rc;  // the records are read from the table file
     unsavedComplete_ = false;  // the pages no longer match: the next save rewrites the file
     std::vector<std::vector<IndexEntry>> all(tags.size());
     for (auto& a : all) a.reserve(static_cast<size_t>(recCount_));

@@ -119,6 +119,10 @@ int Data4::unlock() {
             const int s = saveIndex(false);
             if (rc == 0) rc = s;
         }
+        // The written records are in the table file after an unlock (from the
+        // record log, which is synced for that).
+        const int s = settleRecords();
+        if (rc == 0) rc = s;
     }
     for (long r : lockedRecs_) unlockByte(kRecBase + static_cast<std::uint64_t>(r), 1);
     lockedRecs_.clear();

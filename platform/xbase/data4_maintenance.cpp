@@ -18,29 +18,46 @@ namespace xbase {
 
 using namespace detail;
 
+// The records and memos reach the disk before an index saved with them is
+// marked clean (saveIndex syncs them at that point), and in any case here.
 int Data4::flush() {
     if (!open_) return 0;
     int rc = flushRecord();
     if (readOnly_) return rc;
+    if (logging()) {
+        // The log (one file) is synced; the records then go into the table
+        // file and the index pages are written, both synced at checkpoints.
+        const int s = settleRecords();
+        if (rc == 0) rc = s;
+        if (s == 0) {
+            const int x = saveIndex(false);
+            if (rc == 0) rc = x;
+        }
+        if (rc == 0 && logWantsCheckpoint()) rc = checkpoint();
+        return rc;
+    }
     if (exclusive_ || tableLocked_) {
         const int s = saveIndex(false);
         if (rc == 0) rc = s;
     }
+    const int s = syncData();
+    return rc != 0 ? rc : s;
+}
+
+int Data4::syncData() {
     if (dataUnsynced_) {
-        if (::fdatasync(fd_) != 0) {
-            if (rc == 0) rc = err(e4write, "cannot flush the data file");
-        } else {
-            dataUnsynced_ = false;
-        }
+        if (::fdatasync(fd_) != 0) return err(e4write, "cannot flush the data file");
+        dataUnsynced_ = false;
     }
-    if (memo_ && memo_->sync() != 0 && rc == 0) rc = err(e4write, "cannot flush the memo file");
-    return rc;
+    if (memo_ && memo_->sync() != 0) return err(e4write, "cannot flush the memo file");
+    return 0;
 }
 
 int Data4::zapLocked(long first, long last) {
     if (!open_) return err(e4struct, "the table is not open");
     if (readOnly_) return err(e4write, "the table is open read-only");
     if (int rc = flushRecord(); rc != 0) return rc;
+    if (int rc = checkpoint(); rc != 0) return rc;  // records move: nothing may be left to a log
     if (first < 1) first = 1;
     if (last > recCount_) last = recCount_;
     if (first > last) return 0;
@@ -131,6 +148,7 @@ int Data4::packLocked() {
     if (!open_) return err(e4struct, "the table is not open");
     if (readOnly_) return err(e4write, "the table is open read-only");
     if (int rc = flushRecord(); rc != 0) return rc;
+    if (int rc = checkpoint(); rc != 0) return rc;  // records move: nothing may be left to a log
     if (int rc = markIndexDirty(); rc != 0) return rc;
     if (int rc = compactRecords(1, 0); rc != 0) return rc;
     if (int rc = reindex(); rc != 0) return rc;
@@ -143,6 +161,7 @@ int Data4::memoCompressLocked() {
     if (!memo_) return 0;
     if (readOnly_) return err(e4write, "the table is open read-only");
     if (int rc = flushRecord(); rc != 0) return rc;
+    if (int rc = checkpoint(); rc != 0) return rc;  // records move: nothing may be left to a log
     const std::string tmp = fptPath_ + ".new";
     MemoFile fresh;
     if (fresh.create(tmp, memoBlockSize_) != 0) return err(e4create, "cannot create " + tmp);
@@ -231,6 +250,7 @@ double Data4::autoIncrementNext() const {
 
 int Data4::autoIncrementSet(double next) {
     if (!open_) return err(e4struct, "the table is not open");
+    if (int rc = checkpoint(); rc != 0) return rc;  // a log's older values must not come back
     if (next < 0 || next > 4294967295.0) return err(e4parm, "auto-increment value out of range");
     for (FieldDesc& f : fields_)
         if (f.attribute == r4autoIncrement) f.autoNext = static_cast<std::uint32_t>(next);
@@ -242,6 +262,7 @@ int Data4::copyTable(const char* name, int blockSizeKB) {
     if (!open_) return err(e4struct, "the table is not open");
     if (!name || !*name) return err(e4parm, "no name for the copy");
     if (int rc = flushRecord(); rc != 0) return rc;
+    if (int rc = settleRecords(); rc != 0) return rc;  // the records are read from the table file
     Data4 target;
     Field4info fi = fieldInfo();
     Tag4info ti = tagInfo();
@@ -286,6 +307,7 @@ int Data4::fieldsAdd(const Field4info& add) {
     if (!open_) return err(e4struct, "the table is not open");
     if (!exclusive_) return err(e4exclusive, "adding fields needs the table open exclusively");
     if (int rc = flushRecord(); rc != 0) return rc;
+    if (int rc = checkpoint(); rc != 0) return rc;  // the records are read from the table file
     Field4info fi = fieldInfo();
     for (const auto& it : add.items) fi.items.push_back(it);
     Tag4info ti = tagInfo();

@@ -83,6 +83,7 @@ bool applyUnique(CdxTagKeys& t) {
 int Data4::writeIndexFromRecords(const std::vector<TagData*>& tags) {
     for (TagData* t : tags)
         if (int rc = tagParsed(*t); rc != 0) return rc;
+    if (int rc = settleRecords(); rc != 0) return rc;  // the records are read from the table file
     unsavedComplete_ = false;
     const std::uint64_t n = static_cast<std::uint64_t>(std::max(0L, recCount_));
     // Passes: tags in order, as many as fit the budget (at least one each).
@@ -175,6 +176,7 @@ int Data4::writeIndexFromRecords(const std::vector<TagData*>& tags) {
     // Readers in other processes hold the file being replaced: its dirty mark
     // is how they learn to look at the path again.
     if (!indexDirtyOnDisk_ && fileExists(cdxPath_)) cdxSetDirty(cdxPath_, true, false);
+    if (int rc = syncData(); rc != 0) return rc;  // before an index that claims to match them
     CdxInfo onDisk;
     const std::uint64_t gen = std::max(cdxGen_, cdxReadInfo(cdxPath_, onDisk) ? onDisk.generation : 0) + 1;
     if (out.finish(static_cast<std::uint32_t>(recCount_), gen) != 0) return err(e4write, "cannot write the index file");

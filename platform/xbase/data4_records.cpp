@@ -24,6 +24,20 @@ using namespace detail;
 
 int Data4::readRecord(long rec) {
     if (rec < 1 || rec > recCount_) return eofPosition();
+    if (!pending_.empty()) {
+        // Written to the record log and not yet to the table file.
+        if (auto it = pending_.find(rec); it != pending_.end()) {
+            rec_ = it->second;
+            diskRec_ = rec_;
+            recNo_ = rec;
+            eof_ = bof_ = false;
+            changed_ = false;
+            appending_ = false;
+            lockRefused_ = false;
+            resetMemoSlots();
+            return 0;
+        }
+    }
     const off_t off = headerLen_ + static_cast<off_t>(rec - 1) * recordLen_;
     // Through the mapping (no system call; writes by anyone go through the
     // same page cache, so it shows them at once), else with pread.
@@ -51,6 +65,28 @@ int Data4::readRecord(long rec) {
 }
 
 void Data4::unmapFile() { dbfMap_->unmap(); }
+
+// The record (the current buffer) straight into the table file; past the
+// end it is an append and the header gets the new count.
+int Data4::writeRecordDirect(long rec, const std::vector<std::pair<int, std::uint32_t>>& autoNext) {
+    // The next auto-increment value goes out before the record: a crash in
+    // between leaves a gap in the ids, never an id given twice.
+    for (auto& [i, next] : autoNext) {
+        fields_[static_cast<size_t>(i)].autoNext = next;
+        unsigned char b[4];
+        putLe32(b, next);
+        if (!writeData(b, 4, static_cast<off_t>(32 + 32 * i + 19))) return err(e4write, "cannot write the field descriptions");
+    }
+    const off_t off = headerLen_ + static_cast<off_t>(rec - 1) * recordLen_;
+    if (!writeData(rec_.data(), rec_.size(), off)) return err(e4write, "cannot write the record");
+    if (rec > fileRecCount_) {
+        const char eofMark = 0x1A;
+        writeData(&eofMark, 1, off + recordLen_);
+        recCount_ = std::max(recCount_, rec);
+        if (int rc = writeHeader(); rc != 0) return rc;
+    }
+    return 0;
+}
 
 bool Data4::writeData(const void* bytes, std::size_t n, off_t at) {
     dataUnsynced_ = true;
@@ -370,21 +406,18 @@ int Data4::writeRecordNow(bool appending) {
             std::memcpy(p, b, static_cast<size_t>(f.len));
         }
     }
-    // The next auto-increment value goes out before the record: a crash in
-    // between leaves a gap in the ids, never an id given twice.
-    for (auto& [i, next] : autoUpdates) {
-        fields_[static_cast<size_t>(i)].autoNext = next;
-        unsigned char b[4];
-        putLe32(b, next);
-        if (!writeData(b, 4, static_cast<off_t>(32 + 32 * i + 19))) return done(err(e4write, "cannot write the field descriptions"));
-    }
-    const off_t off = headerLen_ + static_cast<off_t>(rec - 1) * recordLen_;
-    if (!writeData(rec_.data(), rec_.size(), off)) return done(err(e4write, "cannot write the record"));
-    if (appending) {
-        const char eofMark = 0x1A;
-        writeData(&eofMark, 1, off + recordLen_);
-        recCount_ = rec;
-        if (int rc = writeHeader(); rc != 0) return done(rc);
+    if (logging()) {
+        // The record, its count and the next auto-increment values go to the
+        // record log as one entry; the table file gets them once it is synced.
+        for (auto& [i, next] : autoUpdates) fields_[static_cast<size_t>(i)].autoNext = next;
+        const long before = recCount_;
+        if (appending) recCount_ = rec;
+        if (int rc = logRecord(rec, autoUpdates); rc != 0) {
+            recCount_ = before;
+            return done(rc);
+        }
+    } else if (int rc = writeRecordDirect(rec, autoUpdates); rc != 0) {
+        return done(rc);
     }
     std::vector<CdxChange> journal;
     for (size_t t = 0; t < tags_.size(); ++t) {
