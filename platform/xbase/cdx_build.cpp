@@ -185,19 +185,6 @@ std::string directoryImage(const std::vector<std::string>& names, const std::map
     return std::move(head.out);
 }
 
-// The engine bytes of the directory header for a file `size` bytes long.
-void stampHeader(std::string& out, std::uint32_t recCount, std::uint64_t generation, std::uint64_t size) {
-    out[16] = 0;
-    out[17] = 'T';
-    out[18] = 'X';
-    out[19] = 'I';
-    putLe32(out, 20, recCount);
-    putLe32(out, 24, static_cast<std::uint32_t>(generation));
-    putLe32(out, 28, static_cast<std::uint32_t>(generation >> 32));
-    putLe32(out, 32, static_cast<std::uint32_t>(size));
-    putLe32(out, 40, static_cast<std::uint32_t>(size));
-}
-
 }  // namespace
 
 std::string cdxBuild(const std::vector<const CdxTagImage*>& tags, const std::vector<bool>& binaryKeys,
@@ -220,7 +207,7 @@ std::string cdxBuild(const std::vector<const CdxTagImage*>& tags, const std::vec
     const std::string head = directoryImage(names, headerAt);
     std::string out = std::move(body.out);
     std::memcpy(out.data(), head.data(), std::min(head.size(), dirBytes));
-    stampHeader(out, recCount, generation, out.size());
+    putEngineBytes(out, recCount, generation, out.size(), 0);
     return out;
 }
 
@@ -265,7 +252,7 @@ int CdxFileWriter::finish(std::uint32_t recCount, std::uint64_t generation) {
     std::string head = directoryImage(impl_->names, impl_->headerAt);
     if (head.size() > impl_->dirBytes) return e4write;
     head.resize(impl_->dirBytes, '\0');
-    stampHeader(head, recCount, generation, impl_->end);
+    putEngineBytes(head, recCount, generation, impl_->end, 0);
     if (!io::pwriteAll(impl_->file.Fd(), head.data(), head.size(), 0)) return e4write;
     return impl_->file.Commit() ? 0 : e4write;
 }

@@ -18,12 +18,7 @@ std::string cdxBuild(const std::vector<const CdxTagImage*>& tags, const std::vec
 
 // A tag's keys as a build makes them: laid end to end (keyLen bytes each)
 // with their records, and the order that sorts them by (key, record).
-struct CdxTagKeys {
-    std::string name, expr, filter;
-    int unique = 0;
-    bool descending = false;
-    int keyLen = 0;
-    bool binary = false;  // keys padded with NUL
+struct CdxTagKeys : CdxTagDescription {
     std::string keys;
     std::vector<std::uint32_t> recs;
     std::vector<std::uint32_t> order;

@@ -81,16 +81,8 @@ struct PageSource {
         }
         if (window.empty() || at < windowAt || at + len > windowAt + window.size()) {
             constexpr std::uint64_t kWindow = 64 * 1024;
-            windowAt = at - at % kPage;
-            const std::uint64_t want = std::min<std::uint64_t>(kWindow, limit - windowAt);
-            window.resize(static_cast<size_t>(want));
-            size_t got = 0;
-            while (got < window.size()) {
-                const ssize_t r = ::pread(fd, window.data() + got, window.size() - got, static_cast<off_t>(windowAt + got));
-                if (r <= 0) break;
-                got += static_cast<size_t>(r);
-            }
-            window.resize(got);
+            const std::uint64_t from = at - at % kPage;
+            prefetch(from, std::min<std::uint64_t>(kWindow, limit - from));
             if (at + len > windowAt + window.size()) { window.clear(); return false; }
         }
         std::memcpy(out, window.data() + (at - windowAt), len);
@@ -103,21 +95,25 @@ bool failWith(std::string& why, const std::string& m) {
     return false;
 }
 
-// Decodes one compressed leaf page, appending to `out` (which must stay in
-// order); `prev` is the key before the page's first entry.
-bool decodeLeaf(const std::string& pg, size_t klen, char pad, std::string& prev, std::vector<IndexEntry>& out,
-                std::string& why) {
-    const unsigned count = le16(pg, 2);
+// Decodes a compressed leaf page into its keys laid end to end (klen bytes
+// each) and their records, checking their order; `before` is the key before
+// the page's first entry (blanks when none).
+bool decodeLeafFlat(const char* pg, size_t klen, char pad, std::string& keys, std::vector<std::uint32_t>& recs,
+                    std::string& why, const char* before = nullptr) {
+    auto u16 = [pg](size_t at) { return unsigned(static_cast<unsigned char>(pg[at])) | (unsigned(static_cast<unsigned char>(pg[at + 1])) << 8); };
+    const unsigned count = u16(2);
     const int recBits = static_cast<unsigned char>(pg[20]);
     const int dupBits = static_cast<unsigned char>(pg[21]);
     const int trailBits = static_cast<unsigned char>(pg[22]);
     const int nbytes = static_cast<unsigned char>(pg[23]);
-    if (nbytes < 1 || nbytes > 8 || recBits + dupBits + trailBits > nbytes * 8 || recBits > 32 ||
-        dupBits > 16 || trailBits > 16)
+    if (nbytes < 1 || nbytes > 8 || recBits + dupBits + trailBits > nbytes * 8 || recBits > 32 || dupBits > 16 || trailBits > 16)
         return failWith(why, "bad leaf bit layout");
-    size_t info = 24;
-    size_t dataEnd = kPage;
-    if (out.empty()) out.reserve(std::min<size_t>(count, kPage));
+    if (count > kPage) return failWith(why, "leaf entries overrun");
+    keys.resize(static_cast<size_t>(count) * klen);
+    recs.resize(count);
+    const std::string blank(klen, pad);
+    const char* prev = before ? before : blank.data();
+    size_t info = 24, dataEnd = kPage;
     for (unsigned k = 0; k < count; ++k) {
         if (info + static_cast<size_t>(nbytes) > dataEnd) return failWith(why, "leaf entries overrun");
         std::uint64_t v = 0;
@@ -130,13 +126,34 @@ bool decodeLeaf(const std::string& pg, size_t klen, char pad, std::string& prev,
         const size_t stored = klen - dup - trail;
         if (dataEnd < info + stored) return failWith(why, "leaf key data overruns");
         dataEnd -= stored;
-        std::string key = prev.substr(0, dup);
-        key.append(pg, dataEnd, stored);
-        key.append(trail, pad);
-        if (!out.empty() && !(out.back() < IndexEntry{key, rec})) return failWith(why, "leaf keys out of order");
-        out.push_back({key, rec});
+        char* key = keys.data() + static_cast<size_t>(k) * klen;
+        std::memcpy(key, prev, dup);
+        std::memcpy(key + dup, pg + dataEnd, stored);
+        std::memset(key + dup + stored, pad, trail);
+        if (k > 0) {
+            const int c = std::memcmp(prev, key, klen);
+            if (c > 0 || (c == 0 && recs[k - 1] >= rec)) return failWith(why, "leaf keys out of order");
+        }
+        recs[k] = rec;
         prev = key;
     }
+    return true;
+}
+
+// Decodes one compressed leaf page, appending to `out` (which must stay in
+// order); `prev` is the key before the page's first entry, and becomes its last.
+bool decodeLeaf(const std::string& pg, size_t klen, char pad, std::string& prev, std::vector<IndexEntry>& out,
+                std::string& why) {
+    std::string keys;
+    std::vector<std::uint32_t> recs;
+    if (!decodeLeafFlat(pg.data(), klen, pad, keys, recs, why, prev.size() == klen ? prev.data() : nullptr)) return false;
+    if (out.empty()) out.reserve(recs.size());
+    for (size_t k = 0; k < recs.size(); ++k) {
+        IndexEntry e{keys.substr(k * klen, klen), recs[k]};
+        if (!out.empty() && !(out.back() < e)) return failWith(why, "leaf keys out of order");
+        out.push_back(std::move(e));
+    }
+    if (!recs.empty()) prev.assign(keys, (recs.size() - 1) * klen, klen);
     return true;
 }
 
@@ -302,50 +319,6 @@ int cdxReadTag(int fd, std::uint64_t pagesEnd, std::uint32_t headerAt, std::vect
 }
 
 namespace {
-
-// Decodes a compressed leaf page into its keys laid end to end (klen bytes
-// each) and their records, checking the order as decodeLeaf does.
-bool decodeLeafFlat(const char* pg, size_t klen, char pad, std::string& keys, std::vector<std::uint32_t>& recs,
-                    std::string& why) {
-    auto u16 = [pg](size_t at) { return unsigned(static_cast<unsigned char>(pg[at])) | (unsigned(static_cast<unsigned char>(pg[at + 1])) << 8); };
-    const unsigned count = u16(2);
-    const int recBits = static_cast<unsigned char>(pg[20]);
-    const int dupBits = static_cast<unsigned char>(pg[21]);
-    const int trailBits = static_cast<unsigned char>(pg[22]);
-    const int nbytes = static_cast<unsigned char>(pg[23]);
-    if (nbytes < 1 || nbytes > 8 || recBits + dupBits + trailBits > nbytes * 8 || recBits > 32 || dupBits > 16 || trailBits > 16)
-        return failWith(why, "bad leaf bit layout");
-    if (count > kPage) return failWith(why, "leaf entries overrun");
-    keys.resize(static_cast<size_t>(count) * klen);
-    recs.resize(count);
-    const std::string first(klen, pad);
-    const char* prev = first.data();
-    size_t info = 24, dataEnd = kPage;
-    for (unsigned k = 0; k < count; ++k) {
-        if (info + static_cast<size_t>(nbytes) > dataEnd) return failWith(why, "leaf entries overrun");
-        std::uint64_t v = 0;
-        for (int j = nbytes - 1; j >= 0; --j) v = (v << 8) | static_cast<unsigned char>(pg[info + static_cast<size_t>(j)]);
-        info += static_cast<size_t>(nbytes);
-        const std::uint32_t rec = static_cast<std::uint32_t>(v & ((recBits >= 32) ? 0xFFFFFFFFULL : ((1ULL << recBits) - 1)));
-        const size_t dup = static_cast<size_t>((v >> recBits) & ((1ULL << dupBits) - 1));
-        const size_t trail = static_cast<size_t>((v >> (recBits + dupBits)) & ((1ULL << trailBits) - 1));
-        if (dup + trail > klen) return failWith(why, "bad leaf counts");
-        const size_t stored = klen - dup - trail;
-        if (dataEnd < info + stored) return failWith(why, "leaf key data overruns");
-        dataEnd -= stored;
-        char* key = keys.data() + static_cast<size_t>(k) * klen;
-        std::memcpy(key, prev, dup);
-        std::memcpy(key + dup, pg + dataEnd, stored);
-        std::memset(key + dup + stored, pad, trail);
-        if (k > 0) {
-            const int c = std::memcmp(prev, key, klen);
-            if (c > 0 || (c == 0 && recs[k - 1] >= rec)) return failWith(why, "leaf keys out of order");
-        }
-        recs[k] = rec;
-        prev = key;
-    }
-    return true;
-}
 
 // A key of klen bytes against a target key of any length, ordered as
 // std::string::compare orders them.
@@ -1319,19 +1292,9 @@ int cdxUpdatePages(const std::string& path, const std::vector<CdxTagEdit>& edits
     if (end > size && ::ftruncate(fd, static_cast<off_t>(end)) != 0) { why = "cannot write the index file"; return e4write; }
     if (sync && ::fdatasync(fd) != 0) { why = "cannot flush the index file"; return e4write; }
     if (beforeClean && !beforeClean()) { why = "cannot flush the table"; return e4write; }
-    std::string info2(kInfoBytes - 16, '\0');
-    info2[0] = 0;
-    info2[1] = 'T';
-    info2[2] = 'X';
-    info2[3] = 'I';
-    putLe32(info2, 4, recCount);
-    putLe32(info2, 8, static_cast<std::uint32_t>(generation));
-    putLe32(info2, 12, static_cast<std::uint32_t>(generation >> 32));
-    putLe32(info2, 16, static_cast<std::uint32_t>(end));
-    putLe32(info2, 24, static_cast<std::uint32_t>(end));
-    putLe32(info2, 32, static_cast<std::uint32_t>(seq));
-    putLe32(info2, 36, static_cast<std::uint32_t>(seq >> 32));
-    if (!pwriteFull(fd, info2.data(), info2.size(), 16)) {
+    std::string info2(kInfoBytes, '\0');
+    putEngineBytes(info2, recCount, generation, end, seq);
+    if (!pwriteFull(fd, info2.data() + 16, info2.size() - 16, 16)) {
         why = "cannot write the index file";
         return e4write;
     }

@@ -36,14 +36,18 @@ namespace xbase {
 
 class MappedFile;
 
-struct CdxTagImage {
+// What a tag's header holds.
+struct CdxTagDescription {
     std::string name;
     std::string expr, filter;
     int unique = 0;
     bool descending = false;
     int keyLen = 0;
+    bool binary = false;  // keys padded with NUL
+};
+
+struct CdxTagImage : CdxTagDescription {
     std::vector<IndexEntry> entries;  // ascending by (key, rec)
-    bool binary = false;              // keys padded with NUL (read from the file)
     std::uint32_t headerAt = 0;       // offset of the tag's header (read from the file)
 };
 

@@ -45,6 +45,26 @@ inline int bitsFor(std::uint64_t v) {
     return std::max(n, 1);
 }
 
+// The engine bytes of the directory header (16..55) of a clean file: the
+// dirty byte cleared, "TXI", the record count, the generation, the change
+// journal's bounds (both `end`: empty) and the page-write sequence.
+inline void putEngineBytes(std::string& h, std::uint32_t recCount, std::uint64_t generation, std::uint64_t end,
+                           std::uint64_t pageSeq) {
+    h[16] = 0;
+    h[17] = 'T';
+    h[18] = 'X';
+    h[19] = 'I';
+    putLe32(h, 20, recCount);
+    putLe32(h, 24, static_cast<std::uint32_t>(generation));
+    putLe32(h, 28, static_cast<std::uint32_t>(generation >> 32));
+    putLe32(h, 32, static_cast<std::uint32_t>(end));
+    putLe32(h, 36, 0);
+    putLe32(h, 40, static_cast<std::uint32_t>(end));
+    putLe32(h, 44, 0);
+    putLe32(h, 48, static_cast<std::uint32_t>(pageSeq));
+    putLe32(h, 52, static_cast<std::uint32_t>(pageSeq >> 32));
+}
+
 // Opens a temporary beside `path` for a whole-file replacement, locked while
 // it exists (see replaceFileAtomically). False when it cannot be made.
 bool openLockedTemporary(sys::AtomicFile& f, const std::string& path);

@@ -45,6 +45,7 @@ class MappedFile;
 class CdxPages;
 struct CdxChange;
 struct CdxInfo;
+struct CdxTagDescription;
 
 class Data4 {
 public:
@@ -194,9 +195,14 @@ private:
     // Writes the index file with these tags anew from the records. 0, r4unique or an error.
     int writeIndexFromRecords(const std::vector<TagData*>& tags);
     int describeTag(const Tag4infoItem& item, std::unique_ptr<TagData>& out);
+    CdxTagDescription fileDescription(const TagData& t) const;
     int buildTagInfo(const Tag4infoItem& item, std::unique_ptr<TagData>& out);
     bool keysFor(TagData& t, std::string& key);
     int positionOnEntry(const IndexEntry& e);
+    int recordRead(long rec);
+    void recordCurrent(long rec);
+    int readyToSeek();
+    int seekTo(const std::string& key, bool partial);
     void notePosition();
     const IndexEntry& currentPosition();
     bool onPages(const TagData& t) const;
@@ -255,6 +261,7 @@ private:
     int finishInterruptedPack();
     bool packMarked() const;
     int memoCompressLocked();
+    int appendCopy(Data4& target, const std::string& record);
     int zapLocked(long first, long last);
     int zapRange();
     long zapFirst_ = 1, zapLast_ = 0;

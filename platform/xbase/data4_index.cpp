@@ -182,6 +182,19 @@ int Data4::allTagsParsed() const {
     return 0;
 }
 
+// The tag as its header in the index file describes it.
+CdxTagDescription Data4::fileDescription(const TagData& t) const {
+    CdxTagDescription d;
+    d.name = t.name;
+    d.expr = t.exprText;
+    d.filter = t.filterText;
+    d.unique = t.unique;
+    d.descending = t.descending;
+    d.keyLen = t.keyLen;
+    d.binary = binaryKeyType(t.keyType);
+    return d;
+}
+
 // Reads the index file's directory and tag headers only; each tag's pages are
 // read when the tag is first used, so opening costs the same at any size.
 int Data4::loadIndex(int openedFd, CdxInfo* infoOut) {
@@ -371,15 +384,10 @@ int Data4::saveIndex(bool force) {
     for (size_t i = 0; i < tags_.size(); ++i) {
         const TagData& t = *tags_[i];
         CdxTagImage& im = images[i];
-        im.name = t.name;
-        im.expr = t.exprText;
-        im.filter = t.filterText;
-        im.unique = t.unique;
-        im.descending = t.descending;
-        im.keyLen = t.keyLen;
+        static_cast<CdxTagDescription&>(im) = fileDescription(t);
         im.entries.assign(t.entries.begin(), t.entries.end());
         ptrs.push_back(&im);
-        binary.push_back(binaryKeyType(t.keyType));
+        binary.push_back(im.binary);
     }
     CdxInfo onDisk;
     const std::uint64_t gen = std::max(cdxGen_, cdxReadInfo(cdxPath_, onDisk) ? onDisk.generation : 0) + 1;

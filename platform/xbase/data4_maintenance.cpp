@@ -257,6 +257,23 @@ int Data4::autoIncrementSet(double next) {
     return writeFieldDescriptors();
 }
 
+// Appends to target (whose append has started) a copy of one of our records:
+// its bytes over the start of target's record, its memos read and given anew.
+int Data4::appendCopy(Data4& target, const std::string& record) {
+    std::memcpy(target.record(), record.data(), record.size());
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        const FieldDesc& f = fields_[i];
+        if (!f.isMemo()) continue;
+        const std::uint32_t block = f.len == 4 ? le32(reinterpret_cast<const unsigned char*>(record.data() + f.offset)) : 0;
+        std::string bytes;
+        if (block && memo_) memo_->read(block, bytes);
+        target.memoSlots_[i].loaded = true;
+        target.memoSlots_[i].changed = true;
+        target.memoSlots_[i].bytes = std::move(bytes);
+    }
+    return target.append();
+}
+
 int Data4::copyTable(const char* name, int blockSizeKB) {
     (void)blockSizeKB;
     if (!open_) return err(e4struct, "the table is not open");
@@ -281,18 +298,7 @@ int Data4::copyTable(const char* name, int blockSizeKB) {
         if (!io::preadAll(fd_, buf.data(), buf.size(), headerLen_ + static_cast<off_t>(r - 1) * recordLen_)) { rc = err(e4read, "cannot read the records"); break; }
         if (buf[0] == '*') continue;
         target.appendStart(0);
-        std::memcpy(target.record(), buf.data(), buf.size());
-        for (size_t i = 0; i < fields_.size(); ++i) {
-            if (!fields_[i].isMemo()) continue;
-            const FieldDesc& f = fields_[i];
-            std::uint32_t block = f.len == 4 ? le32(reinterpret_cast<unsigned char*>(buf.data() + f.offset)) : 0;
-            std::string bytes;
-            if (block && memo_) memo_->read(block, bytes);
-            target.memoSlots_[i].loaded = true;
-            target.memoSlots_[i].changed = true;
-            target.memoSlots_[i].bytes = std::move(bytes);
-        }
-        rc = target.append();
+        rc = appendCopy(target, buf);
     }
     if (rc == 0) {
         for (size_t i = 0; i < fields_.size(); ++i) target.fields_[i].autoNext = fields_[i].autoNext;
@@ -328,17 +334,7 @@ int Data4::fieldsAdd(const Field4info& add) {
         if (!io::preadAll(fd_, buf.data(), buf.size(), headerLen_ + static_cast<off_t>(r - 1) * recordLen_)) { rc = err(e4read, "cannot read the records"); break; }
         target.appendStart(0);
         target.blank();
-        std::memcpy(target.record(), buf.data(), buf.size());  // old fields keep their offsets
-        for (size_t i = 0; i < fields_.size(); ++i) {
-            if (!fields_[i].isMemo()) continue;
-            std::uint32_t block = fields_[i].len == 4 ? le32(reinterpret_cast<unsigned char*>(buf.data() + fields_[i].offset)) : 0;
-            std::string bytes;
-            if (block && memo_) memo_->read(block, bytes);
-            target.memoSlots_[i].loaded = true;
-            target.memoSlots_[i].changed = true;
-            target.memoSlots_[i].bytes = std::move(bytes);
-        }
-        rc = target.append();
+        rc = appendCopy(target, buf);  // old fields keep their offsets
     }
     if (rc == 0) {
         for (size_t i = 0; i < nexts.size(); ++i) target.fields_[i].autoNext = nexts[i];

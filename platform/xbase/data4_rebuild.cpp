@@ -112,13 +112,7 @@ int Data4::writeIndexFromRecords(const std::vector<TagData*>& tags) {
         for (size_t i = 0; i < pass.size(); ++i) {
             const TagData& t = *pass[i];
             CdxTagKeys& k = keys[i];
-            k.name = t.name;
-            k.expr = t.exprText;
-            k.filter = t.filterText;
-            k.unique = t.unique;
-            k.descending = t.descending;
-            k.keyLen = t.keyLen;
-            k.binary = binaryKeyType(t.keyType);
+            static_cast<CdxTagDescription&>(k) = fileDescription(t);
             k.keys.resize(static_cast<size_t>(n) * static_cast<size_t>(t.keyLen));
             k.recs.reserve(static_cast<size_t>(n));
         }

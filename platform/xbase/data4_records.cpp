@@ -28,14 +28,7 @@ int Data4::readRecord(long rec) {
         // Written to the record log and not yet to the table file.
         if (auto it = pending_.find(rec); it != pending_.end()) {
             rec_ = it->second;
-            diskRec_ = rec_;
-            recNo_ = rec;
-            eof_ = bof_ = false;
-            changed_ = false;
-            appending_ = false;
-            lockRefused_ = false;
-            resetMemoSlots();
-            return 0;
+            return recordRead(rec);
         }
     }
     const off_t off = headerLen_ + static_cast<off_t>(rec - 1) * recordLen_;
@@ -54,14 +47,23 @@ int Data4::readRecord(long rec) {
     // A shared reader may find the count ahead of the data (a pack elsewhere
     // shortens the file before it writes the new count): that shows as the end.
     if (!mapped && !io::preadAll(fd_, rec_.data(), rec_.size(), off)) return eofPosition();
+    return recordRead(rec);
+}
+
+// The buffer holds record rec as it is in the table: it becomes current.
+int Data4::recordRead(long rec) {
+    recordCurrent(rec);
+    resetMemoSlots();
+    return 0;
+}
+
+void Data4::recordCurrent(long rec) {
     diskRec_ = rec_;
     recNo_ = rec;
     eof_ = bof_ = false;
     changed_ = false;
     appending_ = false;
     lockRefused_ = false;
-    resetMemoSlots();
-    return 0;
 }
 
 void Data4::unmapFile() { dbfMap_->unmap(); }
@@ -447,12 +449,7 @@ int Data4::writeRecordNow(bool appending) {
         unsavedCount_ = 0;
         unsavedComplete_ = false;
     }
-    diskRec_ = rec_;
-    recNo_ = rec;
-    eof_ = bof_ = false;
-    changed_ = false;
-    appending_ = false;
-    lockRefused_ = false;
+    recordCurrent(rec);
     for (MemoSlot& s : memoSlots_) s.changed = false;
     if (selected_) {
         const size_t t = static_cast<size_t>(std::find_if(tags_.begin(), tags_.end(), [&](auto& p) { return p.get() == selected_; }) - tags_.begin());

@@ -109,17 +109,27 @@ int Data4::tagSeek(TagData& t, const std::string& key, bool partial, std::uint32
 
 int Data4::seek(const char* text) { return seek(text, text ? static_cast<int>(std::strlen(text)) : 0); }
 
-int Data4::seek(const char* bytes, int len) {
+// What every seek does first: 0, or what stops it.
+int Data4::readyToSeek() {
     if (!open_) return err(e4struct, "the table is not open");
     if (int rc = flushRecord(); rc != 0) return rc;
     appending_ = false;
     if (int rc = refreshShared(); rc != 0) return rc;
     if (!selected_) return r4noTag;
-    if (int rc = tagParsed(*selected_); rc != 0) return rc;
+    return tagParsed(*selected_);
+}
+
+int Data4::seek(const char* bytes, int len) {
+    if (int rc = readyToSeek(); rc != 0) return rc;
     bool partial;
     int e;
     const std::string key = seekKeyForText(*selected_, bytes, len, partial, e);
     if (e) return err(e, "seek text does not fit the tag's key type");
+    return seekTo(key, partial);
+}
+
+// Moves to the first entry the key reaches in the selected tag: 0, 2 or 3.
+int Data4::seekTo(const std::string& key, bool partial) {
     lastSeekKey_ = key;
     lastSeekPartial_ = partial;
     IndexEntry at;
@@ -131,26 +141,13 @@ int Data4::seek(const char* bytes, int len) {
 }
 
 int Data4::seek(double value) {
-    if (!open_) return err(e4struct, "the table is not open");
-    if (int rc = flushRecord(); rc != 0) return rc;
-    appending_ = false;
-    if (int rc = refreshShared(); rc != 0) return rc;
-    if (!selected_) return r4noTag;
-    if (int rc = tagParsed(*selected_); rc != 0) return rc;
+    if (int rc = readyToSeek(); rc != 0) return rc;
     if (selected_->keyType != 'N' && selected_->keyType != 'D') {
         char b[64];
         std::snprintf(b, sizeof b, "%.0f", value);
         return seek(b);
     }
-    const std::string key = Expr4::numberKey(value);
-    lastSeekKey_ = key;
-    lastSeekPartial_ = false;
-    IndexEntry at;
-    const int rc = seekEntry(*selected_, key, false, at);
-    if (rc < 0) return rc;
-    if (rc == r4eof) return eofPosition();
-    positionOnEntry(at);
-    return rc;
+    return seekTo(Expr4::numberKey(value), false);
 }
 
 int Data4::seekNext(const char* text) {
