@@ -10,6 +10,9 @@
 #       A libFuzzer program, built only when TOLVEX_FUZZ is on (clang).
 #   tolvex_add_bench(<name> SOURCES ... [DEPS ...])
 #       A Google Benchmark program in bench/.
+#   tolvex_seal_plugin(<target> <kind mask> [WORD <word>])
+#       Seals a plug-in module with the build's own key after every link
+#       (a certificate naming the file, its kinds and its digest).
 
 include(GoogleTest)
 
@@ -103,4 +106,18 @@ function(tolvex_add_bench name)
   add_executable(${name} ${B_SOURCES})
   target_compile_options(${name} PRIVATE ${TOLVEX_WARNINGS})
   target_link_libraries(${name} PRIVATE ${B_DEPS} benchmark::benchmark)
+endfunction()
+
+# The build's plug-in sealing key (made by apl_seal, plugins/certification).
+set(TOLVEX_PLUGIN_KEY_DIR ${CMAKE_BINARY_DIR}/plugin-key)
+
+function(tolvex_seal_plugin target kinds)
+  cmake_parse_arguments(S "" "WORD" "" ${ARGN})
+  if(NOT S_WORD)
+    set(S_WORD Certified)
+  endif()
+  add_dependencies(${target} tolvex_plugin_key)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND apl_seal seal ${TOLVEX_PLUGIN_KEY_DIR}/plugin_private.pem $<TARGET_FILE:${target}> ${kinds} ${S_WORD}
+    VERBATIM)
 endfunction()

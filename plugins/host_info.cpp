@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 #include <random>
+#include <string_view>
 
 #include "plugins/plugin_text.h"
 
@@ -18,17 +19,29 @@ std::uint8_t RandomByte() {
 
 }  // namespace
 
+namespace {
+
+constexpr std::uint32_t kProofSeed = 0x51454C31;  // "1LEQ"
+
+// The keyed checksum of a narrow text: 0 for an empty text or one of more
+// than 80 characters.
+std::uint32_t ProofChecksum(std::string_view text, std::uint32_t seed) {
+    if (text.empty() || text.size() > 80) return 0;
+    std::uint32_t h = 2166136261u ^ seed;
+    for (char c : text) h = (h ^ static_cast<std::uint8_t>(c)) * 16777619u;
+    return h;
+}
+
+}  // namespace
+
 std::uint32_t HostProof(const char* text) {
-    std::string key;
+    std::string company;
     {
         std::lock_guard<std::mutex> lk(g_proofLock);
-        key = g_proofText;
+        company = g_proofText;
     }
-    std::uint32_t h = 2166136261u;  // FNV-1a over the text, a separator and the host's text
-    for (const char* p = text ? text : ""; *p; ++p) h = (h ^ static_cast<std::uint8_t>(*p)) * 16777619u;
-    h = (h ^ 0xFFu) * 16777619u;
-    for (char c : key) h = (h ^ static_cast<std::uint8_t>(c)) * 16777619u;
-    return h;
+    const std::uint32_t key = ProofChecksum(company, kProofSeed);
+    return ProofChecksum(text ? std::string_view(text) : std::string_view(), key);
 }
 
 void SetHostProofText(const std::string& text) {

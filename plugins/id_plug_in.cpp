@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "plugins/format_records.h"
 #include "plugins/host_info.h"
 #include "plugins/plugin_guard.h"
 #include "plugins/plugin_manager.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr int kMaxFormats = 4096;
 constexpr int kMaxKinds = 4096;
 
 int Index(apl::DecoderEntry e) { return static_cast<int>(e); }
@@ -21,62 +21,8 @@ Fn As(void* p) {
     return reinterpret_cast<Fn>(p);
 }
 
-// A host copy of one wide format record: fixed texts re-terminated, the
-// extension list and the text duplicated.
-void CopyFormat(const apl::FormatInfo& src, apl::IDP_FormatInfoS* dst) {
-    apl::FormatInfo& f = dst->m_format;
-    f.m_formatFlags = src.m_formatFlags;
-    f.m_formatId = src.m_formatId;
-    plugtext::CopyFixed(f.m_description, 40, plugtext::FromFixed(src.m_description, 40));
-    plugtext::CopyFixed(f.m_shortName, 8, plugtext::FromFixed(src.m_shortName, 8));
-    plugtext::CopyFixed(f.m_code2, 8, plugtext::FromFixed(src.m_code2, 8));
-    f.m_extensions = plugtext::DupMultiString(src.m_extensions);
-    f.m_color = src.m_color;
-    f.m_value2 = src.m_value2;
-    f.m_text = plugtext::DupString(src.m_text);
-}
-
-void CopyFormatA(const apl::FormatInfoA& src, apl::IDP_FormatInfoS* dst) {
-    apl::FormatInfo& f = dst->m_format;
-    f.m_formatFlags = src.m_formatFlags;
-    f.m_formatId = src.m_formatId;
-    plugtext::CopyFixed(f.m_description, 40, plugtext::ToWide(plugtext::FromFixed(src.m_description, 40)));
-    plugtext::CopyFixed(f.m_shortName, 8, plugtext::ToWide(plugtext::FromFixed(src.m_shortName, 8)));
-    plugtext::CopyFixed(f.m_code2, 8, plugtext::ToWide(plugtext::FromFixed(src.m_code2, 8)));
-    f.m_extensions = plugtext::AnsiMultiStringToWide(src.m_extensions);
-    f.m_color = src.m_color;
-    f.m_value2 = src.m_value2;
-    f.m_text = plugtext::DupStringFromNarrow(src.m_text);
-}
-
-
-// The fixed name text of a wide or a narrow description record, as wide text.
-std::u16string FixedName(const char16_t* text, std::size_t capacity) { return plugtext::FromFixed(text, capacity); }
-std::u16string FixedName(const char* text, std::size_t capacity) {
-    return plugtext::ToWide(plugtext::FromFixed(text, capacity));
-}
-
-// Checks the description a plug-in handed out (wide or narrow records, each
-// format record of type FormatT converted by copyFormat) and copies it into
-// the host's `info`; kIdMissingEntry when there is none or it is unusable.
-template <class FormatT, class InfoT, class CopyFormatFn>
-std::int32_t CopyPlugInInfo(const InfoT* src, apl::PlugInInfo* info, CopyFormatFn copyFormat) {
-    if (!src) return kIdMissingEntry;
-    if (src->m_formatCount > kMaxFormats || (src->m_formatCount > 0 && !src->m_formats)) return kIdMissingEntry;
-    info->m_value0 = src->m_value0;
-    info->m_value1 = src->m_value1;
-    plugtext::CopyFixed(info->m_name, 40, FixedName(src->m_name, 40));
-    info->m_iconIndex = src->m_iconIndex;
-    const int n = src->m_formatCount > 0 ? src->m_formatCount : 0;
-    info->m_formatCount = n;
-    if (n > 0) {
-        auto* formats = new apl::IDP_FormatInfoS[n]{};
-        const auto* from = static_cast<const FormatT*>(src->m_formats);
-        for (int i = 0; i < n; ++i) copyFormat(from[i], &formats[i]);
-        info->m_formats = formats;
-    }
-    return 0;
-}
+void CopyFormat(const apl::FormatInfo& src, apl::IDP_FormatInfoS* dst) { CopyFormatRecord(src, &dst->m_format); }
+void CopyFormatA(const apl::FormatInfoA& src, apl::IDP_FormatInfoS* dst) { ConvertFormatRecord(src, &dst->m_format); }
 
 }  // namespace
 
@@ -189,11 +135,11 @@ std::int32_t ID_PlugIn::Describe() {
     if (auto wide = As<apl::PfnGetPlugInInfoW>(m_wideSlot[Index(Entry::GetPlugInInfo)])) {
         const apl::PlugInInfo* src = nullptr;
         r = Guard(nullptr, kIdFault, [&] { return wide(&src); });
-        if (r == 0) r = CopyPlugInInfo<apl::FormatInfo>(src, info, CopyFormat);
+        if (r == 0 && !CopyInfoRecord<apl::IDP_FormatInfoS, apl::FormatInfo>(src, info, CopyFormat)) r = kIdMissingEntry;
     } else if (auto narrow = As<apl::PfnGetPlugInInfoA>(m_narrow[Index(Entry::GetPlugInInfo)])) {
         const apl::PlugInInfoA* src = nullptr;
         r = Guard(nullptr, kIdFault, [&] { return narrow(&src); });
-        if (r == 0) r = CopyPlugInInfo<apl::FormatInfoA>(src, info, CopyFormatA);
+        if (r == 0 && !CopyInfoRecord<apl::IDP_FormatInfoS, apl::FormatInfoA>(src, info, CopyFormatA)) r = kIdMissingEntry;
     } else {
         r = kIdMissingEntry;
     }
@@ -225,8 +171,7 @@ void ID_PlugIn::FreeInfo() {
     if (!m_info) return;
     auto* formats = static_cast<apl::IDP_FormatInfoS*>(m_info->m_formats);
     for (int i = 0; formats && i < m_info->m_formatCount; ++i) {
-        plugtext::FreeText(formats[i].m_format.m_extensions);
-        plugtext::FreeText(formats[i].m_format.m_text);
+        FreeFormatRecord(&formats[i].m_format);
         delete[] formats[i].m_metadataKinds;
     }
     delete[] formats;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/pimage/bitmap/dib_factory.h"
+#include "metadata/model/metadata_item.h"
 #include "plugins/id_plug_in.h"
 #include "plugins/plugin_manager.h"
 #include "plugins/plugin_text.h"
@@ -24,7 +25,10 @@ constexpr int kMaxPages = 100000;
 
 }  // namespace
 
-IImage::Page::~Page() { apl::FreeBlock(info.metadataKinds); }
+IImage::Page::~Page() {
+    apl::FreeBlock(info.metadataKinds);
+    if (metadata) metadata->Release();
+}
 
 sys::SIZE FitSizeInBox(int boxWidth, int boxHeight, int width, int height) {
     if (width == 0 || height == 0) return sys::SIZE{width, height};
@@ -220,7 +224,7 @@ void Image::FreePageBitmaps(int page) {
     p->palette = nullptr;  // no palette or metafile objects exist in this build
     p->metafile = nullptr;
     p->deepDIB.Reset();
-    p->flags &= ~0x1C7u;
+    p->flags &= ~(kPageDecoded | kPageOwnsMetafile | kPageOwnsPalette | kPageResultA | kPageResultB | kPageResultC);
 }
 
 void Image::Reset(int forgetPages) {
@@ -446,13 +450,13 @@ void Image::FillRequest(PageDecodeRequest& request, const DecodeOptions& o, int 
     request.isRaw = o.isRaw;
     request.rawDecoder = IsRawFile() ? 1 : 0;
     std::uint32_t flags = 0;
-    if (o.topDown) flags |= 0x01;
-    if (o.forcePalette && o.bitsPerPixel == 8) flags |= 0x02;
-    if (o.highQuality) flags |= 0x08;
-    if (o.supersampleVector) flags |= 0x10;
+    if (o.topDown) flags |= kPageRequestTopDown;
+    if (o.forcePalette && o.bitsPerPixel == 8) flags |= kPageRequestForcePalette;
+    if (o.highQuality) flags |= kPageRequestHighQuality;
+    if (o.supersampleVector) flags |= kPageRequestSupersampleVector;
     if (!progressive) {
-        if (o.rasterizeVector) flags |= 0x04;
-        if (o.alphaFlag) flags |= 0x20;
+        if (o.rasterizeVector) flags |= kPageRequestRasterizeVector;
+        if (o.alphaFlag) flags |= kPageRequestAlpha;
         request.kind2 = o.kind2;
         request.keepDeep = o.keepDeep;
     } else {
@@ -510,9 +514,9 @@ int Image::Decode(const DecodeOptions& options) {
             FillRequest(request, options, i, false);
             m_lastError = m_job->DecodePage(request, options.targetWidth, options.targetHeight);
             page->flags |= kPageDecoded;
-            if (m_job->m_resultFlags & 0x02) page->flags |= kPageResultA;
-            if (m_job->m_resultFlags & 0x04) page->flags |= kPageResultB;
-            if (m_job->m_resultFlags & 0x08) page->flags |= kPageResultC;
+            if (m_job->m_resultFlags & apl::kResultBitA) page->flags |= kPageResultA;
+            if (m_job->m_resultFlags & apl::kResultBitB) page->flags |= kPageResultB;
+            if (m_job->m_resultFlags & apl::kResultRotated) page->flags |= kPageResultC;
             if (options.rawDefaults) {
                 m_rawInfoValid = 1;
                 m_cameraProfileName = request.cameraProfileName;

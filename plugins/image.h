@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,6 +19,13 @@
 
 class ID_PlugIn;
 class CMetadataList;  // filled by the metadata model
+class ExifMetadata;
+class IptcMetadata;
+class QelMetadata;
+class MediaMetadata;
+namespace sys {
+struct GUID;
+}
 
 struct IImage {
     // One page record, made zeroed with both bitmap handles empty.
@@ -29,7 +37,11 @@ struct IImage {
         std::uint32_t flags = 0;
         std::int32_t autoRotated = 0;
         std::int32_t rotation = 0;
-        CMetadataList* metadata = nullptr;
+        CMetadataList* metadata = nullptr;  // the page's items, read once (a reference)
+        std::shared_ptr<ExifMetadata> exif;
+        std::shared_ptr<IptcMetadata> iptc;
+        std::shared_ptr<QelMetadata> qel;
+        std::shared_ptr<MediaMetadata> media;
         apl::PageInfo info{};
         CDIBPtr deepDIB;
         CDIBPtr dib;
@@ -157,7 +169,75 @@ public:
     sys::RECT GetDecodedRect();
     int EnsureDisplayDIB(int page = -1);
 
+    // ---- metadata, audio, colour profiles, develop settings, in-memory pages ----
+    // A new reference to a list (the caller releases it): with no kinds the
+    // page's cached list of all items itself, else a new list holding the
+    // first item of each asked kind. Null when the page does not exist.
+    CMetadataList* GetPageMetadata(int page, int count, const sys::GUID* kinds);
+    void ReleasePageMetadata(int page);
+    std::shared_ptr<ExifMetadata> GetExifMetadata(int page = -1);
+    std::shared_ptr<IptcMetadata> GetIptcMetadata(int page = -1);
+    std::shared_ptr<QelMetadata> GetQelMetadata(int page = -1);
+    std::shared_ptr<MediaMetadata> GetMediaMetadata(int page = -1);
+    CMetadataList* GetNestedMetadataList(int page = -1);
+    // Texts of the page-properties and text-note items; null without one
+    // (valid until the next call).
+    const std::u16string* GetPageXmlText(int page = -1);
+    const std::u16string* GetTextNote(int page = -1);
+    bool HasAudio();
+    bool HasTextNote();
+    bool HasExif();
+    bool HasIptc();
+    bool HasMediaMetadata();
+    bool HasImageMetadataKind(const sys::GUID& kind);
+    bool HasPageMetadataKind(const sys::GUID& kind);
+    bool HasColorProfile();
+    int SaveAudioToFile(const std::string& path);
+    int SaveColorProfileToFile(const std::string& path);
+    int GetRawRotateInfo(void* a, void* b);
+    void SetDevelopSettingsString(const std::u16string* text, std::int32_t length);
+    const std::u16string& GetDevelopSettings() const { return m_developSettings; }
+    bool HasDevelopSize() const { return m_developSize.cx != 0 || m_developSize.cy != 0; }
+    bool UsesDevelopSize() const { return HasDevelopSize() && m_useDevelopSize; }
+    void SetUseDevelopSize(int on) { m_useDevelopSize = on; }
+    const std::string* GetDevelopProfilePath();
+    void SetDevelopProfilePath(const std::string* text, int fromDevelopSettings);
+    const std::u16string& GetCameraProfileName() const { return m_cameraProfileName; }
+    int GetRawFactors(float out[4]) const;
+    bool IsRawInfoValid() const { return m_rawInfoValid != 0; }
+    int SetFromDIB(const CDIBPtr& bitmap, const sys::SIZE* fullSize = nullptr);
+    int Rotate(int degrees);
+    int GetDecodedRotation();
+    double GetDecodeScale(int page = -1);
+    double GetDecodeScaleX(int page = -1);
+    double GetDecodeScaleY(int page = -1);
+    bool IsSameSource(const ImageSource* other) const;
+    std::shared_ptr<ImageSource> GetSource() const { return m_source; }
+    // The format's description, or "Unknown".
+    std::u16string GetFormatDescription();
+    // The decoder's message for the last error.
+    std::u16string GetErrorText();
+    // "Millions of colours", "256 grey levels"... of the current page.
+    std::string DescribePageColours();
+    // The format's code in capitals ("PDF" for "PSF"); empty when no
+    // decoder lists the format.
+    static std::string FormatIdToText(std::uint32_t formatId);
+    // The describing text of an image for lists and tooltips, lower case:
+    // "[folder/]title (3@640x480x24b description)".
+    static std::string FormatImageInfoText(const std::string* sourcePath, std::uint32_t formatId, int width,
+                                           int height, int bitsPerPixel, int pages, bool parentheses,
+                                           bool withFolder, bool withFormat);
+    void SetLastError(std::int32_t code) { m_lastError = code; }
+
 private:
+    bool KindListed(const apl::ImageInfo* info, const apl::PageInfo* page, const sys::GUID& kind) const;
+    bool HasKind(const sys::GUID& kind);
+    void ParseStandardMetadata(IImage::Page* page, CMetadataList* list);
+    std::u16string m_pageXmlText;
+    std::u16string m_textNote;
+    std::string m_developProfilePath;
+    bool m_developProfileCached = false;
+
     void Init();
     int PageIndex(int page) const { return page < 0 ? m_currentPage : page; }
     IImage::Page* PageAt(int page);

@@ -23,7 +23,7 @@ extern "C" int ForwardProgress(void* context, std::int32_t done, std::int32_t to
 apl::DecodeRequest PluginRequest(const PageDecodeRequest& r, bool oneCall, ProgressBridge* bridge) {
     apl::DecodeRequest p{};
     if (oneCall && r.keepDeep) p.flags |= apl::kRequestKeepSize;
-    if (r.flags & 0x20) p.flags |= apl::kRequestAlpha;
+    if (r.flags & kPageRequestAlpha) p.flags |= apl::kRequestAlpha;
     if (oneCall && r.decoderFlag8) p.flags |= apl::kRequestOption;
     p.page = r.page;
     if (r.developWidth > 0 && r.developHeight > 0) {

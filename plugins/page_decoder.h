@@ -12,6 +12,14 @@
 
 class ID_PlugIn;
 
+// PageDecodeRequest::flags.
+inline constexpr std::uint32_t kPageRequestTopDown = 0x01;
+inline constexpr std::uint32_t kPageRequestForcePalette = 0x02;
+inline constexpr std::uint32_t kPageRequestRasterizeVector = 0x04;
+inline constexpr std::uint32_t kPageRequestHighQuality = 0x08;
+inline constexpr std::uint32_t kPageRequestSupersampleVector = 0x10;
+inline constexpr std::uint32_t kPageRequestAlpha = 0x20;
+
 struct PageDecodeRequest {
     std::int32_t page = 0;
     std::int32_t targetWidth = 0, targetHeight = 0;
@@ -20,9 +28,7 @@ struct PageDecodeRequest {
     std::int32_t bitsPerPixel = 24;
     std::int32_t paletteMode = 1;
     double gamma = 1.0;
-    // 0x01 top-down, 0x02 force palette, 0x04 rasterize vector pages,
-    // 0x08 high-quality resampling, 0x10 supersample vector pages, 0x20 alpha.
-    std::uint32_t flags = 0x10;
+    std::uint32_t flags = kPageRequestSupersampleVector;  // kPageRequest*
     std::int32_t kind = 1;
     std::int32_t kind2 = 1;
     ProgressProc progress = nullptr;
@@ -59,9 +65,11 @@ public:
     CDIBPtr m_dib;
     CDIBPtr m_deepDib;
     bool HasDeep() const { return !m_deepDib.IsEmpty(); }
-    // Result bits 0x02, 0x04, 0x08 of the decoder's page decode.
+    // Result bits apl::kResultBitA, kResultBitB and kResultRotated of the
+    // decoder's page decode.
     std::uint32_t m_resultFlags = 0;
-    // Start bits 0x200, 0x400, 0x800 of a progressive start.
+    // Start bits apl::kDecodeBitA, kDecodeBitB and kDecodeBitC of a
+    // progressive start.
     std::uint32_t m_startFlags = 0;
 
 private:

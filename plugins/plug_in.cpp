@@ -3,14 +3,16 @@
 #include "platform/system/dynlib.h"
 #include "platform/system/eventlog.h"
 #include "platform/system/text.h"
+#include "plugins/plugin_icons.h"
 #include "plugins/plugin_manager.h"
+#include "plugins/plugin_strings.h"
 #include "plugins/plugin_quarantine.h"
 #include "plugins/plugin_guard.h"
 #include "plugins/plugin_text.h"
 
 void PimTrace(const std::string& text) { sys::DebugOutString(text); }
 
-PlugIn::PlugIn() : m_publisher("Unknown publisher"), m_signer("Not signed") {}
+PlugIn::PlugIn() : m_publisher(PlugInString(6741).substr(0, 199)), m_signer(PlugInString(6776).substr(0, 199)) {}
 
 PlugIn::~PlugIn() {
     std::lock_guard<std::recursive_mutex> lk(m_lock);
@@ -26,6 +28,12 @@ void PlugIn::Unload() {
     m_loaded = 0;
     FreeLibrary();
     ClearEntryPoints();
+}
+
+bool PlugIn::ReloadInfo() {
+    if (Load() != kLoadStatusOk) return false;
+    FreeInfo();
+    return Load() == kLoadStatusOk;
 }
 
 void PlugIn::SetEnabled(bool on) {
@@ -80,6 +88,18 @@ void* PlugIn::Symbol(const char* name) const {
     return sys::GetProcAddress(m_module, name);
 }
 
+std::u16string PlugIn::InfoName() const {
+    const apl::PlugInInfo* info = GetInfo();
+    return info ? plugtext::FromFixed(info->m_name, 40) : std::u16string();
+}
+
+int PlugIn::IconIndex() const {
+    const apl::PlugInInfo* info = GetInfo();
+    return info ? info->m_iconIndex : -1;
+}
+
+std::vector<std::uint8_t> PlugIn::GetIcon(bool) const { return ReadPlugInIcon(m_path, IconIndex()); }
+
 std::u16string PlugIn::GetInfoText(int column, int capacity) const {
     if (capacity <= 0) return {};
     const auto cut = [capacity](std::u16string_view s) {
@@ -89,7 +109,7 @@ std::u16string PlugIn::GetInfoText(int column, int capacity) const {
     switch (column) {
         case 0: return cut(plugtext::ToWide(std::string_view(FileName())));
         case 2: return cut(plugtext::ToWide(std::string_view(m_signer)));
-        case 3: return info ? cut(plugtext::FromFixed(info->m_name, 40)) : std::u16string();
+        case 3: return cut(InfoName());
         case 4: {
             std::u16string out;
             int remaining = capacity;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/plugins/abi/plugin_abi.h"
 #include "platform/system/wintypes.h"
@@ -65,11 +66,24 @@ public:
     virtual bool HasErrorHandler() const = 0;
     // Texts of the plug-in list's columns: 0 file title, 2 signer, 3 name,
     // 4 format short names, 5 folder. `capacity` counts UTF-16 units with
-    // the terminator; the result is cut to fit.
-    std::u16string GetInfoText(int column, int capacity) const;
+    // the terminator; the result is cut to fit. Kinds without formats answer
+    // columns 0, 2 and 3 only.
+    virtual std::u16string GetInfoText(int column, int capacity) const;
+    // The display name of the information record held; empty without one.
+    virtual std::u16string InfoName() const;
+    // The index of the plug-in's icon among its file's icons; -1 without
+    // an information record.
+    virtual int IconIndex() const;
+    // The plug-in's icon (a PNG image) from its file; empty when there is
+    // none. Large and small icons are one image here, scaled by the caller.
+    std::vector<std::uint8_t> GetIcon(bool large) const;
 
     // The display name: the information record's, else asked from the plug-in.
     virtual std::u16string GetPlugInName() = 0;
+
+    // Reads the information record anew from the plug-in: false when it
+    // does not load.
+    bool ReloadInfo();
 
     bool IsSame(const PlugIn& other) const;
     bool IsBefore(const PlugIn& other) const;

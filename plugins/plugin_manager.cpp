@@ -12,9 +12,14 @@
 
 #include "platform/system/knownfolders.h"
 #include "platform/system/text.h"
+#include "plugins/am_plug_in.h"
+#include "plugins/cx_plug_in.h"
+#include "plugins/dc_plug_in.h"
 #include "plugins/host_info.h"
+#include "plugins/plugin_certification.h"
 #include "plugins/plugin_quarantine.h"
 #include "plugins/plugin_registry.h"
+#include "plugins/plugin_strings.h"
 #include "plugins/plugin_text.h"
 #include "plugins/plugin_version.h"
 
@@ -57,13 +62,6 @@ std::vector<std::string> ProgramPlugInFolders() {
     return folders;
 }
 
-const char* StatusText(std::uint32_t flags) {
-    if (flags & kCertStatusUncertified) return "Uncertified";
-    if (flags & kCertStatusCertified) return "Certified";
-    if (flags & kCertStatusThirdParty) return "CertifiedThirdParty";
-    return "";
-}
-
 bool ListHolds(const char16_t* list, std::u16string_view extension) {
     for (const auto& e : plugtext::SplitList(list))
         if (sys::EqualsNoCase(std::u16string_view(e), extension)) return true;
@@ -84,7 +82,7 @@ bool IsRawDecoderFile(const PlugIn* plugIn) {
 }
 
 bool IsDngEncoderFile(const PlugIn* plugIn) {
-    return plugIn && sys::EqualsNoCase(plugIn->FileName(), "IE_DNG.apl");
+    return plugIn && sys::EqualsNoCase(plugIn->FileName(), apl::kDngEncoderFile);
 }
 
 int ComparePlugInFileVersions(const std::string& first, const std::string& second) {
@@ -112,10 +110,9 @@ void CPlugInManager::InitPlugInManager(const PlugInManagerParams& params, std::i
     layeredFormatEnabled = layeredFormatSwitch ? 1 : 0;
     readOnlyInfoCache = params.readOnlyInfoCache ? 1 : 0;
     FillHostInfo(&hostInfo, params.hostFlags, params.companyName, params.productName);
+    if (!certificateReader) certificateReader = MakeCertificateReader(PlugInPublicKeyRecord());
     PlugInRegKey settings(kPlugInSettingsKey, true);
-    static const char* const kCacheKeys[] = {"AMP", "CXP", "DCP", "IDP", "IEP", "PXP", "IFP"};
-    for (const char* code : kCacheKeys)
-        PlugInRegKey(std::string(kPlugInSettingsKey) + "\\InfoCache\\" + code, true);
+    for (std::int32_t kind : kKindOrder) PlugInRegKey(KindCacheKey(kind), true);
     // The one-byte settings: a value stored in any longer form counts as absent.
     std::vector<std::uint8_t> bytes;
     handleExceptions = (settings.Query("HandleExceptions", &bytes) && bytes.size() == 1) ? bytes[0] : 1;
@@ -135,17 +132,23 @@ void CPlugInManager::InitPlugInManager(const PlugInManagerParams& params, std::i
 }
 
 void CPlugInManager::ShutdownPlugInManager() {
-    std::vector<ID_PlugIn*> decoders;
-    {
-        std::lock_guard<std::mutex> lk(m_decodersLock);
-        decoders.swap(m_decoders);
+    std::array<std::vector<PlugIn*>, 7> tables;
+    for (std::size_t k = 0; k < m_tables.size(); ++k) {
+        std::lock_guard<std::mutex> lk(m_tables[k].lock);
+        tables[k].swap(m_tables[k].items);
     }
     {
         std::lock_guard<std::mutex> lk(m_allLock);
         m_all.clear();
     }
-    for (ID_PlugIn* p : decoders) delete p;
+    // The manager frees the filter objects too, after every other kind.
+    for (auto& table : tables)
+        for (PlugIn* p : table) delete p;
     m_folders.clear();
+    DeleteCertificateReader(certificateReader);
+    certificateReader = nullptr;
+    delete exceptionList;
+    exceptionList = nullptr;
     PlugInQuarantineList().Shutdown();
     delete m_setsOnce;
     m_setsOnce = nullptr;
@@ -201,9 +204,42 @@ int CPlugInManager::ScanPlugInFolders(std::int32_t kindMask) {
     return static_cast<int>(m_all.size() - before);
 }
 
-void CPlugInManager::Insert(std::vector<ID_PlugIn*>& table, ID_PlugIn* p) {
-    auto pos = std::find_if(table.begin(), table.end(), [p](const ID_PlugIn* other) { return p->IsBefore(*other); });
-    table.insert(pos, p);
+int CPlugInManager::KindIndex(std::int32_t kind) {
+    for (std::size_t i = 0; i < kKindOrder.size(); ++i)
+        if (kKindOrder[i] == kind) return static_cast<int>(i);
+    return -1;
+}
+
+std::string CPlugInManager::KindCacheKey(std::int32_t kind) {
+    static const char* const kCodes[] = {"AMP", "CXP", "DCP", "IDP", "IEP", "PXP", "IFP"};
+    const int i = KindIndex(kind);
+    return i < 0 ? std::string() : std::string(kPlugInSettingsKey) + "\\InfoCache\\" + kCodes[i];
+}
+
+void CPlugInManager::Insert(std::int32_t kind, PlugIn* p) {
+    KindTable& table = m_tables[static_cast<std::size_t>(KindIndex(kind))];
+    std::lock_guard<std::mutex> lk(table.lock);
+    // After every object that compares equal to it.
+    auto pos = std::find_if(table.items.begin(), table.items.end(),
+                            [p](const PlugIn* other) { return p->IsBefore(*other); });
+    table.items.insert(pos, p);
+}
+
+bool CPlugInManager::KindHasFile(std::int32_t kind, const std::string& fileName) {
+    KindTable& table = m_tables[static_cast<std::size_t>(KindIndex(kind))];
+    std::lock_guard<std::mutex> lk(table.lock);
+    return std::any_of(table.items.begin(), table.items.end(),
+                       [&](const PlugIn* p) { return sys::EqualsNoCase(p->FileName(), fileName); });
+}
+
+template <class T>
+std::vector<T*> CPlugInManager::Snapshot(std::int32_t kind) {
+    KindTable& table = m_tables[static_cast<std::size_t>(KindIndex(kind))];
+    std::lock_guard<std::mutex> lk(table.lock);
+    std::vector<T*> out;
+    out.reserve(table.items.size());
+    for (PlugIn* p : table.items) out.push_back(static_cast<T*>(p));
+    return out;
 }
 
 bool CPlugInManager::AddPlugInFile(std::int32_t kindMask, const std::string& given) {
@@ -213,8 +249,6 @@ bool CPlugInManager::AddPlugInFile(std::int32_t kindMask, const std::string& giv
         if (GetFixedFileVersion(given, &v) && v.major == 1 && v.minor == 1 && v.build == 0) return false;
     }
     if (m_fileFilter && !m_fileFilter(givenName)) return false;
-    // Only cached camera information depends on it; the states are recorded.
-    HasPlugInEnvironmentChanged(given);
 
     std::string path;
     struct stat st;
@@ -227,7 +261,7 @@ bool CPlugInManager::AddPlugInFile(std::int32_t kindMask, const std::string& giv
     }
     if (path.empty()) return false;
 
-    std::string publisher = "Unknown publisher";
+    std::string publisher = PlugInString(6741).substr(0, 199);
     sys::FILETIME time;
     std::uint64_t size;
     FileTimeAndSize(path, &time, &size);
@@ -246,49 +280,64 @@ bool CPlugInManager::AddPlugInFile(std::int32_t kindMask, const std::string& giv
         }
     }
 
+    const bool environmentChanged = HasPlugInEnvironmentChanged(path);
     bool writeRecord = false;
-    std::vector<ID_PlugIn*> created;
-    if (kindMask & kKindDecoders) {
-        bool present;
-        {
-            std::lock_guard<std::mutex> lk(m_decodersLock);
-            present = std::any_of(m_decoders.begin(), m_decoders.end(), [&](const ID_PlugIn* d) {
-                return sys::EqualsNoCase(d->FileName(), plugtext::FileNameOf(path));
-            });
+    std::vector<std::pair<std::int32_t, PlugIn*>> created;
+    const std::string fileName = plugtext::FileNameOf(path);
+    for (std::int32_t kind : kKindOrder) {
+        if (!(kindMask & kind) || KindHasFile(kind, fileName)) continue;
+        PlugIn* p = CreatePlugIn(kind);
+        if (!p) continue;
+        p->m_path = path;
+        p->m_fileSize = static_cast<std::uint32_t>(size);
+        p->m_fileTime = time;
+        created.emplace_back(kind, p);
+        if (kind == kKindCommands && sys::LowerCase(path).find("cx_sparvo.apl") != std::string::npos)
+            p->SetEnabled(false);
+        if (kind == kKindCameras && !environmentChanged) {
+            PlugInRegKey cache(KindCacheKey(kind), true);
+            if (p->LoadInfoFromCache(cache.Handle())) continue;
         }
-        if (!present) {
-            auto* decoder = new ID_PlugIn;
-            decoder->m_path = path;
-            decoder->m_fileSize = static_cast<std::uint32_t>(size);
-            decoder->m_fileTime = time;
-            const std::int32_t status = decoder->Load();
-            if (!readOnlyInfoCache && (status == kLoadStatusOk || status == kLoadStatusMissingEntries))
-                writeRecord = true;
-            created.push_back(decoder);
+        if (scanProgress && !quiet) scanProgress(p);
+        const std::int32_t status = p->Load();
+        if (!readOnlyInfoCache && (status == kLoadStatusOk || status == kLoadStatusMissingEntries)) {
+            if (kind == kKindCameras) {
+                PlugInRegKey cache(KindCacheKey(kind), true);
+                p->SaveInfoToCache(cache.Handle());
+            }
+            writeRecord = true;
         }
     }
 
+    // The objects that take part in the certificate check: those made here
+    // that hold their description.
+    CertificateCheckContext context;
+    context.path = path;
+    for (const auto& [kind, p] : created)
+        if (p->m_flags.load() & kPlugInDescribed) context.Set(kind, p);
+
     bool refused = false;
-    if (certificationFlags & (kCertValid | kCertValidOld)) {
-        // Checked before: the record's status stands.
+    if (!exceptionList) {
+        exceptionList = new CExceptionList(PlugInPublicKeyRecord());
+        exceptionList->Load();
+    }
+    if (exceptionList->Contains(path)) {
+        certificationFlags = kCertStatusUncertified;
+        SetCertificationStatus(context, certificationFlags, &publisher);
+    } else if (certificationFlags & (kCertValid | kCertValidOld)) {
+        SetCertificationStatus(context, certificationFlags, &publisher);
     } else if (certificationFlags & kCertNotChecked) {
-        // No certificate check is made here: the file fails it and counts as
-        // uncertified; the record keeps that so the check is not repeated.
-        certificationFlags = kCertInvalid | kCertStatusUncertified;
+        refused = CheckPlugInCertificate(context, &certificationFlags);
+        if (!refused) SetCertificationStatus(context, certificationFlags, &publisher);
         writeRecord = !readOnlyInfoCache;
-        refused = true;
     } else {
         refused = (certificationFlags & kCertInvalid) != 0;
     }
     if (allowUncertified) refused = false;
-    for (ID_PlugIn* p : created) {
-        p->m_certification = StatusText(certificationFlags);
-        p->m_publisher = publisher;
-    }
 
     PlugInVersionRecord version;
     if (writeRecord && ReadPlugInVersion(path, &version)) {
-        std::string name = plugtext::FileNameOf(path);
+        std::string name = fileName;
         if (const auto dot = name.find_last_of('.'); dot != std::string::npos) name.resize(dot);
         PlugInRegKey versionKey(std::string(kPlugInSettingsKey) + "\\" + name, true);
         versionKey.SetString("version", sys::Format("%d.%d.%d.%.4d", version.major, version.minor, version.build,
@@ -300,23 +349,18 @@ bool CPlugInManager::AddPlugInFile(std::int32_t kindMask, const std::string& giv
         record.certificationFlags = certificationFlags;
         plugtext::CopyFixed(record.publisher, sizeof record.publisher, std::string_view(version.companyName));
         general.SetBinary(path, &record, sizeof record);
-        for (ID_PlugIn* p : created) {
-            p->m_certification = StatusText(certificationFlags);
-            p->m_publisher = version.companyName;
-        }
+        const std::string company = version.companyName;
+        SetCertificationStatus(context, certificationFlags, &company);
     }
 
     bool registered = false;
-    for (ID_PlugIn* p : created) {
+    for (const auto& [kind, p] : created) {
         if ((p->m_flags.load() & kPlugInDescribed) && !refused) {
             {
                 std::lock_guard<std::mutex> lk(m_allLock);
                 m_all.push_back(p);
             }
-            {
-                std::lock_guard<std::mutex> lk(m_decodersLock);
-                Insert(m_decoders, p);
-            }
+            Insert(kind, p);
             p->Unload();
             registered = true;
         } else {
@@ -326,9 +370,15 @@ bool CPlugInManager::AddPlugInFile(std::int32_t kindMask, const std::string& giv
     return registered;
 }
 
-std::vector<ID_PlugIn*> CPlugInManager::GetDecoders() {
-    std::lock_guard<std::mutex> lk(m_decodersLock);
-    return m_decoders;
+std::vector<ID_PlugIn*> CPlugInManager::GetDecoders() { return Snapshot<ID_PlugIn>(kKindDecoders); }
+std::vector<IE_PlugIn*> CPlugInManager::GetEncoders() { return Snapshot<IE_PlugIn>(kKindEncoders); }
+std::vector<AM_PlugIn*> CPlugInManager::GetArchivers() { return Snapshot<AM_PlugIn>(kKindArchives); }
+std::vector<CX_PlugIn*> CPlugInManager::GetCommandPlugIns() { return Snapshot<CX_PlugIn>(kKindCommands); }
+std::vector<PX_PlugIn*> CPlugInManager::GetPanePlugIns() { return Snapshot<PX_PlugIn>(kKindPanes); }
+std::vector<DC_PlugIn*> CPlugInManager::GetCameraPlugIns() { return Snapshot<DC_PlugIn>(kKindCameras); }
+std::vector<IF_PlugIn*> CPlugInManager::GetFilterPlugIns() { return Snapshot<IF_PlugIn>(kKindFilters); }
+std::vector<PlugIn*> CPlugInManager::GetPlugIns(std::int32_t kind) {
+    return KindIndex(kind) < 0 ? std::vector<PlugIn*>() : Snapshot<PlugIn>(kind);
 }
 
 std::vector<PlugIn*> CPlugInManager::GetAllPlugIns() {
@@ -336,11 +386,33 @@ std::vector<PlugIn*> CPlugInManager::GetAllPlugIns() {
     return m_all;
 }
 
+std::vector<IE_PlugIn*> CPlugInManager::GetEncoderList(bool all) {
+    std::vector<IE_PlugIn*> out = GetEncoders();
+    if (!all)
+        out.erase(std::remove_if(out.begin(), out.end(),
+                                 [](IE_PlugIn* e) { return IsRawDecoderFile(e) || IsDngEncoderFile(e); }),
+                  out.end());
+    return out;
+}
+
+void CPlugInManager::SortPlugIns(std::int32_t kind) {
+    const int i = KindIndex(kind);
+    if (i < 0) return;
+    KindTable& table = m_tables[static_cast<std::size_t>(i)];
+    std::lock_guard<std::mutex> lk(table.lock);
+    if (table.items.size() > 1)
+        std::stable_sort(table.items.begin(), table.items.end(),
+                         [](const PlugIn* a, const PlugIn* b) { return a->IsBefore(*b); });
+}
+
 void CPlugInManager::NumberPlugIns() {
-    std::lock_guard<std::mutex> lk(m_decodersLock);
-    std::stable_sort(m_decoders.begin(), m_decoders.end(),
-                     [](const ID_PlugIn* a, const ID_PlugIn* b) { return a->IsBefore(*b); });
-    for (std::size_t i = 0; i < m_decoders.size(); ++i) m_decoders[i]->m_priority = static_cast<std::uint16_t>(i);
+    for (std::int32_t kind : kKindOrder) {
+        SortPlugIns(kind);
+        const bool ordered = kind == kKindArchives || kind == kKindDecoders || kind == kKindEncoders;
+        const std::vector<PlugIn*> snapshot = GetPlugIns(kind);
+        for (std::size_t n = 0; n < snapshot.size(); ++n)
+            snapshot[n]->m_priority = ordered ? static_cast<std::uint16_t>(n) : std::uint16_t{0x8000};
+    }
 }
 
 std::int32_t CPlugInManager::LoadPlugInFile(const std::string& fileName) {
@@ -430,9 +502,16 @@ void CPlugInManager::DisableSupersededPlugIns(const std::vector<std::pair<std::s
 }
 
 void CPlugInManager::StoreInfoCache(std::int32_t kinds) {
-    // Only the camera kind stores information of its own; decoders keep
-    // theirs in the general records written by the scan.
-    (void)kinds;
+    // Panes keep no information of their own; of the others only cameras
+    // store anything (the general records hold the rest).
+    for (std::int32_t kind : kKindOrder) {
+        if (kind == kKindPanes || !(kinds & kind)) continue;
+        PlugInRegKey cache(KindCacheKey(kind), true);
+        for (PlugIn* p : GetPlugIns(kind)) {
+            p->SaveInfoToCache(cache.Handle());
+            if (progressCallback) progressCallback(kind, p, 2);
+        }
+    }
 }
 
 // ---- format lookups -----------------------------------------------------------

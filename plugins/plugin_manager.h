@@ -5,10 +5,11 @@
 // snapshots of its tables in plug-in order, and answers the format lookups and
 // the choice of the decoder for a file.
 //
-// The decoder kind is hosted here; the other kinds' tables join with their
-// host classes.
+// One table per plug-in kind, each guarded by its own lock; the tables are
+// kept in plug-in order (priority, then file name without regard to case).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -20,6 +21,14 @@
 
 #include "platform/plugins/abi/decoder_abi.h"
 #include "plugins/id_plug_in.h"
+#include "plugins/ie_plug_in.h"
+
+class AM_PlugIn;
+class CX_PlugIn;
+class PX_PlugIn;
+class DC_PlugIn;
+class IF_PlugIn;
+struct CertificateCheckContext;
 
 struct PlugInManagerParams {
     std::string companyName = "QEL Systems";
@@ -86,7 +95,20 @@ public:
     // `pattern` ("*.APL" or one file name, compared without regard to case).
     std::map<std::string, std::string> CollectPlugInFiles(const std::string& pattern);
     std::vector<ID_PlugIn*> GetDecoders();
+    std::vector<IE_PlugIn*> GetEncoders();
+    std::vector<AM_PlugIn*> GetArchivers();
+    std::vector<CX_PlugIn*> GetCommandPlugIns();
+    std::vector<PX_PlugIn*> GetPanePlugIns();
+    std::vector<DC_PlugIn*> GetCameraPlugIns();
+    std::vector<IF_PlugIn*> GetFilterPlugIns();
     std::vector<PlugIn*> GetAllPlugIns();
+    // The kind's table in plug-in order (one kind bit).
+    std::vector<PlugIn*> GetPlugIns(std::int32_t kind);
+    // The encoder snapshot; without `all` the DNG encoder and the raw
+    // plug-in are left out.
+    std::vector<IE_PlugIn*> GetEncoderList(bool all);
+    // Sorts the kind's table in plug-in order (after the user moved plug-ins).
+    void SortPlugIns(std::int32_t kind);
 
     // ---- format lookups ----
     ID_PlugIn* FindDecoder(std::uint32_t formatId, int* index = nullptr);
@@ -98,6 +120,32 @@ public:
     bool GetDecoderExtension(std::uint32_t formatId, std::string* out);
     bool GetRawDecoderFolder(std::string* out);
     bool IsDecodableFile(const std::string& path);
+    bool IsArchiveFile(const std::string& path);
+
+    // Encoders: the first usable encoder with a format of this id that loads
+    // (the layered format only while it is switched on).
+    IE_PlugIn* FindEncoder(std::uint32_t formatId, int* index = nullptr);
+    // By extension: "tif"/"tiff" through the TIFF id, an extension a decoder
+    // lists through its format id, else the encoders' own extensions.
+    IE_PlugIn* FindEncoderForExtension(const std::string& extension, int* index = nullptr);
+    bool GetEncoderExtension(std::uint32_t formatId, std::string* out);
+    // The save dialog's filter: pairs of NUL-terminated texts ("SHORT -
+    // description", "*.ext"), sorted by short name, ending with two more
+    // terminators. Returns the position of the last entry of `selectId`, 0
+    // when none. Options: 0x2 offers DNG, 0x4 the raw plug-in's formats,
+    // 0x10 the layered format.
+    int BuildSaveFilter(std::u16string* out, std::uint32_t selectId, std::uint32_t options);
+
+    // Archivers.
+    AM_PlugIn* FindArchiverForExtension(const std::string& extension, int* index = nullptr);
+    // The archiver for the file named by the open request's path: by
+    // extension, or the first that opens it when the name has none.
+    AM_PlugIn* FindArchiverForFile(const void* openRequest);
+    bool ArchiverListsExtension(const std::u16string& extension);
+
+    // Cameras and commands.
+    DC_PlugIn* FindCameraPlugIn(const std::string& modelName, int* index = nullptr);
+    CX_PlugIn* FindCommandPlugIn(const std::string& fileName);
     bool IgnoresFileExtension() const { return ignoreFileExtension != 0; }
     // The open dialog's filter: pairs of NUL-terminated texts. Without
     // `perFormat` one pair (`allFormatsText`, every pattern); with it one pair
@@ -114,6 +162,32 @@ public:
                                   apl::ImageHandle* handleOut, bool named);
     bool DecoderListsExtension(const std::u16string& extension);
 
+    // The certificate reader (made at start-up) and the exception list (made
+    // on first use by the scan).
+    class PlugInCertificateReader* certificateReader = nullptr;
+    class CExceptionList* exceptionList = nullptr;
+    // Asks the user a yes/no warning question given by the resource strings
+    // of its caption and text; without it the answer is No. Used for a valid
+    // certificate whose word is "Uncertified" (strings 6737 and 6740).
+    std::function<bool(unsigned captionId, unsigned textId)> askUser;
+    // Told about each plug-in whose information is stored (kind bit, object, 2).
+    std::function<void(std::int32_t kind, PlugIn* plugIn, int state)> progressCallback;
+    // The scan progress window (the user interface installs it): shows the
+    // file of each object about to be loaded, and closes.
+    std::function<void(PlugIn* plugIn)> scanProgress;
+    std::function<void()> closeScanProgress;
+    // The plug-in fault dialog, asked when a fault is to be told (the user
+    // interface installs it; without it the debugger output tells).
+    std::function<void(PlugIn* plugIn)> showFaultDialog;
+    // The owner window under which the scan progress window is made.
+    void SetScanProgressOwner(void* window) { scanProgressOwner = window; }
+    void CloseScanProgress() {
+        if (closeScanProgress) closeScanProgress();
+        scanProgressOwner = nullptr;
+    }
+    void* scanProgressOwner = nullptr;
+    std::uint32_t settingsChanged = 0;
+
     // Settings (plain fields, as the callers switch them).
     apl::HostInfo hostInfo{};
     std::uint8_t handleExceptions = 1;
@@ -125,13 +199,29 @@ public:
     std::uint32_t readOnlyInfoCache = 0;
     std::string displayedFolder;
 
-private:
-    void Insert(std::vector<ID_PlugIn*>& table, ID_PlugIn* p);
-    void BuildExtensionSets();
+    // Positions of the kinds in the tables, the locks and the cache keys:
+    // archives, commands, cameras, decoders, encoders, panes, filters.
+    static constexpr std::array<std::int32_t, 7> kKindOrder = {kKindArchives, kKindCommands, kKindCameras,
+                                                                kKindDecoders, kKindEncoders, kKindPanes,
+                                                                kKindFilters};
+    static int KindIndex(std::int32_t kind);
+    // The information-cache key path of a kind ("...\InfoCache\AMP").
+    static std::string KindCacheKey(std::int32_t kind);
 
-    std::mutex m_decodersLock;
+private:
+    struct KindTable {
+        std::mutex lock;
+        std::vector<PlugIn*> items;  // owns its objects
+    };
+    PlugIn* CreatePlugIn(std::int32_t kind);
+    void Insert(std::int32_t kind, PlugIn* p);
+    bool KindHasFile(std::int32_t kind, const std::string& fileName);
+    void BuildExtensionSets();
+    template <class T>
+    std::vector<T*> Snapshot(std::int32_t kind);
+
+    std::array<KindTable, 7> m_tables;
     std::mutex m_allLock;
-    std::vector<ID_PlugIn*> m_decoders;  // owns its objects
     std::vector<PlugIn*> m_all;          // does not own
     std::set<std::string> m_folders;
     std::function<bool(const std::string&)> m_fileFilter;

@@ -4,6 +4,7 @@
 #include "plugins/plug_in.h"
 #include "plugins/plugin_manager.h"
 #include "plugins/plugin_registry.h"
+#include "plugins/plugin_strings.h"
 #include "plugins/plugin_text.h"
 
 namespace {
@@ -43,6 +44,15 @@ bool PlugInQuarantine::IsEnabled() {
 std::vector<std::string> PlugInQuarantine::Files() {
     std::lock_guard<std::recursive_mutex> lk(m_lock);
     return m_files;
+}
+
+void PlugInQuarantine::Apply(bool enabled, const std::vector<std::string>& files) {
+    std::lock_guard<std::recursive_mutex> lk(m_lock);
+    PlugInRegKey key(kQuarantineKey, true);
+    key.SetStringListA("quarantinedfiles", files);
+    key.SetDWORD("enable", enabled ? 1 : 0);
+    m_files = files;
+    m_enabled = enabled ? 1 : 0;
 }
 
 bool PlugInQuarantine::QuarantinePlugInFile(const std::string& path, bool silent) {
@@ -92,12 +102,19 @@ std::int32_t CallPlugInErrorHandler(PlugIn* plugIn) {
 
 void ReactToPlugInFault(PlugIn* plugIn, std::int32_t reaction) {
     CPlugInManager& manager = PlugInManager();
-    if (reaction & 1) {
-        // No fault dialog without a window: the debugger output tells, and the
-        // plug-in stays enabled as after the dialog's Cancel.
-        const std::string product = plugtext::ToNarrow(plugtext::FromFixed(manager.hostInfo.m_product, 40));
-        PimTrace(product + ": the plug-in " + plugIn->FileName() +
-                 " caused an error. Restart the program if it behaves unexpectedly.\n");
+    const bool quietly = manager.quiet || manager.silentQuarantine || plugIn->FileName() == "IDE_QELStd.apl";
+    if ((reaction & 1) && !quietly && manager.showFaultDialog) {
+        manager.showFaultDialog(plugIn);
+    } else if (reaction & 1) {
+        // Without a window the debugger output tells, and the plug-in stays
+        // enabled as after the dialog's Cancel.
+        std::string text = PlugInString(6753);
+        const auto put = [&text](const char* mark, const std::string& value) {
+            if (const auto at = text.find(mark); at != std::string::npos) text.replace(at, 2, value);
+        };
+        put("%1", plugtext::ToNarrow(plugtext::FromFixed(manager.hostInfo.m_product, 40)));
+        put("%2", plugIn->FileName());
+        PimTrace(text + "\n");
     }
     if (reaction & 4) {
         plugIn->SetEnabled(false);

@@ -29,6 +29,9 @@ public:
     std::string OpenImagePath(void* image);
     bool IsEnabled();
     std::vector<std::string> Files();
+    // The quarantine dialog's OK: the switch and the list, written to the
+    // registry and kept.
+    void Apply(bool enabled, const std::vector<std::string>& files);
 
     // Asks the user whether to quarantine (question text in, true = Yes). Without
     // a prompt the answer is No.

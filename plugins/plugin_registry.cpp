@@ -42,6 +42,12 @@ bool PlugInRegKey::SetString(const std::string& name, const std::string& text) {
     return m_key && sys::RegSetString(m_key, name.c_str(), text) == sys::ERROR_SUCCESS;
 }
 
+std::string PlugInRegKey::GetString(const std::string& name) const {
+    std::string text;
+    if (!m_key || sys::RegGetString(m_key, name.c_str(), &text) != sys::ERROR_SUCCESS) return {};
+    return text;
+}
+
 std::uint32_t PlugInRegKey::GetDWORD(const std::string& name, std::uint32_t fallback) const {
     std::vector<std::uint8_t> bytes;
     if (!Query(name, &bytes) || bytes.size() != 4) return fallback;

@@ -24,6 +24,8 @@ public:
     bool SetBinary(const std::string& name, const void* data, std::size_t size);
     bool SetDWORD(const std::string& name, std::uint32_t value);
     bool SetString(const std::string& name, const std::string& text);
+    // A string value (REG_SZ); empty when missing.
+    std::string GetString(const std::string& name) const;
     std::uint32_t GetDWORD(const std::string& name, std::uint32_t fallback) const;
     // Packed narrow lists: each text with its zero byte, then one more.
     std::vector<std::string> GetStringListA(const std::string& name) const;

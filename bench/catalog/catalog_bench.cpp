@@ -35,7 +35,7 @@
 #include "catalog/api/db_asset_interface.h"
 #include "catalog/api/db_folder_interface.h"
 #include "catalog/api/db_query_interface.h"
-#include "catalog/engine/db_connection.h"
+#include "catalog/connection/db_connection.h"
 #include "catalog/engine/db_timestamp.h"
 #include "platform/xbase/data4.h"
 

@@ -27,9 +27,9 @@ median_ms() {
     echo "$(sed -n "$(( (runs + 1) / 2 ))p" <<<"$sorted") (fastest $(head -1 <<<"$sorted"))"
 }
 
-echo "== our plug-in and plain libjpeg-turbo (Google Benchmark)"
-"$bench" --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
-    --benchmark_report_aggregates_only=true 2>/dev/null | grep -E "_median|_min|Benchmark"
+echo "== our plug-in and plain libjpeg-turbo (Google Benchmark, interleaved; ratios ours / libjpeg-turbo)"
+"$bench" --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true 2>/dev/null |
+    grep -E "_median|_min|^Benchmark|^Ratios|^  BM_|^    "
 
 echo "== peers (median of $runs runs, process start included)"
 if command -v vipsthumbnail >/dev/null; then

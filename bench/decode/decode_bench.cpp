@@ -16,11 +16,14 @@
 
 #include <jpeglib.h>
 
+#include "bench/common/peer_ratio.h"
+
 #include "common/pimage/bitmap/dib_factory.h"
 #include "platform/plugins/abi/decoder_abi.h"
 #include "platform/plugins/testing/jpeg_writer.h"
 #include "plugins/image.h"
 #include "plugins/plugin_manager.h"
+#include "bench/common/bench_host.h"
 
 namespace {
 
@@ -94,17 +97,8 @@ void PluginDecode(benchmark::State& state, int reqW, int reqH) {
 // installed plug-ins with a registry of its own, both in a temporary folder.
 const std::string& HostSetUp() {
     static const std::string file = []() -> std::string {
-        std::string pattern = (std::filesystem::temp_directory_path() / "bench-decode-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) return {};
-        const std::string registry = pattern + "/registry";
-        std::filesystem::create_directories(registry);
-        setenv("TOLVEX_REGISTRY_DIR", registry.c_str(), 1);
-        const char* dir = std::getenv("TOLVEX_PLUGIN_DIR");
-        const std::filesystem::path plugins = dir && *dir ? dir : TOLVEX_PLUGIN_DIR;
-        setenv("TOLVEX_PROGRAM_DIR", plugins.parent_path().c_str(), 1);
-        CreateDIBFactory();
-        PlugInManager().InitPlugInManager(PlugInManagerParams{}, 1, 0);
-        PlugInManager().ScanPlugInFolders(kKindAll);
+        const std::string pattern = benchhost::StartPlugInHost("bench-decode", TOLVEX_PLUGIN_DIR);
+        if (pattern.empty()) return {};
         const std::string path = pattern + "/test.jpg";
         FILE* f = std::fopen(path.c_str(), "wb");
         const auto& bytes = TestJpeg();
@@ -200,8 +194,13 @@ int main(int argc, char** argv) {
         if (f) std::fclose(f);
         return ok ? 0 : 1;
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // Interleaved repetitions; the ratios to plain libjpeg-turbo on the same
+    // file and scale follow the report.
+    return bench_peer::Main(
+        argc, argv,
+        {{"BM_ImageFull", "BM_LibjpegFull", "full decode through Image; peer into one buffer reused"},
+         {"BM_ImageFull", "BM_LibjpegFullFreshBuffer", "full decode through Image; peer into a fresh buffer"},
+         {"BM_PluginFull", "BM_LibjpegFull", "full decode by the plug-in called directly; peer buffer reused"},
+         {"BM_ImageEighth", "BM_LibjpegEighth", "1/8 decode through Image; peer at scale 1/8"}},
+        9);
 }

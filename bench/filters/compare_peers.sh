@@ -1,13 +1,29 @@
 #!/bin/sh
 # Times libvips (vips CLI) on the same 6000 x 4000 operations as
-# bench_filters: Gaussian blur, sharpen, rotate by 7 degrees. Run after
-# building bench_filters; prints wall-clock milliseconds per operation.
-# Usage: compare_peers.sh [build-dir]
+# bench_filters, interleaved with ours round by round, and prints the ratios
+# ours / vips of the medians. Run after building bench_filters.
+# Usage: compare_peers.sh [build-dir] [rounds]
+#
+# How the work is matched: the blurs at equal spread (the sigma our blur of
+# radius 10 measurably has, asked of bench_filters, not the nominal radius);
+# the sharpening at the sigma of our radius 4 (vips sharpens the L channel
+# with its own gain curve, ours the luma at 200 %: the nearest operation);
+# bicubic turns of 7 degrees of the same 24-bit picture. vips runs as a
+# process that maps its input and writes its output: each ratio is given
+# against the whole command, and against the command less a plain
+# `vips copy` of the same picture (its start, reading and writing).
 set -eu
 build=${1:-build}
+rounds=${2:-5}
+bench="$build/bin/bench_filters"
+[ -x "$bench" ] || { echo "build bench_filters first ($bench)" >&2; exit 1; }
+vips=$(command -v vips) || { echo "vips not installed" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-vips=$(command -v vips) || { echo "vips not installed" >&2; exit 1; }
+
+sigma10=$("$bench" --sigma_of_radius=10)
+sigma4=$("$bench" --sigma_of_radius=4)
+echo "measured sigma: radius 10 -> $sigma10, radius 4 -> $sigma4"
 
 # A 6000 x 4000 8-bit RGB picture with noise, in vips' own format.
 "$vips" gaussnoise "$work/n.v" 6000 4000 --mean 128 --sigma 40
@@ -21,18 +37,38 @@ ms() {
     end=$(date +%s%N)
     echo $(( (end - start) / 1000000 ))
 }
-best() {  # best of three runs
-    b=999999
-    for _ in 1 2 3; do
-        t=$(ms "$@")
-        [ "$t" -lt "$b" ] && b=$t
-    done
-    echo "$b"
+# Our milliseconds per operation, from one run of the three benchmarks.
+ours() {
+    "$bench" --benchmark_repetitions=1 --benchmark_format=json --benchmark_min_time=0.3 \
+        --benchmark_filter='^BM_GaussianBlur/10/|^BM_UnsharpMask/|^BM_Rotate7/bits:24/route:0/' 2>/dev/null |
+        awk -F'[": ,]+' '/"name":/ {name=$3} /"real_time":/ {t[name]=$3}
+            END {for (n in t) {if (n ~ /^BM_GaussianBlur/) b=t[n]; if (n ~ /^BM_Unsharp/) u=t[n]; if (n ~ /^BM_Rotate7/) r=t[n]}
+                 printf "%.1f %.1f %.1f\n", b, u, r}'
 }
-# Our radius 10 is two triangle passes of variance 0.1875 r^2: sigma 4.33.
-echo "vips gaussblur sigma 4.33:  $(best "$vips" gaussblur "$work/in.v" "$work/o1.v" 4.33) ms"
-echo "vips sharpen sigma 1.73:    $(best "$vips" sharpen "$work/in.v" "$work/o2.v" --sigma 1.73) ms"
-echo "vips rotate 7 (bicubic):    $(best "$vips" rotate "$work/in.v" "$work/o3.v" 7 --interpolate bicubic) ms"
-if [ -x "$build/bin/bench_filters" ]; then
-    "$build/bin/bench_filters" --benchmark_min_time=0.5
-fi
+median() { sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2}'; }
+
+: >"$work/t"
+i=0
+while [ "$i" -lt "$rounds" ]; do
+    echo "copy $(ms "$vips" copy "$work/in.v" "$work/o0.v")" >>"$work/t"
+    echo "blur $(ms "$vips" gaussblur "$work/in.v" "$work/o1.v" "$sigma10")" >>"$work/t"
+    echo "sharpen $(ms "$vips" sharpen "$work/in.v" "$work/o2.v" --sigma "$sigma4")" >>"$work/t"
+    echo "rotate $(ms "$vips" rotate "$work/in.v" "$work/o3.v" 7 --interpolate bicubic)" >>"$work/t"
+    set -- $(ours)
+    echo "ours-blur $1" >>"$work/t"
+    echo "ours-sharpen $2" >>"$work/t"
+    echo "ours-rotate $3" >>"$work/t"
+    i=$((i + 1))
+done
+
+m() { awk -v k="$1" '$1 == k {print $2}' "$work/t" | median; }
+copy=$(m copy)
+echo "medians of $rounds interleaved rounds (ms); vips copy of the picture: $copy"
+for op in blur sharpen rotate; do
+    o=$(m "ours-$op")
+    v=$(m "$op")
+    awk -v op="$op" -v o="$o" -v v="$v" -v c="$copy" 'BEGIN {
+        net = v - c; if (net < 1) net = 1
+        printf "  %-8s ours %7.1f  vips %7.1f (less copy %7.1f)  ours/vips %.2fx (%.2fx)\n", op, o, v, net, o / v, o / net
+    }'
+done

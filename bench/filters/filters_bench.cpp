@@ -1,14 +1,29 @@
 // Filters on a 6000 x 4000 picture: ours through CImageFilter::Apply, and the
-// nearest OpenCV operations on the same pixels.
+// nearest OpenCV operations on the same pixels, run interleaved; the ratios
+// ours / OpenCV are printed at the end.
+//
+// How the work is matched: the Gaussian blurs compare at equal spread, the
+// standard deviation of our blur measured from its response to a thin line
+// (about 0.306 x the radius) and given to OpenCV as sigma; the unsharp mask
+// blurs at that sigma too. The rotations use bicubic sampling and a constant
+// border on both sides, 24-bit pictures turned as 24-bit ones. Both sides get
+// the same thread count (all cores, or TOLVEX_BENCH_THREADS).
+//
+// --sigma_of_radius=R prints the measured sigma of radius R and exits (the
+// peers script reads it).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
+#include <string>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "bench/common/peer_ratio.h"
 #include "common/pimage/bitmap/dib_convert.h"
 #include "common/pimage/bitmap/dib_factory.h"
 #include "common/pimage/filters/blur/gaussian_blur.h"
@@ -22,14 +37,38 @@ namespace {
 constexpr int kW = 6000, kH = 4000;
 
 // TOLVEX_BENCH_THREADS=n limits our loops and OpenCV's to n threads (1
-// compares the work per pixel on a busy machine).
+// compares the work per pixel on a busy machine); otherwise both use every
+// core.
 const bool kThreadsSet = [] {
-    if (const char* t = std::getenv("TOLVEX_BENCH_THREADS")) {
-        par::SetMaxThreads(std::atoi(t));
-        if (std::atoi(t) > 0) cv::setNumThreads(std::atoi(t));
-    }
+    if (const char* t = std::getenv("TOLVEX_BENCH_THREADS")) par::SetMaxThreads(std::atoi(t));
+    cv::setNumThreads(par::GetMaxThreads());
     return true;
 }();
+
+// The standard deviation of our Gaussian blur of a radius, measured: a
+// vertical line of full 16-bit grey on black, blurred; the second moment of
+// one row of the result about the line.
+double MeasuredSigma(float radius) {
+    static bool factory = CreateDIBFactory() != 0 || true;
+    (void)factory;
+    const int w = 401, h = 64, x0 = w / 2;
+    CDIBPtr line = GetDIBFactory()->GetDIB(w, h, 16, 0, nullptr, nullptr, true);
+    CDIBPtr out = GetDIBFactory()->GetDIB(w, h, 16, 0, nullptr, nullptr, true);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<std::uint16_t*>(line->GetScanLine(y));
+        for (int x = 0; x < w; ++x) row[x] = x == x0 ? 65535 : 0;
+    }
+    CGaussianBlurParams p;
+    p.Radius = radius;
+    if (!CGaussianBlur::BlurFractionalRadius(out, line, p)) return 0.0;
+    const auto* row = reinterpret_cast<const std::uint16_t*>(out->GetScanLine(h / 2));
+    double mass = 0.0, moment = 0.0;
+    for (int x = 0; x < w; ++x) {
+        mass += row[x];
+        moment += static_cast<double>(x - x0) * (x - x0) * row[x];
+    }
+    return mass > 0.0 ? std::sqrt(moment / mass) : 0.0;
+}
 
 // A smooth picture with noise, so that no filter meets a flat image.
 CDIBPtr MakePicture(int bpp) {
@@ -49,7 +88,7 @@ CDIBPtr MakePicture(int bpp) {
 }
 
 cv::Mat AsMat(const CDIBPtr& img) {
-    return cv::Mat(kH, kW, img->GetBitCount() == 32 ? CV_8UC4 : CV_8UC3, img->GetBits(),
+    return cv::Mat(img->GetHeight(), img->GetWidth(), img->GetBitCount() == 32 ? CV_8UC4 : CV_8UC3, img->GetBits(),
                    static_cast<size_t>(img->GetStride()));
 }
 
@@ -103,8 +142,9 @@ BENCHMARK(BM_GaussianBlurPasses)
 
 void BM_OpenCV_GaussianBlur(benchmark::State& state) {
     cv::Mat m = AsMat(Picture24()), out;
-    // Our radius r is a triangle pass pair with variance about 0.1875 r^2.
-    const double sigma = std::sqrt(0.1875) * static_cast<double>(state.range(0));
+    // The spread our blur of this radius has.
+    const double sigma = MeasuredSigma(static_cast<float>(state.range(0)));
+    state.counters["sigma"] = sigma;
     for (auto _ : state) {
         cv::GaussianBlur(m, out, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
         benchmark::DoNotOptimize(out.data);
@@ -123,9 +163,13 @@ void BM_UnsharpMask(benchmark::State& state) {
 }
 BENCHMARK(BM_UnsharpMask)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same sharpening (amount 200 %: the picture plus twice its difference
+// from the blur) at the spread our radius 4 has; OpenCV sharpens every
+// channel where ours sharpens the luma.
 void BM_OpenCV_UnsharpMask(benchmark::State& state) {
     cv::Mat m = AsMat(Picture24()), blurred, out;
-    const double sigma = std::sqrt(0.1875) * 4.0;
+    const double sigma = MeasuredSigma(4.0f);
+    state.counters["sigma"] = sigma;
     for (auto _ : state) {
         cv::GaussianBlur(m, blurred, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
         cv::addWeighted(m, 3.0, blurred, -2.0, 0, out);
@@ -144,17 +188,27 @@ CTransformParams Rotate7() {
     return p;
 }
 
+// A turn of 7 degrees through the filter, of a 32- or 24-bit picture, by
+// route: 0 as the filter chooses (the OpenCL pass first on a graphics
+// device only), 1 the OpenCL pass first on any device, 2 the processor pass.
 void BM_Rotate7(benchmark::State& state) {
-    const CDIBPtr& src = Picture32();
-    SetTransformOpenCLEnabled(state.range(0) != 0);
+    const CDIBPtr& src = state.range(0) == 24 ? Picture24() : Picture32();
+    const int route = static_cast<int>(state.range(1));
+    SetTransformOpenCLOnProcessors(route == 1);
+    SetTransformOpenCLEnabled(route != 2);
     for (auto _ : state) {
         CTransform f;
         CTransformParams p = Rotate7();
         benchmark::DoNotOptimize(f.Apply(src, p));
     }
     SetTransformOpenCLEnabled(true);
+    SetTransformOpenCLOnProcessors(false);
 }
-BENCHMARK(BM_Rotate7)->Arg(0)->Arg(1)->ArgNames({"opencl"})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Rotate7)
+    ->ArgsProduct({{32, 24}, {0, 1, 2}})
+    ->ArgNames({"bits", "route"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The same turn of a 16-bit-per-channel picture (processor pass, with and
 // without its vector kernel).
@@ -173,7 +227,7 @@ void BM_Rotate7Deep(benchmark::State& state) {
 BENCHMARK(BM_Rotate7Deep)->Arg(0)->Arg(1)->ArgNames({"vector"})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OpenCV_Rotate7(benchmark::State& state) {
-    cv::Mat m = AsMat(Picture32()), out;
+    cv::Mat m = AsMat(state.range(0) == 24 ? Picture24() : Picture32()), out;
     const CTransformParams p = Rotate7();
     cv::Mat fwd = (cv::Mat_<double>(2, 3) << p.Matrix.m11, p.Matrix.m21, p.Matrix.dx, p.Matrix.m12, p.Matrix.m22,
                    p.Matrix.dy);
@@ -182,7 +236,7 @@ void BM_OpenCV_Rotate7(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data);
     }
 }
-BENCHMARK(BM_OpenCV_Rotate7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenCV_Rotate7)->Arg(32)->Arg(24)->ArgName("bits")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_VariableBlur(benchmark::State& state) {
     const CDIBPtr& src = Picture24();
@@ -218,4 +272,17 @@ BENCHMARK(BM_OpenCV_BoxBlurTwice)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--sigma_of_radius=", 18) == 0) {
+            std::printf("%.4f\n", MeasuredSigma(std::strtof(argv[i] + 18, nullptr)));
+            return 0;
+        }
+    return bench_peer::Main(
+        argc, argv,
+        {{"BM_GaussianBlur/10", "BM_OpenCV_GaussianBlur/10", "Gaussian blur of a 24-bit picture at equal sigma"},
+         {"BM_UnsharpMask", "BM_OpenCV_UnsharpMask", "amount 200 % at equal sigma (ours: luma; OpenCV: channels)"},
+         {"BM_Rotate7/bits:32/route:0", "BM_OpenCV_Rotate7/bits:32", "bicubic turn of 7 degrees, constant border, 32-bit"},
+         {"BM_Rotate7/bits:24/route:0", "BM_OpenCV_Rotate7/bits:24", "bicubic turn of 7 degrees, constant border, 24-bit"},
+         {"BM_VariableBlur", "BM_OpenCV_BoxBlurTwice", "radius map up to 30 against two fixed box blurs of 21"}});
+}

@@ -2,12 +2,15 @@
 // Gaussian blur at three deviations (the 8-bit route and the float one), a
 // chain of five per-pixel effects, a bicubic affine transform. Figures are pixels per second of output. The
 // last argument is the thread count (0 = all) on both sides, so per-core
-// speed can be read on a busy machine.
+// speed can be read on a busy machine. The two sides run interleaved and the
+// ratios ours / OpenCV are printed at the end.
 #include "platform/gfx/fx/builtin/builtin.h"
 #include "platform/gfx/fx/device_context.h"
 #include "platform/par/par.h"
 
 #include <benchmark/benchmark.h>
+
+#include "bench/common/peer_ratio.h"
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -157,4 +160,15 @@ BENCHMARK(GfxChain)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime(
 BENCHMARK(CvChain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(GfxAffine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CvAffine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+    std::vector<bench_peer::Pair> pairs;
+    for (const char* args : {"2/0", "10/0", "50/0", "2/1", "10/1"})
+        pairs.push_back({std::string("GfxBlur/") + args, std::string("CvBlur/") + args,
+                         "Gaussian blur at the same deviation (deviation/threads), 8-bit route"});
+    pairs.push_back({"GfxChain/0", "CvChain", "five per-pixel colour steps through float, all threads"});
+    for (const char* args : {"0", "1"})
+        pairs.push_back({std::string("GfxAffine/") + args, std::string("CvAffine/") + args,
+                         "bicubic affine transform (threads: 0 all)"});
+    return bench_peer::Main(argc, argv, pairs);
+}

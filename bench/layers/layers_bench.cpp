@@ -3,6 +3,12 @@
 // MiB: peak_MiB, the maximum resident set size of the process so far; for the
 // load, load_peak_MiB, the high-water mark of the load alone (the source
 // document released first), against doc_MiB, the loaded layers' own pixels.
+//
+// The composite's peer is the memory-bandwidth bound of the same work: the
+// bytes the composite must touch (every layer's pixels and mask read once,
+// the canvas written once), moved as fast as this machine moves them, band
+// by band on the same threads. The composite and the bound run interleaved
+// and their ratio is printed; save and load follow, once each, in order.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -14,13 +20,23 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "bench/common/peer_ratio.h"
 #include "common/pimage/bitmap/dib_factory.h"
 #include "common/pimage/layerfile/document_file.h"
+#include "platform/par/par.h"
 
 namespace {
 
 constexpr int kWidth = 6000, kHeight = 4000;  // 24 megapixels
+
+// TOLVEX_BENCH_THREADS=n runs the composite and its bound on n threads (the
+// ratio on a machine busy with other work).
+const bool kThreadsSet = [] {
+    if (const char* t = std::getenv("TOLVEX_BENCH_THREADS")) par::SetMaxThreads(std::atoi(t));
+    return true;
+}();
 
 double PeakMiB() {
     rusage u{};
@@ -93,12 +109,61 @@ std::filesystem::path BenchFile() {
     return std::filesystem::path(tmp ? tmp : "/tmp") / "tolvex_layers_bench.qelc";
 }
 
+// A 32-bit check value of a bitmap's pixels (FNV-1a), so that two builds can
+// be seen to composite the same pixels.
+double Checksum(const CDIBPtr& dib) {
+    std::uint32_t h = 2166136261u;
+    const std::size_t row = static_cast<std::size_t>(dib->GetWidth()) * dib->GetBitCount() / 8;
+    for (int r = 0; r < dib->GetHeight(); ++r) {
+        const std::uint8_t* p = dib->GetScanLine(r);
+        for (std::size_t i = 0; i < row; ++i) h = (h ^ p[i]) * 16777619u;
+    }
+    return static_cast<double>(h);
+}
+
 void BM_Composite(benchmark::State& state) {
     auto& doc = Document();
-    for (auto _ : state) benchmark::DoNotOptimize(doc.RenderComposite());
+    CDIBPtr last;
+    for (auto _ : state) {
+        last = doc.RenderComposite();
+        benchmark::DoNotOptimize(last);
+    }
     state.counters["peak_MiB"] = PeakMiB();
+    if (last) state.counters["checksum"] = Checksum(last);
 }
 BENCHMARK(BM_Composite)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_CompositeBound(benchmark::State& state) {
+    auto& doc = Document();
+    std::vector<CDIBPtr> reads;
+    for (int i = 0; i < doc.GetLayerCount(); ++i) {
+        const CEMLayerPtr layer = doc.GetLayer(i);
+        if (!layer) continue;
+        if (CDIBPtr image = layer->GetImage(); image && !layer->IsAdjustmentLayer()) reads.push_back(image);
+        if (CDIBPtr mask = layer->GetMask()) reads.push_back(mask);
+    }
+    CDIBPtr canvas = GetDIBFactory()->GetDIB(kWidth, kHeight, 32);
+    double bytes = static_cast<double>(canvas->GetImageSize());
+    std::size_t widest = static_cast<std::size_t>(canvas->GetStride());
+    for (const CDIBPtr& b : reads) {
+        bytes += static_cast<double>(b->GetImageSize());
+        widest = std::max(widest, static_cast<std::size_t>(b->GetStride()));
+    }
+    for (auto _ : state) {
+        par::For(kHeight, 16, [&](par::BlockContext& block) {
+            std::byte* scratch = block.ScratchBuffer(widest);
+            for (long long r = block.begin(); r < block.end(); ++r) {
+                for (const CDIBPtr& b : reads)
+                    std::memcpy(scratch, b->GetScanLine(static_cast<int>(r)), static_cast<std::size_t>(b->GetStride()));
+                std::memset(canvas->GetScanLine(static_cast<int>(r)), 0, static_cast<std::size_t>(canvas->GetStride()));
+            }
+            benchmark::DoNotOptimize(scratch);
+        });
+    }
+    state.counters["GB"] = bytes / 1e9;
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+}
+BENCHMARK(BM_CompositeBound)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_Save(benchmark::State& state) {
     auto& doc = Document();
@@ -107,7 +172,7 @@ void BM_Save(benchmark::State& state) {
     state.counters["file_MiB"] = static_cast<double>(std::filesystem::file_size(BenchFile())) / (1024.0 * 1024.0);
     state.counters["peak_MiB"] = PeakMiB();
 }
-BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
 
 void BM_Load(benchmark::State& state) {
     if (!std::filesystem::exists(BenchFile()) && !layerfile::SaveLayeredDocument(BenchFile(), Document(), "bench", "1")) {
@@ -137,8 +202,14 @@ void BM_Load(benchmark::State& state) {
     std::error_code ec;
     std::filesystem::remove(BenchFile(), ec);
 }
-BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench_peer::Main(argc, argv,
+                           {{"BM_Composite", "BM_CompositeBound",
+                             "the composite against moving the bytes it must touch once (each layer's pixels and "
+                             "mask read, the canvas written), band by band on as many threads"}},
+                           5, {"^BM_Save(/|$)", "^BM_Load(/|$)"});
+}

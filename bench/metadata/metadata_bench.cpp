@@ -1,11 +1,14 @@
 // Reads the metadata of 2,000 generated JPEGs (camera EXIF with GPS, IPTC,
 // XMP with the program's own properties) through the model, and runs
-// `exiftool -fast -j` over the same folder. Both report files per second;
-// the model's run also reports its ratio to exiftool's.
+// `exiftool -fast -j` over the same folder (its process start included). Both
+// report files per second; the two run interleaved and the ratio of their
+// times, ours / exiftool, is printed at the end.
 #include "metadata/model/metadata_file.h"
 #include "metadata/model/xmp_sync.h"
 
 #include <benchmark/benchmark.h>
+
+#include "bench/common/peer_ratio.h"
 #include <exiv2/exiv2.hpp>
 
 #include <chrono>
@@ -24,7 +27,6 @@ constexpr int kFiles = 2000;
 struct Corpus {
     fs::path dir;
     std::vector<fs::path> files;
-    double exiftoolFilesPerSecond = 0;
 
     Corpus() {
         const char* base = std::getenv("TMPDIR");
@@ -90,9 +92,8 @@ void BM_ExiftoolFastJson(benchmark::State& state) {
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         benchmark::DoNotOptimize(rc);
         state.SetIterationTime(s);
-        c.exiftoolFilesPerSecond = kFiles / s;
+        state.counters["files_per_second"] = kFiles / s;
     }
-    state.counters["files_per_second"] = c.exiftoolFilesPerSecond;
 }
 BENCHMARK(BM_ExiftoolFastJson)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -113,10 +114,14 @@ void BM_ModelRead(benchmark::State& state) {
         filesPerSecond = kFiles / s;
     }
     state.counters["files_per_second"] = filesPerSecond;
-    if (c.exiftoolFilesPerSecond > 0) state.counters["x_exiftool"] = filesPerSecond / c.exiftoolFilesPerSecond;
 }
 BENCHMARK(BM_ModelRead)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench_peer::Main(argc, argv,
+                           {{"BM_ModelRead", "BM_ExiftoolFastJson",
+                             "the same 2,000 files' metadata; exiftool -fast -j, process start included"}},
+                           3);
+}

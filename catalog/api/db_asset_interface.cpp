@@ -25,7 +25,7 @@ int CDBAssetInterface::AddAsset(CDBAssetRec* rec) {
     if (ReadOnly()) return DB_READ_ONLY;  // a write on a read-only connection never reaches the table
     rec->FieldMask = AssetMask::ADD;
     status = Tables()->AssetTable()->AddRecord(*rec);
-    if (status == DB_OK) Tables()->NotifyChange(DB_CHANGE_ALL, 1);
+    if (status == DB_OK) core_->NotifyChange(DB_CHANGE_ALL, 1);
     return status;
 }
 
@@ -56,7 +56,7 @@ int CDBAssetInterface::SetAssetFolder(std::int64_t assetId, std::int64_t folderI
     if (status != DB_OK) return status;
     if (!found) return DB_NO_SUCH_FOLDER_OR_TYPE;
     status = Tables()->AssetTable()->SetAssetFolder(assetId, folderId);
-    if (status == DB_OK) Tables()->NotifyChange(DB_CHANGE_FOLDER_CONTENTS, 1);
+    if (status == DB_OK) core_->NotifyChange(DB_CHANGE_FOLDER_CONTENTS, 1);
     return status;
 }
 
@@ -81,7 +81,7 @@ int CDBAssetInterface::DeleteAssetNoFolderCheck(std::int64_t assetId, int, int n
     CDBAssetRec rec;
     if (status == DB_OK) status = assets->GetAssetInfo(assetId, AssetMask::EXISTENCE, rec);
     if (status == DB_OK) status = assets->DeleteAssetWithDependants(assetId, 0);
-    if (status == DB_OK) Tables()->NotifyChange(DB_CHANGE_ALL, notify);
+    if (status == DB_OK) core_->NotifyChange(DB_CHANGE_ALL, notify);
     return status;
 }
 
@@ -116,7 +116,7 @@ int CDBAssetInterface::RecallAsset(std::int64_t assetId) {
     status = assets->RecallRecordByID(assetId);
     // The deletion dropped the asset's words: a recalled asset is found by them again.
     if (status == DB_OK) status = assets->IndexTexts(assetId);
-    if (status == DB_OK) Tables()->NotifyChange(DB_CHANGE_ALL, 1);
+    if (status == DB_OK) core_->NotifyChange(DB_CHANGE_ALL, 1);
     return status;
 }
 
@@ -144,7 +144,7 @@ int CDBAssetInterface::UpdateAssets(CDBAssetRec* recs, int count, int* notFound,
         status = assets->AddRecord(r);
         if (status == DB_OK) r.Status |= ASSET_STATUS_ADDED;
     }
-    if (count > 0) Tables()->NotifyChange(DB_CHANGE_ALL, 1);
+    if (count > 0) core_->NotifyChange(DB_CHANGE_ALL, 1);
     return status;
 }
 
@@ -237,7 +237,7 @@ int CDBAssetInterface::AssetNameExists(std::int64_t folderId, const std::string&
 }
 
 int CDBAssetInterface::FireUpdateAssetsNotification() {
-    Tables()->NotifyChange(DB_CHANGE_ALL, 1);
+    core_->NotifyChange(DB_CHANGE_ALL, 1);
     return DB_OK;
 }
 
@@ -341,7 +341,7 @@ int CDBAssetInterface::CopyAsset(std::int64_t sourceId, std::int64_t folderId, c
     // The copy goes out without change notices; the flag is the
     // connection's and is given back on every way out.
     struct Quiet {
-        CDBConnectionCore* core;
+        CDBInterfaceContext* core;
         bool saved;
         ~Quiet() { core->SetSuppressNotifications(saved); }
     } quiet{core_, core_->SuppressNotifications()};

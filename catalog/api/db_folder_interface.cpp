@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "catalog/api/db_asset_interface.h"
-#include "catalog/engine/db_connection.h"
 #include "catalog/tables/db_asset_table.h"
 #include "catalog/tables/db_folder_root_table.h"
 #include "catalog/tables/db_folder_table.h"
@@ -150,7 +149,7 @@ int CDBFolderInterface::DeleteFolderRoot(std::int64_t rootId) {
         folders->RecallRecordByID(top);
         return status;
     }
-    Tables()->NotifyChange(DB_CHANGE_FOLDER_CONTENTS, 1);
+    core_->NotifyChange(DB_CHANGE_FOLDER_CONTENTS, 1);
     return DB_OK;
 }
 
@@ -169,7 +168,7 @@ int CDBFolderInterface::AddFolder(std::int64_t parentId, CDBFolderRec* rec) {
     if (!found) return DB_NO_REFERENCED_ID;
     std::lock_guard<std::mutex> lock(CDBFolderTable::CreationLock());
     status = folders->AddFolder(parentId, *rec);
-    if (status == DB_OK) Tables()->NotifyChange(DB_CHANGE_FOLDER_CONTENTS, 1);
+    if (status == DB_OK) core_->NotifyChange(DB_CHANGE_FOLDER_CONTENTS, 1);
     return status;
 }
 
@@ -324,7 +323,7 @@ int CDBFolderInterface::DeleteFolder(std::int64_t folderId, int force) {
     // The folders are gone already; their assets go whatever one of these
     // removals answers.
     for (std::int64_t id : tree) core_->AssetInterface()->DeleteAssetsByFolderID(id);
-    Tables()->NotifyChange(DB_CHANGE_FOLDER_CONTENTS, 1);
+    core_->NotifyChange(DB_CHANGE_FOLDER_CONTENTS, 1);
     return status;
 }
 
@@ -414,7 +413,7 @@ int CDBFolderInterface::SetFolderExclusionState(std::int64_t folderId, int exclu
         rec.IS_EXCLUDE = exclude ? 1 : -1;
         if ((status = folders->EditRecord(rec)) != DB_OK) return status;
     }
-    Tables()->NotifyChange(DB_CHANGE_ALL, 1);
+    core_->NotifyChange(DB_CHANGE_ALL, 1);
     return DB_OK;
 }
 

@@ -9,7 +9,7 @@
 namespace cat {
 
 int CDBInterfaceBase::DisableAutoIncrement(int tableKind) {
-    CDBTableManager* tm = Tables();
+    CDBTableSet* tm = Tables();
     if (!tm) return DB_OK;
     CDBTableBase* t = nullptr;
     switch (tableKind) {

@@ -1,16 +1,37 @@
-// The base of the catalog interfaces: the connection core they work on and
-// the common guards of every method.
+// The base of the catalog interfaces: what they see of their connection
+// (its kit context, its tables and its other interfaces) and the common
+// guards of every method.
 #pragma once
 
 #include "catalog/engine/db_codes.h"
-#include "catalog/engine/db_connection.h"
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/tables/db_table_set.h"
 
 namespace cat {
 
+class CDBAssetInterface;
+class CDBFolderInterface;
+class CDBQueryInterface;
+class CDBThumbnailInterface;
+class CDBFieldSetInterface;
+class CDBLookupListInterface;
+class CDBActivityInterface;
+
+// The connection as its interfaces see it. Each interface is null while the
+// connection has not made them.
+class CDBInterfaceContext : public CDBCatalogContext {
+public:
+    virtual CDBAssetInterface* AssetInterface() const = 0;
+    virtual CDBFolderInterface* FolderInterface() const = 0;
+    virtual CDBQueryInterface* QueryInterface() const = 0;
+    virtual CDBThumbnailInterface* ThumbnailInterface() const = 0;
+    virtual CDBFieldSetInterface* FieldSetInterface() const = 0;
+    virtual CDBLookupListInterface* LookupListInterface() const = 0;
+    virtual CDBActivityInterface* ActivityInterface() const = 0;
+};
+
 class CDBInterfaceBase {
 public:
-    explicit CDBInterfaceBase(CDBConnectionCore* core) : core_(core) {}
+    explicit CDBInterfaceBase(CDBInterfaceContext* core) : core_(core) {}
     virtual ~CDBInterfaceBase() = default;
 
     // Kinds of tables for DisableAutoIncrement.
@@ -24,8 +45,8 @@ public:
 
 protected:
     bool ReadOnly() const { return core_->OpenMode() == DB_MODE_READONLY; }
-    CDBTableManager* Tables() const { return core_->TableManager(); }
-    CDBConnectionCore* core_;
+    CDBTableSet* Tables() const { return core_->TableManager(); }
+    CDBInterfaceContext* core_;
 };
 
 }  // namespace cat

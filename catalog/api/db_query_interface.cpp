@@ -226,7 +226,7 @@ int CDBQueryInterface::GetAssetIDList(CDBAssetLookupItem* items, int count, int 
         status = lookupItem(items[i], addMissing != 0, added);
         anyAdded |= added;
     }
-    if (anyAdded) Tables()->NotifyChange(DB_CHANGE_ALL, 1);
+    if (anyAdded) core_->NotifyChange(DB_CHANGE_ALL, 1);
     return status;
 }
 
@@ -276,7 +276,7 @@ int CDBQueryInterface::GetBrowseInfo(CDBAssetLookupItem* items, int count, const
         }
         if (status == DB_OK) out->push_back(std::move(rec));
     }
-    if (anyAdded) Tables()->NotifyChange(DB_CHANGE_ALL, 1);
+    if (anyAdded) core_->NotifyChange(DB_CHANGE_ALL, 1);
     return status;
 }
 

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "catalog/engine/db_connection.h"
+#include "catalog/engine/db_context.h"
 #include "platform/system/text.h"
 
 namespace cat {

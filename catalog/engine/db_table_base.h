@@ -18,7 +18,7 @@
 
 namespace cat {
 
-class CDBConnectionCore;
+class CDBContext;
 class CQueryResultQueue;
 
 // Progress of a long operation: shows the text, advances by count steps and
@@ -43,7 +43,7 @@ inline constexpr unsigned DB_CREATE_ID_NOT_UNIQUE = 0x40;
 
 class CDBTableBase {
 public:
-    explicit CDBTableBase(CDBConnectionCore* core) : core_(core) {}
+    explicit CDBTableBase(CDBContext* core) : core_(core) {}
     virtual ~CDBTableBase();
     CDBTableBase(const CDBTableBase&) = delete;
     CDBTableBase& operator=(const CDBTableBase&) = delete;
@@ -148,6 +148,19 @@ public:
     // was written since the stamp was read; otherwise waits past the row's
     // stamp, so the rewrite gets a new one.
     int LockRowForEdit(std::int64_t id, CDBTimestamp stamp);
+    // An optimistic edit of the row of the id: LockRowForEdit, then fill
+    // sets the row's fields and the row is written; when it went in,
+    // readBack runs on it (its new "TS" is set by then) while the row is
+    // still locked. The row's lock is released before returning.
+    template <class Fill, class ReadBack>
+    int EditFilledRow(std::int64_t id, CDBTimestamp stamp, Fill&& fill, ReadBack&& readBack) {
+        int rc = LockRowForEdit(id, stamp);
+        if (rc != DB_OK) return rc;
+        fill();
+        rc = WriteRecord();
+        if (rc == DB_OK) readBack();
+        return UnlockRecord(rc);
+    }
 
     // Seeks on the selected tag (raw kit answers).
     int Seek(const std::string& key);
@@ -189,7 +202,7 @@ public:
 
     xbase::Data4* GetData4() { return data_.get(); }
     xbase::Code4& GetCode4();
-    CDBConnectionCore* Core() const { return core_; }
+    CDBContext* Core() const { return core_; }
     std::string FilePath(const char* name, const char* ext) const;
 
     // An xBase string literal of the text: double quotes inside are closed,
@@ -248,7 +261,7 @@ protected:
     int copyStructure(const std::string& path, bool closeAfter, bool keepAuto);
     void Unbind();
 
-    CDBConnectionCore* core_;
+    CDBContext* core_;
     std::unique_ptr<xbase::Data4> data_;
     std::map<std::string, std::unique_ptr<xbase::Field4>> fields_;
     std::map<std::string, std::unique_ptr<xbase::Field4memo>> memos_;

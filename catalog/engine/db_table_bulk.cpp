@@ -3,7 +3,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "catalog/engine/db_connection.h"
+#include "catalog/engine/db_context.h"
 #include "catalog/engine/db_progress_texts.h"
 #include "catalog/engine/db_table_base.h"
 #include "catalog/engine/query_result_queue.h"

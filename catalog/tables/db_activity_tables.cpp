@@ -4,8 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "catalog/engine/db_connection.h"
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/tables/db_table_set.h"
 #include "catalog/tables/db_asset_table.h"
 #include "platform/xbase/xbase_codes.h"
 
@@ -20,30 +19,23 @@ void CDBActivityTable::DescribeFields(xbase::Field4info& f) const {
     f.add("ACT_INFO", 'M', 0);
 }
 
-int CDBActivityTable::AddRecord(CDBActivityRec& rec) {
-    return AppendFilledRow(
-        [&] {
-            SetIntField("ACT_TYPE", rec.ACT_TYPE);
-            SetFieldText("DESCR", rec.DESCR);
-            SetFieldText("ACT_PLUGIN", rec.ACT_PLUGIN);
-            SetMemoText("ACT_INFO", rec.ACT_INFO);
-        },
-        [&] {
-            rec.ACT_ID = GetIDField("ACT_ID");
-            rec.TS = GetTimeStampField("TS");
-        });
-}
-
-int CDBActivityTable::EditRecord(CDBActivityRec& rec) {
-    int rc = LockRowForEdit(rec.ACT_ID, rec.TS);
-    if (rc != DB_OK) return rc;
+void CDBActivityTable::writeFields(const CDBActivityRec& rec) {
     SetIntField("ACT_TYPE", rec.ACT_TYPE);
     SetFieldText("DESCR", rec.DESCR);
     SetFieldText("ACT_PLUGIN", rec.ACT_PLUGIN);
     SetMemoText("ACT_INFO", rec.ACT_INFO);
-    rc = WriteRecord();
-    if (rc == DB_OK) rec.TS = GetTimeStampField("TS");
-    return UnlockRecord(rc);
+}
+
+int CDBActivityTable::AddRecord(CDBActivityRec& rec) {
+    return AppendFilledRow([&] { writeFields(rec); },
+                           [&] {
+                               rec.ACT_ID = GetIDField("ACT_ID");
+                               rec.TS = GetTimeStampField("TS");
+                           });
+}
+
+int CDBActivityTable::EditRecord(CDBActivityRec& rec) {
+    return EditFilledRow(rec.ACT_ID, rec.TS, [&] { writeFields(rec); }, [&] { rec.TS = GetTimeStampField("TS"); });
 }
 
 int CDBActivityTable::GetActivityList(CDBActivityList& list) {
@@ -100,7 +92,7 @@ int CDBJoinActivityAssetTable::writeFields(const CDBJoinActivityAssetRec& rec) {
 
 int CDBJoinActivityAssetTable::AddRecord(CDBJoinActivityAssetRec& rec) {
     if (!IsOpen()) return DB_TABLE_NOT_OPEN;
-    CDBTableManager* tm = core_->TableManager();
+    CDBTableSet* tm = TableManager();
     int rc = DB_OK;
     if (rec.ASSET_ID != 0 && (rc = tm->AssetTable()->CheckReferencedID(rec.ASSET_ID)) != DB_OK) return rc;
     if ((rc = tm->ActivityTable()->CheckReferencedID(rec.ACT_ID)) != DB_OK) return rc;

@@ -7,7 +7,7 @@
 
 #include "catalog/engine/collection_class.h"
 #include "catalog/engine/db_records.h"
-#include "catalog/engine/db_table_base.h"
+#include "catalog/tables/db_table_set.h"
 
 namespace cat {
 
@@ -41,9 +41,9 @@ using CDBActivityList = CollectionClass<CDBActivityRec>;
 using CDBJoinActivityAssetList = CollectionClass<CDBJoinActivityAssetRec>;
 using CDBDateCountList = CollectionClass<CDBDateCountRec>;
 
-class CDBActivityTable : public CDBTableBase {
+class CDBActivityTable : public CDBCatalogTable {
 public:
-    using CDBTableBase::CDBTableBase;
+    using CDBCatalogTable::CDBCatalogTable;
     const char* TableName() const override { return "Activity"; }
     const char* IDFieldName() const override { return "ACT_ID"; }
     void DescribeFields(xbase::Field4info& fields) const override;
@@ -53,11 +53,15 @@ public:
     // 1017 absent, 1031 when the row changed since it was read.
     int EditRecord(CDBActivityRec& rec);
     int GetActivityList(CDBActivityList& list);
+
+private:
+    // The fields of a row, for its add and its edit.
+    void writeFields(const CDBActivityRec& rec);
 };
 
-class CDBJoinActivityAssetTable : public CDBTableBase {
+class CDBJoinActivityAssetTable : public CDBCatalogTable {
 public:
-    using CDBTableBase::CDBTableBase;
+    using CDBCatalogTable::CDBCatalogTable;
     const char* TableName() const override { return "JoinActivityAsset"; }
     const char* IDFieldName() const override { return "ID"; }
     void DescribeFields(xbase::Field4info& fields) const override;

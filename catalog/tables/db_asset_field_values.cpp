@@ -4,8 +4,7 @@
 #include <vector>
 
 #include "catalog/engine/db_codes.h"
-#include "catalog/engine/db_connection.h"
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/tables/db_table_set.h"
 #include "catalog/tables/db_asset_table.h"
 #include "catalog/tables/db_field_set_tables.h"
 #include "catalog/tables/db_fts_word_table.h"
@@ -38,7 +37,7 @@ CDBSubTableBase* CDBAssetTable::SubTable(std::int64_t fsTableId) const {
 
 int CDBAssetTable::WriteFieldValues(CDBFieldValueRecMap& values, CDBIDVector& lookupFields, std::int64_t assetId) {
     if (!IsOpen()) return DB_TABLE_NOT_OPEN;
-    CDBFieldSetFieldTable* defs = core_->TableManager()->FieldSetFieldTable();
+    CDBFieldSetFieldTable* defs = TableManager()->FieldSetFieldTable();
     const long recNo = data_->recNo();
     for (std::size_t i = 0; i < values.Count(); ++i) {
         CDBFieldValueBase& v = *values.At(i);
@@ -62,7 +61,7 @@ int CDBAssetTable::WriteFieldValues(CDBFieldValueRecMap& values, CDBIDVector& lo
 }
 
 int CDBAssetTable::indexListItems(std::int64_t assetId, std::int64_t fieldId, const CDBIDVector& items) {
-    CDBTableManager* tm = core_->TableManager();
+    CDBTableSet* tm = TableManager();
     for (std::int64_t item : items) {
         if (item == 0) continue;
         CDBLookupListItemRec rec;
@@ -76,7 +75,7 @@ int CDBAssetTable::indexListItems(std::int64_t assetId, std::int64_t fieldId, co
 }
 
 int CDBAssetTable::AddLookupValues(std::int64_t assetId, const CDBIDVector& lookupFields, CDBFieldValueRecMap& values) {
-    CDBTableManager* tm = core_->TableManager();
+    CDBTableSet* tm = TableManager();
     CDBLookupValueItemTable* rows = tm->LookupValueItemTable();
     int rc = DB_OK;
     for (std::int64_t fieldId : lookupFields) {
@@ -104,7 +103,7 @@ int CDBAssetTable::AddLookupValues(std::int64_t assetId, const CDBIDVector& look
 }
 
 int CDBAssetTable::ReplaceLookupValues(std::int64_t assetId, const CDBIDVector& lookupFields, CDBFieldValueRecMap& values) {
-    CDBTableManager* tm = core_->TableManager();
+    CDBTableSet* tm = TableManager();
     for (std::int64_t fieldId : lookupFields) {
         CDBFieldValueBase* v = values.Find(fieldId);
         if (!v || !v->IsModified() || !IsListKind(v->GetType())) continue;
@@ -127,7 +126,7 @@ int CDBAssetTable::ReplaceLookupValues(std::int64_t assetId, const CDBIDVector& 
 
 int CDBAssetTable::ReadFieldValues(CDBFieldValueRecMap& values, const CDBIDVector& fieldIds, std::int64_t assetId) {
     if (!IsOpen()) return DB_TABLE_NOT_OPEN;
-    CDBTableManager* tm = core_->TableManager();
+    CDBTableSet* tm = TableManager();
     int rc = DB_OK;
     for (std::int64_t fieldId : fieldIds) {
         CDBFieldSetFieldRec def;

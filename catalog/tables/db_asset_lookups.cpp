@@ -4,8 +4,7 @@
 // through a tag.
 #include <memory>
 
-#include "catalog/engine/db_connection.h"
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/tables/db_table_set.h"
 #include "catalog/tables/db_asset_columns.h"
 #include "catalog/tables/db_asset_table.h"
 #include "catalog/tables/db_folder_table.h"
@@ -163,7 +162,7 @@ int CDBAssetTable::ReadAssetBasicInfo(CDBAssetBasicRec& rec, const std::vector<s
     if (collections) (void)joinTest(ASSET_JOIN_COLLECTION, rec.ASSET_ID, rec.IsInCollection);
     if (keywords) (void)joinTest(ASSET_JOIN_KEYWORD, rec.ASSET_ID, rec.HasKeywords);
     rec.HasValues = 0;
-    CDBLookupValueItemTable* values = core_->TableManager()->LookupValueItemTable();
+    CDBLookupValueItemTable* values = TableManager()->LookupValueItemTable();
     for (const CDBBasicInfoField& f : fields) {
         const char* col = f.ColName.c_str();
         bool has = false;
@@ -214,7 +213,7 @@ int CDBAssetTable::FindAssetsByNamePrefix(const std::string& text, CDBIDVector& 
 int CDBAssetTable::FindAssetsInFoldersNamed(const std::string& text, CDBIDVector& ids) {
     ids.clear();
     CDBIDVector folders;
-    int rc = core_->TableManager()->FolderTable()->FindFolderIDsByName(text, folders);
+    int rc = TableManager()->FolderTable()->FindFolderIDsByName(text, folders);
     if (rc != DB_OK) return rc;
     if ((rc = Select("F_ID_TAG")) != DB_OK) return rc;
     for (std::int64_t folder : folders) {

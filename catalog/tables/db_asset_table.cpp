@@ -4,8 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "catalog/engine/db_connection.h"
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/tables/db_table_set.h"
 #include "catalog/tables/db_activity_tables.h"
 #include "catalog/tables/db_asset_columns.h"
 #include "catalog/tables/db_date_info_table.h"
@@ -85,7 +84,7 @@ int CDBAssetTable::DescribeColumns(const std::vector<CDBFieldSetFieldRec>& rows,
 
 int CDBAssetTable::readAssetRows(std::vector<CDBFieldSetFieldRec>& rows) const {
     rows.clear();
-    CDBTableManager* tm = core_ ? core_->TableManager() : nullptr;
+    CDBTableSet* tm = TableManager();
     CDBFieldSetFieldTable* defs = tm ? tm->FieldSetFieldTable() : nullptr;
     if (!defs) return DB_NOT_CONNECTED;
     if (!defs->IsOpen()) return DB_TABLE_NOT_OPEN;
@@ -173,7 +172,7 @@ void CDBAssetTable::writeMasked(const CDBAssetRec& rec, std::uint64_t mask) {
 }
 
 int CDBAssetTable::checkReferences(const CDBAssetRec& rec) {
-    CDBTableManager* tm = core_->TableManager();
+    CDBTableSet* tm = TableManager();
     int rc = tm->FolderTable()->CheckReferencedID(rec.FOLDER_ID);
     if (rc == DB_OK) rc = tm->FileTypeTable()->CheckReferencedID(rec.FILE_TP_ID);
     return rc;
@@ -197,7 +196,7 @@ bool CDBAssetTable::countsIds() {
 
 void CDBAssetTable::postNotice(std::uint64_t written) {
     const unsigned bits = NoticeBits(written);
-    if (bits != 0) core_->TableManager()->NotifyChange(bits, 1);
+    if (bits != 0) core_->NotifyChange(bits, 1);
 }
 
 int CDBAssetTable::AddRecord(CDBAssetRec& rec) {
@@ -274,7 +273,7 @@ int CDBAssetTable::EditRecord(CDBAssetRec& rec) {
     if (rc != DB_OK) return rc;
     if (!found) return DB_NOT_FOUND;
     const long recNo = data_->recNo();
-    CDBTableManager* tm = core_->TableManager();
+    CDBTableSet* tm = TableManager();
     if (rec.FieldMask & AssetMask::FOLDER_ID) rc = tm->FolderTable()->CheckReferencedID(rec.FOLDER_ID);
     if (rc == DB_OK && (rec.FieldMask & AssetMask::FILE_TP_ID)) rc = tm->FileTypeTable()->CheckReferencedID(rec.FILE_TP_ID);
     if (rc == DB_OK) rc = checkDates(rec, mask);
@@ -318,7 +317,7 @@ int CDBAssetTable::clearMetadata(std::int64_t assetId) {
         const int rc = sub->DeleteRecordByID(assetId);
         if (rc != DB_OK && rc != DB_NOT_FOUND) return rc;  // an asset without a row there is no failure
     }
-    CDBTableManager* tm = core_->TableManager();
+    CDBTableSet* tm = TableManager();
     CDBLookupValueItemTable* values = tm->LookupValueItemTable();
     if (!values || !values->IsOpen()) return DB_OK;
     // The list values of every field but the keywords go.
@@ -340,7 +339,7 @@ int CDBAssetTable::UpdateRecord(CDBAssetRec& rec, bool clearMetadataFirst) {
     std::uint64_t mask = rec.FieldMask & kWritable & ~AssetMask::FOLDER_ID;
     if (clearMetadataFirst) rc = clearMetadata(rec.ASSET_ID);
     if (rc == DB_OK && (rec.FieldMask & AssetMask::FILE_TP_ID))
-        rc = core_->TableManager()->FileTypeTable()->CheckReferencedID(rec.FILE_TP_ID);
+        rc = TableManager()->FileTypeTable()->CheckReferencedID(rec.FILE_TP_ID);
     if (rc == DB_OK) rc = checkDates(rec, mask);
     // A rename must not make two assets of one name in one folder.
     if (rc == DB_OK && (mask & AssetMask::NAME)) {
@@ -376,7 +375,7 @@ int CDBAssetTable::SetAssetFolder(std::int64_t assetId, std::int64_t folderId) {
     if (rc != DB_OK) return rc;
     if (!found) return DB_NOT_FOUND;
     const long recNo = data_->recNo();
-    if ((rc = core_->TableManager()->FolderTable()->CheckReferencedID(folderId)) != DB_OK) return rc;
+    if ((rc = TableManager()->FolderTable()->CheckReferencedID(folderId)) != DB_OK) return rc;
     // The target folder must not hold another asset of the name.
     std::int64_t other = 0;
     rc = FindAssetID(folderId, GetFieldText("NAME"), other);
@@ -392,12 +391,12 @@ int CDBAssetTable::SetAssetFolder(std::int64_t assetId, std::int64_t folderId) {
 int CDBAssetTable::DeleteAssetWithDependants(std::int64_t assetId, int notify) {
     int rc = clearMetadata(assetId);
     if (rc == DB_OK) rc = DeleteRecord(assetId);
-    if (rc == DB_OK && notify) core_->TableManager()->NotifyChange(DB_CHANGE_ALL, 1);
+    if (rc == DB_OK && notify) core_->NotifyChange(DB_CHANGE_ALL, 1);
     return rc;
 }
 
 int CDBAssetTable::indexTexts(const CDBAssetRec& rec, std::uint64_t mask, bool replace) {
-    CDBTableManager* tm = core_->TableManager();
+    CDBTableSet* tm = TableManager();
     CDBJoinAssetFTSSearchWordTable* joins = tm->FTSJoinTable();
     CDBFTSSearchWordTable* words = tm->FTSWordTable();
     if (!joins || !words || !joins->IsOpen() || !words->IsOpen()) return DB_OK;
@@ -437,13 +436,13 @@ void CDBAssetTable::CreateFTSWordList(const std::string& text, std::vector<std::
 int CDBAssetTable::DeleteRecord(std::int64_t id) {
     int rc = DeleteRecordByID(id);
     if (rc != DB_OK) return rc;
-    CDBJoinAssetFTSSearchWordTable* joins = core_->TableManager()->FTSJoinTable();
+    CDBJoinAssetFTSSearchWordTable* joins = TableManager()->FTSJoinTable();
     if (joins && joins->IsOpen()) rc = joins->RemoveJoinRecsByAssetID(id, {});
-    CDBLookupValueItemTable* values = core_->TableManager()->LookupValueItemTable();
+    CDBLookupValueItemTable* values = TableManager()->LookupValueItemTable();
     if (rc == DB_OK && values && values->IsOpen()) rc = values->DeleteRowsOfAsset(id);
-    CDBDateInfoTable* days = core_->TableManager()->DateInfoTable();
+    CDBDateInfoTable* days = TableManager()->DateInfoTable();
     if (rc == DB_OK && days && days->IsOpen()) rc = days->ClearAssetReferences(id);
-    CDBJoinActivityAssetTable* acts = core_->TableManager()->JoinActivityAssetTable();
+    CDBJoinActivityAssetTable* acts = TableManager()->JoinActivityAssetTable();
     if (rc == DB_OK && acts && acts->IsOpen()) {
         rc = acts->DeleteAssetRows(id);
         if (rc == DB_NOT_FOUND) rc = DB_OK;  // the asset took part in no activity

@@ -10,7 +10,7 @@
 
 #include "catalog/engine/db_field_value.h"
 #include "catalog/engine/db_records.h"
-#include "catalog/engine/db_table_base.h"
+#include "catalog/tables/db_table_set.h"
 
 namespace cat {
 
@@ -40,9 +40,9 @@ struct CDBBasicInfoField {
     std::int64_t FieldId = 0;
 };
 
-class CDBAssetTable : public CDBTableBase {
+class CDBAssetTable : public CDBCatalogTable {
 public:
-    using CDBTableBase::CDBTableBase;
+    using CDBCatalogTable::CDBCatalogTable;
     const char* TableName() const override { return "Asset"; }
     const char* IDFieldName() const override { return "ASSET_ID"; }
     unsigned CreateFlags() const override { return DB_CREATE_MEMO_BLOCK_64 | DB_CREATE_MEMO_COMPRESS; }

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "catalog/engine/db_records.h"
-#include "catalog/engine/db_table_base.h"
+#include "catalog/tables/db_table_set.h"
 
 namespace cat {
 
-class CDBConfigTable : public CDBTableBase {
+class CDBConfigTable : public CDBCatalogTable {
 public:
-    using CDBTableBase::CDBTableBase;
+    using CDBCatalogTable::CDBCatalogTable;
     const char* TableName() const override { return "Config"; }
     const char* IDFieldName() const override { return "CONF_ID"; }
     void DescribeFields(xbase::Field4info& fields) const override;

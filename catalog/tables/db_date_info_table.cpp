@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "catalog/api/db_query_interface.h"
-#include "catalog/engine/db_connection.h"
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/tables/db_table_set.h"
 #include "catalog/tables/db_asset_table.h"
 #include "catalog/tables/db_thumb_table.h"
 #include "platform/xbase/xbase_codes.h"
@@ -43,34 +41,26 @@ void CDBDateInfoTable::DescribeIndexTags(xbase::Tag4info& t) const {
     t.add("ASS_ID_TAG", "ASSET_ID");
 }
 
+void CDBDateInfoTable::writeFields(const CDBDateInfoRec& rec) {
+    SetFieldText("DATEINFDTE", FileTimeToDateKey(rec.DATEINFDTE));
+    SetFieldText("DESC", rec.DESC);
+    SetIDField("ASSET_ID", rec.ASSET_ID);
+}
+
+void CDBDateInfoTable::readBackWritten(CDBDateInfoRec& rec) {
+    rec.DATEINFOID = GetIDField("DATEINFOID");
+    rec.TS = GetTimeStampField("TS");
+    rec.Unsaved = 0;
+}
+
 int CDBDateInfoTable::appendRow(CDBDateInfoRec& rec) {
-    return AppendFilledRow(
-        [&] {
-            SetFieldText("DATEINFDTE", FileTimeToDateKey(rec.DATEINFDTE));
-            SetFieldText("DESC", rec.DESC);
-            SetIDField("ASSET_ID", rec.ASSET_ID);
-        },
-        [&] {
-            rec.DATEINFOID = GetIDField("DATEINFOID");
-            rec.TS = GetTimeStampField("TS");
-            rec.Unsaved = 0;
-        });
+    return AppendFilledRow([&] { writeFields(rec); }, [&] { readBackWritten(rec); });
 }
 
 int CDBDateInfoTable::AddRecord(CDBDateInfoRec& rec) { return appendRow(rec); }
 
 int CDBDateInfoTable::EditRecord(CDBDateInfoRec& rec) {
-    int rc = LockRowForEdit(rec.DATEINFOID, rec.TS);
-    if (rc != DB_OK) return rc;
-    SetFieldText("DATEINFDTE", FileTimeToDateKey(rec.DATEINFDTE));
-    SetFieldText("DESC", rec.DESC);
-    SetIDField("ASSET_ID", rec.ASSET_ID);
-    rc = WriteRecord();
-    if (rc == DB_OK) {
-        rec.TS = GetTimeStampField("TS");
-        rec.Unsaved = 0;
-    }
-    return UnlockRecord(rc);
+    return EditFilledRow(rec.DATEINFOID, rec.TS, [&] { writeFields(rec); }, [&] { readBackWritten(rec); });
 }
 
 int CDBDateInfoTable::UpdateDateInfoByDate(CDBDateInfoRec& rec, bool addIfMissing) {
@@ -83,14 +73,10 @@ int CDBDateInfoTable::UpdateDateInfoByDate(CDBDateInfoRec& rec, bool addIfMissin
     if ((rc = LockRecord(data_->recNo())) != DB_OK) return rc;
     data_->go(data_->recNo());
     WaitPastRowTimeStamp();
-    SetFieldText("DESC", rec.DESC);
-    SetIDField("ASSET_ID", rec.ASSET_ID);
+    // The day is the one sought: written again, it stays as it is.
+    writeFields(rec);
     rc = WriteRecord();
-    if (rc == DB_OK) {
-        rec.DATEINFOID = GetIDField("DATEINFOID");
-        rec.TS = GetTimeStampField("TS");
-        rec.Unsaved = 0;
-    }
+    if (rc == DB_OK) readBackWritten(rec);
     return UnlockRecord(rc);
 }
 
@@ -174,7 +160,7 @@ int CDBDateInfoTable::FillCalendarThumbnail(CDBDateInfoRec& rec, const CDBCalend
     rec.NoThumbnail = 1;
     rec.ThumbWidth = rec.ThumbHeight = 0;
     rec.Thumbnail.clear();
-    CDBTableManager* tm = core_->TableManager();
+    CDBTableSet* tm = TableManager();
     CDBThumbTable* tables[2] = {tm->ThumbTable(1), tm->ThumbTable(2)};
     if (!tables[0] || !tables[1]) return DB_TABLE_NOT_OPEN;
     if (rec.ASSET_ID != 0) {
@@ -194,11 +180,9 @@ int CDBDateInfoTable::FillCalendarThumbnail(CDBDateInfoRec& rec, const CDBCalend
     if (!rec.NoThumbnail || !options.FallBack) return DB_OK;
     // Look among the day's assets, in the query's order, for the first one
     // with a thumbnail.
-    CDBQueryInterface* query = core_->QueryInterface();
-    if (!query) return DB_NO_INTERFACE;
+    if (!dayAssets_) return DB_NO_INTERFACE;
     CDBIDVector ids;
-    int result = query->GetAssetsOnDate(options.DateFieldID, options.FlagFieldID, options.FlagValue, rec.DATEINFDTE,
-                                        options.AssetTypes.data(), static_cast<int>(options.AssetTypes.size()), &ids);
+    int result = dayAssets_(options, rec.DATEINFDTE, ids);
     for (std::size_t k = 0; k < ids.size() && result == DB_OK && rec.NoThumbnail; ++k) {
         for (int i = 0; i < 2 && rec.NoThumbnail; ++i) {
             if (options.WithThumbnail) {
@@ -243,7 +227,7 @@ int CDBDateInfoTable::MergeFrom(CDBDateInfoTable& other, IProgress* progress) {
     if (!IsOpen() || !other.IsOpen()) return DB_TABLE_NOT_OPEN;
     ReportImportProgress(progress);  // announced only: this merge is not cancelled there
     ImportIDMap.clear();
-    CDBAssetTable* assets = core_->TableManager()->AssetTable();
+    CDBAssetTable* assets = TableManager()->AssetTable();
     int rc = other.Select("DATE_TAG");
     if (rc != DB_OK) return rc;
     xbase::Data4& o = *other.data_;

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "catalog/engine/collection_class.h"
-#include "catalog/engine/db_table_base.h"
+#include "catalog/engine/db_records.h"
+#include "catalog/tables/db_table_set.h"
 
 namespace cat {
 
@@ -47,9 +49,9 @@ std::string FileTimeToDateKey(CDBTimestamp t);
 // The FILETIME of that day at midnight; 0 for "00000000", blank or bad text.
 CDBTimestamp DateKeyToFileTime(const std::string& key);
 
-class CDBDateInfoTable : public CDBTableBase {
+class CDBDateInfoTable : public CDBCatalogTable {
 public:
-    using CDBTableBase::CDBTableBase;
+    using CDBCatalogTable::CDBCatalogTable;
     const char* TableName() const override { return "DateInfo"; }
     const char* IDFieldName() const override { return "DATEINFOID"; }
     void DescribeFields(xbase::Field4info& fields) const override;
@@ -70,8 +72,15 @@ public:
     int GetDateInfoList(CDBDateInfoList& list, const CDBCalendarOptions& options);
     int GetDateInfoListByDate(CDBDateInfoRecMapByDate& map, const CDBCalendarOptions& options);
     // The thumbnail of the record's own asset (definition 1's table, else
-    // 2's); with the fall-back switch, of the first asset of the day that has one.
+    // 2's); with the fall-back switch, of the first asset of the day that has
+    // one (1038 while no day query is set).
     int FillCalendarThumbnail(CDBDateInfoRec& rec, const CDBCalendarOptions& options);
+    // The assets of a calendar day in the day query's order, filtered by the
+    // options' query arguments: the fall-back's candidates. The catalog's
+    // connection sets it when it makes its interfaces (the query interface
+    // answers it) and clears it when they go.
+    using DayAssetQuery = std::function<int(const CDBCalendarOptions& options, CDBTimestamp day, CDBIDVector& ids)>;
+    void SetDayAssetQuery(DayAssetQuery query) { dayAssets_ = std::move(query); }
     // Every row that names the asset loses it (the asset is being deleted).
     int ClearAssetReferences(std::int64_t asset);
     // Carries the other catalog's days over, in date order: a day present
@@ -82,8 +91,14 @@ public:
     int MergeFrom(CDBDateInfoTable& other, IProgress* progress);
 
 private:
+    // The stored fields of a record, for its add and its edits.
+    void writeFields(const CDBDateInfoRec& rec);
+    // Id, stamp and saved state of the row just written.
+    void readBackWritten(CDBDateInfoRec& rec);
     int appendRow(CDBDateInfoRec& rec);
     int readRow(CDBDateInfoRec& rec, const CDBCalendarOptions& options);
+
+    DayAssetQuery dayAssets_;
 };
 
 }  // namespace cat

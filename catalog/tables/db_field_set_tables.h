@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "catalog/engine/db_records.h"
-#include "catalog/engine/db_table_base.h"
+#include "catalog/tables/db_table_set.h"
 
 namespace cat {
 
-class CDBFieldSetTableTable : public CDBTableBase {
+class CDBFieldSetTableTable : public CDBCatalogTable {
 public:
-    using CDBTableBase::CDBTableBase;
+    using CDBCatalogTable::CDBCatalogTable;
     const char* TableName() const override { return "FieldSetTable"; }
     const char* IDFieldName() const override { return "FS_TABL_ID"; }
     void DescribeFields(xbase::Field4info& fields) const override;
@@ -35,9 +35,9 @@ public:
 // Client number -> (field id, data kind).
 using CDBClientFieldMap = std::map<int, std::pair<std::int64_t, int>>;
 
-class CDBFieldSetFieldTable : public CDBTableBase {
+class CDBFieldSetFieldTable : public CDBCatalogTable {
 public:
-    using CDBTableBase::CDBTableBase;
+    using CDBCatalogTable::CDBCatalogTable;
     const char* TableName() const override { return "FieldSetField"; }
     const char* IDFieldName() const override { return "FLD_SET_ID"; }
     void DescribeFields(xbase::Field4info& fields) const override;

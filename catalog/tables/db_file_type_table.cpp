@@ -3,8 +3,7 @@
 #include <memory>
 
 #include "catalog/engine/catalog_strings.h"
-#include "catalog/engine/db_connection.h"
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/tables/db_table_set.h"
 #include "platform/system/text.h"
 #include "platform/xbase/xbase_codes.h"
 
@@ -101,27 +100,22 @@ void CDBFileTypeTable::DescribeFields(xbase::Field4info& f) const {
     f.add("EXT_LIST", 'C', 200);
 }
 
+void CDBFileTypeTable::writeFields(const CDBFileTypeRec& rec) {
+    SetFieldText("NAME", rec.NAME);
+    SetFieldText("EXT_LIST", rec.EXT_LIST);
+}
+
 int CDBFileTypeTable::AddRecord(CDBFileTypeRec& rec) {
-    return AppendFilledRow(
-        [&] {
-            SetFieldText("NAME", rec.NAME);
-            SetFieldText("EXT_LIST", rec.EXT_LIST);
-        },
-        [&] {
-            rec.FILE_TP_ID = GetIDField("FILE_TP_ID");
-            rec.TS = GetTimeStampField("TS");
-        });
+    return AppendFilledRow([&] { writeFields(rec); },
+                           [&] {
+                               rec.FILE_TP_ID = GetIDField("FILE_TP_ID");
+                               rec.TS = GetTimeStampField("TS");
+                           });
 }
 
 int CDBFileTypeTable::EditRecord(CDBFileTypeRec& rec) {
-    int rc = LockRowForEdit(rec.FILE_TP_ID, rec.TS);
-    if (rc != DB_OK) return rc;
-    SetFieldText("NAME", rec.NAME);
-    SetFieldText("EXT_LIST", rec.EXT_LIST);
-    rc = WriteRecord();
-    rc = UnlockRecord(rc);
-    if (rc == DB_OK) rec.TS = GetTimeStampField("TS");
-    return rc;
+    return EditFilledRow(rec.FILE_TP_ID, rec.TS, [&] { writeFields(rec); },
+                         [&] { rec.TS = GetTimeStampField("TS"); });
 }
 
 void CDBFileTypeTable::ReadRecord(CDBFileTypeRec& rec) {
@@ -227,26 +221,22 @@ void CDBAssetTypeTable::DescribeFields(xbase::Field4info& f) const {
 
 void CDBAssetTypeTable::DescribeIndexTags(xbase::Tag4info& t) const { t.add("NAME_TAG", "NAME"); }
 
+void CDBAssetTypeTable::writeFields(const CDBAssetTypeRec& rec) {
+    SetFieldText("NAME", rec.NAME);
+    SetFieldText("DESCR", rec.DESCR);
+}
+
 int CDBAssetTypeTable::AddRecord(CDBAssetTypeRec& rec) {
-    return AppendFilledRow(
-        [&] {
-            SetFieldText("NAME", rec.NAME);
-            SetFieldText("DESCR", rec.DESCR);
-        },
-        [&] {
-            rec.ASST_TP_ID = GetIDField("ASST_TP_ID");
-            rec.TS = GetTimeStampField("TS");
-        });
+    return AppendFilledRow([&] { writeFields(rec); },
+                           [&] {
+                               rec.ASST_TP_ID = GetIDField("ASST_TP_ID");
+                               rec.TS = GetTimeStampField("TS");
+                           });
 }
 
 int CDBAssetTypeTable::EditRecord(CDBAssetTypeRec& rec) {
-    int rc = LockRowForEdit(rec.ASST_TP_ID, rec.TS);
-    if (rc != DB_OK) return rc;
-    SetFieldText("NAME", rec.NAME);
-    SetFieldText("DESCR", rec.DESCR);
-    rc = WriteRecord();
-    if (rc == DB_OK) rec.TS = GetTimeStampField("TS");
-    return UnlockRecord(rc);
+    return EditFilledRow(rec.ASST_TP_ID, rec.TS, [&] { writeFields(rec); },
+                         [&] { rec.TS = GetTimeStampField("TS"); });
 }
 
 int CDBAssetTypeTable::GetRecordList(CDBAssetTypeList& list) {
@@ -308,24 +298,20 @@ int CDBJoinAssetTypeFileTypeTable::AddRecord(std::int64_t fileTypeId, std::int64
         return DB_ALREADY_EXISTS;
     }
     if (rc != DB_NOT_FOUND) return rc;
-    CDBFileTypeTable* fileTypes = fileTypes_ ? fileTypes_ : core_->TableManager()->FileTypeTable();
+    CDBFileTypeTable* fileTypes = fileTypes_ ? fileTypes_ : TableManager()->FileTypeTable();
     if (!assetTypes_ || !fileTypes) return DB_TABLE_NOT_OPEN;
     if ((rc = assetTypes_->CheckReferencedID(assetTypeId)) != DB_OK) return rc;
     if ((rc = fileTypes->CheckReferencedID(fileTypeId)) != DB_OK) return rc;
-    if ((rc = MapKitResult(data_->appendStart())) != DB_OK) return rc;
-    data_->blank();
-    SetIDField("FILE_TP_ID", fileTypeId);
-    SetIDField("ASST_TP_ID", assetTypeId);
-    rc = MapKitResult(data_->append());
-    if (rc == DB_OK) joinId = GetIDField("ID");
-    return UnlockRecord(rc);
+    return AppendFilledRow([&] { writePair(fileTypeId, assetTypeId); }, [&] { joinId = GetIDField("ID"); });
 }
 
 int CDBJoinAssetTypeFileTypeTable::AddRecordDirect(std::int64_t fileTypeId, std::int64_t assetTypeId) {
-    return AppendFilledRow([&] {
-        SetIDField("FILE_TP_ID", fileTypeId);
-        SetIDField("ASST_TP_ID", assetTypeId);
-    });
+    return AppendFilledRow([&] { writePair(fileTypeId, assetTypeId); });
+}
+
+void CDBJoinAssetTypeFileTypeTable::writePair(std::int64_t fileTypeId, std::int64_t assetTypeId) {
+    SetIDField("FILE_TP_ID", fileTypeId);
+    SetIDField("ASST_TP_ID", assetTypeId);
 }
 
 int CDBJoinAssetTypeFileTypeTable::joinIDs(const char* tag, std::int64_t id, std::vector<std::int64_t>& ids) {
@@ -344,7 +330,7 @@ int CDBJoinAssetTypeFileTypeTable::GetJoinIDsOfFileType(std::int64_t fileTypeId,
 }
 
 int CDBJoinAssetTypeFileTypeTable::GetFileTypesOfAssetType(std::int64_t assetTypeId, CDBFileTypeList& list) {
-    CDBFileTypeTable* fileTypes = fileTypes_ ? fileTypes_ : core_->TableManager()->FileTypeTable();
+    CDBFileTypeTable* fileTypes = fileTypes_ ? fileTypes_ : TableManager()->FileTypeTable();
     if (!fileTypes) return DB_TABLE_NOT_OPEN;
     std::vector<std::int64_t> typeIds;
     int rc = VisitLiveRowsOfID("ATYPID_TAG", assetTypeId, [&] {
@@ -381,7 +367,7 @@ int CDBJoinAssetTypeFileTypeTable::FindImportMatch(CDBTableBase& source, int& fo
                                                    std::int64_t& targetId) {
     found = 0;
     sourceId = source.GetIDField("ID");
-    CDBFileTypeTable* fileTypes = fileTypes_ ? fileTypes_ : core_->TableManager()->FileTypeTable();
+    CDBFileTypeTable* fileTypes = fileTypes_ ? fileTypes_ : TableManager()->FileTypeTable();
     const std::int64_t assetType = assetTypes_ ? assetTypes_->MappedID(source.GetIDField("ASST_TP_ID")) : 0;
     const std::int64_t fileType = fileTypes ? fileTypes->MappedID(source.GetIDField("FILE_TP_ID")) : 0;
     std::int64_t own = 0;
@@ -394,14 +380,13 @@ int CDBJoinAssetTypeFileTypeTable::FindImportMatch(CDBTableBase& source, int& fo
 }
 
 int CDBJoinAssetTypeFileTypeTable::AddFromImport(CDBTableBase& source, std::int64_t& targetId, unsigned) {
-    CDBFileTypeTable* fileTypes = fileTypes_ ? fileTypes_ : core_->TableManager()->FileTypeTable();
+    CDBFileTypeTable* fileTypes = fileTypes_ ? fileTypes_ : TableManager()->FileTypeTable();
     const std::int64_t assetType = assetTypes_ ? assetTypes_->MappedID(source.GetIDField("ASST_TP_ID")) : 0;
     const std::int64_t fileType = fileTypes ? fileTypes->MappedID(source.GetIDField("FILE_TP_ID")) : 0;
     int rc = AppendCopyOfCurrent(source, targetId);
     if (rc != DB_OK) return rc;
     if ((rc = LockRecord(data_->recNo())) != DB_OK) return rc;
-    SetIDField("ASST_TP_ID", assetType);
-    SetIDField("FILE_TP_ID", fileType);
+    writePair(fileType, assetType);
     rc = UnlockRecord(WriteRecord());
     targetId = GetIDField("ID");
     return rc;

@@ -11,7 +11,7 @@
 #include "catalog/engine/collection_class.h"
 #include "catalog/engine/db_record_classes.h"
 #include "catalog/engine/db_records.h"
-#include "catalog/engine/db_table_base.h"
+#include "catalog/tables/db_table_set.h"
 
 namespace cat {
 
@@ -21,9 +21,9 @@ using CDBFileTypeList = CollectionClass<CDBFileTypeRec>;
 // ranges ("[!...]" negated), '\' takes the next character as it is.
 bool FileTypeGlobMatch(const std::string& pattern, const std::string& text);
 
-class CDBFileTypeTable : public CDBTableBase {
+class CDBFileTypeTable : public CDBCatalogTable {
 public:
-    using CDBTableBase::CDBTableBase;
+    using CDBCatalogTable::CDBCatalogTable;
     const char* TableName() const override { return "FileType"; }
     const char* IDFieldName() const override { return "FILE_TP_ID"; }
     void DescribeFields(xbase::Field4info& fields) const override;
@@ -54,13 +54,16 @@ public:
     const std::map<std::string, std::int64_t>& ExtensionMap() const { return extMap_; }
 
 private:
+    // The fields of a row, for its add and its edit.
+    void writeFields(const CDBFileTypeRec& rec);
+
     std::map<std::string, std::int64_t> extMap_;
     bool extMapBuilt_ = false;
 };
 
-class CDBAssetTypeTable : public CDBTableBase {
+class CDBAssetTypeTable : public CDBCatalogTable {
 public:
-    using CDBTableBase::CDBTableBase;
+    using CDBCatalogTable::CDBCatalogTable;
     const char* TableName() const override { return "AssetType"; }
     const char* IDFieldName() const override { return "ASST_TP_ID"; }
     void DescribeFields(xbase::Field4info& fields) const override;
@@ -76,11 +79,15 @@ public:
     int FindImportMatch(CDBTableBase& source, int& found, std::int64_t& sourceId, std::int64_t& targetId) override;
     int UpdateFromImport(CDBTableBase& source, std::int64_t targetId, unsigned) override;
     int AddFromImport(CDBTableBase& source, std::int64_t& targetId, unsigned) override { return AppendCopyOfCurrent(source, targetId); }
+
+private:
+    // The fields of a row, for its add and its edit.
+    void writeFields(const CDBAssetTypeRec& rec);
 };
 
-class CDBJoinAssetTypeFileTypeTable : public CDBTableBase {
+class CDBJoinAssetTypeFileTypeTable : public CDBCatalogTable {
 public:
-    using CDBTableBase::CDBTableBase;
+    using CDBCatalogTable::CDBCatalogTable;
     const char* TableName() const override { return "JoinAssetTypeFileType"; }
     const char* IDFieldName() const override { return "ID"; }
     void DescribeFields(xbase::Field4info& fields) const override;
@@ -108,6 +115,8 @@ public:
     int AddFromImport(CDBTableBase& source, std::int64_t& targetId, unsigned) override;
 
 private:
+    // The pair of a row, for its adds and the merge's rewrite.
+    void writePair(std::int64_t fileTypeId, std::int64_t assetTypeId);
     int findPair(std::int64_t fileTypeId, std::int64_t assetTypeId, std::int64_t& joinId);
     int joinIDs(const char* tag, std::int64_t id, std::vector<std::int64_t>& ids);
 

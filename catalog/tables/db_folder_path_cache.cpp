@@ -2,7 +2,7 @@
 
 #include <strings.h>
 
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/tables/db_table_set.h"
 #include "catalog/tables/db_folder_root_table.h"
 #include "catalog/tables/db_folder_table.h"
 

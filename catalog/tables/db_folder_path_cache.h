@@ -12,7 +12,7 @@
 
 namespace cat {
 
-class CDBTableManager;
+class CDBTableSet;
 
 struct CDBFolderPathItem {
     std::int64_t rootId = 0;
@@ -21,20 +21,20 @@ struct CDBFolderPathItem {
 
 class CDBFolderPath {
 public:
-    explicit CDBFolderPath(CDBTableManager* tables) : tables_(tables) {}
+    explicit CDBFolderPath(CDBTableSet* tables) : tables_(tables) {}
     // Sets the record's folder path and root id from the record's folder
     // id; 1017 for a folder that is not there.
     int FillAssetFolderPath(CDBAssetRec& rec);
     std::size_t Size() const { return items_.size(); }
 
 private:
-    CDBTableManager* tables_;
+    CDBTableSet* tables_;
     std::unordered_map<std::int64_t, std::unique_ptr<CDBFolderPathItem>> items_;
 };
 
 class CDBIsFolderRemovable {
 public:
-    explicit CDBIsFolderRemovable(CDBTableManager* tables) : tables_(tables) {}
+    explicit CDBIsFolderRemovable(CDBTableSet* tables) : tables_(tables) {}
     // flag is 1 when the folder's root is of a removable type ("Removable",
     // "PhotoDisc", "CD/DVD", "WPDStorageDrive", any case), else 0. A failed
     // look-up is answered and not remembered.
@@ -44,7 +44,7 @@ public:
     std::size_t Size() const { return flags_.size(); }
 
 private:
-    CDBTableManager* tables_;
+    CDBTableSet* tables_;
     std::unordered_map<std::int64_t, unsigned char> flags_;
 };
 

@@ -4,8 +4,7 @@
 
 #include <memory>
 
-#include "catalog/engine/db_connection.h"
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/tables/db_table_set.h"
 #include "catalog/tables/db_folder_table.h"
 #include "platform/xbase/expr4.h"
 #include "platform/xbase/xbase_codes.h"
@@ -68,14 +67,11 @@ int CDBFolderRootTable::AddFolderRoot(CDBFolderTable* folders, CDBFolderRootRec*
 }
 
 int CDBFolderRootTable::AddRecord(CDBFolderRootRec& rec) {
-    return AppendFilledRow(
-        [&] {
-            writeFields(rec);
-        },
-        [&] {
-            rec.FOLD_RT_ID = GetIDField("FOLD_RT_ID");
-            rec.TS = GetTimeStampField("TS");
-        });
+    return AppendFilledRow([&] { writeFields(rec); },
+                           [&] {
+                               rec.FOLD_RT_ID = GetIDField("FOLD_RT_ID");
+                               rec.TS = GetTimeStampField("TS");
+                           });
 }
 
 int CDBFolderRootTable::EditRecord(CDBFolderRootRec& rec) {
@@ -120,13 +116,7 @@ int CDBFolderRootTable::GetRecordList(CDBFolderRootList& list, bool removableOnl
 }
 
 int CDBFolderRootTable::AddRecordDirect(const CDBFolderRootRec& rec) {
-    if (!IsOpen()) return DB_TABLE_NOT_OPEN;
-    int rc = MapKitResult(data_->appendStart());
-    if (rc != DB_OK) return rc;
-    // Fields not written here must not carry the previous row's values.
-    data_->blank();
-    writeFields(rec);
-    return UnlockRecord(MapKitResult(data_->append()));
+    return AppendFilledRow([&] { writeFields(rec); });
 }
 
 int CDBFolderRootTable::getRecordByText(const char* field, const std::string& text, CDBFolderRootRec& rec) {
@@ -288,7 +278,7 @@ void CDBFolderRootTable::GetLocalRootsFromEntries(const std::vector<CDBFolderRoo
 
 int CDBFolderRootTable::ImportRootsFromEntries(IProgress* progress, const std::vector<CDBFolderRootRec>& entries,
                                                PathIDMap& pathMap) {
-    CDBTableManager* tm = core_->TableManager();
+    CDBTableSet* tm = TableManager();
     CDBFolderTable* folders = tm ? tm->FolderTable() : nullptr;
     for (const CDBFolderRootRec& entry : entries) {
         if (progress && !progress->Step(entry.NAME, 1)) return DB_CANCELLED;
@@ -330,7 +320,7 @@ int CDBFolderRootTable::ImportRootsFromEntries(IProgress* progress, const std::v
 int CDBFolderRootTable::MergeFromWithRootMap(CDBTableBase& other, unsigned short mode, const CDBFolderRootRec* replacement,
                                              const PathIDMap* pathMap, IProgress* progress) {
     // The folders merged after the roots translate through a fresh map.
-    if (CDBFolderTable* folders = core_->TableManager() ? core_->TableManager()->FolderTable() : nullptr)
+    if (CDBFolderTable* folders = TableManager() ? TableManager()->FolderTable() : nullptr)
         folders->ImportIDMap.clear();
     replacement_ = replacement;
     pathMap_ = pathMap;
@@ -342,7 +332,9 @@ int CDBFolderRootTable::MergeFromWithRootMap(CDBTableBase& other, unsigned short
 
 int CDBFolderRootTable::CanImport(CDBTableBase& source, int& ok) {
     ok = 0;
-    CDBTableManager* theirs = source.Core() ? source.Core()->TableManager() : nullptr;
+    // The source's own folders: those of the catalog the source belongs to.
+    const auto* other = dynamic_cast<const CDBCatalogTable*>(&source);
+    CDBTableSet* theirs = other && other->Catalog() ? other->Catalog()->TableManager() : nullptr;
     CDBFolderTable* folders = theirs ? theirs->FolderTable() : nullptr;
     if (!folders || !folders->IsOpen()) return DB_TABLE_NOT_OPEN;
     std::int64_t top = 0;

@@ -9,15 +9,15 @@
 #include <string>
 
 #include "catalog/engine/db_records.h"
-#include "catalog/engine/db_table_base.h"
+#include "catalog/tables/db_table_set.h"
 
 namespace cat {
 
 class CDBFolderTable;
 
-class CDBFolderRootTable : public CDBTableBase {
+class CDBFolderRootTable : public CDBCatalogTable {
 public:
-    using CDBTableBase::CDBTableBase;
+    using CDBCatalogTable::CDBCatalogTable;
     const char* TableName() const override { return "FolderRoot"; }
     const char* IDFieldName() const override { return "FOLD_RT_ID"; }
     void DescribeFields(xbase::Field4info& fields) const override;

@@ -5,8 +5,7 @@
 #include <memory>
 #include <unordered_set>
 
-#include "catalog/engine/db_connection.h"
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/tables/db_table_set.h"
 #include "catalog/tables/db_asset_table.h"
 #include "catalog/tables/db_folder_root_table.h"
 #include "platform/xbase/expr4.h"
@@ -46,27 +45,7 @@ void CDBFolderTable::DescribeIndexTags(xbase::Tag4info& t) const {
     t.add("FR_PR_TAG", buf, ".NOT. DELETED()");
 }
 
-int CDBFolderTable::AddTopFolder(std::int64_t rootId, std::int64_t& folderId) {
-    if (!IsOpen()) return DB_TABLE_NOT_OPEN;
-    int rc = MapKitResult(data_->appendStart());
-    if (rc != DB_OK) return rc;
-    data_->blank();
-    SetFieldText("NAME", "\\");
-    SetIDField("FOLD_RT_ID", rootId);
-    SetIDField("PRNT_ID", 0);
-    SetIntField("FOLDR_TYPE", 0);
-    SetIntField("IS_EXCLUDE", -1);
-    SetIntField("ISSORTREV", 0);
-    SetIntField("ISGROUPREV", 0);
-    SetIntField("ATTRS", 0);
-    SetTimeStampField("LASTSCANDT", 0);
-    SetTimeStampField("LAST_PLUS", 0);
-    rc = MapKitResult(data_->append());
-    if (rc == DB_OK) folderId = GetIDField("FOLDER_ID");
-    return UnlockRecord(rc);
-}
-
-void CDBFolderTable::writeCommon(const CDBFolderRec& rec) {
+void CDBFolderTable::writeFields(const CDBFolderRec& rec) {
     SetFieldText("NAME", rec.NAME);
     SetIntField("FOLDR_TYPE", rec.FOLDR_TYPE);
     SetIntField("SORT", rec.SORT);
@@ -76,7 +55,27 @@ void CDBFolderTable::writeCommon(const CDBFolderRec& rec) {
     SetIntField("ISGROUPREV", rec.ISGROUPREV);
     SetIntField("GROUPRES", rec.GROUPRES);
     SetIntField("ATTRS", rec.ATTRS);
+    SetTimeStampField("LASTSCANDT", rec.LASTSCANDT);
     SetTimeStampField("LAST_PLUS", rec.LAST_PLUS);
+}
+
+void CDBFolderTable::writePlace(std::int64_t rootId, std::int64_t parentId) {
+    SetIDField("FOLD_RT_ID", rootId);
+    SetIDField("PRNT_ID", parentId);
+}
+
+int CDBFolderTable::AddTopFolder(std::int64_t rootId, std::int64_t& folderId) {
+    if (!IsOpen()) return DB_TABLE_NOT_OPEN;
+    // The root's own folder: named "\", explicitly not excluded, never scanned.
+    CDBFolderRec top;
+    top.NAME = "\\";
+    top.IS_EXCLUDE = -1;
+    return AppendFilledRow(
+        [&] {
+            writeFields(top);
+            writePlace(rootId, 0);
+        },
+        [&] { folderId = GetIDField("FOLDER_ID"); });
 }
 
 int CDBFolderTable::AddFolder(std::int64_t parentId, CDBFolderRec& rec) {
@@ -89,40 +88,28 @@ int CDBFolderTable::AddFolder(std::int64_t parentId, CDBFolderRec& rec) {
     if (existing) return DB_ALREADY_EXISTS;
     std::int32_t jd, ms;
     if (!TimestampToJulian(rec.LASTSCANDT, jd, ms) || !TimestampToJulian(rec.LAST_PLUS, jd, ms)) return DB_BAD_DATETIME;
-    rc = MapKitResult(data_->appendStart());
-    if (rc != DB_OK) return rc;
-    data_->blank();
-    writeCommon(rec);
-    SetIDField("FOLD_RT_ID", rec.FOLD_RT_ID);
-    SetIDField("PRNT_ID", parentId);
-    SetTimeStampField("LASTSCANDT", rec.LASTSCANDT);
-    rc = MapKitResult(data_->append());
-    if (rc == DB_OK) {
-        rec.PRNT_ID = parentId;
-        rec.FOLDER_ID = GetIDField("FOLDER_ID");
-        rec.TS = GetTimeStampField("TS");
-    }
-    return UnlockRecord(rc);
+    return AppendFilledRow(
+        [&] {
+            writeFields(rec);
+            writePlace(rec.FOLD_RT_ID, parentId);
+        },
+        [&] {
+            rec.PRNT_ID = parentId;
+            rec.FOLDER_ID = GetIDField("FOLDER_ID");
+            rec.TS = GetTimeStampField("TS");
+        });
 }
 
 int CDBFolderTable::AddRecordDirect(const CDBFolderRec& rec) {
     if (!IsOpen()) return DB_TABLE_NOT_OPEN;
     std::int32_t jd, ms;
     if (!TimestampToJulian(rec.LASTSCANDT, jd, ms) || !TimestampToJulian(rec.LAST_PLUS, jd, ms)) return DB_BAD_DATETIME;
+    // The row as it stands, attributes cleared.
+    CDBFolderRec row = rec;
+    row.ATTRS = 0;
     return AppendFilledRow([&] {
-        SetFieldText("NAME", rec.NAME);
-        SetIDField("FOLD_RT_ID", rec.FOLD_RT_ID);
-        SetIntField("FOLDR_TYPE", rec.FOLDR_TYPE);
-        SetIntField("IS_EXCLUDE", rec.IS_EXCLUDE);
-        SetIntField("ISSORTREV", rec.ISSORTREV);
-        SetIntField("SORT", rec.SORT);
-        SetIntField("ISGROUPREV", rec.ISGROUPREV);
-        SetIntField("GROUPSET", rec.GROUPSET);
-        SetIntField("GROUPRES", rec.GROUPRES);
-        SetIDField("PRNT_ID", rec.PRNT_ID);
-        SetIntField("ATTRS", 0);
-        SetTimeStampField("LASTSCANDT", rec.LASTSCANDT);
-        SetTimeStampField("LAST_PLUS", rec.LAST_PLUS);
+        writeFields(row);
+        writePlace(row.FOLD_RT_ID, row.PRNT_ID);
     });
 }
 
@@ -162,8 +149,7 @@ int CDBFolderTable::EditRecord(CDBFolderRec& rec) {
     data_->go(data_->recNo());
     if (CompareTimeStamp(rec.TS) != 0) return UnlockRecord(DB_STALE_RECORD);
     WaitPastRowTimeStamp();
-    writeCommon(rec);
-    SetTimeStampField("LASTSCANDT", rec.LASTSCANDT);
+    writeFields(rec);
     rc = WriteRecord();
     if (rc == DB_OK) rec.TS = GetTimeStampField("TS");
     return UnlockRecord(rc);
@@ -367,7 +353,7 @@ int CDBFolderTable::GetFolderIDByFullPath(const std::string& fullPath, bool crea
     created = 0;
     id = 0;
     if (fullPath.empty()) return DB_BAD_ARGUMENT;
-    CDBTableManager* tm = core_->TableManager();
+    CDBTableSet* tm = TableManager();
     CDBFolderRootTable* roots = tm ? tm->FolderRootTable() : nullptr;
     if (!roots || !roots->IsOpen()) return DB_TABLE_NOT_OPEN;
     std::string text = fullPath;
@@ -462,7 +448,7 @@ int CDBFolderTable::GetSubtreeIDSet(std::int64_t folderId, std::set<std::int64_t
 }
 
 int CDBFolderTable::GetFolderIDsOfRootType(const std::string& rootType, std::set<std::int64_t>& ids) {
-    CDBTableManager* tm = core_->TableManager();
+    CDBTableSet* tm = TableManager();
     CDBFolderRootTable* roots = tm ? tm->FolderRootTable() : nullptr;
     if (!roots || !roots->IsOpen()) return DB_TABLE_NOT_OPEN;
     std::set<std::int64_t> rootIds;
@@ -481,7 +467,7 @@ int CDBFolderTable::GetFolderIDsOfRootType(const std::string& rootType, std::set
 bool CDBFolderTable::IsFolderOnLocalRoot(std::int64_t id) {
     if (!IsOpen() || Select("ID_TAG") != DB_OK) return false;
     if (data_->top() < 0 || SeekID(id) != 0) return false;
-    CDBTableManager* tm = core_->TableManager();
+    CDBTableSet* tm = TableManager();
     CDBFolderRootTable* roots = tm ? tm->FolderRootTable() : nullptr;
     return roots && roots->IsLocalRoot(GetIDField("FOLD_RT_ID"));
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "catalog/engine/db_records.h"
-#include "catalog/engine/db_table_base.h"
+#include "catalog/tables/db_table_set.h"
 
 namespace cat {
 
@@ -17,9 +17,9 @@ class CDBFolderRootTable;
 // A folder and the folders below it, each before its children.
 class CDBFolderTree : public CollectionClass<CDBFolderRec> {};
 
-class CDBFolderTable : public CDBTableBase {
+class CDBFolderTable : public CDBCatalogTable {
 public:
-    using CDBTableBase::CDBTableBase;
+    using CDBCatalogTable::CDBCatalogTable;
     const char* TableName() const override { return "Folder"; }
     const char* IDFieldName() const override { return "FOLDER_ID"; }
     void DescribeFields(xbase::Field4info& fields) const override;
@@ -100,7 +100,10 @@ public:
     static std::mutex& CreationLock();
 
 private:
-    void writeCommon(const CDBFolderRec& rec);
+    // Every field of a row but its place in the tree, which only an add
+    // sets: for its adds and its edit.
+    void writeFields(const CDBFolderRec& rec);
+    void writePlace(std::int64_t rootId, std::int64_t parentId);
 };
 
 }  // namespace cat

@@ -59,17 +59,15 @@ int CDBFTSSearchWordTable::AddRecord(CDBFTSSearchWordRec& rec) {
     const int kit = Seek(key);
     if (kit == 0) return DB_ALREADY_EXISTS;
     if ((rc = MapKitResult(kit)) != DB_OK) return rc;
-    if ((rc = MapKitResult(data_->appendStart())) != DB_OK) return rc;
-    data_->blank();
-    // The key is stored as bytes: a cut inside a character stays as it is.
-    if (xbase::Field4* f = GetField("FTSWORD")) f->assign(key.data(), key.size());
-    rc = MapKitResult(data_->append());
-    rc = UnlockRecord(rc);
-    if (rc == DB_OK) {
-        rec.FTSWORD_ID = GetIDField("FTSWORD_ID");
-        rec.TS = GetTimeStampField("TS");
-    }
-    return rc;
+    return AppendFilledRow(
+        [&] {
+            // The key is stored as bytes: a cut inside a character stays as it is.
+            if (xbase::Field4* f = GetField("FTSWORD")) f->assign(key.data(), key.size());
+        },
+        [&] {
+            rec.FTSWORD_ID = GetIDField("FTSWORD_ID");
+            rec.TS = GetTimeStampField("TS");
+        });
 }
 
 int CDBFTSSearchWordTable::GetSearchWordID(const std::string& word, std::int64_t& id) {
@@ -138,17 +136,16 @@ int CDBJoinAssetFTSSearchWordTable::AddRecord(CDBJoinAssetFTSSearchWordRec& rec)
     int rc = DoesJoinExist(rec.ASSET_ID, rec.FTSWORD_ID, rec.FLD_SET_ID, exists);
     if (rc != DB_OK) return rc;
     if (exists) return DB_ALREADY_EXISTS;
-    if ((rc = MapKitResult(data_->appendStart())) != DB_OK) return rc;
-    data_->blank();
-    SetIDField("ASSET_ID", rec.ASSET_ID);
-    SetIDField("FTSWORD_ID", rec.FTSWORD_ID);
-    SetIDField("FLD_SET_ID", rec.FLD_SET_ID);
-    rc = UnlockRecord(MapKitResult(data_->append()));
-    if (rc == DB_OK) {
-        rec.JAFTS_ID = GetIDField("JAFTS_ID");
-        rec.TS = GetTimeStampField("TS");
-    }
-    return rc;
+    return AppendFilledRow(
+        [&] {
+            SetIDField("ASSET_ID", rec.ASSET_ID);
+            SetIDField("FTSWORD_ID", rec.FTSWORD_ID);
+            SetIDField("FLD_SET_ID", rec.FLD_SET_ID);
+        },
+        [&] {
+            rec.JAFTS_ID = GetIDField("JAFTS_ID");
+            rec.TS = GetTimeStampField("TS");
+        });
 }
 
 int CDBJoinAssetFTSSearchWordTable::AddJoinRecsByAssetID(std::int64_t assetId, const std::vector<std::string>& words,

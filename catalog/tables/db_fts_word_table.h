@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "catalog/engine/db_records.h"
-#include "catalog/engine/db_table_base.h"
+#include "catalog/tables/db_table_set.h"
 
 namespace cat {
 
@@ -31,9 +31,9 @@ std::string FTSWordKey(const std::string& word);
 
 class CDBJoinAssetFTSSearchWordTable;
 
-class CDBFTSSearchWordTable : public CDBTableBase {
+class CDBFTSSearchWordTable : public CDBCatalogTable {
 public:
-    using CDBTableBase::CDBTableBase;
+    using CDBCatalogTable::CDBCatalogTable;
     const char* TableName() const override { return "FTSWordTable"; }
     const char* IDFieldName() const override { return "FTSWORD_ID"; }
     void DescribeFields(xbase::Field4info& fields) const override;
@@ -47,9 +47,9 @@ public:
     int DeleteRecord(std::int64_t id, CDBJoinAssetFTSSearchWordTable& joins);
 };
 
-class CDBJoinAssetFTSSearchWordTable : public CDBTableBase {
+class CDBJoinAssetFTSSearchWordTable : public CDBCatalogTable {
 public:
-    using CDBTableBase::CDBTableBase;
+    using CDBCatalogTable::CDBCatalogTable;
     const char* TableName() const override { return "JoinAssetFTSWordTable"; }
     const char* IDFieldName() const override { return "JAFTS_ID"; }
     void DescribeFields(xbase::Field4info& fields) const override;

@@ -2,8 +2,7 @@
 
 #include <cstdio>
 
-#include "catalog/engine/db_connection.h"
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/tables/db_table_set.h"
 #include "platform/system/text.h"
 #include "platform/xbase/xbase_codes.h"
 
@@ -39,32 +38,24 @@ void CDBLookupListTable::readRecord(CDBLookupListRec& rec) {
     rec.TS = GetTimeStampField("TS");
 }
 
-int CDBLookupListTable::AddRecord(CDBLookupListRec& rec) {
-    return AppendFilledRow(
-        [&] {
-            SetFieldText("NAME", rec.NAME);
-            SetFieldText("KEY_NAME", rec.KEY_NAME);
-            SetFieldText("VALUE_NAME", rec.VALUE_NAME);
-            SetIntField("IS_KEY_HD", rec.IS_KEY_HD);
-            SetIntField("IS_KEY_AT", rec.IS_KEY_AT);
-        },
-        [&] {
-            rec.LUL_ID = GetIDField("LUL_ID");
-            rec.TS = GetTimeStampField("TS");
-        });
-}
-
-int CDBLookupListTable::EditRecord(CDBLookupListRec& rec) {
-    int rc = LockRowForEdit(rec.LUL_ID, rec.TS);
-    if (rc != DB_OK) return rc;
+void CDBLookupListTable::writeFields(const CDBLookupListRec& rec) {
     SetFieldText("NAME", rec.NAME);
     SetFieldText("KEY_NAME", rec.KEY_NAME);
     SetFieldText("VALUE_NAME", rec.VALUE_NAME);
     SetIntField("IS_KEY_HD", rec.IS_KEY_HD);
     SetIntField("IS_KEY_AT", rec.IS_KEY_AT);
-    rc = WriteRecord();
-    if (rc == DB_OK) rec.TS = GetTimeStampField("TS");
-    return UnlockRecord(rc);
+}
+
+int CDBLookupListTable::AddRecord(CDBLookupListRec& rec) {
+    return AppendFilledRow([&] { writeFields(rec); },
+                           [&] {
+                               rec.LUL_ID = GetIDField("LUL_ID");
+                               rec.TS = GetTimeStampField("TS");
+                           });
+}
+
+int CDBLookupListTable::EditRecord(CDBLookupListRec& rec) {
+    return EditFilledRow(rec.LUL_ID, rec.TS, [&] { writeFields(rec); }, [&] { rec.TS = GetTimeStampField("TS"); });
 }
 
 int CDBLookupListTable::GetLookupListByID(std::int64_t id, CDBLookupListRec& rec) {
@@ -263,8 +254,8 @@ int CDBLookupListItemTable::AddRecord(bool autoKey, CDBLookupListItemRec& rec, C
     if ((rc = MapKitResult(data_->appendStart())) != DB_OK) return rc;
     data_->blank();
     SetIDField("LUL_ID", rec.LUL_ID);
-    if (!autoKey) SetFieldText("KEY", rec.KEY);
-    SetFieldText("VALUE", rec.VALUE);
+    // An automatic key is the new row's id, written once the row has one.
+    writeFields(rec, !autoKey);
     // A copy made without an auto-incrementing id keeps the record's own id.
     const int idField = data_->fieldNumber("LLITEM_ID");
     if (idField > 0 && data_->fieldDesc(idField - 1).attribute != xbase::r4autoIncrement) SetIDField("LLITEM_ID", rec.LLITEM_ID);
@@ -285,7 +276,7 @@ int CDBLookupListItemTable::AddRecord(bool autoKey, CDBLookupListItemRec& rec, C
 }
 
 std::int64_t CDBLookupListItemTable::mappedList(CDBTableBase& source) {
-    CDBTableManager* tm = core_->TableManager();
+    CDBTableSet* tm = TableManager();
     CDBLookupListTable* lists = tm ? tm->LookupListTable() : nullptr;
     return lists ? lists->MappedID(source.GetIDField("LUL_ID")) : 0;
 }
@@ -314,14 +305,14 @@ int CDBLookupListItemTable::AddFromImport(CDBTableBase& source, std::int64_t& ta
     return rc;
 }
 
-int CDBLookupListItemTable::EditRecord(CDBLookupListItemRec& rec) {
-    int rc = LockRowForEdit(rec.LLITEM_ID, rec.TS);
-    if (rc != DB_OK) return rc;
-    SetFieldText("KEY", rec.KEY);
+void CDBLookupListItemTable::writeFields(const CDBLookupListItemRec& rec, bool withKey) {
+    if (withKey) SetFieldText("KEY", rec.KEY);
     SetFieldText("VALUE", rec.VALUE);
-    rc = WriteRecord();
-    if (rc == DB_OK) rec.TS = GetTimeStampField("TS");
-    return UnlockRecord(rc);
+}
+
+int CDBLookupListItemTable::EditRecord(CDBLookupListItemRec& rec) {
+    return EditFilledRow(rec.LLITEM_ID, rec.TS, [&] { writeFields(rec, true); },
+                         [&] { rec.TS = GetTimeStampField("TS"); });
 }
 
 }  // namespace cat

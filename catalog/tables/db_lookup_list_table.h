@@ -7,15 +7,15 @@
 #include <string>
 
 #include "catalog/engine/db_records.h"
-#include "catalog/engine/db_table_base.h"
+#include "catalog/tables/db_table_set.h"
 
 namespace cat {
 
 class CDBLookupListItemTable;
 
-class CDBLookupListTable : public CDBTableBase {
+class CDBLookupListTable : public CDBCatalogTable {
 public:
-    using CDBTableBase::CDBTableBase;
+    using CDBCatalogTable::CDBCatalogTable;
     const char* TableName() const override { return "LookupList"; }
     const char* IDFieldName() const override { return "LUL_ID"; }
     void DescribeFields(xbase::Field4info& fields) const override;
@@ -46,11 +46,13 @@ public:
 private:
     int addBuiltIn(const std::string& name, signed char keyHidden, signed char autoKey, std::int64_t& id);
     void readRecord(CDBLookupListRec& rec);
+    // The fields of a row, for its add and its edit.
+    void writeFields(const CDBLookupListRec& rec);
 };
 
-class CDBLookupListItemTable : public CDBTableBase {
+class CDBLookupListItemTable : public CDBCatalogTable {
 public:
-    using CDBTableBase::CDBTableBase;
+    using CDBCatalogTable::CDBCatalogTable;
     const char* TableName() const override { return "LookupListItem"; }
     const char* IDFieldName() const override { return "LLITEM_ID"; }
     void DescribeFields(xbase::Field4info& fields) const override;
@@ -85,6 +87,9 @@ public:
 private:
     std::int64_t mappedList(CDBTableBase& source);
     void readRecord(CDBLookupListItemRec& rec);
+    // The fields of a row but its list, which only an add sets: for its add
+    // and its edit. Without the key, the row's key stays as it is.
+    void writeFields(const CDBLookupListItemRec& rec, bool withKey);
     // Walks the non-deleted items of one list through the list-id tag; the
     // visitor answers true to stop. The table stays on the item it stopped at.
     template <class Visit>

@@ -5,8 +5,7 @@
 #include <set>
 
 #include "catalog/engine/catalog_strings.h"
-#include "catalog/engine/db_connection.h"
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/tables/db_table_set.h"
 #include "catalog/tables/db_asset_table.h"
 #include "catalog/tables/db_field_set_tables.h"
 #include "catalog/tables/db_lookup_list_table.h"
@@ -47,9 +46,14 @@ std::string CDBLookupValueItemTable::CombinedKey(std::int64_t field, std::int64_
     return buf;
 }
 
+void CDBLookupValueItemTable::writeItem(std::int64_t field, std::int64_t item) {
+    SetIDField("LLITEM_ID", item);
+    SetFieldText("FSF_LLI_CB", CombinedKey(field, item));
+}
+
 int CDBLookupValueItemTable::AddRecord(CDBLookupValueItemRec& rec) {
     if (!IsOpen()) return DB_TABLE_NOT_OPEN;
-    CDBTableManager* tm = core_->TableManager();
+    CDBTableSet* tm = TableManager();
     int rc = tm->FieldSetFieldTable()->CheckReferencedID(rec.FLD_SET_ID);
     if (rc == DB_OK) rc = tm->AssetTable()->CheckReferencedID(rec.ASSET_ID);
     if (rc == DB_OK) rc = tm->LookupListItemTable()->CheckReferencedID(rec.LLITEM_ID);
@@ -58,8 +62,7 @@ int CDBLookupValueItemTable::AddRecord(CDBLookupValueItemRec& rec) {
         [&] {
             SetIDField("FLD_SET_ID", rec.FLD_SET_ID);
             SetIDField("ASSET_ID", rec.ASSET_ID);
-            SetIDField("LLITEM_ID", rec.LLITEM_ID);
-            SetFieldText("FSF_LLI_CB", CombinedKey(rec.FLD_SET_ID, rec.LLITEM_ID));
+            writeItem(rec.FLD_SET_ID, rec.LLITEM_ID);
         },
         [&] {
             rec.LV_ITEM_ID = GetIDField("LV_ITEM_ID");
@@ -135,8 +138,7 @@ int CDBLookupValueItemTable::SetAssetFieldValues(std::int64_t asset, std::int64_
         if ((rc = LockRecord(row)) != DB_OK) return UnlockRecord(rc);
         data_->go(row);
         if (next < items.size()) {
-            SetIDField("LLITEM_ID", items[next]);
-            SetFieldText("FSF_LLI_CB", CombinedKey(GetIDField("FLD_SET_ID"), items[next]));
+            writeItem(GetIDField("FLD_SET_ID"), items[next]);
             ++next;
         } else {
             data_->deleteRec();
@@ -177,7 +179,7 @@ int CDBLookupValueItemTable::DeleteAssetFieldValues(std::int64_t asset, std::int
 }
 
 int CDBLookupValueItemTable::FindKeywordsField(CDBFieldSetFieldRec& keywords) {
-    CDBFieldSetFieldTable* fields = core_->TableManager()->FieldSetFieldTable();
+    CDBFieldSetFieldTable* fields = TableManager()->FieldSetFieldTable();
     if (!fields) return DB_NOT_CONNECTED;
     // The Asset table's own keyword column is the field; its display name is
     // a text of the user interface (the language the catalog was made in),
@@ -212,7 +214,7 @@ template <class Pick>
 int CDBLookupValueItemTable::copyRows(const std::string& folder, const char* name, IProgress* progress, Pick pick) {
     if (!IsOpen()) return DB_TABLE_NOT_OPEN;
     // The copy keeps the row ids: its id field does not count by itself.
-    CDBLookupValueItemTable copy(core_);
+    CDBLookupValueItemTable copy(catalog_);
     int rc = copy.CreateTableFiles(nullptr, DB_CREATE_ID_NO_AUTOINC);
     if (rc != DB_OK) return rc;
     if ((rc = Select("ID_ND_TAG")) != DB_OK) return rc;

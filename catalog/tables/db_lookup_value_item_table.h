@@ -7,7 +7,7 @@
 #include <string>
 
 #include "catalog/engine/db_records.h"
-#include "catalog/engine/db_table_base.h"
+#include "catalog/tables/db_table_set.h"
 
 namespace cat {
 
@@ -16,9 +16,9 @@ namespace cat {
 inline constexpr const char* KEYWORDS_COLUMN_NAME = "KEYWORDS";
 inline constexpr unsigned KEYWORDS_FIELD_STRING_ID = 40154;
 
-class CDBLookupValueItemTable : public CDBTableBase {
+class CDBLookupValueItemTable : public CDBCatalogTable {
 public:
-    using CDBTableBase::CDBTableBase;
+    using CDBCatalogTable::CDBCatalogTable;
     const char* TableName() const override { return "LookupValueItem"; }
     const char* IDFieldName() const override { return "LV_ITEM_ID"; }
     void DescribeFields(xbase::Field4info& fields) const override;
@@ -60,6 +60,9 @@ public:
     static std::string CombinedKey(std::int64_t field, std::int64_t item);
 
 private:
+    // The item of a row and the combined key it makes with the row's field,
+    // for its add and its rewrite.
+    void writeItem(std::int64_t field, std::int64_t item);
     // Copies the live rows that pick() accepts (giving the asset id to
     // store) into a temporary table and that into the folder.
     template <class Pick>

@@ -4,7 +4,7 @@
 
 #include "catalog/engine/catalog_strings.h"
 #include "catalog/engine/db_codes.h"
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/tables/db_table_set.h"
 #include "catalog/tables/db_asset_table.h"
 #include "catalog/tables/db_field_set_tables.h"
 #include "catalog/tables/db_lookup_list_table.h"
@@ -247,7 +247,7 @@ constexpr RowRun kRows[] = {
 };
 
 // The lookup list a row gets just before it is written; 0 when none.
-int addRowList(CDBTableManager& tm, const RowRun& run, const std::string& displayName, std::int64_t& listId) {
+int addRowList(CDBTableSet& tm, const RowRun& run, const std::string& displayName, std::int64_t& listId) {
     CDBLookupListTable& lists = *tm.LookupListTable();
     listId = 0;
     if (run.flags & kImageType) return lists.AddImageTypeList(listId);
@@ -286,7 +286,7 @@ std::string FieldDisplayName(std::uint32_t stringId) {
     return text;
 }
 
-int SetUpNewCatalogFieldSets(CDBTableManager& tm) {
+int SetUpNewCatalogFieldSets(CDBTableSet& tm) {
     CDBFieldSetTableTable* sets = tm.FieldSetTableTable();
     CDBFieldSetFieldTable* fields = tm.FieldSetFieldTable();
     if (!sets || !fields || !tm.LookupListTable() || !tm.LookupListItemTable()) return DB_NOT_CONNECTED;
@@ -325,7 +325,7 @@ int SetUpNewCatalogFieldSets(CDBTableManager& tm) {
 
     // The sub-table files, described by the rows just written.
     for (const char* name : kMetadataSubTables) {
-        CDBSubTableBase sub(tm.Core(), name);
+        CDBSubTableBase sub(fields->Catalog(), name);
         const int rc = sub.Create();
         if (rc != DB_OK) return rc;
     }

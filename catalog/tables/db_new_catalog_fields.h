@@ -11,7 +11,7 @@
 
 namespace cat {
 
-class CDBTableManager;
+class CDBTableSet;
 
 // Names of the metadata sub-tables, in the order of their field-set table
 // ids (1 to 5 in a new catalog).
@@ -24,7 +24,7 @@ inline constexpr int kNewCatalogFieldRows = 412;
 // each row's lookup list just before it), then creates the five sub-table
 // files. The FieldSetTable, FieldSetField and lookup tables must be open.
 // The first failure ends the set-up with its code; what was made stays.
-int SetUpNewCatalogFieldSets(CDBTableManager& tables);
+int SetUpNewCatalogFieldSets(CDBTableSet& tables);
 
 // The field-set rows of the Asset table's own columns in a new catalog, in
 // row order, with the ids they get there (for the column writer).

@@ -4,8 +4,7 @@
 #include <vector>
 
 #include "catalog/engine/db_codes.h"
-#include "catalog/engine/db_connection.h"
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/tables/db_table_set.h"
 #include "catalog/tables/db_asset_table.h"
 #include "catalog/tables/db_field_set_tables.h"
 #include "catalog/tables/db_fts_word_table.h"
@@ -104,7 +103,7 @@ int CDBSubTableBase::AddColumnFields(const CDBFieldSetFieldRec& field, xbase::Fi
 }
 
 int CDBSubTableBase::GetColumnInfo(xbase::Field4info& fields) const {
-    CDBTableManager* tm = core_->TableManager();
+    CDBTableSet* tm = TableManager();
     if (!tm || !tm->FieldSetTableTable() || !tm->FieldSetFieldTable()) return DB_NOT_CONNECTED;
     std::int64_t tableId = 0;
     int rc = tm->FieldSetTableTable()->FindTableID(name_, tableId);
@@ -120,7 +119,7 @@ int CDBSubTableBase::GetColumnInfo(xbase::Field4info& fields) const {
 }
 
 int CDBSubTableBase::GetIndexInfo(xbase::Tag4info& tags) const {
-    CDBTableManager* tm = core_->TableManager();
+    CDBTableSet* tm = TableManager();
     if (!tm || !tm->FieldSetTableTable() || !tm->FieldSetFieldTable()) return DB_NOT_CONNECTED;
     CDBFieldSetFieldList list;
     int rc = tm->FieldSetFieldTable()->ListFields(list);
@@ -175,7 +174,7 @@ int CDBSubTableBase::ReadFieldValue(std::int64_t assetId, CDBFieldValueBase& val
         switch (value.GetType()) {
             case FV_MULTI_LOOKUP:
             case FV_MULTI_STRING: {
-                CDBTableManager* tm = core_->TableManager();
+                CDBTableSet* tm = TableManager();
                 CDBIDVector ids;
                 rc = tm->LookupValueItemTable()->GetAssetFieldItems(assetId, field.FLD_SET_ID, ids);
                 if (rc == DB_OK) static_cast<CDBFieldValueMultiListBase&>(value).SetIDs(ids);
@@ -212,7 +211,7 @@ int CDBSubTableBase::WriteFieldValue(std::int64_t assetId, CDBFieldValueBase& va
         if (rc == DB_OK) value.ClearModified();
     }
     if (rc == DB_OK && field.IS_FULLTXT == 1 && (value.GetType() == FV_STRING || value.GetType() == FV_MEMO)) {
-        CDBTableManager* tm = core_->TableManager();
+        CDBTableSet* tm = TableManager();
         const std::string& text = static_cast<CDBFieldValueTextBase&>(value).GetValue();
         rc = tm->FTSJoinTable()->RemoveJoinRecsByAssetID(assetId, CDBIDVector{field.FLD_SET_ID});
         if (rc == DB_OK && !text.empty()) {
@@ -286,7 +285,7 @@ int CDBSubTableBase::ExportSelectedRows(const std::string& folder, const CDBIDVe
     for (auto& f : fields.items)
         if (f.nulls == xbase::r4autoIncrement || f.nulls == xbase::r4autoTimestamp) f.nulls = 0;
     xbase::Tag4info tags = data_->tagInfo();
-    CDBSubTableBase copy(core_, name_);
+    CDBSubTableBase copy(catalog_, name_);
     int rc = copy.CreateFromInfo("ASSET_ID", &fields, &tags, nullptr, 127);
     if (rc != DB_OK) {
         copy.Close();

@@ -10,7 +10,7 @@
 
 #include "catalog/engine/db_field_value.h"
 #include "catalog/engine/db_records.h"
-#include "catalog/engine/db_table_base.h"
+#include "catalog/tables/db_table_set.h"
 
 namespace cat {
 
@@ -28,9 +28,9 @@ inline constexpr unsigned DB_SUBTABLE_CREATE_FLAGS = 0x32;
 bool ReadValueFromRow(CDBTableBase& table, CDBFieldValueBase& value, const std::string& column);
 bool WriteValueToRow(CDBTableBase& table, CDBFieldValueBase& value, const std::string& column);
 
-class CDBSubTableBase : public CDBTableBase {
+class CDBSubTableBase : public CDBCatalogTable {
 public:
-    CDBSubTableBase(CDBConnectionCore* core, std::string name) : CDBTableBase(core), name_(std::move(name)) {}
+    CDBSubTableBase(CDBCatalogContext* core, std::string name) : CDBCatalogTable(core), name_(std::move(name)) {}
     const char* TableName() const override { return name_.c_str(); }
     const char* IDFieldName() const override { return "ASSET_ID"; }
     unsigned CreateFlags() const override { return DB_SUBTABLE_CREATE_FLAGS | DB_SUBTABLE_CREATE_BITS; }

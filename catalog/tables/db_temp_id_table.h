@@ -7,13 +7,13 @@
 #include <cstdint>
 
 #include "catalog/engine/db_records.h"
-#include "catalog/engine/db_table_base.h"
+#include "catalog/tables/db_table_set.h"
 
 namespace cat {
 
-class CDBTempIDTable : public CDBTableBase {
+class CDBTempIDTable : public CDBCatalogTable {
 public:
-    using CDBTableBase::CDBTableBase;
+    using CDBCatalogTable::CDBCatalogTable;
     const char* TableName() const override { return "TempID"; }
     const char* IDFieldName() const override { return "ID"; }
     // No id field, no time stamp, no id tags.

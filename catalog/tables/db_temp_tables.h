@@ -9,19 +9,19 @@
 #include <string>
 
 #include "catalog/engine/collection_class.h"
-#include "catalog/engine/db_table_base.h"
+#include "catalog/tables/db_table_set.h"
 
 namespace cat {
 
 // Temporary tables: no id field, no "TS", no id tags.
 inline constexpr unsigned DB_TEMP_CREATE_FLAGS = 0x0F;
 
-class CDBTempLVITable : public CDBTableBase {
+class CDBTempLVITable : public CDBCatalogTable {
 public:
     // Match mode bit: every item of the table must be found for the asset.
     static constexpr unsigned MATCH_ALL = 0x1;
 
-    using CDBTableBase::CDBTableBase;
+    using CDBCatalogTable::CDBCatalogTable;
     const char* TableName() const override { return "TempLVI"; }
     const char* IDFieldName() const override { return "FLD_SET_ID"; }
     unsigned CreateFlags() const override { return DB_TEMP_CREATE_FLAGS; }
@@ -55,12 +55,12 @@ public:
     int AllMatched();
 };
 
-class CDBTempPathAssetIDTable : public CDBTableBase {
+class CDBTempPathAssetIDTable : public CDBCatalogTable {
 public:
     // Width of the stored path in bytes of UTF-8; longer paths are cut.
     static constexpr int kPathWidth = 240;
 
-    using CDBTableBase::CDBTableBase;
+    using CDBCatalogTable::CDBCatalogTable;
     const char* TableName() const override { return "TempPathAsset"; }
     const char* IDFieldName() const override { return "ASSET_ID"; }
     unsigned CreateFlags() const override { return DB_TEMP_CREATE_FLAGS; }

@@ -3,13 +3,13 @@
 #pragma once
 
 #include "catalog/engine/db_records.h"
-#include "catalog/engine/db_table_base.h"
+#include "catalog/tables/db_table_set.h"
 
 namespace cat {
 
-class CDBThumbDefnTable : public CDBTableBase {
+class CDBThumbDefnTable : public CDBCatalogTable {
 public:
-    using CDBTableBase::CDBTableBase;
+    using CDBCatalogTable::CDBCatalogTable;
     const char* TableName() const override { return "ThumbDefn"; }
     const char* IDFieldName() const override { return "THM_DEF_ID"; }
     void DescribeFields(xbase::Field4info& fields) const override;

@@ -5,8 +5,7 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "catalog/engine/db_connection.h"
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/tables/db_table_set.h"
 #include "catalog/tables/db_asset_table.h"
 #include "platform/xbase/xbase_codes.h"
 
@@ -146,7 +145,7 @@ int CDBThumbTable::rewrite(CDBThumbnailRec& rec, bool checkStamp, const char*) {
     }
     if (rc != DB_OK) return rc;
     if (kit != 0) return DB_NOT_FOUND;
-    CDBAssetTable* assets = core_->TableManager()->AssetTable();
+    CDBAssetTable* assets = TableManager()->AssetTable();
     if ((rc = assets->CheckReferencedID(rec.ASSET_ID)) != DB_OK) return rc;
     const long recNo = data_->recNo();
     if ((rc = LockRecord(recNo)) != DB_OK) return rc;
@@ -280,7 +279,7 @@ int CDBThumbTable::exportThroughScratch(const std::string& folder, const std::st
                                         const std::function<int(CDBThumbTable& copy)>& copyRow) {
     // A scratch table of the same columns whose thumbnail ids are plain
     // numbers, so that the copied ids stay; it goes when it is closed.
-    CDBThumbTable copy(core_);
+    CDBThumbTable copy(catalog_);
     int rc = copy.CreateNamed(std::string(), DB_CREATE_ID_NO_AUTOINC);
     if (rc == DB_OK) rc = Select("ID_ND_TAG");
     int kit = 0;
@@ -303,11 +302,11 @@ int CDBThumbTable::Compact() {
     std::error_code ec;
     for (const char* ext : {"dbf", "cdx", "fpt"}) fs::remove(FilePath(work.c_str(), ext), ec);
 
-    CDBThumbTable temp(core_);
+    CDBThumbTable temp(catalog_);
     int rc = temp.CreateNamed(work, 0);
     bool made = rc == DB_OK;
     if (rc == DB_OK) rc = temp.OpenNamed(work);
-    CDBAssetTable* assets = core_->TableManager()->AssetTable();
+    CDBAssetTable* assets = TableManager()->AssetTable();
     if (rc == DB_OK) rc = assets->Select("F_ID_TAG");
     if (rc == DB_OK) {
         int kit = assets->GetData4()->top();
@@ -346,7 +345,7 @@ int CDBThumbTable::FindImportMatch(CDBTableBase& source, int& found, std::int64_
     found = 0;
     targetId = 0;
     sourceId = source.GetIDField("THUMB_ID");
-    const CDBAssetTable* assets = core_->TableManager()->AssetTable();
+    const CDBAssetTable* assets = TableManager()->AssetTable();
     const std::int64_t asset = assets->MappedID(source.GetIDField("ASSET_ID"));
     if (asset == -1) return DB_IMPORT_REFUSED;  // the asset was refused, so is its thumbnail
     int kit = 0;
@@ -371,7 +370,7 @@ int CDBThumbTable::AddFromImport(CDBTableBase& source, std::int64_t& targetId, u
     targetId = 0;
     int rc = source.CopyRecordTo(*this);
     if (rc != DB_OK) return rc;
-    const CDBAssetTable* assets = core_->TableManager()->AssetTable();
+    const CDBAssetTable* assets = TableManager()->AssetTable();
     if ((rc = LockRecord(data_->recNo())) != DB_OK) return rc;
     SetIDField("ASSET_ID", std::max<std::int64_t>(0, assets->MappedID(source.GetIDField("ASSET_ID"))));
     rc = UnlockRecord(WriteRecord());

@@ -8,13 +8,13 @@
 #include <string>
 
 #include "catalog/engine/db_records.h"
-#include "catalog/engine/db_table_base.h"
+#include "catalog/tables/db_table_set.h"
 
 namespace cat {
 
-class CDBThumbTable : public CDBTableBase {
+class CDBThumbTable : public CDBCatalogTable {
 public:
-    using CDBTableBase::CDBTableBase;
+    using CDBCatalogTable::CDBCatalogTable;
     const char* TableName() const override { return name_.c_str(); }
     const char* IDFieldName() const override { return "THUMB_ID"; }
     unsigned CreateFlags() const override { return flags_; }

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "catalog/api/db_field_set_interface.h"
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/connection/db_table_manager.h"
 #include "catalog/tables/db_asset_table.h"
 #include "catalog/tables/db_file_type_table.h"
 #include "catalog/tables/db_folder_table.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/connection/db_table_manager.h"
 #include "catalog/tables/db_asset_table.h"
 #include "catalog/tests/catalog_fixture.h"
 #include "platform/xbase/code4.h"

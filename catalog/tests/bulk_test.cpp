@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "catalog/engine/db_progress_texts.h"
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/connection/db_table_manager.h"
 #include "catalog/engine/query_result_queue.h"
 #include "catalog/tables/db_asset_table.h"
 #include "catalog/tables/db_file_type_table.h"

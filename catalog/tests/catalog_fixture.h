@@ -11,7 +11,7 @@
 #include "platform/system/testing/temp_dir.h"
 #include "catalog/api/db_folder_interface.h"
 #include "catalog/api/db_query_interface.h"
-#include "catalog/engine/db_connection.h"
+#include "catalog/connection/db_connection.h"
 
 namespace cat::test {
 

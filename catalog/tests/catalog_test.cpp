@@ -7,7 +7,7 @@
 #include <regex>
 #include <vector>
 
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/connection/db_table_manager.h"
 #include "catalog/tables/db_asset_table.h"
 #include "catalog/tables/db_config_table.h"
 #include "catalog/tables/db_field_set_tables.h"

@@ -9,7 +9,7 @@
 #include <tuple>
 
 #include "catalog/api/db_thumbnail_interface.h"
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/connection/db_table_manager.h"
 #include "catalog/tables/db_asset_table.h"
 #include "catalog/tables/db_date_info_table.h"
 #include "catalog/tests/catalog_fixture.h"

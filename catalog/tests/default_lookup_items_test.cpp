@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "catalog/engine/catalog_strings.h"
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/connection/db_table_manager.h"
 #include "catalog/tables/db_default_lookup_items.h"
 #include "catalog/tables/db_lookup_list_table.h"
 #include "catalog/tests/catalog_fixture.h"

@@ -3,7 +3,7 @@
 
 #include "catalog/api/db_field_set_interface.h"
 #include "catalog/engine/db_field_value.h"
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/connection/db_table_manager.h"
 #include "catalog/tables/db_asset_table.h"
 #include "catalog/tables/db_lookup_list_table.h"
 #include "catalog/tables/db_lookup_value_item_table.h"

@@ -2,7 +2,7 @@
 // and the in-memory copy of the fields follows the refill.
 #include <gtest/gtest.h>
 
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/connection/db_table_manager.h"
 #include "catalog/tables/db_field_set_tables.h"
 #include "catalog/tests/catalog_fixture.h"
 

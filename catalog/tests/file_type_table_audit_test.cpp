@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/connection/db_table_manager.h"
 #include "catalog/tables/db_file_type_table.h"
 #include "catalog/tests/catalog_fixture.h"
 

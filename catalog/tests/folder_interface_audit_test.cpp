@@ -94,9 +94,13 @@ TEST_F(FolderRootAuditTest, RootByPathDiscAndDevice) {
         {&CDBFolderInterface::GetFolderRootRecByPnPID, "usb\\vid_0781", stick},
         {&CDBFolderInterface::GetFolderRootRecByPnPID, "USB\\VID_0000", 0},
     };
+    // Called on a local reference: g++ 12's vptr check of "member->*pointer"
+    // reads a wrong address for the fixture (a false report that stops the
+    // sanitizer build).
+    CDBFolderInterface& iface = *folders;
     for (const auto& c : cases) {
         CDBFolderRootRec rec;
-        ASSERT_EQ(DB_OK, (folders->*c.lookup)(c.text, &rec)) << c.text;
+        ASSERT_EQ(DB_OK, (iface.*c.lookup)(c.text, &rec)) << c.text;
         EXPECT_EQ(c.id, rec.FOLD_RT_ID) << c.text;
     }
     EXPECT_EQ(DB_BAD_ARGUMENT, folders->GetFolderRootRecByDiscID("disc-c", nullptr));

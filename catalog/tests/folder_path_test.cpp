@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/connection/db_table_manager.h"
 #include "catalog/tables/db_asset_table.h"
 #include "catalog/tables/db_folder_path_cache.h"
 #include "catalog/tables/db_folder_table.h"

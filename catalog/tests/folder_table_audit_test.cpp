@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/connection/db_table_manager.h"
 #include "catalog/tables/db_folder_root_table.h"
 #include "catalog/tables/db_folder_table.h"
 #include "catalog/tests/catalog_fixture.h"
@@ -75,10 +75,14 @@ TEST_F(FolderTablesAuditTest, RootLookupsByTextAnswerOkWithoutAMatch) {
         {&CDBFolderRootTable::GetRecordByPnPID, "usb\\vid_0781", stick},
         {&CDBFolderRootTable::GetRecordByPnPID, "usb", 42},
     };
+    // Called on a local reference: g++ 12's vptr check of "member->*pointer"
+    // reads a wrong address for the fixture (a false report that stops the
+    // sanitizer build).
+    CDBFolderRootTable& table = *roots;
     for (const Case& c : cases) {
         CDBFolderRootRec rec;
         rec.FOLD_RT_ID = 42;
-        ASSERT_EQ(DB_OK, (roots->*c.lookup)(c.text, rec)) << c.text;
+        ASSERT_EQ(DB_OK, (table.*c.lookup)(c.text, rec)) << c.text;
         EXPECT_EQ(c.id, rec.FOLD_RT_ID) << c.text;
     }
 

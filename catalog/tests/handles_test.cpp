@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "catalog/api/asset_database.h"
+#include "catalog/connection/asset_database.h"
 #include "catalog/api/db_interface_base.h"
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/connection/db_table_manager.h"
 #include "catalog/tables/db_asset_table.h"
 #include "catalog/tables/db_file_type_table.h"
 #include "catalog/tests/catalog_fixture.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/connection/db_table_manager.h"
 #include "catalog/tables/db_asset_table.h"
 #include "catalog/tests/catalog_fixture.h"
 

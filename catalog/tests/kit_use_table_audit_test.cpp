@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/connection/db_table_manager.h"
 #include "catalog/tests/catalog_fixture.h"
 #include "platform/xbase/expr4.h"
 #include "platform/xbase/relate4.h"

@@ -7,7 +7,7 @@
 
 #include "catalog/api/db_lookup_list_interface.h"
 #include "catalog/engine/db_field_value.h"
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/connection/db_table_manager.h"
 #include "catalog/tables/db_field_set_tables.h"
 #include "catalog/tables/db_lookup_value_item_table.h"
 #include "catalog/tests/catalog_fixture.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/connection/db_table_manager.h"
 #include "catalog/tables/db_folder_root_table.h"
 #include "catalog/tables/db_folder_table.h"
 #include "catalog/tests/catalog_fixture.h"

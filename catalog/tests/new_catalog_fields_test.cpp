@@ -8,7 +8,7 @@
 #include <string>
 
 #include "catalog/engine/catalog_strings.h"
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/connection/db_table_manager.h"
 #include "catalog/tables/db_asset_table.h"
 #include "catalog/tables/db_field_set_tables.h"
 #include "catalog/tables/db_lookup_list_table.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/connection/db_table_manager.h"
 #include "catalog/tables/db_asset_table.h"
 #include "catalog/tables/db_file_type_table.h"
 #include "catalog/tests/catalog_fixture.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "catalog/engine/db_field_value.h"
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/connection/db_table_manager.h"
 #include "catalog/tables/db_asset_table.h"
 #include "catalog/tables/db_field_set_tables.h"
 #include "catalog/tables/db_fts_word_table.h"

@@ -148,6 +148,41 @@ TEST_F(TableBaseTest, DeleteRecallReferenceAndCount) {
     EXPECT_EQ(3, live);
 }
 
+// Every optimistic edit of the tables runs through EditFilledRow: the stamp
+// handed back is read while the row is still locked, and a stale stamp
+// writes nothing.
+TEST_F(TableBaseTest, AnEditReadsItsRowBackWhileTheRowIsStillLocked) {
+    const std::int64_t id = probe->Add("before");
+    const CDBTimestamp first = probe->GetTimeStampField("TS");
+    CDBConnection other;
+    ASSERT_EQ(DB_OK, other.Connect(catalogPath, DB_MODE_SHARED));
+    ProbeTable theirs(other.Core());
+    ASSERT_EQ(DB_OK, theirs.Open(0));
+
+    int lockedElsewhere = DB_OK;
+    CDBTimestamp handedBack = 0;
+    ASSERT_EQ(DB_OK, probe->EditFilledRow(
+                         id, first, [&] { probe->SetFieldText("NAME", "after"); },
+                         [&] {
+                             handedBack = probe->GetTimeStampField("TS");
+                             lockedElsewhere = theirs.LockRowByID(id);
+                             if (lockedElsewhere == DB_OK) theirs.UnlockRecord(DB_OK);
+                         }));
+    EXPECT_EQ(DB_LOCKED, lockedElsewhere);
+    EXPECT_NE(first, handedBack);
+    ASSERT_EQ(DB_OK, theirs.LockRowByID(id));  // released afterwards
+    EXPECT_EQ(handedBack, theirs.GetTimeStampField("TS"));
+    EXPECT_EQ("after", theirs.GetFieldText("NAME"));
+    ASSERT_EQ(DB_OK, theirs.UnlockRecord(DB_OK));
+
+    bool filled = false, readBack = false;
+    EXPECT_EQ(DB_STALE_RECORD, probe->EditFilledRow(id, first, [&] { filled = true; }, [&] { readBack = true; }));
+    EXPECT_FALSE(filled);
+    EXPECT_FALSE(readBack);
+    EXPECT_EQ(DB_NOT_FOUND, probe->EditFilledRow(id + 100, first, [&] { filled = true; }, [&] { readBack = true; }));
+    EXPECT_FALSE(filled);
+}
+
 TEST_F(TableBaseTest, CreateWithoutDescriptionsIsRefused) {
     ProbeTable scratch(conn.Core());
     xbase::Field4info fields;

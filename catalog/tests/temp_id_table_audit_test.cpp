@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/connection/db_table_manager.h"
 #include "catalog/tables/db_folder_table.h"
 #include "catalog/tables/db_mtable_base.h"
 #include "catalog/tables/db_temp_id_table.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "catalog/api/db_thumbnail_interface.h"
-#include "catalog/engine/db_table_manager.h"
+#include "catalog/connection/db_table_manager.h"
 #include "catalog/tables/db_thumb_defn_table.h"
 #include "catalog/tables/db_thumb_table.h"
 #include "catalog/tests/catalog_fixture.h"

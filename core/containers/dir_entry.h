@@ -12,6 +12,7 @@
 
 class CDataManager;
 class CDirEntry;
+class MetadataValue;
 
 // Counted handle to a directory entry. Copying, assigning and releasing take
 // the program-wide entry lock, so handles to one entry may be shared by threads.
@@ -64,6 +65,22 @@ public:
     }
     virtual bool IsSkippedForPreview() const { return false; }
     virtual bool IsOrdinaryImage() const { return false; }
+    // The entry's develop-settings text; empty when it has none.
+    virtual void GetDevelopSettings(std::u16string& out, int option) const {
+        (void)option;
+        out.clear();
+    }
+    // The value of one metadata field (an id of the metadata field table);
+    // false when the entry has none.
+    virtual bool GetMetadataValue(int fieldId, MetadataValue& out, int option1, int option2) const {
+        (void)fieldId;
+        (void)out;
+        (void)option1;
+        (void)option2;
+        return false;
+    }
+    // Whether the entry's file is a raw camera image.
+    virtual bool IsRAW() const { return false; }
 };
 
 // Ordered table of entry handles.

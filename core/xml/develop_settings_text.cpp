@@ -22,29 +22,29 @@ std::string FloatTag(std::string_view id) { return "<float id=\"" + std::string(
 }  // namespace
 
 std::int32_t DevelopSettingsText::GetRawInt(std::string_view openTag) const {
-    if (m_text.size() < 2 || openTag.empty()) return 0;
-    const std::size_t start = m_text.find(openTag);
+    if (text_.size() < 2 || openTag.empty()) return 0;
+    const std::size_t start = text_.find(openTag);
     if (start == std::string::npos || start < 2) return 0;
     const std::size_t valueStart = start + openTag.size();
-    const std::size_t end = m_text.find(kIntEnd, valueStart);
+    const std::size_t end = text_.find(kIntEnd, valueStart);
     if (end == std::string::npos) return 0;
-    return ParseInt32(std::string_view(m_text).substr(valueStart, end - valueStart));
+    return ParseInt32(std::string_view(text_).substr(valueStart, end - valueStart));
 }
 
 bool DevelopSettingsText::Replace(std::string_view openTag, std::string_view endTag, const std::string& value) {
     if (openTag.empty()) return false;
-    const std::size_t start = m_text.find(openTag);
+    const std::size_t start = text_.find(openTag);
     if (start == std::string::npos) return false;
-    const std::size_t end = m_text.find(endTag, start + openTag.size());
+    const std::size_t end = text_.find(endTag, start + openTag.size());
     if (end == std::string::npos) return false;
-    m_text.replace(start, end - start, std::string(openTag) + value);
+    text_.replace(start, end - start, std::string(openTag) + value);
     return true;
 }
 
 bool DevelopSettingsText::Insert(std::string_view openTag, std::string_view endTag, const std::string& value) {
-    const std::size_t at = m_text.find(kParametersEnd);
+    const std::size_t at = text_.find(kParametersEnd);
     if (at == std::string::npos || at < 2) return false;
-    m_text.insert(at, "\t\t" + std::string(openTag) + value + std::string(endTag) + "\n");
+    text_.insert(at, "\t\t" + std::string(openTag) + value + std::string(endTag) + "\n");
     return true;
 }
 

@@ -14,10 +14,10 @@
 class DevelopSettingsText {
 public:
     DevelopSettingsText() = default;
-    explicit DevelopSettingsText(std::string text) : m_text(std::move(text)) {}
+    explicit DevelopSettingsText(std::string text) : text_(std::move(text)) {}
 
-    const std::string& GetText() const { return m_text; }
-    void SetText(std::string text) { m_text = std::move(text); }
+    const std::string& GetText() const { return text_; }
+    void SetText(std::string text) { text_ = std::move(text); }
 
     // The decimal value after the open tag (as atoi reads it); 0 when the
     // text is shorter than 2 characters, the tag is missing or starts at one
@@ -55,5 +55,5 @@ private:
     void SetInt(std::string_view id, std::int32_t value);
     void SetFloat(std::string_view id, double value);
 
-    std::string m_text;
+    std::string text_;
 };

@@ -26,6 +26,10 @@ void InitExiv2() {
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::warn);
         Exiv2::LogMsg::setHandler(LogHandler);
         Exiv2::XmpParser::initialize();
+#ifdef EXV_ENABLE_BMFF
+        // HEIF, AVIF and CR3 files carry their metadata in boxes.
+        Exiv2::enableBMFF(true);
+#endif
     });
 }
 

@@ -265,6 +265,44 @@ bool CanWriteMetadataInto(const fs::path& file) {
     }
 }
 
+// Puts the list's EXIF, IPTC, XMP, own items and colour profile into an
+// opened image whose metadata was read (exiv2 writes them afterwards).
+static void ApplyListToImage(Exiv2::Image& image, const CMetadataList* list) {
+    auto exif = GetExifItemList(list);
+    auto iptc = GetIptcTable(list);
+    auto own = GetQelTable(list);
+
+    Exiv2::ExifData exifData = image.exifData();
+    if (exif) ExifIntoExiv2(*exif, exifData);
+    else exifData.clear();
+    image.setExifData(exifData);
+
+    Exiv2::IptcData iptcData;
+    if (iptc) IptcTableToExiv2(*iptc, iptcData);
+    image.setIptcData(iptcData);
+
+    // XMP only when the list carries it (a packet or own properties);
+    // it then mirrors the user-facing EXIF and the IPTC values.
+    std::string packet = ListXmpPacket(list);
+    bool wantXmp = !packet.empty() || (own && !own->Empty());
+    if (wantXmp && !SyncTablesToXmp(exif.get(), iptc.get(), own.get(), false, &packet)) {
+        packet.clear();
+        SyncTablesToXmp(exif.get(), iptc.get(), own.get(), false, &packet);
+    }
+    image.clearXmpData();
+    if (!wantXmp || IsXmpEmpty(packet)) {
+        image.clearXmpPacket();
+    } else {
+        image.setXmpPacket(packet);
+        image.writeXmpFromPacket(true);
+    }
+    MetadataItemPtr icc(list ? list->FindItem(MDK_ICC) : nullptr);
+    if (icc && icc->GetData() && icc->GetDataLength() > 0) {
+        Exiv2::DataBuf buf(icc->GetBytes(), static_cast<long>(icc->GetDataLength()));
+        image.setIccProfile(buf, false);
+    }
+}
+
 bool WriteMetadataListToFile(const fs::path& file, const CMetadataList* list, WriteTarget* wrote) {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) {
@@ -299,39 +337,7 @@ bool WriteMetadataListToFile(const fs::path& file, const CMetadataList* list, Wr
         auto image = Exiv2::ImageFactory::open(temp.path.string());
         if (!image.get()) return false;
         image->readMetadata();
-        auto exif = GetExifItemList(list);
-        auto iptc = GetIptcTable(list);
-        auto own = GetQelTable(list);
-
-        Exiv2::ExifData exifData = image->exifData();
-        if (exif) ExifIntoExiv2(*exif, exifData);
-        else exifData.clear();
-        image->setExifData(exifData);
-
-        Exiv2::IptcData iptcData;
-        if (iptc) IptcTableToExiv2(*iptc, iptcData);
-        image->setIptcData(iptcData);
-
-        // XMP only when the list carries it (a packet or own properties);
-        // it then mirrors the user-facing EXIF and the IPTC values.
-        std::string packet = ListXmpPacket(list);
-        bool wantXmp = !packet.empty() || (own && !own->Empty());
-        if (wantXmp && !SyncTablesToXmp(exif.get(), iptc.get(), own.get(), false, &packet)) {
-            packet.clear();
-            SyncTablesToXmp(exif.get(), iptc.get(), own.get(), false, &packet);
-        }
-        image->clearXmpData();
-        if (!wantXmp || IsXmpEmpty(packet)) {
-            image->clearXmpPacket();
-        } else {
-            image->setXmpPacket(packet);
-            image->writeXmpFromPacket(true);
-        }
-        MetadataItemPtr icc(list ? list->FindItem(MDK_ICC) : nullptr);
-        if (icc && icc->GetData() && icc->GetDataLength() > 0) {
-            Exiv2::DataBuf buf(icc->GetBytes(), static_cast<long>(icc->GetDataLength()));
-            image->setIccProfile(buf, false);
-        }
+        ApplyListToImage(*image, list);
         image->writeMetadata();
     } catch (const std::exception& e) {
         mdmodel::LogFailure(file.c_str(), e.what());
@@ -479,4 +485,29 @@ ExifMetadata* PrepareSaveExif(const CMetadataList* list, const ExifMetadata* pag
     ExifMetadata* out = block ? block : new ExifMetadata;
     out->Add(item);
     return out;
+}
+
+bool WriteMetadataListToMemory(std::vector<std::uint8_t>* bytes, const CMetadataList* list) {
+    if (!bytes || bytes->empty()) return false;
+    try {
+        mdmodel::InitExiv2();
+        RegisterXmpNamespaces();
+        auto image = Exiv2::ImageFactory::open(bytes->data(), static_cast<long>(bytes->size()));
+        if (!image.get() || image->checkMode(Exiv2::mdExif) != Exiv2::amReadWrite) return false;
+        image->readMetadata();
+        ApplyListToImage(*image, list);
+        image->writeMetadata();
+        Exiv2::BasicIo& io = image->io();
+        if (io.open() != 0) return false;
+        std::vector<std::uint8_t> out(io.size());
+        io.seek(0, Exiv2::BasicIo::beg);
+        const long read = out.empty() ? 0 : io.read(out.data(), static_cast<long>(out.size()));
+        io.close();
+        if (read != static_cast<long>(out.size())) return false;
+        *bytes = std::move(out);
+        return true;
+    } catch (const std::exception& e) {
+        mdmodel::LogFailure("memory image", e.what());
+        return false;
+    }
 }

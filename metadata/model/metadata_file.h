@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 inline constexpr std::size_t kMaxSidecarPath = 270;
 
@@ -44,6 +45,10 @@ enum class WriteTarget { File, Sidecar };
 // and leaves the file as it was on any failure.
 bool WriteMetadataListToFile(const std::filesystem::path& file, const CMetadataList* list,
                              WriteTarget* wrote = nullptr);
+
+// The same into an image file held in memory (a format exiv2 writes);
+// `bytes` is replaced by the rewritten file. False leaves them as they were.
+bool WriteMetadataListToMemory(std::vector<std::uint8_t>* bytes, const CMetadataList* list);
 
 // The three tables from a list: its EXIF, IPTC and own items, completed from
 // its XMP packet (values the native items lack). A table is null when the

@@ -401,6 +401,15 @@ bool LoadPanel(wxPanel* panel, wxWindow* parent, UINT id) {
     return wxXmlResource::Get()->LoadPanel(panel, parent, wxString::Format("%u", id));
 }
 
+std::string LoadTemplateCaption(UINT id) {
+    LoadXrcFiles();
+    wxLogNull quiet;
+    const wxXmlNode* node = wxXmlResource::Get()->GetResourceNode(wxString::Format("%u", id));
+    for (const wxXmlNode* child = node ? node->GetChildren() : nullptr; child; child = child->GetNext())
+        if (child->GetName() == "title" || child->GetName() == "label") return child->GetNodeContent().utf8_string();
+    return {};
+}
+
 wxMenu* LoadMenu(UINT id) {
     LoadXrcFiles();
     wxLogNull quiet;

@@ -100,6 +100,9 @@ bool LoadXrcFiles();
 bool HasXrcObject(const std::string& cls, UINT id);
 bool LoadDialog(wxDialog* dlg, wxWindow* parent, UINT id);
 bool LoadPanel(wxPanel* panel, wxWindow* parent, UINT id);  // property pages
+// The caption a dialog or page template gives itself (its title or label);
+// empty when it has none.
+std::string LoadTemplateCaption(UINT id);
 wxMenu* LoadMenu(UINT id);
 wxMenuBar* LoadMenuBar(UINT id);
 

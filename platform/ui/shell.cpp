@@ -3,6 +3,7 @@
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/dnd.h>
+#include <wx/image.h>
 #include <wx/taskbar.h>
 #include <wx/utils.h>
 #include <wx/webview.h>
@@ -12,6 +13,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/ui/dc.h"
 #include "platform/ui/resources.h"
 
 namespace ui {
@@ -46,6 +48,11 @@ wxDataObjectComposite* MakeDataObject(const TransferData& data) {
     if (data.text) all->Add(new wxTextDataObject(wxString::FromUTF8(*data.text)), data.files.empty());
     for (const auto& [fmt, bytes] : data.custom) {
         auto* c = new wxCustomDataObject(CustomFormat(fmt));
+        c->SetData(bytes.size(), bytes.data());
+        all->Add(c);
+    }
+    for (const auto& [type, bytes] : data.mime) {
+        auto* c = new wxCustomDataObject(wxDataFormat(wxString::FromUTF8(type)));
         c->SetData(bytes.size(), bytes.data());
         all->Add(c);
     }
@@ -164,6 +171,42 @@ std::optional<std::string> GetClipboardCustom(UINT format) {
 bool IsClipboardFormatAvailable(UINT format) {
     wxClipboardLocker lock;
     return !!lock && wxTheClipboard->IsSupported(CustomFormat(format));
+}
+
+bool IsClipboardMimeAvailable(const std::string& mime) {
+    wxClipboardLocker lock;
+    return !!lock && wxTheClipboard->IsSupported(wxDataFormat(wxString::FromUTF8(mime)));
+}
+
+std::optional<std::string> GetClipboardMime(const std::string& mime) {
+    wxClipboardLocker lock;
+    const wxDataFormat df(wxString::FromUTF8(mime));
+    if (!lock || !wxTheClipboard->IsSupported(df)) return std::nullopt;
+    wxCustomDataObject c(df);
+    if (!wxTheClipboard->GetData(c)) return std::nullopt;
+    return std::string(static_cast<const char*>(c.GetData()), c.GetSize());
+}
+
+bool IsClipboardPictureAvailable() {
+    wxClipboardLocker lock;
+    return !!lock && wxTheClipboard->IsSupported(wxDF_BITMAP);
+}
+
+std::optional<ClipboardPicture> GetClipboardPicture() {
+    wxClipboardLocker lock;
+    if (!lock || !wxTheClipboard->IsSupported(wxDF_BITMAP)) return std::nullopt;
+    wxBitmapDataObject data;
+    if (!wxTheClipboard->GetData(data) || !data.GetBitmap().IsOk()) return std::nullopt;
+    const wxImage img = data.GetBitmap().ConvertToImage();
+    if (!img.IsOk()) return std::nullopt;
+    ClipboardPicture p;
+    p.width = img.GetWidth();
+    p.height = img.GetHeight();
+    p.hasAlpha = img.HasAlpha();
+    p.bgra.resize(static_cast<size_t>(p.width) * p.height * 4);
+    if (!ImageToBgra(img, BgraBuffer{p.bgra.data(), p.width, p.height, static_cast<std::ptrdiff_t>(p.width) * 4, false}))
+        return std::nullopt;
+    return p;
 }
 
 DWORD DoDragDrop(Window* source, const TransferData& data, DWORD allowed) {

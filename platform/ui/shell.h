@@ -3,6 +3,8 @@
 // launcher and the embedded web view with its script bridge.
 #pragma once
 
+#include <cstdint>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -31,15 +33,30 @@ std::vector<std::filesystem::path> ParseUriList(const std::string& text);
 
 // What goes onto the clipboard or into a drag, in several formats at once.
 struct TransferData {
-    std::optional<std::string> text;
-    std::vector<std::filesystem::path> files;
-    std::vector<std::pair<UINT, std::string>> custom;  // format id, bytes
+    std::optional<std::string> text{};
+    std::vector<std::filesystem::path> files{};
+    std::vector<std::pair<UINT, std::string>> custom{};  // format id, bytes
+    std::vector<std::pair<std::string, std::string>> mime{};  // MIME type ("image/bmp"...), bytes
 };
 bool SetClipboard(const TransferData& data);
 std::optional<std::string> GetClipboardText();
 std::vector<std::filesystem::path> GetClipboardFiles();
 std::optional<std::string> GetClipboardCustom(UINT format);
 bool IsClipboardFormatAvailable(UINT format);  // custom formats only
+// Data of any MIME type the clipboard offers ("image/bmp" is a BMP file).
+bool IsClipboardMimeAvailable(const std::string& mime);
+std::optional<std::string> GetClipboardMime(const std::string& mime);
+// A picture on the clipboard in any image type the toolkit reads (PNG first),
+// decoded: rows top-down of B, G, R, A bytes (straight alpha; 255 where the
+// picture has none).
+struct ClipboardPicture {
+    int width = 0;
+    int height = 0;
+    bool hasAlpha = false;
+    std::vector<std::uint8_t> bgra;
+};
+bool IsClipboardPictureAvailable();
+std::optional<ClipboardPicture> GetClipboardPicture();
 inline constexpr UINT CF_TEXT = 1;
 inline constexpr UINT CF_UNICODETEXT = 13;
 inline constexpr UINT CF_HDROP = 15;

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "platform/ui/frame.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/resources.h"
+#include "platform/ui/tool_bar.h"
 
 namespace ui {
 

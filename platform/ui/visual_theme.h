@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/ui/frame.h"
+#include "platform/ui/visual_manager.h"
 
 namespace ui {
 

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "common/pimage/bitmap/dib_factory.h"
+#include "platform/system/text.h"
 #include "plugins/image.h"
 #include "plugins/tests/plugin_test_env.h"
 #include "plugins/plugin_text.h"
@@ -177,6 +178,43 @@ TEST_F(ImageTest, FailuresGiveTheirCodes) {
     Image again(dir + "/crash.flt", 0);
     EXPECT_EQ(again.Open(), kImageErrNoDecoder);
     again.Close();
+}
+
+TEST_F(ImageTest, DescribingTexts) {
+    Link("ID_TestWide.apl");
+    Start();
+    const std::string path = File("Beach.tst", TstBytes(6, 4, 1));
+    struct Case {
+        const std::string* path;
+        int width, height, bits, pages;
+        bool parentheses, folder, format;
+        std::string text;
+    };
+    const Case cases[] = {
+        {nullptr, 640, 480, 24, 3, true, false, false, "(3@640x480x24b )"},
+        {&path, 640, 480, 8, 1, false, false, true, "beach.tst 640x480x256 test format"},
+        {&path, 6, 4, 64, 1, true, true, false, sys::LowerCase(dir) + "/beach.tst (6x4x64b )"},
+        // Without a size only the name part, as it stands.
+        {&path, 0, 480, 24, 1, true, false, true, "Beach.tst "},
+        {nullptr, 0, 0, 24, 1, true, false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Image::FormatImageInfoText(c.path, apl::FourCC("TST"), c.width, c.height, c.bits, c.pages,
+                                             c.parentheses, c.folder, c.format),
+                  c.text);
+    }
+    EXPECT_EQ(Image::FormatIdToText(apl::FourCC("TST")), "TST");
+    EXPECT_EQ(Image::FormatIdToText(apl::FourCC("PSF")), "");  // no decoder lists it
+
+    Image image(path, 0);
+    EXPECT_EQ(image.DescribePageColours(), "Unknown colours");  // no pages read yet
+    ASSERT_EQ(image.LoadAllPageInfo(), 0);
+    EXPECT_EQ(image.DescribePageColours(), "Millions of colours");
+    Image missing(dir + "/missing.tst", 0);
+    EXPECT_NE(missing.Open(), 0);
+    missing.Close();
+    EXPECT_FALSE(missing.GetErrorText().empty());
 }
 
 TEST_F(ImageTest, ThreadsDecodeThroughOneDecoderAtOnce) {

@@ -12,6 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <limits>
 #include <vector>
 
 #include "common/pimage/bitmap/dib_ptr.h"
@@ -26,6 +28,10 @@ using sys::RGBQUAD;
 
 // The 32-bit pixel-format code of a bitmap.
 using DIBPixelFormat = std::uint32_t;
+
+namespace cereal {
+class BinaryInputArchive;
+}
 inline constexpr DIBPixelFormat kDIB_RGB555 = 0x25;
 inline constexpr DIBPixelFormat kDIB_BGR24 = 0x28;
 inline constexpr DIBPixelFormat kDIB_BGRA32 = 0x128;
@@ -87,6 +93,8 @@ public:
     struct AdoptTag {};
     struct FromHGlobalTag {};
     struct FromHBitmapTag {};
+    struct FromArchiveTag {};
+    struct FromFileTag {};
 
     // 1. From parameters. `adoptBits` (or null) becomes the pixel memory.
     CDIB(int width, int height, int bpp, int paletteEntries, const RGBQUAD* palette,
@@ -106,6 +114,11 @@ public:
     CDIB(FromHBitmapTag, gdi::HBITMAP bitmap, bool deleteAfterCopy);
     // 6. From a packed bitmap in a global-memory block.
     CDIB(FromHGlobalTag, HGLOBAL block, bool freeAfterCopy, bool copy);
+    // 7. One bitmap record read from a binary archive (see LoadFromArchive),
+    // or from a file holding one.
+    CDIB(FromArchiveTag, cereal::BinaryInputArchive& archive, bool stripsAllowed, bool forceStrips,
+         std::uint64_t available = std::numeric_limits<std::uint64_t>::max());
+    CDIB(FromFileTag, std::filesystem::path path, bool stripsAllowed, bool forceStrips);
 
     ~CDIB();
     CDIB(const CDIB&) = delete;
@@ -172,6 +185,16 @@ public:
     const CDIBPtr& GetParent() const { return m_parent; }
     // The registry key of the bitmap's pixel buffer: m_bits, or the first strip.
     const void* GetBufferKey() const;
+
+    // Reads one bitmap record: int32 width, height, bits per pixel (8, 16,
+    // 24, 32 or 64), row length and biCompression, then height rows of row
+    // length bytes, bottom row first, all little-endian. 0 for another depth
+    // (nothing more is read); a record that does not describe itself
+    // consistently, or announces more bytes than `available`, is refused
+    // before anything is allocated (throws); a short read throws. 8-bit
+    // records get the grey ramp.
+    int LoadFromArchive(cereal::BinaryInputArchive& archive, int stripsAllowed, int forceStrips,
+                        std::uint64_t available = std::numeric_limits<std::uint64_t>::max());
 
 private:
     void BuildHeader(int width, int height, int bpp, int paletteEntries, const RGBQUAD* palette,

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/pimage/bitmap/dib.h"
+#include "common/pimage/bitmap/dib_quantize.h"
 #include "platform/system/memory.h"
 
 namespace {
@@ -165,13 +166,8 @@ gdi::HPALETTE CDIB::CreatePalette(double gamma) const {
     const int entries = GetPaletteSize();
     const RGBQUAD* table = GetPalette();
     if (entries == 0 || !table) return nullptr;
-    // The display gamma table: entry i = floor(255 x (i / 255)^(1 / gamma)),
-    // gamma 0 standing for 1.
     std::uint8_t map[256];
-    const double g = gamma == 0.0 ? 1.0 : gamma;
-    for (int i = 0; i < 256; ++i)
-        map[i] = g == 1.0 ? static_cast<std::uint8_t>(i)
-                          : static_cast<std::uint8_t>(255.0 * std::pow(i / 255.0, 1.0 / g));
+    BuildGammaMap(gamma, map);
     std::vector<std::uint8_t> storage(sizeof(gdi::LOGPALETTE) + sizeof(gdi::PALETTEENTRY) * entries);
     auto* lp = reinterpret_cast<gdi::LOGPALETTE*>(storage.data());
     lp->palVersion = 0x300;

@@ -370,27 +370,3 @@ DIBPixelFormat FindBestPixelFormat(DIBPixelFormat from, const DIBPixelFormat* ca
     }
     return best;
 }
-
-CDIBPtr ConvertDIBToFormat(const CDIBPtr& src, DIBPixelFormat format, ProgressProc proc, void* userData) {
-    if (src.IsEmpty()) return {};
-    const DIBPixelFormat from = src->GetPixelFormat();
-    if (from == format) return src;
-    using Fn = CDIBPtr (*)(const CDIBPtr&, ProgressProc, void*);
-    struct Pair {
-        DIBPixelFormat from, to;
-        Fn fn;
-    };
-    static const Pair pairs[] = {
-        {0x50, 0x28, ConvertGray16To24}, {0x50, 0x128, ConvertGray16To32},
-        {0x50, 0x30, ConvertGray16To64}, {0x50, 0x48, ConvertGray16ToGray8},
-        {0x48, 0x128, ConvertGray8To32}, {0x48, 0x50, ConvertGray8ToGray16},
-        {0x28, 0x128, Convert24To32},    {0x28, 0x50, Convert24ToGray16},
-        {0x28, 0x30, Convert24To64},     {0x128, 0x28, Convert32To24},
-        {0x128, 0x30, Convert32To64},    {0x128, 0x48, Convert32ToGray8},
-        {0x30, 0x128, Convert64To32},    {0x30, 0x28, Convert64To24},
-        {0x30, 0x50, Convert64ToGray16},
-    };
-    for (const Pair& p : pairs)
-        if (p.from == from && p.to == format) return p.fn(src, proc, userData);
-    return {};
-}

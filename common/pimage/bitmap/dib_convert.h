@@ -39,8 +39,6 @@ CDIBPtr FlattenAlphaOnWhite(const CDIBPtr& src, ProgressProc proc = nullptr, voi
 int GetConversionCost(DIBPixelFormat from, DIBPixelFormat to);
 DIBPixelFormat FindBestPixelFormat(DIBPixelFormat from, const DIBPixelFormat* candidates, int count);
 
-// General conversion to any format. Only the pairs above (and the identity)
-// are known here; other pairs give an empty handle until the general
-// converter joins.
+// General conversion to any format (dib_format.h).
 CDIBPtr ConvertDIBToFormat(const CDIBPtr& src, DIBPixelFormat format, ProgressProc proc = nullptr,
-                           void* userData = nullptr);
+                           void* userData = nullptr, const RGBQUAD* palette = nullptr, int paletteCount = 0);

@@ -1,5 +1,6 @@
 #include "common/pimage/bitmap/dib_factory.h"
 
+#include "platform/par/par.h"
 #include "platform/system/eventlog.h"
 
 #include <algorithm>
@@ -469,6 +470,24 @@ void CDIBFactory::ReportDIBs() {
     DIBDebugOut("----------------------\n\n");
 }
 
+namespace {
+
+// Runs copy(i) for i in [0, count): on the calling thread for small copies,
+// spread over the threads for large ones.
+template <class Copy>
+void CopyInParallel(std::size_t bytes, long long count, Copy&& copy) {
+    constexpr std::size_t kParallelBytes = 4 << 20;
+    if (bytes < kParallelBytes || count < 2) {
+        for (long long i = 0; i < count; ++i) copy(i);
+        return;
+    }
+    par::For(count, 0, [&](par::BlockContext& block) {
+        for (long long i = block.begin(); i < block.end(); ++i) copy(i);
+    });
+}
+
+}  // namespace
+
 CDIBPtr CDIBFactory::CloneDIB(const CDIBPtr& source) {
     if (source.IsEmpty()) return {};
     const CDIB& src = *source;
@@ -479,13 +498,22 @@ CDIBPtr CDIBFactory::CloneDIB(const CDIBPtr& source) {
                       src.GetPalette(), nullptr, grey, 0);
         if (!copy.IsEmpty()) {
             const std::size_t n = static_cast<std::size_t>(std::min(src.GetStride(), copy->GetStride()));
-            for (int y = 0; y < src.GetHeight(); ++y)
-                std::memcpy(copy->GetScanLine(y), src.GetScanLine(y), n);
+            CopyInParallel(static_cast<std::size_t>(src.GetHeight()) * n, src.GetHeight(), [&](long long y) {
+                std::memcpy(copy->GetScanLine(static_cast<int>(y)), src.GetScanLine(static_cast<int>(y)), n);
+            });
         }
     } else {
         std::uint8_t* array = DIBAllocArray(src.GetImageSize());
         if (array) {
-            std::memcpy(array, src.GetBits(), src.GetImageSize());
+            // In pieces of 1 MiB, so that a large copy (and the first touch of
+            // its new pages) is spread over the threads.
+            constexpr std::size_t kPiece = 1 << 20;
+            const std::size_t size = src.GetImageSize();
+            const std::uint8_t* from = src.GetBits();
+            CopyInParallel(size, static_cast<long long>((size + kPiece - 1) / kPiece), [&](long long i) {
+                const std::size_t at = static_cast<std::size_t>(i) * kPiece;
+                std::memcpy(array + at, from + at, std::min(kPiece, size - at));
+            });
             copy = GetDIB(src.GetWidth(), src.GetHeight(), src.GetBitCount(), src.GetPaletteSize(),
                           src.GetPalette(), array, grey, 0);
             if (copy.IsEmpty()) DIBFreeArray(array);

@@ -43,6 +43,13 @@ public:
     // pixels were copied; other sections then belong to the bitmap. Empty for
     // a null or unreadable handle.
     CDIBPtr GetDIBFromHBITMAP(gdi::HBITMAP bitmap);
+    // One bitmap record from an archive or a file (CDIB::LoadFromArchive),
+    // read under the factory's lock; empty (and the failure flag set) for a
+    // refused, short or unreadable record. `available`: the bytes left in
+    // the archive's source, when known.
+    CDIBPtr GetDIBFromArchive(cereal::BinaryInputArchive& archive, bool forceStrips,
+                              std::uint64_t available = std::numeric_limits<std::uint64_t>::max());
+    CDIBPtr GetDIBFromFile(std::filesystem::path path, bool forceStrips);
     CDIBPtr CloneDIB(const CDIBPtr& source);
     CDIBPtr RegisterDIB(const CDIBPtr& dib);
     void UnregisterDIB(const void* key, std::size_t imageSize);

@@ -1,28 +1,31 @@
 // The shape every program effect shares: one object that is both the effect
-// implementation and its single draw transform, a constant block laid out as
-// its kernel reads it, property accessors generated from a table, the XML
-// registration text, shader loading from "D2DCustomEffects" and the
-// rectangle mappings.
+// implementation and its single draw transform, a constant block (one struct
+// of effect_kernels.h, the layout its kernel reads), property accessors
+// generated from a table, the XML registration text, shader loading from
+// "D2DCustomEffects" and the rectangle mappings.
 #pragma once
 
 #include "common/pimage/gpu/direct2d_utils.h"
+#include "common/pimage/gpu/effect_kernels.h"
 
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <utility>
 
-namespace gfx {
+namespace pgpu {
 
-using ID2D1EffectImpl = IEffectImpl;
-using ID2D1DrawTransform = IDrawTransform;
-using ID2D1Transform = ITransform;
-using ID2D1TransformNode = ITransformNode;
-using ID2D1EffectContext = EffectContext;
-using ID2D1TransformGraph = TransformGraph;
-using ID2D1DrawInfo = DrawInfo;
-using ID2D1Factory1 = Factory;
-using D2D1_RECT_L = RectL;
+// The interfaces under the names the program's effects use.
+using ID2D1EffectImpl = gfx::IEffectImpl;
+using ID2D1DrawTransform = gfx::IDrawTransform;
+using ID2D1Transform = gfx::ITransform;
+using ID2D1TransformNode = gfx::ITransformNode;
+using ID2D1EffectContext = gfx::EffectContext;
+using ID2D1TransformGraph = gfx::TransformGraph;
+using ID2D1DrawInfo = gfx::DrawInfo;
+using ID2D1Factory1 = gfx::Factory;
+using D2D1_RECT_L = gfx::RectL;
 
 enum class D2DSetter : uint8_t {
     Clamped,     // limited to [lo, hi]; NaN gives lo
@@ -37,7 +40,7 @@ struct D2DPropertySpec {
     const char* type;         // as written in the description: float, vector2 ...
     const char* displayName;
     const char* description;  // further sub-property elements, or ""
-    uint32_t offset;          // in m_constants
+    uint32_t offset;          // in m_constants (offsetof the block's member)
     uint32_t size;            // 4, or 8 for vector2
     D2DSetter setter;
     float lo, hi, adjust;
@@ -45,28 +48,38 @@ struct D2DPropertySpec {
 
 enum class D2DMapping : uint8_t { PassThrough, EqualPair, Pair };
 
-inline constexpr HRESULT kInsufficientBuffer = static_cast<HRESULT>(0x8007007Au);
+inline constexpr gfx::HRESULT kInsufficientBuffer = static_cast<gfx::HRESULT>(0x8007007Au);
 
 // Derived provides: kClsid, kShaderId, kShaderFile, kDisplayName, kAuthor,
 // kCategory, kDescription, kInputs (array of names), kInputsComment (bool),
-// kProps (array of D2DPropertySpec), kConstantBytes, kMapping, and a
-// constructor that stores the initial values.
-template <class Derived, size_t kBlockBytes>
+// kProps (array of D2DPropertySpec), kMapping, and a constructor that stores
+// the initial values into m_constants. Constants is the constant block.
+template <class Derived, class Constants>
 class CD2DEffectBase : public ID2D1EffectImpl, public ID2D1DrawTransform {
+    static_assert(std::is_trivially_copyable_v<Constants> && std::is_standard_layout_v<Constants>);
+
 public:
+    using HRESULT = gfx::HRESULT;
+    using UINT32 = gfx::UINT32;
+    using ULONG = gfx::ULONG;
+    using BYTE = gfx::BYTE;
+    using GUID = gfx::GUID;
+    using RectL = gfx::RectL;
+    static constexpr size_t kConstantBytes = sizeof(Constants);
+
     // ---- reference counting and interfaces ----
     HRESULT QueryInterface(const GUID& iid, void** out) override {
-        if (!out) return E_INVALIDARG;
-        if (iid == IID_IEffectImpl || iid == IID_IUnknownBase) {
+        if (!out) return gfx::E_INVALIDARG;
+        if (iid == gfx::IID_IEffectImpl || iid == gfx::IID_IUnknownBase) {
             *out = static_cast<ID2D1EffectImpl*>(this);
-        } else if (iid == IID_IDrawTransform || iid == IID_ITransform || iid == IID_ITransformNode) {
+        } else if (iid == gfx::IID_IDrawTransform || iid == gfx::IID_ITransform || iid == gfx::IID_ITransformNode) {
             *out = static_cast<ID2D1DrawTransform*>(this);
         } else {
             *out = nullptr;
-            return E_NOINTERFACE;
+            return gfx::E_NOINTERFACE;
         }
         AddRef();
-        return S_OK;
+        return gfx::S_OK;
     }
     ULONG AddRef() override { return ULONG(++m_refCount); }
     ULONG Release() override {
@@ -106,75 +119,75 @@ public:
         return x;
     }
     static HRESULT Register(ID2D1Factory1* factory) {
-        if (!factory) return E_INVALIDARG;
+        if (!factory) return gfx::E_INVALIDARG;
+        RegisterEffectKernels();
         static const auto bindings = MakeBindings(std::make_index_sequence<std::size(Derived::kProps)>{});
         const std::string xml = Description();
         return factory->RegisterEffectFromString(Derived::kClsid, xml, bindings.data(), UINT32(bindings.size()),
                                                  &Derived::CreateEffectImpl);
     }
-    static HRESULT CreateEffectImpl(IUnknownBase** out) {
-        if (!out) return E_INVALIDARG;
+    static HRESULT CreateEffectImpl(gfx::IUnknownBase** out) {
+        if (!out) return gfx::E_INVALIDARG;
         auto* e = new (std::nothrow) Derived();
         if (!e) {
             *out = nullptr;
-            return E_OUTOFMEMORY;
+            return gfx::E_OUTOFMEMORY;
         }
         *out = static_cast<ID2D1EffectImpl*>(e);
-        return S_OK;
+        return gfx::S_OK;
     }
 
     // ---- the effect implementation ----
     HRESULT Initialize(ID2D1EffectContext* context, ID2D1TransformGraph* graph) override {
         KeepContext(context);
         std::vector<uint8_t> data;
-        if (!LoadEffectFromFile(CustomEffectsFolder() / Derived::kShaderFile, data)) return S_FALSE;
+        if (!LoadEffectFromFile(CustomEffectsFolder() / Derived::kShaderFile, data)) return gfx::S_FALSE;
         const HRESULT hr = context->LoadPixelShader(Derived::kShaderId, data.data(), UINT32(data.size()));
-        if (FAILED(hr)) return hr;
+        if (gfx::FAILED(hr)) return hr;
         return PlaceInGraph(graph);
     }
-    HRESULT PrepareForRender(ChangeType) override {
-        if (!m_drawInfo) return S_OK;
-        return m_drawInfo->SetPixelShaderConstantBuffer(m_constants, UINT32(Derived::kConstantBytes));
+    HRESULT PrepareForRender(gfx::ChangeType) override {
+        if (!m_drawInfo) return gfx::S_OK;
+        return m_drawInfo->SetPixelShaderConstantBuffer(ConstantBytes(), UINT32(kConstantBytes));
     }
-    HRESULT SetGraph(ID2D1TransformGraph*) override { return E_NOTIMPL; }
+    HRESULT SetGraph(ID2D1TransformGraph*) override { return gfx::E_NOTIMPL; }
 
     // ---- the draw transform ----
     UINT32 GetInputCount() const override { return UINT32(std::size(Derived::kInputs)); }
     HRESULT SetDrawInfo(ID2D1DrawInfo* info) override {
         KeepDrawInfo(info);
-        return info ? info->SetPixelShader(Derived::kShaderId) : E_INVALIDARG;
+        return info ? info->SetPixelShader(Derived::kShaderId) : gfx::E_INVALIDARG;
     }
     HRESULT MapOutputRectToInputRects(const RectL* output, RectL* inputs, UINT32 count) const override {
         const UINT32 want = Derived::kMapping == D2DMapping::PassThrough ? 1 : 2;
-        if (count != want || !output || !inputs) return E_INVALIDARG;
+        if (count != want || !output || !inputs) return gfx::E_INVALIDARG;
         for (UINT32 i = 0; i < count; ++i) inputs[i] = *output;
-        return S_OK;
+        return gfx::S_OK;
     }
     HRESULT MapInputRectsToOutputRect(const RectL* inputs, const RectL*, UINT32 count, RectL* output,
                                       RectL* opaque) override {
         const UINT32 want = Derived::kMapping == D2DMapping::PassThrough ? 1 : 2;
-        if (count != want || !inputs || !output) return E_INVALIDARG;
-        if (Derived::kMapping == D2DMapping::EqualPair && !(inputs[0] == inputs[1])) return E_INVALIDARG;
+        if (count != want || !inputs || !output) return gfx::E_INVALIDARG;
+        if (Derived::kMapping == D2DMapping::EqualPair && !(inputs[0] == inputs[1])) return gfx::E_INVALIDARG;
         m_inputRect = inputs[0];
         *output = inputs[0];
         if (opaque) *opaque = RectL{};
-        return S_OK;
+        return gfx::S_OK;
     }
     HRESULT MapInvalidRect(UINT32, RectL, RectL* invalidOutput) const override {
-        if (!invalidOutput) return E_INVALIDARG;
+        if (!invalidOutput) return gfx::E_INVALIDARG;
         *invalidOutput = m_inputRect;
-        return S_OK;
+        return gfx::S_OK;
     }
 
-    // For tests and the effect-chain helpers: the raw block.
-    const BYTE* Constants() const { return m_constants; }
+    // The block as the kernel receives it.
+    const BYTE* ConstantBytes() const { return reinterpret_cast<const BYTE*>(&m_constants); }
     int32_t RefCount() const { return m_refCount; }
 
 protected:
-    CD2DEffectBase() { std::memset(m_constants, 0, sizeof m_constants); }
+    CD2DEffectBase() = default;
     virtual ~CD2DEffectBase() = default;
 
-    void SetInitial(uint32_t offset, float v) { std::memcpy(m_constants + offset, &v, 4); }
     void KeepContext(ID2D1EffectContext* c) {
         if (c) c->AddRef();
         if (m_effectContext) m_effectContext->Release();
@@ -186,7 +199,7 @@ protected:
         m_drawInfo = d;
     }
     HRESULT PlaceInGraph(ID2D1TransformGraph* graph) {
-        if (!graph) return E_INVALIDARG;
+        if (!graph) return gfx::E_INVALIDARG;
         if (std::size(Derived::kInputs) == 1 || Derived::kMapping == D2DMapping::PassThrough)
             return graph->SetSingleTransformNode(static_cast<ID2D1DrawTransform*>(this));
         ID2D1TransformNode* self = static_cast<ID2D1DrawTransform*>(this);
@@ -199,28 +212,30 @@ protected:
     void ReleaseHeld() {}
     void OnPropertySet(uint32_t, float) {}
 
-    alignas(16) BYTE m_constants[kBlockBytes];
+    alignas(16) Constants m_constants{};
     ID2D1DrawInfo* m_drawInfo = nullptr;
     ID2D1EffectContext* m_effectContext = nullptr;
     int32_t m_refCount = 1;
     RectL m_inputRect{};
 
 private:
-    static Derived* From(IUnknownBase* u) { return static_cast<Derived*>(static_cast<ID2D1EffectImpl*>(u)); }
-    static const Derived* From(const IUnknownBase* u) {
+    BYTE* MutableConstantBytes() { return reinterpret_cast<BYTE*>(&m_constants); }
+    static Derived* From(gfx::IUnknownBase* u) { return static_cast<Derived*>(static_cast<ID2D1EffectImpl*>(u)); }
+    static const Derived* From(const gfx::IUnknownBase* u) {
         return static_cast<const Derived*>(static_cast<const ID2D1EffectImpl*>(u));
     }
     template <size_t I>
-    static HRESULT SetProp(IUnknownBase* u, const BYTE* data, UINT32 size) {
+    static HRESULT SetProp(gfx::IUnknownBase* u, const BYTE* data, UINT32 size) {
         constexpr const D2DPropertySpec& p = Derived::kProps[I];
+        static_assert(p.offset + p.size <= sizeof(Constants), "a property lies inside the constant block");
         Derived* e = From(u);
-        if (!e || !data) return E_INVALIDARG;
+        if (!e || !data) return gfx::E_INVALIDARG;
         if (p.setter == D2DSetter::Plain) {
-            if (size != p.size) return E_INVALIDARG;
-            std::memcpy(e->m_constants + p.offset, data, p.size);
-            return S_OK;
+            if (size != p.size) return gfx::E_INVALIDARG;
+            std::memcpy(e->MutableConstantBytes() + p.offset, data, p.size);
+            return gfx::S_OK;
         }
-        if (size != 4) return E_INVALIDARG;
+        if (size != 4) return gfx::E_INVALIDARG;
         float raw;
         std::memcpy(&raw, data, 4);
         float v = raw;
@@ -228,23 +243,23 @@ private:
         if (p.setter == D2DSetter::Shifted) v += p.adjust;
         if (std::isnan(v) || v < p.lo) v = p.lo;
         if (v > p.hi) v = p.hi;
-        std::memcpy(e->m_constants + p.offset, &v, 4);
+        std::memcpy(e->MutableConstantBytes() + p.offset, &v, 4);
         if (p.setter == D2DSetter::SideEffect) e->OnPropertySet(uint32_t(I), raw);
-        return S_OK;
+        return gfx::S_OK;
     }
     template <size_t I>
-    static HRESULT GetProp(const IUnknownBase* u, BYTE* data, UINT32 size, UINT32* actual) {
+    static HRESULT GetProp(const gfx::IUnknownBase* u, BYTE* data, UINT32 size, UINT32* actual) {
         constexpr const D2DPropertySpec& p = Derived::kProps[I];
         if (actual) *actual = p.size;
-        if (!data || size == 0) return S_OK;
+        if (!data || size == 0) return gfx::S_OK;
         if (size < p.size) return kInsufficientBuffer;
-        std::memcpy(data, From(u)->m_constants + p.offset, p.size);
-        return S_OK;
+        std::memcpy(data, From(u)->ConstantBytes() + p.offset, p.size);
+        return gfx::S_OK;
     }
     template <size_t... I>
-    static std::array<PropertyBinding, sizeof...(I)> MakeBindings(std::index_sequence<I...>) {
-        return {PropertyBinding{Derived::kProps[I].name, &SetProp<I>, &GetProp<I>}...};
+    static std::array<gfx::PropertyBinding, sizeof...(I)> MakeBindings(std::index_sequence<I...>) {
+        return {gfx::PropertyBinding{Derived::kProps[I].name, &SetProp<I>, &GetProp<I>}...};
     }
 };
 
-}  // namespace gfx
+}  // namespace pgpu

@@ -2,7 +2,9 @@
 
 #include "platform/gfx/fx/builtin/builtin.h"
 
-namespace gfx {
+namespace pgpu {
+
+using namespace gfx;
 
 namespace {
 
@@ -114,7 +116,7 @@ HRESULT CD2DEffect3DLUT::SetDrawInfo(ID2D1DrawInfo* info) {
         return hr;
     }
     KeepDrawInfo(info);
-    return info->SetPixelShaderConstantBuffer(m_constants, UINT32(kConstantBytes));
+    return info->SetPixelShaderConstantBuffer(ConstantBytes(), UINT32(kConstantBytes));
 }
 
 HRESULT CD2DEffect3DLUT::MapOutputRectToInputRects(const RectL* output, RectL* inputs, UINT32 count) const {
@@ -169,4 +171,4 @@ BitmapPtr CreateColorBalanceLookupBitmap(DeviceContext* context, const float* va
     return context->CreateBitmap({256, height}, values, 4096, props);
 }
 
-}  // namespace gfx
+}  // namespace pgpu

@@ -5,7 +5,7 @@
 
 #include "common/pimage/bitmap/dib.h"
 
-namespace gfx {
+namespace pgpu {
 
 // True when every alpha value of a 32-bit or 64-bit bitmap is at its maximum
 // (also for bitmaps without alpha).
@@ -23,4 +23,4 @@ CDIBPtr UnpremultipliedDIB(const CDIBPtr& dib);
 // grey bitmap; empty for other formats.
 CDIBPtr ToGrey8DIB(const CDIBPtr& dib);
 
-}  // namespace gfx
+}  // namespace pgpu

@@ -3,6 +3,7 @@
 #include "common/pimage/bitmap/dib_convert.h"
 #include "common/pimage/bitmap/dib_factory.h"
 #include "common/pimage/gpu/dib_alpha.h"
+#include "common/pimage/gpu/effect_kernels.h"
 #include "platform/system/eventlog.h"
 
 #include <algorithm>
@@ -10,7 +11,9 @@
 #include <atomic>
 #include <cstring>
 
-namespace gfx {
+namespace pgpu {
+
+using namespace gfx;
 
 DxgiFormat DIBFormatToDXGIFormat(uint32_t code) {
     switch (code) {
@@ -321,6 +324,7 @@ Direct2DContextPtr CDirect2DManager::CreateDirect2DDeviceContextFromFactory(Fact
 }
 
 bool InitDirect2DManager() {
+    RegisterEffectKernels();
     std::lock_guard lock(g_manager_mutex);
     if (!g_manager) g_manager = std::make_shared<CDirect2DManager>();
     return true;
@@ -358,4 +362,4 @@ uint32_t GetOffscreenMaxBitmapSize() {
     return context->GetMaximumBitmapSize();
 }
 
-}  // namespace gfx
+}  // namespace pgpu

@@ -14,11 +14,11 @@
 #include <set>
 #include <unordered_map>
 
-namespace gfx {
+namespace pgpu {
 
-using ID2D1Bitmap1 = Bitmap;
-using ID2D1DeviceContext = DeviceContext;
-using D2D1_SIZE_U = SizeU;
+using ID2D1Bitmap1 = gfx::Bitmap;
+using ID2D1DeviceContext = gfx::DeviceContext;
+using D2D1_SIZE_U = gfx::SizeU;
 
 // DIB pixel-format codes.
 inline constexpr uint32_t kDIBFormatRGB24 = 0x28;
@@ -27,7 +27,7 @@ inline constexpr uint32_t kDIBFormatRGBA64 = 0x30;
 inline constexpr uint32_t kDIBFormatGrey8 = 0x48;
 inline constexpr uint32_t kDIBFormatGrey16 = 0x50;
 
-DxgiFormat DIBFormatToDXGIFormat(uint32_t code);
+gfx::DxgiFormat DIBFormatToDXGIFormat(uint32_t code);
 bool IsD2DUploadableFormat(uint32_t code);
 
 // Contiguous DIB pixels: memory row 0 first, `stride` bytes apart.
@@ -51,44 +51,44 @@ struct ReadBackDIB {
 class CDirect2DReusableBitmap {
 public:
     virtual ~CDirect2DReusableBitmap() = default;
-    BitmapPtr bitmap;
+    gfx::BitmapPtr bitmap;
     int inUse = 0;
 };
 
 struct SizeUHash {
-    size_t operator()(const SizeU& s) const noexcept { return (size_t(s.width) << 32) ^ s.height; }
+    size_t operator()(const gfx::SizeU& s) const noexcept { return (size_t(s.width) << 32) ^ s.height; }
 };
 
 class CDirect2DContextWrapper {
 public:
-    CDirect2DContextWrapper(FactoryPtr factory, DeviceContextPtr context);
+    CDirect2DContextWrapper(gfx::FactoryPtr factory, gfx::DeviceContextPtr context);
     ~CDirect2DContextWrapper();
 
-    DeviceContextPtr GetDeviceContext() const { return m_context; }
-    FactoryPtr GetFactory() const { return m_factory; }
+    gfx::DeviceContextPtr GetDeviceContext() const { return m_context; }
+    gfx::FactoryPtr GetFactory() const { return m_factory; }
 
     void BeginDraw();
-    HRESULT EndDraw(uint64_t* tag1 = nullptr, uint64_t* tag2 = nullptr);
-    HRESULT Flush(uint64_t* tag1 = nullptr, uint64_t* tag2 = nullptr);
+    gfx::HRESULT EndDraw(uint64_t* tag1 = nullptr, uint64_t* tag2 = nullptr);
+    gfx::HRESULT Flush(uint64_t* tag1 = nullptr, uint64_t* tag2 = nullptr);
 
-    BitmapPtr GetBlankD2DBitmap(SizeU size, DxgiFormat format, uint32_t options, bool reusable);
+    gfx::BitmapPtr GetBlankD2DBitmap(gfx::SizeU size, gfx::DxgiFormat format, uint32_t options, bool reusable);
     // Uploads a DIB: premultiplied first when asked and its alpha is not all
     // at the maximum, converted to the nearest uploadable format (a 16-bit
     // grey DIB to 8-bit grey, an alpha-only bitmap, with grey16AsMask; 16-bit
     // RGBA only where the context has 16-bit buffers) and made contiguous.
     // Memory row 0 becomes bitmap row 0. Null on failure.
-    BitmapPtr GetD2DBitmapFromDIB(const CDIBPtr& dib, bool reusable, bool grey16AsMask, bool premultiply);
+    gfx::BitmapPtr GetD2DBitmapFromDIB(const CDIBPtr& dib, bool reusable, bool grey16AsMask, bool premultiply);
     // Reads a bitmap back into a new DIB (32 bpp for 8-bit BGRA and float
     // bitmaps, 64 for 16-bit RGBA, 8-bit grey for alpha-only); empty on failure.
-    CDIBPtr GetDIBFromD2DBitmap(const BitmapPtr& bitmap, bool unpremultiply);
+    CDIBPtr GetDIBFromD2DBitmap(const gfx::BitmapPtr& bitmap, bool unpremultiply);
 
     // Uploads DIB pixels of an uploadable format (0x128, 0x48, 0x30); the
     // caller has premultiplied and converted them. Null on failure.
-    BitmapPtr GetD2DBitmapFromDIB(const DIBPixels& dib, bool reusable);
+    gfx::BitmapPtr GetD2DBitmapFromDIB(const DIBPixels& dib, bool reusable);
     // Hands a pooled bitmap back and empties the caller's slot.
-    void ReturnD2DBitmap(BitmapPtr& bitmap);
+    void ReturnD2DBitmap(gfx::BitmapPtr& bitmap);
     // Reads a bitmap back; false (out untouched) on failure.
-    bool GetDIBFromD2DBitmap(const BitmapPtr& bitmap, bool unpremultiply, ReadBackDIB* out);
+    bool GetDIBFromD2DBitmap(const gfx::BitmapPtr& bitmap, bool unpremultiply, ReadBackDIB* out);
 
     // For tests and diagnostics.
     size_t PoolSize() const;
@@ -98,9 +98,9 @@ private:
     void Recycle();
 
     mutable std::mutex m_mutex;
-    DeviceContextPtr m_context;
-    FactoryPtr m_factory;
-    std::unordered_multimap<SizeU, std::shared_ptr<CDirect2DReusableBitmap>, SizeUHash> m_pool;
+    gfx::DeviceContextPtr m_context;
+    gfx::FactoryPtr m_factory;
+    std::unordered_multimap<gfx::SizeU, std::shared_ptr<CDirect2DReusableBitmap>, SizeUHash> m_pool;
     std::set<std::shared_ptr<CDirect2DReusableBitmap>> m_returned;
 };
 using Direct2DContextPtr = std::shared_ptr<CDirect2DContextWrapper>;
@@ -110,20 +110,22 @@ class CDirect2DManager {
 public:
     // useWarp: the software rasterizer, which always has 16-bit buffers.
     Direct2DContextPtr CreateDirect2DDeviceContext(bool useWarp);
-    Direct2DContextPtr CreateDirect2DDeviceContextFromFactory(FactoryPtr factory, bool useWarp);
+    Direct2DContextPtr CreateDirect2DDeviceContextFromFactory(gfx::FactoryPtr factory, bool useWarp);
 };
 
+// Starts the process-wide manager (and registers the program's effect
+// kernels with the graphics layer); true, also when it runs already.
 bool InitDirect2DManager();
 bool ShutdownDirect2DManager();
 std::shared_ptr<CDirect2DManager> GetDirect2DManager();
 
 // A context for off-screen work; with need16Bit, a context without 16-bit
 // buffers is replaced by a software one. False when none could be made.
-bool GetOffscreenD2DContext(Direct2DContextPtr& wrapper, DeviceContextPtr& context, bool need16Bit);
+bool GetOffscreenD2DContext(Direct2DContextPtr& wrapper, gfx::DeviceContextPtr& context, bool need16Bit);
 uint32_t GetOffscreenMaxBitmapSize();
 
 // Whether hardware contexts offer 16-bit-per-channel buffers (they do unless
 // turned off, which tests use to reach the software fallback).
 void SetHardware16BitSupport(bool on);
 
-}  // namespace gfx
+}  // namespace pgpu

@@ -17,7 +17,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace gfx {
+namespace pgpu {
+
+using namespace gfx;
 
 int PreferDiscreteGPU = 1;
 
@@ -343,4 +345,4 @@ void CreateD2DPatternBrush(CDirect2DContextWrapper* wrapper, std::shared_ptr<Ima
     CreateD2DPatternBrush(context.get(), brush, pattern);
 }
 
-}  // namespace gfx
+}  // namespace pgpu

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-namespace gfx {
+namespace pgpu {
 
 // "   *** D2D ERROR *** 0x%X occurred in %s at line %d in function %s\n" to
 // the debugger output.
-void LogD2DError(HRESULT hr, const char* file, int line, const char* function);
+void LogD2DError(gfx::HRESULT hr, const char* file, int line, const char* function);
 
 // Shows the fatal GPU message (strings 8221 / 8222 through the installed
 // presenter) and ends the process with exit code 0. The user-interface layer
@@ -25,10 +25,10 @@ using FatalGPUErrorPresenter = std::function<void()>;
 void SetFatalGPUErrorPresenter(FatalGPUErrorPresenter presenter);
 
 // Logs a failing result and ends the program on E_NOINTERFACE.
-inline void CheckD2DResult(HRESULT hr, const char* file, int line, const char* function) {
-    if (FAILED(hr)) {
+inline void CheckD2DResult(gfx::HRESULT hr, const char* file, int line, const char* function) {
+    if (gfx::FAILED(hr)) {
         LogD2DError(hr, file, line, function);
-        if (hr == E_NOINTERFACE) ExitOnFatalGPUError();
+        if (hr == gfx::E_NOINTERFACE) ExitOnFatalGPUError();
     }
 }
 
@@ -43,25 +43,26 @@ std::filesystem::path CustomEffectsFolder();
 
 // Reads fileName from that folder and loads it as the shader shaderId:
 // E_FAIL when the file can't be read; a failing load is logged.
-HRESULT LoadPixelShaderFromCustomEffectsFolder(EffectContext* context, const GUID& shaderId, const char* fileName);
+gfx::HRESULT LoadPixelShaderFromCustomEffectsFolder(gfx::EffectContext* context, const gfx::GUID& shaderId,
+                                                    const char* fileName);
 
 // Lookup textures for effects (linear filtering, clamped): made in the slot
 // when it is empty, updated in place when it holds one. 0 or the failure
 // (logged and fatal-checked).
-HRESULT CreateOrUpdateResourceTextureLUT2D1(EffectContext* context, uint32_t width, uint32_t height,
-                                            const std::function<float(float x, float y)>& function,
-                                            ResourceTexture** texture);
-HRESULT CreateOrUpdateResourceTextureLUT2D4(EffectContext* context, int width, int height, const uint8_t* data,
-                                            ResourceTexture** texture);
-HRESULT CreateOrUpdateResourceTextureLUT2D4(EffectContext* context, int width, int height, const float* data,
-                                            ResourceTexture** texture);
+gfx::HRESULT CreateOrUpdateResourceTextureLUT2D1(gfx::EffectContext* context, uint32_t width, uint32_t height,
+                                                 const std::function<float(float x, float y)>& function,
+                                                 gfx::ResourceTexture** texture);
+gfx::HRESULT CreateOrUpdateResourceTextureLUT2D4(gfx::EffectContext* context, int width, int height,
+                                                 const uint8_t* data, gfx::ResourceTexture** texture);
+gfx::HRESULT CreateOrUpdateResourceTextureLUT2D4(gfx::EffectContext* context, int width, int height, const float* data,
+                                                 gfx::ResourceTexture** texture);
 
 // Uploads a DIB to a plain render target: premultiplied when its alpha is not
 // all at the maximum, made contiguous, 16-bit grey reduced to 8-bit grey (the
 // high byte), other non-uploadable formats converted to 64-bit or 32-bit RGBA,
 // whichever costs less. Null for a null target, an empty DIB or any failure
 // (a failing creation is logged and fatal-checked).
-BitmapPtr GetD2DBitmapFromDIB(DeviceContext* target, const CDIBPtr& dib);
+gfx::BitmapPtr GetD2DBitmapFromDIB(gfx::DeviceContext* target, const CDIBPtr& dib);
 
 // ---- adapters ----
 struct AdapterDesc {
@@ -79,11 +80,11 @@ void SetAdapterSource(std::function<std::vector<AdapterDesc>()> source);
 int ChooseDiscreteAdapter(bool force);
 
 // ---- conversions ----
-ColorF ColorRefToD2DColor(sys::COLORREF colour, int opacityPercent);
-RectF RectToD2DRectF(const sys::RECT* r);
-bool Matrix3x2Equals(const Matrix3x2F* a, const Matrix3x2F* b);
+gfx::ColorF ColorRefToD2DColor(sys::COLORREF colour, int opacityPercent);
+gfx::RectF RectToD2DRectF(const sys::RECT* r);
+bool Matrix3x2Equals(const gfx::Matrix3x2F* a, const gfx::Matrix3x2F* b);
 int DXGIFormatBitsPerPixel(uint32_t dxgiFormat);
-BlendMode BlendModeToD2DBlendMode(int programBlendMode);
+gfx::BlendMode BlendModeToD2DBlendMode(int programBlendMode);
 
 // Pattern brushes, wrapping in x and y: 0 is a 32 x 32 checkerboard of 16 x 16
 // squares, grey 100 top-left and bottom-right, grey 200 in the others; 1 and 2
@@ -92,9 +93,9 @@ BlendMode BlendModeToD2DBlendMode(int programBlendMode);
 // pattern number or a bitmap that can't be loaded.
 inline constexpr unsigned kPatternBitmapLight = 8832;
 inline constexpr unsigned kPatternBitmapDark = 8844;
-void CreateD2DPatternBrush(DeviceContext* context, std::shared_ptr<ImageBrush>& brush, int pattern);
+void CreateD2DPatternBrush(gfx::DeviceContext* context, std::shared_ptr<gfx::ImageBrush>& brush, int pattern);
 // The same on the wrapper's device context; nothing happens when it has none.
 class CDirect2DContextWrapper;
-void CreateD2DPatternBrush(CDirect2DContextWrapper* wrapper, std::shared_ptr<ImageBrush>& brush, int pattern);
+void CreateD2DPatternBrush(CDirect2DContextWrapper* wrapper, std::shared_ptr<gfx::ImageBrush>& brush, int pattern);
 
-}  // namespace gfx
+}  // namespace pgpu

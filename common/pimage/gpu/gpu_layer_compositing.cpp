@@ -3,7 +3,9 @@
 #include "common/pimage/gpu/dib_alpha.h"
 #include "platform/gfx/fx/builtin/builtin.h"
 
-namespace gfx {
+namespace pgpu {
+
+using namespace gfx;
 
 namespace {
 
@@ -287,4 +289,4 @@ void ConvertBitmapToAlphaMask(const Direct2DContextPtr& wrapper, BitmapPtr sourc
     mask = wrapper->GetD2DBitmapFromDIB(dib, false, true, true);
 }
 
-}  // namespace gfx
+}  // namespace pgpu

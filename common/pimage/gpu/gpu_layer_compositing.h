@@ -11,60 +11,62 @@
 #include <memory>
 #include <vector>
 
-namespace gfx {
+namespace pgpu {
 
 // One node of an adjustment chain: the effect and the input that takes the
 // image below (negative: none).
 struct D2DEffectNode {
-    EffectPtr effect;
+    gfx::EffectPtr effect;
     int inputIndex = 0;
 };
 
 // The layer-effects renderer of the document model: given the wrapper, the
 // drawn layer, a scale, the layer size and the opacity, the stack's output or
 // null when no effect is enabled.
-using LayerEffectsRenderer =
-    std::function<ImagePtr(const Direct2DContextPtr&, const BitmapPtr& drawn, float scale, SizeU layerSize, float opacity)>;
+using LayerEffectsRenderer = std::function<gfx::ImagePtr(const Direct2DContextPtr&, const gfx::BitmapPtr& drawn,
+                                                         float scale, gfx::SizeU layerSize, float opacity)>;
 
 struct D2DLayerCompositeParams {
     Direct2DContextPtr wrapper;
     float opacity = 1;
     int blendMode = 0;
-    BitmapPtr base;
-    BitmapPtr layer;
-    BitmapPtr mask;
+    gfx::BitmapPtr base;
+    gfx::BitmapPtr layer;
+    gfx::BitmapPtr mask;
     std::shared_ptr<std::vector<D2DEffectNode>> effects;
     int maskFeather = 0;
-    Matrix3x2F transform{};
+    gfx::Matrix3x2F transform{};
     int layerPremultiplied = 0;
     int basePremultiplied = 0;
     int reuse = 0;
     float reserved = 1;
     float maskFeatherScale = 1;
-    SizeU layerSize{};
+    gfx::SizeU layerSize{};
     sys::RECT outputRect{};
     int hasOutputRect = 0;
-    SizeU layerBitmapSize{};
+    gfx::SizeU layerBitmapSize{};
     int cropToOutputRect = 0;
     bool keepLayerScale = false;
     const LayerEffectsRenderer* layerEffects = nullptr;
     float layerEffectScale = 1;
 };
 
-BitmapPtr CompositeLayerD2D(const D2DLayerCompositeParams& p);
-BitmapPtr BlendD2DImages(const ImagePtr& background, const ImagePtr& foreground, const Direct2DContextPtr& wrapper,
-                         int blendMode, SizeU size, DxgiFormat format);
-BitmapPtr RenderMaskedImageD2D(const BitmapPtr& image, const Direct2DContextPtr& wrapper, const BitmapPtr& mask,
-                               SizeU size, float opacity, const Matrix3x2F* transform, bool imagePremultiplied,
-                               float maskFeather);
-BitmapPtr TransformD2DBitmap(const BitmapPtr& source, const Direct2DContextPtr& wrapper, const Matrix3x2F* matrix,
-                             DxgiFormat format);
-BitmapPtr CreateBlurredMaskBitmap(const BitmapPtr& source, const Direct2DContextPtr& wrapper, unsigned blur, bool flip);
+gfx::BitmapPtr CompositeLayerD2D(const D2DLayerCompositeParams& p);
+gfx::BitmapPtr BlendD2DImages(const gfx::ImagePtr& background, const gfx::ImagePtr& foreground,
+                              const Direct2DContextPtr& wrapper, int blendMode, gfx::SizeU size,
+                              gfx::DxgiFormat format);
+gfx::BitmapPtr RenderMaskedImageD2D(const gfx::BitmapPtr& image, const Direct2DContextPtr& wrapper,
+                                    const gfx::BitmapPtr& mask, gfx::SizeU size, float opacity,
+                                    const gfx::Matrix3x2F* transform, bool imagePremultiplied, float maskFeather);
+gfx::BitmapPtr TransformD2DBitmap(const gfx::BitmapPtr& source, const Direct2DContextPtr& wrapper,
+                                  const gfx::Matrix3x2F* matrix, gfx::DxgiFormat format);
+gfx::BitmapPtr CreateBlurredMaskBitmap(const gfx::BitmapPtr& source, const Direct2DContextPtr& wrapper, unsigned blur,
+                                       bool flip);
 // Flushes the wrapper, reads the source back un-premultiplied, turns it into
 // 8-bit grey and uploads that as an alpha-only bitmap into the mask slot
 // (emptied when the read-back or conversion fails). The source reference
 // passed in is dropped.
-void ConvertBitmapToAlphaMask(const Direct2DContextPtr& wrapper, BitmapPtr source, BitmapPtr& mask);
-BitmapPtr RenderImageToBitmap(const Direct2DContextPtr& wrapper, const ImagePtr& image, SizeU size);
+void ConvertBitmapToAlphaMask(const Direct2DContextPtr& wrapper, gfx::BitmapPtr source, gfx::BitmapPtr& mask);
+gfx::BitmapPtr RenderImageToBitmap(const Direct2DContextPtr& wrapper, const gfx::ImagePtr& image, gfx::SizeU size);
 
-}  // namespace gfx
+}  // namespace pgpu

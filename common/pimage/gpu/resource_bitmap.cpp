@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-namespace gfx {
+namespace pgpu {
 
 namespace fs = std::filesystem;
 
@@ -55,4 +55,4 @@ bool LoadResourceBitmap(unsigned id, ResourceBitmap& out) {
     return true;
 }
 
-}  // namespace gfx
+}  // namespace pgpu

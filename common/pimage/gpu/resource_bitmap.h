@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-namespace gfx {
+namespace pgpu {
 
 // A bitmap of the resource library as 32-bit BGRA, premultiplied, rows top
 // down with a stride of width * 4.
@@ -23,4 +23,4 @@ std::filesystem::path ResourceLibraryFolder();
 // left empty, when the file is missing or not a readable PNG.
 bool LoadResourceBitmap(unsigned id, ResourceBitmap& out);
 
-}  // namespace gfx
+}  // namespace pgpu

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-namespace gfx {
+namespace pgpu {
+
+using namespace gfx;
 
 bool CreateSwapChainBitmap(const SwapChainPtr& swapChain, const Direct2DContextPtr& wrapper, BitmapPtr& target) {
     if (!swapChain || !wrapper || !wrapper->GetDeviceContext()) return false;
@@ -51,4 +53,4 @@ HRESULT UpdateRegionOnScreen(const SwapChainPtr& swapChain, const sys::RECT* reg
     return hr;
 }
 
-}  // namespace gfx
+}  // namespace pgpu

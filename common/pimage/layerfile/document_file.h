@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/pimage/layerfile/qelc_file.h"
-#include "common/pimage/layers/em_layer.h"
+#include "common/pimage/layers/em_multi_layer_manager.h"
 
 namespace layerfile {
 

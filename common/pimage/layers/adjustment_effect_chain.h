@@ -9,10 +9,10 @@
 
 #include "platform/gfx/fx/effect.h"
 
-namespace gfx {
+namespace pgpu {
 class CDirect2DContextWrapper;
 }
-using gfx::CDirect2DContextWrapper;
+using pgpu::CDirect2DContextWrapper;
 
 // What the renderer tells a settings object about the drawing it asks for.
 struct AdjustmentRenderScale {

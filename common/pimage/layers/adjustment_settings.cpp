@@ -8,6 +8,7 @@
 #include <iterator>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <typeinfo>
 
 #include "common/pimage/bitmap/dib_factory.h"
@@ -16,11 +17,12 @@
 #include "common/pimage/filters/sharpen/unsharp_mask.h"
 #include "common/pimage/gpu/d2d_single_shader_effects.h"
 #include "common/pimage/gpu/direct2d_context_wrapper.h"
+#include "common/pimage/gpu/hsl.h"
 #include "common/pimage/layers/adjustment_strings.h"
 #include "core/constants/adjustment_layer_types.h"
 #include "platform/gfx/fx/builtin/builtin.h"
+#include "platform/par/par.h"
 #include "platform/system/eventlog.h"
-#include "platform/system/text.h"
 #include "platform/system/text.h"
 
 qel::CXMLNode* CAdjustmentLayerSettings::WriteXml(qel::CXMLNode* parent) const {
@@ -107,11 +109,13 @@ bool ForEachColour(const CDIBPtr& image, F&& f) {
     const int bpp = image->GetBitCount();
     if (bpp != 24 && bpp != 32) return false;
     const int step = bpp / 8;
-    for (int r = 0; r < image->GetHeight(); ++r) {
-        std::uint8_t* row = image->GetScanLine(r);
-        for (int x = 0; x < image->GetWidth(); ++x)
+    const int width = image->GetWidth();
+    // Each pixel depends on itself only: rows run in parallel blocks.
+    par::ForRows(image->GetHeight(), [&](long long r, par::BlockContext&) {
+        std::uint8_t* row = image->GetScanLine(static_cast<int>(r));
+        for (int x = 0; x < width; ++x)
             for (int c = 0; c < 3; ++c) row[x * step + c] = f(row[x * step + c]);
-    }
+    });
     return true;
 }
 }  // namespace
@@ -180,10 +184,18 @@ bool ForEachPixel(const CDIBPtr& image, F&& f) {
     const int bpp = image->GetBitCount();
     if (bpp != 24 && bpp != 32) return false;
     const int step = bpp / 8;
-    for (int r = 0; r < image->GetHeight(); ++r) {
-        std::uint8_t* row = image->GetScanLine(r);
-        for (int x = 0; x < image->GetWidth(); ++x) f(row + x * step);
-    }
+    const int width = image->GetWidth();
+    // Rows run in parallel blocks: a rule that needs more than its own pixel
+    // takes the pixel's index (row * width + x) as a second argument.
+    par::ForRows(image->GetHeight(), [&](long long r, par::BlockContext&) {
+        std::uint8_t* row = image->GetScanLine(static_cast<int>(r));
+        for (int x = 0; x < width; ++x) {
+            if constexpr (std::is_invocable_v<F&, std::uint8_t*, std::size_t>)
+                f(row + x * step, static_cast<std::size_t>(r) * static_cast<std::size_t>(width) + x);
+            else
+                f(row + x * step);
+        }
+    });
     return true;
 }
 
@@ -493,49 +505,18 @@ std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerGradientMapSettings::C
 
 namespace {
 
-double HueToChannel(double p, double q, double t) {
-    if (t < 0) t += 1;
-    if (t > 1) t -= 1;
-    if (t < 1.0 / 6) return p + (q - p) * 6 * t;
-    if (t < 0.5) return q;
-    if (t < 2.0 / 3) return p + (q - p) * (2.0 / 3 - t) * 6;
-    return p;
-}
-
-}  // namespace
-
-namespace {
-
 // The HSL adjustment of one pixel (blue, green, red): the hue turns by
 // hueTurn of a full turn, the HSL saturation s is scaled by satScale and then
 // raised by vibrance x s x (1 - s), and each channel moves toward white
 // (light > 0) or black (light < 0) by that fraction.
 void AdjustHsl(std::uint8_t* px, double hueTurn, double satScale, double light, double vibrance) {
-    const double r = px[2] / 255.0, g = px[1] / 255.0, b = px[0] / 255.0;
-    const double mx = std::max({r, g, b}), mn = std::min({r, g, b});
-    const double l = (mx + mn) / 2;
-    double h = 0, s = 0;
-    if (mx > mn) {
-        const double d = mx - mn;
-        s = l > 0.5 ? d / (2 - mx - mn) : d / (mx + mn);
-        if (mx == r) h = (g - b) / d + (g < b ? 6 : 0);
-        else if (mx == g) h = (b - r) / d + 2;
-        else h = (r - g) / d + 4;
-        h /= 6;
-    }
+    double h, s, l;
+    pgpu::RgbToHsl(px[2] / 255.0, px[1] / 255.0, px[0] / 255.0, h, s, l);
     h = std::fmod(h + hueTurn + 1.0, 1.0);
     s = std::clamp(s * satScale, 0.0, 1.0);
     s = std::clamp(s + vibrance * s * (1 - s), 0.0, 1.0);
     double out[3];  // r, g, b
-    if (s <= 0) {
-        out[0] = out[1] = out[2] = l;
-    } else {
-        const double q = l < 0.5 ? l * (1 + s) : l + s - l * s;
-        const double p = 2 * l - q;
-        out[0] = HueToChannel(p, q, h + 1.0 / 3);
-        out[1] = HueToChannel(p, q, h);
-        out[2] = HueToChannel(p, q, h - 1.0 / 3);
-    }
+    pgpu::HslToRgb(h, s, l, out[0], out[1], out[2]);
     for (double& c : out) c = light >= 0 ? c + (1 - c) * light : c * (1 + light);
     px[2] = Clamp8(out[0] * 255.0);
     px[1] = Clamp8(out[1] * 255.0);
@@ -667,7 +648,8 @@ double SoftLight(double cb, double cs) {
 // The red, green, blue of a fully saturated colour of hue h (turns).
 std::array<double, 3> HueColour(double h) {
     h = h - std::floor(h);
-    return {HueToChannel(0, 1, h + 1.0 / 3), HueToChannel(0, 1, h), HueToChannel(0, 1, h - 1.0 / 3)};
+    return {pgpu::HueToChannel(0.0, 1.0, h + 1.0 / 3), pgpu::HueToChannel(0.0, 1.0, h),
+            pgpu::HueToChannel(0.0, 1.0, h - 1.0 / 3)};
 }
 
 }  // namespace
@@ -720,10 +702,10 @@ bool CAdjustmentLayerClaritySettings::Apply(const CDIBPtr& image) const {
         blurred = BlurredColours(image, std::min(DoubleParam(Params, "Radius", 30), 1000.0));
         if (blurred.empty()) return false;
     }
-    std::size_t k = 0;
-    return ForEachPixel(image, [&](std::uint8_t* p) {
+    return ForEachPixel(image, [&](std::uint8_t* p, std::size_t index) {
         // Midtone weight: 1 at mid-grey, falling to TonalWidth at black and
         // white.
+        std::size_t k = index * 3;
         const double lum = (0.299 * p[2] + 0.587 * p[1] + 0.114 * p[0]) / 255.0;
         const double w = 1 - std::abs(2 * lum - 1) * (1 - width);
         for (int c = 0; c < 3; ++c, ++k) {
@@ -1699,18 +1681,114 @@ constexpr float kPercent = 0.01f;
 constexpr float kLevel = 0.003921569f;     // 1/255
 constexpr float kChannel256 = 0.00390625f;  // 1/256
 
+// How a stored parameter becomes the value of an effect property.
+enum class ParamScale : std::uint8_t {
+    Percent,       // the integer x 0.01
+    TwicePercent,  // the integer x 2 x 0.01
+    Channel256,    // the integer / 256 (colour channels 0..255)
+    Level,         // the integer / 255
+    Whole,         // the integer as it is
+    Float,         // the stored floating-point value
+    RenderScale,   // the integer x the rendering's scale (sizes in document pixels)
+};
+
+// The program effects the adjustment layers draw with: which property of
+// the effect each parameter of the layer sets, and how it is scaled. The
+// properties are set in this order; those not listed keep the effect's own
+// values.
+struct EffectParam {
+    gfx::GUID effect;
+    std::uint32_t index;
+    const char* name;
+    ParamScale scale;
+};
+constexpr EffectParam kEffectParams[] = {
+    {pgpu::CD2DEffectExposure::kClsid, 0, "Brightness", ParamScale::TwicePercent},
+    {pgpu::CD2DEffectExposure::kClsid, 1, "Contrast", ParamScale::Percent},
+    {pgpu::CD2DEffectAddSolidColor::kClsid, 0, "Red", ParamScale::Channel256},
+    {pgpu::CD2DEffectAddSolidColor::kClsid, 1, "Green", ParamScale::Channel256},
+    {pgpu::CD2DEffectAddSolidColor::kClsid, 2, "Blue", ParamScale::Channel256},
+    {pgpu::CD2DEffectAddSolidColor::kClsid, 3, "Density", ParamScale::Percent},
+    {pgpu::CD2DEffectBlackAndWhite::kClsid, 0, "Red", ParamScale::Percent},
+    {pgpu::CD2DEffectBlackAndWhite::kClsid, 1, "Green", ParamScale::Percent},
+    {pgpu::CD2DEffectBlackAndWhite::kClsid, 2, "Blue", ParamScale::Percent},
+    {pgpu::CD2DEffectBlackAndWhite::kClsid, 3, "Brightness", ParamScale::Percent},
+    {pgpu::CD2DEffectThreshold::kClsid, 0, "Threshold", ParamScale::Percent},
+    {pgpu::CD2DEffectRGB::kClsid, 0, "Red", ParamScale::Percent},
+    {pgpu::CD2DEffectRGB::kClsid, 1, "Green", ParamScale::Percent},
+    {pgpu::CD2DEffectRGB::kClsid, 2, "Blue", ParamScale::Percent},
+    {pgpu::CD2DEffectLevels::kClsid, 0, "BlackPointRGB", ParamScale::Level},
+    {pgpu::CD2DEffectLevels::kClsid, 1, "WhitePointRGB", ParamScale::Level},
+    {pgpu::CD2DEffectLevels::kClsid, 2, "GammaRGB", ParamScale::Float},
+    {pgpu::CD2DEffectLevels::kClsid, 3, "BlackPointRed", ParamScale::Level},
+    {pgpu::CD2DEffectLevels::kClsid, 4, "WhitePointRed", ParamScale::Level},
+    {pgpu::CD2DEffectLevels::kClsid, 5, "GammaRed", ParamScale::Float},
+    {pgpu::CD2DEffectLevels::kClsid, 6, "BlackPointGreen", ParamScale::Level},
+    {pgpu::CD2DEffectLevels::kClsid, 7, "WhitePointGreen", ParamScale::Level},
+    {pgpu::CD2DEffectLevels::kClsid, 8, "GammaGreen", ParamScale::Float},
+    {pgpu::CD2DEffectLevels::kClsid, 9, "BlackPointBlue", ParamScale::Level},
+    {pgpu::CD2DEffectLevels::kClsid, 10, "WhitePointBlue", ParamScale::Level},
+    {pgpu::CD2DEffectLevels::kClsid, 11, "GammaBlue", ParamScale::Float},
+    {pgpu::CD2DEffectVignette::kClsid, 0, "Strength", ParamScale::Percent},
+    {pgpu::CD2DEffectVignette::kClsid, 1, "Distance", ParamScale::Percent},
+    {pgpu::CD2DEffectVignette::kClsid, 2, "Shape", ParamScale::Percent},
+    {pgpu::CD2DEffectUnsharpMask::kClsid, 0, "Strength", ParamScale::Percent},
+    {pgpu::CD2DEffectUnsharpMask::kClsid, 1, "Radius", ParamScale::RenderScale},
+    {pgpu::CD2DEffectUnsharpMask::kClsid, 2, "Threshold", ParamScale::Percent},
+    {pgpu::CD2DEffectUnsharpMask::kClsid, 3, "Detail", ParamScale::Whole},
+    {pgpu::CD2DEffectHSL::kClsid, 0, "Hue", ParamScale::Percent},
+    {pgpu::CD2DEffectHSL::kClsid, 1, "Saturation", ParamScale::Percent},
+    {pgpu::CD2DEffectHSL::kClsid, 2, "Lightness", ParamScale::Percent},
+    {pgpu::CD2DEffectColorBalance::kClsid, 0, "Hue", ParamScale::Percent},
+    {pgpu::CD2DEffectColorBalance::kClsid, 1, "Saturation", ParamScale::Percent},
+    {pgpu::CD2DEffectColorBalance::kClsid, 2, "Lightness", ParamScale::Percent},
+    {pgpu::CD2DEffectVibrance::kClsid, 0, "Hue", ParamScale::Percent},
+    {pgpu::CD2DEffectVibrance::kClsid, 1, "Saturation", ParamScale::Percent},
+    {pgpu::CD2DEffectVibrance::kClsid, 2, "Lightness", ParamScale::Percent},
+    {pgpu::CD2DEffectVibrance::kClsid, 3, "Vibrance", ParamScale::Percent},
+    // Indices 3 and 7 (the alphas) keep the effect's own values.
+    {pgpu::CD2DEffectGradientMap::kClsid, 0, "Red", ParamScale::Channel256},
+    {pgpu::CD2DEffectGradientMap::kClsid, 1, "Green", ParamScale::Channel256},
+    {pgpu::CD2DEffectGradientMap::kClsid, 2, "Blue", ParamScale::Channel256},
+    {pgpu::CD2DEffectGradientMap::kClsid, 4, "RedEnd", ParamScale::Channel256},
+    {pgpu::CD2DEffectGradientMap::kClsid, 5, "GreenEnd", ParamScale::Channel256},
+    {pgpu::CD2DEffectGradientMap::kClsid, 6, "BlueEnd", ParamScale::Channel256},
+};
+
+float ParamValue(const CAdjustmentLayerSettings& settings, const EffectParam& p, const AdjustmentRenderScale& scale) {
+    switch (p.scale) {
+        case ParamScale::Percent: return static_cast<float>(settings.GetIntParam(p.name)) * kPercent;
+        case ParamScale::TwicePercent: return static_cast<float>(2.0 * settings.GetIntParam(p.name)) * kPercent;
+        case ParamScale::Channel256: return static_cast<float>(settings.GetIntParam(p.name)) * kChannel256;
+        case ParamScale::Level: return static_cast<float>(settings.GetIntParam(p.name)) * kLevel;
+        case ParamScale::Whole: return static_cast<float>(settings.GetIntParam(p.name));
+        case ParamScale::Float: return settings.GetFloatParam(p.name);
+        case ParamScale::RenderScale: return static_cast<float>(settings.GetIntParam(p.name)) * scale.scale;
+    }
+    return 0.0f;
+}
+
+// Creates the program effect E (see CreateProgramEffect) with the properties
+// kEffectParams gives it set from the settings' parameters.
+template <class E>
+gfx::EffectPtr CreateMappedEffect(const CAdjustmentLayerSettings& settings,
+                                  const std::shared_ptr<CDirect2DContextWrapper>& wrapper,
+                                  const AdjustmentRenderScale& scale, HRESULT* hr = nullptr) {
+    gfx::EffectPtr e = CreateProgramEffect<E>(wrapper, hr);
+    if (!e) return nullptr;
+    for (const EffectParam& p : kEffectParams)
+        if (p.effect == E::kClsid) SetFloat(e, p.index, ParamValue(settings, p, scale));
+    return e;
+}
+
 }  // namespace
 
 std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerExposureSettings::GetAdjustmentEffect(
-    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale& scale) {
     HRESULT hr = S_OK;
-    gfx::EffectPtr e = CreateProgramEffect<gfx::CD2DEffectExposure>(context, &hr);
-    if (!e) {
-        if (FAILED(hr)) gfx::CheckD2DResult(hr, __FILE__, __LINE__, "CAdjustmentLayerExposureSettings::GetAdjustmentEffect");
-        return nullptr;
-    }
-    SetFloat(e, 0, static_cast<float>(2.0 * GetIntParam("Brightness")) * kPercent);
-    SetFloat(e, 1, static_cast<float>(GetIntParam("Contrast")) * kPercent);
+    gfx::EffectPtr e = CreateMappedEffect<pgpu::CD2DEffectExposure>(*this, context, scale, &hr);
+    if (!e && FAILED(hr))
+        pgpu::CheckD2DResult(hr, __FILE__, __LINE__, "CAdjustmentLayerExposureSettings::GetAdjustmentEffect");
     return Single(e);
 }
 
@@ -1790,84 +1868,44 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerInvertSettings::Get
 }
 
 std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerAddSolidColorSettings::GetAdjustmentEffect(
-    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
-    gfx::EffectPtr e = CreateProgramEffect<gfx::CD2DEffectAddSolidColor>(context);
-    if (!e) return nullptr;
-    SetFloat(e, 0, static_cast<float>(GetIntParam("Red")) * kChannel256);
-    SetFloat(e, 1, static_cast<float>(GetIntParam("Green")) * kChannel256);
-    SetFloat(e, 2, static_cast<float>(GetIntParam("Blue")) * kChannel256);
-    SetFloat(e, 3, static_cast<float>(GetIntParam("Density")) * kPercent);
-    return Single(e);
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale& scale) {
+    return Single(CreateMappedEffect<pgpu::CD2DEffectAddSolidColor>(*this, context, scale));
 }
 
 std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerBlackAndWhiteSettings::GetAdjustmentEffect(
-    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
-    gfx::EffectPtr e = CreateProgramEffect<gfx::CD2DEffectBlackAndWhite>(context);
-    if (!e) return nullptr;
-    const char* const names[4] = {"Red", "Green", "Blue", "Brightness"};
-    for (std::uint32_t i = 0; i < 4; ++i) SetFloat(e, i, static_cast<float>(GetIntParam(names[i])) * kPercent);
-    return Single(e);
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale& scale) {
+    return Single(CreateMappedEffect<pgpu::CD2DEffectBlackAndWhite>(*this, context, scale));
 }
 
 std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerThresholdSettings::GetAdjustmentEffect(
-    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
-    gfx::EffectPtr e = CreateProgramEffect<gfx::CD2DEffectThreshold>(context);
-    if (!e) return nullptr;
-    SetFloat(e, 0, static_cast<float>(GetIntParam("Threshold")) * kPercent);
-    return Single(e);
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale& scale) {
+    return Single(CreateMappedEffect<pgpu::CD2DEffectThreshold>(*this, context, scale));
 }
 
 std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerRGBSettings::GetAdjustmentEffect(
-    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
-    gfx::EffectPtr e = CreateProgramEffect<gfx::CD2DEffectRGB>(context);
-    if (!e) return nullptr;
-    const char* const names[3] = {"Red", "Green", "Blue"};
-    for (std::uint32_t i = 0; i < 3; ++i) SetFloat(e, i, static_cast<float>(GetIntParam(names[i])) * kPercent);
-    return Single(e);
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale& scale) {
+    return Single(CreateMappedEffect<pgpu::CD2DEffectRGB>(*this, context, scale));
 }
 
 std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerLevelsSettings::GetAdjustmentEffect(
-    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
-    gfx::EffectPtr e = CreateProgramEffect<gfx::CD2DEffectLevels>(context);
-    if (!e) return nullptr;
-    const char* const channels[4] = {"RGB", "Red", "Green", "Blue"};
-    for (std::uint32_t c = 0; c < 4; ++c) {
-        const std::string ch = channels[c];
-        SetFloat(e, c * 3 + 0, static_cast<float>(GetIntParam("BlackPoint" + ch)) * kLevel);
-        SetFloat(e, c * 3 + 1, static_cast<float>(GetIntParam("WhitePoint" + ch)) * kLevel);
-        SetFloat(e, c * 3 + 2, GetFloatParam("Gamma" + ch));
-    }
-    return Single(e);
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale& scale) {
+    return Single(CreateMappedEffect<pgpu::CD2DEffectLevels>(*this, context, scale));
 }
 
 std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerVignetteSettings::GetAdjustmentEffect(
-    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
-    gfx::EffectPtr e = CreateProgramEffect<gfx::CD2DEffectVignette>(context);
-    if (!e) return nullptr;
-    const char* const names[3] = {"Strength", "Distance", "Shape"};
-    for (std::uint32_t i = 0; i < 3; ++i) SetFloat(e, i, static_cast<float>(GetIntParam(names[i])) * kPercent);
-    return Single(e);
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale& scale) {
+    return Single(CreateMappedEffect<pgpu::CD2DEffectVignette>(*this, context, scale));
 }
 
 std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerSharpenSettings::GetAdjustmentEffect(
     std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale& scale) {
-    gfx::EffectPtr e = CreateProgramEffect<gfx::CD2DEffectUnsharpMask>(context);
-    if (!e) return nullptr;
-    SetFloat(e, 0, static_cast<float>(GetIntParam("Strength")) * kPercent);
-    SetFloat(e, 1, static_cast<float>(GetIntParam("Radius")) * scale.scale);
-    SetFloat(e, 2, static_cast<float>(GetIntParam("Threshold")) * kPercent);
-    SetFloat(e, 3, static_cast<float>(GetIntParam("Detail")));
     // Only "Source" is connected by the renderer.
-    return Single(e);
+    return Single(CreateMappedEffect<pgpu::CD2DEffectUnsharpMask>(*this, context, scale));
 }
 
 std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerHSLSettings::GetAdjustmentEffect(
-    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
-    gfx::EffectPtr e = CreateProgramEffect<gfx::CD2DEffectHSL>(context);
-    if (!e) return nullptr;
-    const char* const names[3] = {"Hue", "Saturation", "Lightness"};
-    for (std::uint32_t i = 0; i < 3; ++i) SetFloat(e, i, static_cast<float>(GetIntParam(names[i])) * kPercent);
-    return Single(e);
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale& scale) {
+    return Single(CreateMappedEffect<pgpu::CD2DEffectHSL>(*this, context, scale));
 }
 
 namespace {
@@ -1880,39 +1918,25 @@ std::vector<float> ColorBalanceTextureValues() {
 }  // namespace
 
 std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerColorBalanceSettings::GetAdjustmentEffect(
-    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
-    gfx::EffectPtr e = CreateProgramEffect<gfx::CD2DEffectColorBalance>(context);
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale& scale) {
+    gfx::EffectPtr e = CreateMappedEffect<pgpu::CD2DEffectColorBalance>(*this, context, scale);
     if (!e) return nullptr;
-    const char* const names[3] = {"Hue", "Saturation", "Lightness"};
-    for (std::uint32_t i = 0; i < 3; ++i) SetFloat(e, i, static_cast<float>(GetIntParam(names[i])) * kPercent);
     const std::vector<float> values = ColorBalanceTextureValues();
     // Without the texture input 1 stays empty and the chain is still made.
     if (gfx::BitmapPtr texture =
-            gfx::CreateColorBalanceLookupBitmap(context->GetDeviceContext().get(), values.data(), values.size()))
+            pgpu::CreateColorBalanceLookupBitmap(context->GetDeviceContext().get(), values.data(), values.size()))
         e->SetInput(1, texture, true);
     return Single(e);
 }
 
 std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerVibranceSettings::GetAdjustmentEffect(
-    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
-    gfx::EffectPtr e = CreateProgramEffect<gfx::CD2DEffectVibrance>(context);
-    if (!e) return nullptr;
-    const char* const names[4] = {"Hue", "Saturation", "Lightness", "Vibrance"};
-    for (std::uint32_t i = 0; i < 4; ++i) SetFloat(e, i, static_cast<float>(GetIntParam(names[i])) * kPercent);
-    return Single(e);
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale& scale) {
+    return Single(CreateMappedEffect<pgpu::CD2DEffectVibrance>(*this, context, scale));
 }
 
 std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerGradientMapSettings::GetAdjustmentEffect(
-    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
-    gfx::EffectPtr e = CreateProgramEffect<gfx::CD2DEffectGradientMap>(context);
-    if (!e) return nullptr;
-    // Indices 3 and 7 (the alphas) keep the effect's own values.
-    const struct {
-        std::uint32_t index;
-        const char* name;
-    } props[] = {{0, "Red"}, {1, "Green"}, {2, "Blue"}, {4, "RedEnd"}, {5, "GreenEnd"}, {6, "BlueEnd"}};
-    for (const auto& p : props) SetFloat(e, p.index, static_cast<float>(GetIntParam(p.name)) * kChannel256);
-    return Single(e);
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale& scale) {
+    return Single(CreateMappedEffect<pgpu::CD2DEffectGradientMap>(*this, context, scale));
 }
 
 namespace {
@@ -1971,11 +1995,12 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerColorLUTSettings::G
     if (extents != 0 && (d < 2 || d > kMaxLUTSize || Data.size() < 3u * static_cast<std::size_t>(d) * d * d))
         return nullptr;
     Device device;
-    if (!GetDevice(context, device) || FAILED(gfx::CD2DEffect3DLUT::Register(device.factory.get()))) return nullptr;
+    if (!GetDevice(context, device) || FAILED(pgpu::CD2DEffect3DLUT::Register(device.factory.get()))) return nullptr;
     HRESULT hr = S_OK;
-    gfx::EffectPtr e = device.context->CreateEffect(gfx::CD2DEffect3DLUT::kClsid, &hr);
+    gfx::EffectPtr e = device.context->CreateEffect(pgpu::CD2DEffect3DLUT::kClsid, &hr);
     if (!e) {
-        if (FAILED(hr)) gfx::CheckD2DResult(hr, __FILE__, __LINE__, "CAdjustmentLayerColorLUTSettings::GetAdjustmentEffect");
+        if (FAILED(hr))
+            pgpu::CheckD2DResult(hr, __FILE__, __LINE__, "CAdjustmentLayerColorLUTSettings::GetAdjustmentEffect");
         return nullptr;
     }
     std::int32_t columns = 0, rows = 0;

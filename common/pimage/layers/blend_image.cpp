@@ -7,6 +7,7 @@
 
 #include "common/pimage/bitmap/dib_factory.h"
 #include "common/pimage/layers/blend_pixel.h"
+#include "common/pimage/layers/blend_rows.h"
 #include "platform/par/par.h"
 
 namespace {
@@ -84,188 +85,303 @@ bool ValidInputs(const CDIBPtr& dst, const CDIBPtr& dstMask, const CDIBPtr& src,
     return true;
 }
 
-}  // namespace
+// A blend of one source into one destination, worked out once: the
+// region, the placement and the function that blends a row.
+struct Blend {
+    CDIBPtr dst, dstMask, src, srcMask;  // own handles for the duration
+    Region rg{};
+    long long x = 0;        // destination column of the source's left edge
+    long long rowBase = 0;  // source memory row = destination memory row - rowBase
+    int bpp = 0, bytesPP = 0, srcBytesPP = 0, maskBytes = 1;
+    bool copy = false;   // plain copy of the rows
+    bool quiet = false;  // no progress reports and no cancel
+    bool dissolve = false;
+    blend_rows::Row row;  // when not valid: pixel by pixel
+    // What the pixel-by-pixel path needs.
+    int mode = 0, op = 0, max = 0, alphaMode = 0;
+    double f = 0.0;
+    bool wide = false, maskWide = false;
+    const std::int32_t* level = nullptr;
 
-int BlendImagesCore(const CDIBPtr& dstIn, const CDIBPtr& dstMaskIn, const CDIBPtr& srcIn,
-                    const CDIBPtr& srcMaskIn, const BlendParams& p, ProgressProc progress, void* user) {
-    // Own handles for the duration of the call.
-    const CDIBPtr dst = dstIn, dstMask = dstMaskIn, src = srcIn, srcMask = srcMaskIn;
-    if (!ValidInputs(dst, dstMask, src, srcMask)) return 0;
+    void RunRow(int r) const;
+    void PixelRow(int r) const;
+};
 
+// Whether two bitmaps share pixel memory.
+bool SharePixels(const CDIBPtr& a, const CDIBPtr& b) {
+    if (a->GetBufferKey() && a->GetBufferKey() == b->GetBufferKey()) return true;
+    if (!a->GetBits() || !b->GetBits()) return false;
+    const std::uint8_t* a0 = a->GetBits();
+    const std::uint8_t* b0 = b->GetBits();
+    return a0 < b0 + b->GetImageSize() && b0 < a0 + a->GetImageSize();
+}
+
+// False when the inputs are refused. `rgbInto32`: a 24-bit source may go
+// into a 32-bit destination under "over" (read as opaque).
+bool Prepare(Blend& b, const CDIBPtr& dst, const CDIBPtr& dstMask, const CDIBPtr& srcIn, const CDIBPtr& srcMask,
+             const BlendParams& p, bool rgbInto32) {
+    CDIBPtr src = srcIn;
+    const bool rgbSource = rgbInto32 && dst && src && p.alphaMode == 1 && dst->GetBitCount() == 32 &&
+                           src->GetPixelFormat() == kDIB_BGR24;
+    if (rgbSource) {
+        // Checked as the 32-bit source it stands for.
+        if (!HasPixels(src) || !HasPixels(dst) || dst->GetPixelFormat() != kDIB_BGRA32) return false;
+        if (!ValidInputs(dst, dstMask, dst, {})) return false;
+        if (srcMask && (!HasPixels(srcMask) || srcMask->GetBitCount() != 8 || srcMask->GetWidth() != src->GetWidth() ||
+                        srcMask->GetHeight() != src->GetHeight() || (dstMask && dstMask->GetBitCount() != 8)))
+            return false;
+    } else if (!ValidInputs(dst, dstMask, src, srcMask)) {
+        return false;
+    }
     const int bpp = dst->GetBitCount();
-    const bool wide = bpp == 64 || (bpp == 16 && dst->Is16BitPerChannel());
-    const int max = wide ? 65535 : 255;
+    b.bpp = bpp;
+    b.wide = bpp == 64 || (bpp == 16 && dst->Is16BitPerChannel());
+    b.max = b.wide ? 65535 : 255;
     const int opacity = std::clamp(p.opacity, 0, 100);
-    const int op = opacity * max / 100;
-    const double f = static_cast<double>(op) / max;
-    int mode = p.mode;
-    if (mode < 0 || mode > 27) mode = kBlendNormal;  // no formula: Normal
-    if (mode == kBlendDissolve) crt::srand(1);
+    b.op = opacity * b.max / 100;
+    b.f = static_cast<double>(b.op) / b.max;
+    b.mode = p.mode;
+    if (b.mode < 0 || b.mode > 27) b.mode = kBlendNormal;  // no formula: Normal
+    b.dissolve = b.mode == kBlendDissolve;
+    b.alphaMode = p.alphaMode;
 
     const int H = dst->GetHeight();
     const int sw = src->GetWidth(), sh = src->GetHeight();
     // Placement in 64 bits: offsets come from documents and may sit anywhere
     // in the int range; the region is cut to the destination before narrowing.
-    const long long x = p.x;
-    const long long rowBase = static_cast<long long>(H) - p.y - sh;  // source memory row = r - rowBase
+    b.x = p.x;
+    b.rowBase = static_cast<long long>(H) - p.y - sh;
     auto inside = [](long long v, int limit) { return static_cast<int>(std::clamp<long long>(v, 0, limit)); };
-    Region rg{inside(x, dst->GetWidth()), inside(rowBase, H), inside(x + sw, dst->GetWidth()),
-              inside(rowBase + sh, H)};
+    b.rg = Region{inside(b.x, dst->GetWidth()), inside(b.rowBase, H), inside(b.x + sw, dst->GetWidth()),
+                  inside(b.rowBase + sh, H)};
     if (p.clip) {
-        rg.left = std::max<int>(rg.left, p.clip->left);
-        rg.right = std::min<int>(rg.right, p.clip->right);
-        rg.bottom = std::max(rg.bottom, inside(static_cast<long long>(H) - p.clip->bottom, H));
-        rg.top = std::min(rg.top, inside(static_cast<long long>(H) - p.clip->top, H));
+        b.rg.left = std::max<int>(b.rg.left, p.clip->left);
+        b.rg.right = std::min<int>(b.rg.right, p.clip->right);
+        b.rg.bottom = std::max(b.rg.bottom, inside(static_cast<long long>(H) - p.clip->bottom, H));
+        b.rg.top = std::min(b.rg.top, inside(static_cast<long long>(H) - p.clip->top, H));
     }
-    if (rg.Empty()) return 1;
-    const int bytesPP = bpp / 8;
+    if (b.rg.Empty()) return true;
 
-    // Fast path: plain copy.
-    if (!dstMask && !srcMask && op == max && mode == kBlendNormal && p.alphaMode != 1 &&
-        (bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32 || bpp == 64)) {
-        const std::size_t bytes = static_cast<std::size_t>(rg.right - rg.left) * bytesPP;
-        return ForRegionRows(rg, nullptr, nullptr, [&](int r) {
-                   std::memcpy(dst->GetScanLine(r) + static_cast<std::size_t>(rg.left) * bytesPP,
-                               src->GetScanLine(static_cast<int>(r - rowBase)) + static_cast<std::size_t>(rg.left - x) * bytesPP,
-                               bytes);
-               })
-                   ? 1
-                   : 0;
+    // A source that shares the destination's memory is read from a copy, so
+    // that no pixel is read after it was blended.
+    if (SharePixels(dst, src)) {
+        auto factory = GetDIBFactory();
+        src = factory ? factory->CloneDIB(src) : CDIBPtr();
+        if (!src) return false;
     }
+    b.dst = dst;
+    b.dstMask = dstMask;
+    b.src = src;
+    b.srcMask = srcMask;
+    b.bytesPP = bpp / 8;
+    b.srcBytesPP = src->GetBitCount() / 8;
+    b.maskWide = (dstMask ? dstMask->GetBitCount() : srcMask ? srcMask->GetBitCount() : 8) == 16;
+    b.maskBytes = b.maskWide ? 2 : 1;
+    b.level = bpp == 24 ? p.overlayLevel : nullptr;
+    const bool whole = bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32 || bpp == 64;
+    b.copy = whole && !rgbSource && !dstMask && !srcMask && b.op == b.max && b.mode == kBlendNormal && p.alphaMode != 1;
+    b.quiet = b.copy || (whole && opacity == 100 && b.mode == kBlendNormal && !dstMask && srcMask);
+    if (rgbSource && b.dissolve) return false;  // pixel by pixel needs 32-bit source pixels
+    if (b.copy || b.dissolve || !whole) return true;
+    blend_rows::RowSpec spec;
+    spec.bpp = bpp;
+    spec.srcBpp = src->GetBitCount();
+    spec.mode = b.mode;
+    spec.alphaMode = p.alphaMode;
+    spec.opacity = opacity;
+    spec.dstMask = static_cast<bool>(dstMask);
+    spec.srcMask = static_cast<bool>(srcMask);
+    spec.maskWide = b.maskWide;
+    spec.level = b.level;
+    b.row = blend_rows::Row::Choose(spec);
+    return b.row.Valid() || !rgbSource;
+}
 
-    const bool maskWide = (dstMask ? dstMask->GetBitCount() : srcMask ? srcMask->GetBitCount() : 8) == 16;
+void Blend::RunRow(int r) const {
+    std::uint8_t* d = dst->GetScanLine(r);
+    const std::uint8_t* s = src->GetScanLine(static_cast<int>(r - rowBase));
+    const std::size_t left = static_cast<std::size_t>(rg.left);
+    const std::size_t sourceLeft = static_cast<std::size_t>(rg.left - x);
+    if (copy) {
+        std::memcpy(d + left * bytesPP, s + sourceLeft * bytesPP, static_cast<std::size_t>(rg.right - rg.left) * bytesPP);
+    } else if (row.Valid()) {
+        const std::uint8_t* dm = dstMask ? dstMask->GetScanLine(r) + left * maskBytes : nullptr;
+        const std::uint8_t* sm = srcMask ? srcMask->GetScanLine(static_cast<int>(r - rowBase)) + sourceLeft * maskBytes : nullptr;
+        row.Run(d + left * bytesPP, s + sourceLeft * srcBytesPP, dm, sm, rg.right - rg.left);
+    } else {
+        PixelRow(r);
+    }
+}
 
-    // Fast path: Normal through the source's own mask.
-    if (opacity == 100 && mode == kBlendNormal && !dstMask && srcMask &&
-        (bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32 || bpp == 64)) {
-        const int am = p.alphaMode;
-        ForRegionRows(rg, nullptr, nullptr, [&](int r) {
-            std::uint8_t* d = dst->GetScanLine(r);
-            const std::uint8_t* s = src->GetScanLine(static_cast<int>(r - rowBase));
-            const std::uint8_t* sm = srcMask->GetScanLine(static_cast<int>(r - rowBase));
-            for (int c = rg.left; c < rg.right; ++c) {
-                const int sc = static_cast<int>(c - x);
-                const int m = MaskValue(sm, sc, maskWide);
-                if (m == 0) continue;
-                switch (bpp) {
-                    case 24: BlendNormal8(d + c * 3, s + sc * 3, m, 3, 0); break;
-                    case 32: BlendNormal8(d + c * 4, s + sc * 4, m, 4, am); break;
-                    case 8: {
-                        const int dv = d[c];
-                        d[c] = static_cast<std::uint8_t>(
-                            dv + std::lround(static_cast<float>(s[sc] - dv) * static_cast<float>(m) * (1.0f / 255.0f)));
-                        break;
-                    }
-                    case 16: {
-                        auto* dd = reinterpret_cast<std::uint16_t*>(d);
-                        const auto* ss = reinterpret_cast<const std::uint16_t*>(s);
-                        dd[c] = static_cast<std::uint16_t>(dd[c] + (((ss[sc] - dd[c]) * static_cast<long long>(m)) >> 16));
-                        break;
-                    }
-                    case 64: {
-                        auto* dd = reinterpret_cast<std::uint16_t*>(d) + c * 4;
-                        const auto* ss = reinterpret_cast<const std::uint16_t*>(s) + sc * 4;
-                        if (am != 0) {
-                            BlendNormal16(dd, ss, m, 4, am);
-                        } else if (m >= 65535) {
-                            for (int i = 0; i < 3; ++i) dd[i] = ss[i];
-                        } else {
-                            for (int i = 0; i < 3; ++i)
-                                dd[i] = static_cast<std::uint16_t>(dd[i] + ((static_cast<long long>(m) * (ss[i] - dd[i])) >> 16));
-                        }
-                        break;
-                    }
-                }
+// Pixel by pixel: palette indices (1 and 4 bits) and Dissolve, whose draws
+// follow the pixel order.
+void Blend::PixelRow(int r) const {
+    const bool greyWide = bpp == 16;
+    std::uint8_t* d = dst->GetScanLine(r);
+    const std::uint8_t* s = src->GetScanLine(static_cast<int>(r - rowBase));
+    const std::uint8_t* dmRow = dstMask ? dstMask->GetScanLine(r) : nullptr;
+    const std::uint8_t* smRow = srcMask ? srcMask->GetScanLine(static_cast<int>(r - rowBase)) : nullptr;
+    for (int c = rg.left; c < rg.right; ++c) {
+        const int sc = static_cast<int>(c - x);
+        const int dm = dmRow ? MaskValue(dmRow, c, maskWide) : -1;
+        const int sm = smRow ? MaskValue(smRow, sc, maskWide) : -1;
+        if (bpp == 1 || bpp == 4) {
+            if (op == 0 || dm == 0 || sm == 0) continue;
+            SetIndex(d, c, bpp, GetIndex(s, sc, bpp));
+            continue;
+        }
+        int k;
+        if (dm >= 0 && sm >= 0) {
+            if (bpp == 8) k = static_cast<int>(std::lround(static_cast<float>(sm) * static_cast<float>(dm) / 255.0f));
+            else if (wide) k = static_cast<int>((static_cast<long long>(sm) * dm) >> 16);
+            else k = (sm * dm) >> 8;
+        } else if (dm >= 0) {
+            k = dm;
+        } else if (sm >= 0) {
+            k = sm;
+        } else {
+            k = max;
+        }
+        switch (bpp) {
+            case 8: {
+                const int w = static_cast<int>(std::lround(static_cast<float>(k * f)));
+                if (w == 0) break;
+                BlendModeGray8(d + c, s[sc], w, mode, nullptr);
+                break;
             }
-        });
+            case 16: {
+                if (!greyWide) break;
+                const int w = static_cast<int>(std::lround(static_cast<float>(k * f)));
+                if (w == 0) break;
+                BlendModeGray16(reinterpret_cast<std::uint16_t*>(d) + c,
+                                reinterpret_cast<const std::uint16_t*>(s)[sc], w, mode);
+                break;
+            }
+            case 24: {
+                if (k * op <= 254) break;
+                BlendModeColor8(d + c * 3, s + sc * 3, k * op / 255, mode, 3, level);
+                break;
+            }
+            case 32: {
+                const int w = k * op / 255;
+                if (w == 0) break;
+                BlendMode8(d + c * 4, s + sc * 4, w, mode, 4, alphaMode, nullptr);
+                break;
+            }
+            case 64: {
+                const int w = static_cast<int>(static_cast<long long>(k) * op / 65535);
+                if (w == 0) break;
+                BlendMode16(reinterpret_cast<std::uint16_t*>(d) + c * 4,
+                            reinterpret_cast<const std::uint16_t*>(s) + sc * 4, w, mode, 4, alphaMode);
+                break;
+            }
+            default: break;
+        }
+    }
+}
+
+}  // namespace
+
+int BlendImagesCore(const CDIBPtr& dst, const CDIBPtr& dstMask, const CDIBPtr& src, const CDIBPtr& srcMask,
+                    const BlendParams& p, ProgressProc progress, void* user) {
+    Blend b;
+    if (!Prepare(b, dst, dstMask, src, srcMask, p, false)) return 0;
+    if (b.dissolve) crt::srand(1);
+    if (b.rg.Empty()) return 1;
+    if (b.quiet) {
+        ForRegionRows(b.rg, nullptr, nullptr, [&](int r) { b.RunRow(r); });
         return 1;
     }
+    return ForRegionRows(b.rg, progress, user, [&](int r) { b.RunRow(r); }) ? 1 : 0;
+}
 
-    // General path.
-    const int am = p.alphaMode;
-    const bool greyWide = bpp == 16;
-    const bool opaqueOver32 = bpp == 32 && am == 1 && mode == kBlendNormal && !dstMask && !srcMask && op == 255;
-    const bool finished = ForRegionRows(rg, progress, user, [&](int r) {
-        std::uint8_t* d = dst->GetScanLine(r);
-        const std::uint8_t* s = src->GetScanLine(static_cast<int>(r - rowBase));
-        const std::uint8_t* dmRow = dstMask ? dstMask->GetScanLine(r) : nullptr;
-        const std::uint8_t* smRow = srcMask ? srcMask->GetScanLine(static_cast<int>(r - rowBase)) : nullptr;
-        for (int c = rg.left; c < rg.right; ++c) {
-            const int sc = static_cast<int>(c - x);
-            const int dm = dmRow ? MaskValue(dmRow, c, maskWide) : -1;
-            const int sm = smRow ? MaskValue(smRow, sc, maskWide) : -1;
-            if (bpp == 1 || bpp == 4) {
-                if (op == 0 || dm == 0 || sm == 0) continue;
-                SetIndex(d, c, bpp, GetIndex(s, sc, bpp));
+int BlendImageStack(const CDIBPtr& dst, const std::vector<BlendStackLayer>& layers) {
+    int result = 1;
+    std::vector<Blend> group;
+    // The rows of the group, a band at a time; each band goes through every
+    // blend of the group in order.
+    auto blendGroup = [&] {
+        if (group.empty()) return;
+        int bottom = group[0].rg.bottom, top = group[0].rg.top;
+        for (const Blend& b : group) {
+            bottom = std::min(bottom, b.rg.bottom);
+            top = std::max(top, b.rg.top);
+        }
+        constexpr long long kBandBytes = 256 * 1024;
+        const long long band = std::max<long long>(1, kBandBytes / std::max<std::int64_t>(1, dst->GetStride()));
+        par::For(top - bottom, band, [&](par::BlockContext& block) {
+            const int first = bottom + static_cast<int>(block.begin()), end = bottom + static_cast<int>(block.end());
+            for (const Blend& b : group)
+                for (int r = std::max(first, b.rg.bottom), last = std::min(end, b.rg.top); r < last; ++r) b.RunRow(r);
+        });
+        group.clear();
+    };
+    for (const BlendStackLayer& layer : layers) {
+        if (!dst || !layer.src) {
+            result = 0;
+            continue;
+        }
+        CDIBPtr src = layer.src;
+        const bool rgbInto32 = src->GetPixelFormat() == kDIB_BGR24 && dst->GetPixelFormat() == kDIB_BGRA32 &&
+                               layer.params.alphaMode == 1;
+        if (src->GetPixelFormat() != dst->GetPixelFormat() && !rgbInto32) {
+            src = ConvertDIBToFormat(src, dst->GetPixelFormat());
+            if (!src) {
+                result = 0;
                 continue;
             }
-            int k;
-            if (dm >= 0 && sm >= 0) {
-                if (bpp == 8) k = static_cast<int>(std::lround(static_cast<float>(sm) * static_cast<float>(dm) / 255.0f));
-                else if (wide) k = static_cast<int>((static_cast<long long>(sm) * dm) >> 16);
-                else k = (sm * dm) >> 8;
-            } else if (dm >= 0) {
-                k = dm;
-            } else if (sm >= 0) {
-                k = sm;
-            } else {
-                k = max;
-            }
-            switch (bpp) {
-                case 8: {
-                    const int w = static_cast<int>(std::lround(static_cast<float>(k * f)));
-                    if (w == 0) break;
-                    BlendModeGray8(d + c, s[sc], w, mode, nullptr);
-                    break;
-                }
-                case 16: {
-                    if (!greyWide) break;
-                    const int w = static_cast<int>(std::lround(static_cast<float>(k * f)));
-                    if (w == 0) break;
-                    BlendModeGray16(reinterpret_cast<std::uint16_t*>(d) + c,
-                                    reinterpret_cast<const std::uint16_t*>(s)[sc], w, mode);
-                    break;
-                }
-                case 24: {
-                    if (k * op <= 254) break;
-                    const int w = k * op / 255;
-                    if (mode == kBlendNormal) BlendNormal8(d + c * 3, s + sc * 3, w, 3, 0);
-                    else BlendModeColor8(d + c * 3, s + sc * 3, w, mode, 3, p.overlayLevel);
-                    break;
-                }
-                case 32: {
-                    std::uint8_t* dp = d + c * 4;
-                    const std::uint8_t* sp = s + sc * 4;
-                    if (opaqueOver32) {
-                        if (dp[3] == 255) {
-                            const float a = sp[3] / 255.0f;
-                            for (int i = 0; i < 3; ++i)
-                                dp[i] = static_cast<std::uint8_t>(std::min(sp[i] * a + dp[i] * (1.0f - a), 255.0f));
-                        } else {
-                            BlendNormal8(dp, sp, 255, 4, 1);
-                        }
-                        break;
-                    }
-                    const int w = k * op / 255;
-                    if (w == 0) break;
-                    if (mode == kBlendNormal) BlendNormal8(dp, sp, w, 4, am);
-                    else BlendMode8(dp, sp, w, mode, 4, am, nullptr);
-                    break;
-                }
-                case 64: {
-                    const int w = static_cast<int>(static_cast<long long>(k) * op / 65535);
-                    if (w == 0) break;
-                    auto* dp = reinterpret_cast<std::uint16_t*>(d) + c * 4;
-                    const auto* sp = reinterpret_cast<const std::uint16_t*>(s) + sc * 4;
-                    if (mode == kBlendNormal) BlendNormal16(dp, sp, w, 4, am);
-                    else BlendMode16(dp, sp, w, mode, 4, am);
-                    break;
-                }
-                default: break;
-            }
         }
-    });
-    return finished ? 1 : 0;
+        Blend b;
+        if (!Prepare(b, dst, layer.dstMask, src, layer.srcMask, layer.params, true)) {
+            // A 24-bit source the rows cannot read goes through a 32-bit copy.
+            if (!rgbInto32) {
+                result = 0;
+                continue;
+            }
+            blendGroup();
+            if (BlendImage(dst, layer.dstMask, src, layer.srcMask, layer.params) != 1) result = 0;
+            continue;
+        }
+        if (b.dissolve) {
+            // Its draws follow the pixel order of a blend of its own.
+            blendGroup();
+            if (BlendImagesCore(dst, layer.dstMask, src, layer.srcMask, layer.params) != 1) result = 0;
+            continue;
+        }
+        if (!b.rg.Empty()) group.push_back(std::move(b));
+    }
+    blendGroup();
+    return result;
+}
+
+void BlendQueue::Add(const CDIBPtr& dstMask, const CDIBPtr& src, const CDIBPtr& srcMask, const BlendParams& params,
+                     bool own) {
+    if (own && holdsOwn_) Flush();
+    Entry e;
+    e.layer = BlendStackLayer{src, srcMask, dstMask, params};
+    if (params.clip) {
+        e.clip = *params.clip;
+        e.hasClip = true;
+    }
+    entries_.push_back(std::move(e));
+    holdsOwn_ = holdsOwn_ || own;
+}
+
+int BlendQueue::Flush() {
+    if (!entries_.empty()) {
+        std::vector<BlendStackLayer> layers;
+        layers.reserve(entries_.size());
+        for (Entry& e : entries_) {
+            layers.push_back(e.layer);
+            layers.back().params.clip = e.hasClip ? &e.clip : nullptr;
+        }
+        if (BlendImageStack(dst_, layers) != 1) result_ = 0;
+        entries_.clear();
+        holdsOwn_ = false;
+    }
+    const int result = result_;
+    result_ = 1;
+    return result;
 }
 
 int BlendImage(const CDIBPtr& dst, const CDIBPtr& dstMask, const CDIBPtr& src, const CDIBPtr& srcMask,

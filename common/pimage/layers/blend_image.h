@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/pimage/bitmap/dib.h"
 #include "common/pimage/bitmap/dib_convert.h"
@@ -35,3 +36,48 @@ CDIBPtr CompositeImages(const CDIBPtr& dst, const CDIBPtr& dstMask, const CDIBPt
 // The engine: 1 when the blend ran to its end, 0 on rejected input or cancel.
 int BlendImagesCore(const CDIBPtr& dst, const CDIBPtr& dstMask, const CDIBPtr& src, const CDIBPtr& srcMask,
                     const BlendParams& params, ProgressProc progress = nullptr, void* user = nullptr);
+
+// One source of a stack (see BlendImageStack).
+struct BlendStackLayer {
+    CDIBPtr src;
+    CDIBPtr srcMask;
+    CDIBPtr dstMask;
+    BlendParams params;  // a clip rectangle must outlive the call
+};
+
+// Blends the layers into dst in order, with the result of BlendImage called
+// for each in turn, but a band of dst's rows at a time through all the
+// layers, so that the band stays in cache. A source of another format is
+// converted first, except a 24-bit one into 32 bits over both alphas, which
+// is read as it is (opaque). A layer whose inputs are refused is left out.
+// 1 when every layer blended, else 0.
+int BlendImageStack(const CDIBPtr& dst, const std::vector<BlendStackLayer>& layers);
+
+// Sources queued for one destination, blended band by band (BlendImageStack)
+// when the destination is next needed as it stands.
+class BlendQueue {
+public:
+    explicit BlendQueue(CDIBPtr dst) : dst_(std::move(dst)) {}
+    BlendQueue(const BlendQueue&) = delete;
+    BlendQueue& operator=(const BlendQueue&) = delete;
+    ~BlendQueue() { Flush(); }
+
+    // Queues a blend as BlendImage would run it. `own` marks a source made for
+    // this blend alone (a conversion, a copy): the queue holds at most one
+    // such bitmap, blending what it holds before it takes a second.
+    void Add(const CDIBPtr& dstMask, const CDIBPtr& src, const CDIBPtr& srcMask, const BlendParams& params,
+             bool own = false);
+    // Blends everything queued; 1 when every source blended.
+    int Flush();
+
+private:
+    struct Entry {
+        BlendStackLayer layer;
+        RECT clip{};
+        bool hasClip = false;
+    };
+    CDIBPtr dst_;
+    std::vector<Entry> entries_;
+    bool holdsOwn_ = false;
+    int result_ = 1;
+};

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "common/pimage/bitmap/dib_factory.h"
 #include "common/pimage/layers/blend_pixel.h"
+#include "common/pimage/layers/blend_rows.h"
 #include "platform/par/par.h"
 
 namespace {
@@ -138,6 +140,40 @@ bool Covers(const CDIBPtr& d, const Rows& r) { return d && d->GetWidth() >= r.ri
 
 }  // namespace
 
+namespace {
+
+// Runs one of the row forms below over the rows of the rectangle: row(out,
+// base, layer, mask) with the rows' first bytes.
+template <class Row>
+void ForRectRows(const CDIBPtr& out, const CDIBPtr& base, const CDIBPtr& layer, const CDIBPtr& mask, const Rows& r,
+                 Row&& row) {
+    ForEachRow(std::max(0, r.first), r.end, [&](int y) {
+        row(out->GetScanLine(y), base->GetScanLine(y), layer ? layer->GetScanLine(y) : nullptr, mask->GetScanLine(y));
+    });
+}
+
+// Blends `count` pixels of src into dst in place through kernel, with the
+// weight of pixel i weightOf(i). The pixel routines change a pixel of weight
+// 0 too when they composite over both alphas (they recompute it); there
+// `zero(i)` redoes those pixels the routine's way.
+template <class WeightOf, class Zero>
+void KernelRow(blend_rows::Kernel kernel, bool zeroChanges, std::uint8_t* dst, int bytes, const std::uint8_t* src,
+               int srcBytes, int count, const int* level, WeightOf&& weightOf, Zero&& zero) {
+    blend_rows::RunKernel(kernel, dst, bytes, src, srcBytes, count, level, weightOf);
+    if (zeroChanges)
+        for (int i = 0; i < count; ++i)
+            if (weightOf(i) == 0) zero(i);
+}
+
+// A row of one colour, as a source for the kernels.
+std::vector<std::uint8_t> ColourRow(const std::uint8_t* pixel, int bytes, int count) {
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(std::max(count, 0)) * bytes);
+    for (std::size_t i = 0; i < row.size(); ++i) row[i] = pixel[i % bytes];
+    return row;
+}
+
+}  // namespace
+
 bool BlendThroughMask(const CDIBPtr& out, const CDIBPtr& base, const CDIBPtr& layer, const CDIBPtr& mask,
                       const BlendParams& params) {
     if (!out || !base || !layer || !mask) return false;
@@ -146,67 +182,109 @@ bool BlendThroughMask(const CDIBPtr& out, const CDIBPtr& base, const CDIBPtr& la
     if (!Covers(out, r) || !Covers(base, r) || !Covers(layer, r) || !Covers(mask, r)) return false;
     if (mask->GetBitCount() != 8) return false;
     const int ob = out->GetBitCount(), bb = base->GetBitCount(), lb = layer->GetBitCount();
-    const int p = std::clamp(params.opacity, 0, 100), mode = params.mode;
+    const int p = std::clamp(params.opacity, 0, 100), mode = params.mode, am = params.alphaMode;
     const bool greyOut = out->GetPixelFormat() == kDIB_Gray8, grey16 = out->GetPixelFormat() == kDIB_Gray16;
-    ForEachRow(std::max(0, r.first), r.end, [&](int row) {
-        std::uint8_t* o = out->GetScanLine(row);
-        const std::uint8_t* b = base->GetScanLine(row);
-        const std::uint8_t* l = layer->GetScanLine(row);
-        const std::uint8_t* mk = mask->GetScanLine(row);
-        for (int x = r.left; x < r.right; ++x) {
-            const int m = mk[x];
-            if (ob == 24 && bb == 24 && lb == 24) {
-                const std::uint8_t* bp = b + x * 3;
-                const std::uint8_t* lp = l + x * 3;
-                std::uint8_t* op = o + x * 3;
-                if (p == 100 && mode == 0) {
-                    for (int k = 0; k < 3; ++k)
-                        op[k] = m == 255 ? lp[k] : static_cast<std::uint8_t>(bp[k] + ((m * (lp[k] - bp[k])) >> 8));
-                } else {
-                    std::uint8_t t[3] = {bp[0], bp[1], bp[2]};
-                    BlendModeColor8(t, lp, p == 100 ? m : Round(m * p / 100.0), mode, 3, params.overlayLevel);
-                    std::memcpy(op, t, 3);
+    const int left = r.left, n = r.right - r.left;
+    if (n <= 0) return true;
+    // The output written over the layer it reads: pixel by pixel, in order.
+    const bool outIsLayer = out->GetBufferKey() == layer->GetBufferKey();
+    auto rows = [&](auto&& row) { ForRectRows(out, base, layer, mask, r, row); };
+    if (ob == 24 && bb == 24 && lb == 24) {
+        const blend_rows::Kernel kernel = outIsLayer ? nullptr : blend_rows::ModeKernel8(mode, 3, 0);
+        if (p == 100 && mode == 0) {
+            rows([&](std::uint8_t* o, const std::uint8_t* b, const std::uint8_t* l, const std::uint8_t* mk) {
+                for (int x = left; x < r.right; ++x) {
+                    const int m = mk[x];
+                    for (int k = 0; k < 3; ++k) {
+                        const int i = x * 3 + k;
+                        o[i] = m == 255 ? l[i] : static_cast<std::uint8_t>(b[i] + ((m * (l[i] - b[i])) >> 8));
+                    }
                 }
-            } else if (ob == 32 && bb == 32 && lb == 32) {
-                const std::uint8_t* bp = b + x * 4;
-                const std::uint8_t* lp = l + x * 4;
-                std::uint8_t* op = o + x * 4;
-                if (p == 100 && mode == 0) {
-                    NormalFromBase(op, bp, lp, m, params.alphaMode);
-                } else {
-                    std::memmove(op, bp, 4);
-                    BlendMode8(op, lp, p == 100 ? m : Round(p / 100.0 * m), mode, 4, params.alphaMode, nullptr);
+            });
+        } else if (kernel) {
+            rows([&](std::uint8_t* o, const std::uint8_t* b, const std::uint8_t* l, const std::uint8_t* mk) {
+                std::memmove(o + left * 3, b + left * 3, static_cast<std::size_t>(n) * 3);
+                blend_rows::RunKernel(kernel, o + left * 3, 3, l + left * 3, 3, n, params.overlayLevel, [&](int i) {
+                    const int m = mk[left + i];
+                    return p == 100 ? m : Round(m * p / 100.0);
+                });
+            });
+        } else {
+            rows([&](std::uint8_t* o, const std::uint8_t* b, const std::uint8_t* l, const std::uint8_t* mk) {
+                for (int x = left; x < r.right; ++x) {
+                    const int m = mk[x];
+                    std::uint8_t t[3] = {b[x * 3], b[x * 3 + 1], b[x * 3 + 2]};
+                    BlendModeColor8(t, l + x * 3, p == 100 ? m : Round(m * p / 100.0), mode, 3, params.overlayLevel);
+                    std::memcpy(o + x * 3, t, 3);
                 }
-            } else if (ob == 64 && bb == 64 && lb == 64) {
+            });
+        }
+    } else if (ob == 32 && bb == 32 && lb == 32) {
+        const blend_rows::Kernel kernel = blend_rows::ModeKernel8(mode, 4, am);
+        auto weight = [&](const std::uint8_t* mk, int x) { return p == 100 ? mk[x] : Round(p / 100.0 * mk[x]); };
+        if (p == 100 && mode == 0) {
+            rows([&](std::uint8_t* o, const std::uint8_t* b, const std::uint8_t* l, const std::uint8_t* mk) {
+                for (int x = left; x < r.right; ++x) NormalFromBase(o + x * 4, b + x * 4, l + x * 4, mk[x], am);
+            });
+        } else if (kernel) {
+            // The base is copied first, as the pixel routine did pixel by pixel.
+            rows([&](std::uint8_t* o, const std::uint8_t* b, const std::uint8_t* l, const std::uint8_t* mk) {
+                std::memmove(o + left * 4, b + left * 4, static_cast<std::size_t>(n) * 4);
+                KernelRow(
+                    kernel, am == 1, o + left * 4, 4, l + left * 4, 4, n, nullptr,
+                    [&](int i) { return weight(mk, left + i); },
+                    [&](int i) { BlendMode8(o + (left + i) * 4, l + (left + i) * 4, 0, mode, 4, am, nullptr); });
+            });
+        } else {
+            rows([&](std::uint8_t* o, const std::uint8_t* b, const std::uint8_t* l, const std::uint8_t* mk) {
+                for (int x = left; x < r.right; ++x) {
+                    std::memmove(o + x * 4, b + x * 4, 4);
+                    BlendMode8(o + x * 4, l + x * 4, weight(mk, x), mode, 4, am, nullptr);
+                }
+            });
+        }
+    } else if (ob == 64 && bb == 64 && lb == 64) {
+        rows([&](std::uint8_t* o, const std::uint8_t* b, const std::uint8_t* l, const std::uint8_t* mk) {
+            for (int x = left; x < r.right; ++x) {
                 const auto* bp = reinterpret_cast<const std::uint16_t*>(b) + x * 4;
-                const auto* lp = reinterpret_cast<const std::uint16_t*>(l) + x * 4;
-                auto* op = reinterpret_cast<std::uint16_t*>(o) + x * 4;
                 std::uint16_t t[4] = {bp[0], bp[1], bp[2], bp[3]};
-                BlendPixel64(t, lp, Round(p * 2.56 * m), mode, params.alphaMode);
-                std::memcpy(op, t, 8);
-            } else if (ob == 24 && bb == 64 && lb == 24) {
+                BlendPixel64(t, reinterpret_cast<const std::uint16_t*>(l) + x * 4, Round(p * 2.56 * mk[x]), mode, am);
+                std::memcpy(reinterpret_cast<std::uint16_t*>(o) + x * 4, t, 8);
+            }
+        });
+    } else if (ob == 24 && bb == 64 && lb == 24) {
+        rows([&](std::uint8_t* o, const std::uint8_t* b, const std::uint8_t* l, const std::uint8_t* mk) {
+            for (int x = left; x < r.right; ++x) {
                 const auto* bp = reinterpret_cast<const std::uint16_t*>(b) + x * 4;
                 // 16-bit channels are red, green, blue; the high bytes give
                 // the blue, green, red pixel.
                 std::uint8_t t[3] = {static_cast<std::uint8_t>(bp[2] >> 8), static_cast<std::uint8_t>(bp[1] >> 8),
                                      static_cast<std::uint8_t>(bp[0] >> 8)};
-                BlendModeColor8(t, l + x * 3, Round(m * p / 100.0), mode, 3, params.overlayLevel);
+                BlendModeColor8(t, l + x * 3, Round(mk[x] * p / 100.0), mode, 3, params.overlayLevel);
                 std::memcpy(o + x * 3, t, 3);
-            } else if (greyOut && bb == 8 && lb == 8) {
+            }
+        });
+    } else if (greyOut && bb == 8 && lb == 8) {
+        rows([&](std::uint8_t* o, const std::uint8_t* b, const std::uint8_t* l, const std::uint8_t* mk) {
+            for (int x = left; x < r.right; ++x) {
                 std::uint8_t t[3] = {b[x], b[x], b[x]};
                 const std::uint8_t s[3] = {l[x], l[x], l[x]};
-                BlendModeColor8(t, s, m, mode, 3, params.overlayLevel);
+                BlendModeColor8(t, s, mk[x], mode, 3, params.overlayLevel);
                 o[x] = t[0];
-            } else if (grey16 && bb == 16 && lb == 16) {
+            }
+        });
+    } else if (grey16 && bb == 16 && lb == 16) {
+        rows([&](std::uint8_t* o, const std::uint8_t* b, const std::uint8_t* l, const std::uint8_t* mk) {
+            for (int x = left; x < r.right; ++x) {
                 const auto bv = reinterpret_cast<const std::uint16_t*>(b)[x];
                 const auto lv = reinterpret_cast<const std::uint16_t*>(l)[x];
                 std::uint16_t t[4] = {bv, bv, bv, 65535};
                 const std::uint16_t s[4] = {lv, lv, lv, 65535};
-                BlendPixel64(t, s, m * 256, mode, params.alphaMode);
+                BlendPixel64(t, s, mk[x] * 256, mode, am);
                 reinterpret_cast<std::uint16_t*>(o)[x] = t[2];  // the blue channel
             }
-        }
-    });
+        });
+    }
     return true;
 }
 
@@ -221,47 +299,86 @@ bool BlendColorThroughMask(const CDIBPtr& out, const CDIBPtr& base, std::uint32_
     const std::uint16_t c16[4] = {static_cast<std::uint16_t>(red * 256), static_cast<std::uint16_t>(green * 256),
                                   static_cast<std::uint16_t>(blue * 256), 65535};
     const int ob = out->GetBitCount(), bb = base->GetBitCount();
-    const int p = std::clamp(params.opacity, 0, 100), mode = params.mode;
-    ForEachRow(std::max(0, r.first), r.end, [&](int row) {
-        std::uint8_t* o = out->GetScanLine(row);
-        const std::uint8_t* b = base->GetScanLine(row);
-        const std::uint8_t* mk = mask->GetScanLine(row);
-        for (int x = r.left; x < r.right; ++x) {
-            const int m = mk[x];
-            if (ob == 24 && bb == 24) {
-                const std::uint8_t* bp = b + x * 3;
-                std::uint8_t* op = o + x * 3;
-                if (p == 100 && mode == 0) {
+    const int p = std::clamp(params.opacity, 0, 100), mode = params.mode, am = params.alphaMode;
+    const int left = r.left, n = r.right - r.left;
+    if (n <= 0) return true;
+    auto rows = [&](auto&& row) {
+        ForRectRows(out, base, {}, mask, r, [&](std::uint8_t* o, const std::uint8_t* b, const std::uint8_t*,
+                                               const std::uint8_t* mk) { row(o, b, mk); });
+    };
+    if (ob == 24 && bb == 24) {
+        const blend_rows::Kernel kernel = blend_rows::ModeKernel8(mode, 3, 0);
+        if (p == 100 && mode == 0) {
+            rows([&](std::uint8_t* o, const std::uint8_t* b, const std::uint8_t* mk) {
+                for (int x = left; x < r.right; ++x) {
+                    const int m = mk[x];
                     for (int k = 0; k < 3; ++k)
-                        op[k] = m == 255 ? c8[k] : static_cast<std::uint8_t>(bp[k] + ((m * (c8[k] - bp[k])) >> 8));
-                } else {
-                    std::uint8_t t[3] = {bp[0], bp[1], bp[2]};
+                        o[x * 3 + k] = m == 255 ? c8[k] : static_cast<std::uint8_t>(b[x * 3 + k] + ((m * (c8[k] - b[x * 3 + k])) >> 8));
+                }
+            });
+        } else if (kernel) {
+            const std::vector<std::uint8_t> source = ColourRow(c8, 3, n);
+            rows([&](std::uint8_t* o, const std::uint8_t* b, const std::uint8_t* mk) {
+                std::memmove(o + left * 3, b + left * 3, static_cast<std::size_t>(n) * 3);
+                blend_rows::RunKernel(kernel, o + left * 3, 3, source.data(), 3, n, params.overlayLevel, [&](int i) {
+                    const int m = mk[left + i];
+                    return p == 100 ? m : Round(m * p / 100.0);
+                });
+            });
+        } else {
+            rows([&](std::uint8_t* o, const std::uint8_t* b, const std::uint8_t* mk) {
+                for (int x = left; x < r.right; ++x) {
+                    const int m = mk[x];
+                    std::uint8_t t[3] = {b[x * 3], b[x * 3 + 1], b[x * 3 + 2]};
                     BlendModeColor8(t, c8, p == 100 ? m : Round(m * p / 100.0), mode, 3, params.overlayLevel);
-                    std::memcpy(op, t, 3);
+                    std::memcpy(o + x * 3, t, 3);
                 }
-            } else if (ob == 32 && bb == 32) {
-                const std::uint8_t* bp = b + x * 4;
-                std::uint8_t* op = o + x * 4;
-                if (p == 100 && mode == 0) {
-                    NormalFromBase(op, bp, c8, m, params.alphaMode);
-                } else {
-                    std::memmove(op, bp, 4);
-                    BlendMode8(op, c8, p == 100 ? m : Round(p / 100.0 * m), mode, 4, params.alphaMode, nullptr);
+            });
+        }
+    } else if (ob == 32 && bb == 32) {
+        const blend_rows::Kernel kernel = blend_rows::ModeKernel8(mode, 4, am);
+        auto weight = [&](const std::uint8_t* mk, int x) { return p == 100 ? mk[x] : Round(p / 100.0 * mk[x]); };
+        if (p == 100 && mode == 0) {
+            rows([&](std::uint8_t* o, const std::uint8_t* b, const std::uint8_t* mk) {
+                for (int x = left; x < r.right; ++x) NormalFromBase(o + x * 4, b + x * 4, c8, mk[x], am);
+            });
+        } else if (kernel) {
+            const std::vector<std::uint8_t> source = ColourRow(c8, 4, n);
+            rows([&](std::uint8_t* o, const std::uint8_t* b, const std::uint8_t* mk) {
+                std::memmove(o + left * 4, b + left * 4, static_cast<std::size_t>(n) * 4);
+                KernelRow(
+                    kernel, am == 1, o + left * 4, 4, source.data(), 4, n, nullptr,
+                    [&](int i) { return weight(mk, left + i); },
+                    [&](int i) { BlendMode8(o + (left + i) * 4, c8, 0, mode, 4, am, nullptr); });
+            });
+        } else {
+            rows([&](std::uint8_t* o, const std::uint8_t* b, const std::uint8_t* mk) {
+                for (int x = left; x < r.right; ++x) {
+                    std::memmove(o + x * 4, b + x * 4, 4);
+                    BlendMode8(o + x * 4, c8, weight(mk, x), mode, 4, am, nullptr);
                 }
-            } else if (ob == 64 && bb == 64) {
+            });
+        }
+    } else if (ob == 64 && bb == 64) {
+        rows([&](std::uint8_t* o, const std::uint8_t* b, const std::uint8_t* mk) {
+            for (int x = left; x < r.right; ++x) {
                 const auto* bp = reinterpret_cast<const std::uint16_t*>(b) + x * 4;
                 std::uint16_t t[4] = {bp[0], bp[1], bp[2], bp[3]};
-                BlendPixel64(t, c16, Round(m * 256 * p / 100.0), mode, params.alphaMode);
+                BlendPixel64(t, c16, Round(mk[x] * 256 * p / 100.0), mode, am);
                 std::memcpy(reinterpret_cast<std::uint16_t*>(o) + x * 4, t, 8);
-            } else if (ob == 24 && bb == 64) {
+            }
+        });
+    } else if (ob == 24 && bb == 64) {
+        rows([&](std::uint8_t* o, const std::uint8_t* b, const std::uint8_t* mk) {
+            for (int x = left; x < r.right; ++x) {
                 const auto* bp = reinterpret_cast<const std::uint16_t*>(b) + x * 4;
                 std::uint8_t t[3] = {static_cast<std::uint8_t>(bp[2] >> 8), static_cast<std::uint8_t>(bp[1] >> 8),
                                      static_cast<std::uint8_t>(bp[0] >> 8)};
-                BlendModeColor8(t, c8, m, mode, 3, params.overlayLevel);
+                BlendModeColor8(t, c8, mk[x], mode, 3, params.overlayLevel);
                 std::memcpy(o + x * 3, t, 3);
             }
-        }
-    });
+        });
+    }
     return true;
 }
 
@@ -284,32 +401,58 @@ void BlendThroughPlacedMask(const CDIBPtr& dst, const CDIBPtr& src, const CDIBPt
     const int channels = dst->GetBytesPerPixel();
     const int opacity = std::clamp(params.opacity, 0, 100);
     const double f = opacity / 100.0;
-    // Only the stamp rows that fall on dst: stamp row j meets dst row y + j.
+    const int mode = params.mode, am = params.alphaMode;
+    // Only the stamp rows that fall on dst: stamp row j meets dst row y + j,
+    // and its columns [firstI, endI) meet dst columns x + i.
     const int firstJ = static_cast<int>(std::clamp<long long>(-static_cast<long long>(params.y), 0, sh));
     const int endJ = static_cast<int>(std::min<long long>(sh, static_cast<long long>(H) - params.y));
+    const int firstI = static_cast<int>(std::clamp<long long>(-static_cast<long long>(params.x), 0, sw));
+    const int endI = static_cast<int>(std::clamp<long long>(static_cast<long long>(W) - params.x, 0, sw));
+    const int n = endI - firstI;
+    if (n <= 0) return;
+    // The weight of stamp column i, and whether the pixel is blended at all.
+    auto weight = [&](const std::uint8_t* st, const std::uint8_t* u, int i) {
+        const int v = st[i];
+        if (u) return static_cast<int>(v * f * u[params.x + i] / 255 + 0.5);
+        if (opacity < 100) return static_cast<int>(v * f + 0.5);
+        return v;
+    };
+    const bool normal = opacity == 100 && !secondMask && mode == 0;
+    // The kernel the pixel routine amounts to; none for grey pixels or Dissolve.
+    blend_rows::Kernel kernel = nullptr;
+    if (channels != 1) {
+        if (!normal) {
+            kernel = blend_rows::ModeKernel8(mode, channels, am);
+        } else {
+            blend_rows::KernelKey key;
+            key.dstBytes = key.srcBytes = key.channels = channels;
+            key.alphaMode = am;
+            key.family = channels == 4 && am == 1 ? blend_rows::Family::kNormalOver8 : blend_rows::Family::kNormal8;
+            kernel = blend_rows::ChooseKernel(key);
+        }
+    }
     ForEachRow(firstJ, endJ, [&](int j) {
         const int ty = params.y + j;  // from the top
-        std::uint8_t* d = dst->GetScanLine(H - 1 - ty);
-        const std::uint8_t* sp = s->GetScanLine(H - 1 - ty);
+        std::uint8_t* d = dst->GetScanLine(H - 1 - ty) + static_cast<std::ptrdiff_t>(params.x) * channels;
+        const std::uint8_t* sp = s->GetScanLine(H - 1 - ty) + static_cast<std::ptrdiff_t>(params.x) * channels;
         const std::uint8_t* st = stamp->GetScanLine(sh - 1 - j);
         const std::uint8_t* u = secondMask ? secondMask->GetScanLine(H - 1 - ty) : nullptr;
-        for (int i = 0; i < sw; ++i) {
-            const long long tx = static_cast<long long>(params.x) + i;
-            if (tx < 0 || tx >= W) continue;
-            const int v = st[i];
-            std::uint8_t* dp = d + tx * channels;
-            const std::uint8_t* srcp = sp + tx * channels;
-            if (u) {
-                if (u[tx] == 0) continue;
-                BlendMode8(dp, srcp, static_cast<int>(v * f * u[tx] / 255 + 0.5), params.mode, channels,
-                           params.alphaMode, nullptr);
-            } else if (opacity < 100) {
-                BlendMode8(dp, srcp, static_cast<int>(v * f + 0.5), params.mode, channels, params.alphaMode, nullptr);
-            } else if (params.mode == 0) {
-                BlendNormal8(dp, srcp, v, channels, params.alphaMode);
-            } else {
-                BlendMode8(dp, srcp, v, params.mode, channels, params.alphaMode, nullptr);
-            }
+        // One pixel the routine's way (u == 0 leaves it untouched).
+        auto pixel = [&](int i) {
+            if (u && u[params.x + i] == 0) return;
+            std::uint8_t* dp = d + static_cast<std::ptrdiff_t>(i) * channels;
+            const std::uint8_t* srcp = sp + static_cast<std::ptrdiff_t>(i) * channels;
+            if (normal) BlendNormal8(dp, srcp, st[i], channels, am);
+            else BlendMode8(dp, srcp, weight(st, u, i), mode, channels, am, nullptr);
+        };
+        if (!kernel) {
+            for (int i = firstI; i < endI; ++i) pixel(i);
+            return;
         }
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(firstI) * channels;
+        KernelRow(
+            kernel, channels == 4 && am == 1, d + at, channels, sp + at, channels, n, nullptr,
+            [&](int k) { return u && u[params.x + firstI + k] == 0 ? 0 : weight(st, u, firstI + k); },
+            [&](int k) { pixel(firstI + k); });
     });
 }

@@ -8,14 +8,6 @@
 
 #include "common/pimage/bitmap/dib_factory.h"
 
-namespace {
-
-constexpr std::uint64_t kRecordHeaderBytes = 20;
-
-std::int64_t RowBytes(std::int64_t width, int bpp) { return (width * bpp + 7) / 8; }
-
-}  // namespace
-
 bool IsArchivableDIB(const CDIBPtr& dib) {
     if (!dib) return false;
     switch (dib->GetPixelFormat()) {
@@ -36,32 +28,8 @@ void WriteDIBRecord(cereal::BinaryOutputArchive& ar, const CDIBPtr& dib) {
 }
 
 CDIBPtr ReadDIBRecord(cereal::BinaryInputArchive& ar, std::uint64_t available) {
-    std::int32_t width = 0, height = 0, bpp = 0, stride = 0, compression = 0;
-    ar(width, height, bpp, stride, compression);
-    if (available < kRecordHeaderBytes) return {};
-    available -= kRecordHeaderBytes;
-    if (width <= 0 || height <= 0 || width > kDIBMaxDimension || height > kDIBMaxDimension) return {};
-    if (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32 && bpp != 64) return {};
-    // A 16-bit record is grey; other 16-bit layouts are never written.
-    if (bpp == 16 && compression != static_cast<std::int32_t>(kDIBCompressionGray16)) return {};
-    const std::int64_t need = RowBytes(width, bpp);
-    if (stride < need) return {};
-    if (static_cast<std::uint64_t>(stride) * static_cast<std::uint64_t>(height) > available) return {};
     auto factory = GetDIBFactory();
-    if (!factory) return {};
-    CDIBPtr dib = bpp == 8 ? factory->GetGrayDIB(width, height)
-                           : factory->GetDIB(width, height, bpp, 0, nullptr, nullptr, bpp == 16);
-    if (!dib || !dib->GetScanLine(0)) return {};
-    const std::size_t own = static_cast<std::size_t>(dib->GetStride());
-    const std::size_t copy = std::min<std::size_t>(own, static_cast<std::size_t>(stride));
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(stride));
-    for (int r = 0; r < height; ++r) {
-        ar(cereal::binary_data(row.data(), row.size()));
-        std::uint8_t* out = dib->GetScanLine(r);
-        std::memcpy(out, row.data(), copy);
-        if (copy < own) std::memset(out + copy, 0, own - copy);
-    }
-    return dib;
+    return factory ? factory->GetDIBFromArchive(ar, false, available) : CDIBPtr();
 }
 
 bool WriteDIBArchiveFile(const CDIBPtr& dib, const std::filesystem::path& path) {

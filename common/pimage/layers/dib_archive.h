@@ -17,10 +17,10 @@ bool IsArchivableDIB(const CDIBPtr& dib);
 // must be archivable.
 void WriteDIBRecord(cereal::BinaryOutputArchive& ar, const CDIBPtr& dib);
 
-// Reads one record into a new bitmap. `available` is the number of bytes left
-// in the source: a record announcing more pixels than that is refused before
-// anything is allocated. Empty on a refused record; throws cereal::Exception
-// on a short read.
+// Reads one record into a new bitmap (CDIBFactory::GetDIBFromArchive).
+// `available` is the number of bytes left in the source: a record announcing
+// more pixels than that is refused before anything is allocated. Empty on a
+// refused or short record.
 CDIBPtr ReadDIBRecord(cereal::BinaryInputArchive& ar, std::uint64_t available);
 
 // One record in a file of its own; false (and no file) when the format cannot

@@ -21,7 +21,7 @@ void CEMLayerBlendingCache::Clear() {
     ++m_generation;
 }
 
-gfx::BitmapPtr CEMLayerBlendingCache::Get(const gfx::Direct2DContextPtr& context, const RECT& rect,
+gfx::BitmapPtr CEMLayerBlendingCache::Get(const pgpu::Direct2DContextPtr& context, const RECT& rect,
                                           gfx::SizeU size) const {
     std::lock_guard<std::mutex> g(m_lock);
     if (!m_composite || !context || context != m_context || !SameRect(rect, m_rect) || size.width != m_size.width ||
@@ -39,7 +39,7 @@ void CEMLayerBlendingCache::InvalidateFrom(int kind, int index) {
     if ((kind == 0 || kind == 1) && m_layerIndex.load(std::memory_order_relaxed) >= index) Clear();
 }
 
-void CEMLayerBlendingCache::Store(gfx::BitmapPtr composite, const gfx::Direct2DContextPtr& context, int layerIndex,
+void CEMLayerBlendingCache::Store(gfx::BitmapPtr composite, const pgpu::Direct2DContextPtr& context, int layerIndex,
                                   const RECT& rect, gfx::SizeU size, bool withPreview) {
     std::lock_guard<std::mutex> g(m_lock);
     m_composite = std::move(composite);

@@ -25,7 +25,7 @@ public:
     std::uint64_t GetGeneration() const { return m_generation.load(); }
     // The composite when context (the same object), rectangle and size all
     // match the stored ones; empty otherwise.
-    gfx::BitmapPtr Get(const gfx::Direct2DContextPtr& context, const RECT& rect, gfx::SizeU size) const;
+    gfx::BitmapPtr Get(const pgpu::Direct2DContextPtr& context, const RECT& rect, gfx::SizeU size) const;
     std::int32_t GetLayerIndex() const { return m_layerIndex.load(std::memory_order_relaxed); }
     CDIBPtr GetPreview() const;
     // Kinds 0 (pixels, masks, list) and 1 (properties) clear the cache when
@@ -33,13 +33,13 @@ public:
     void InvalidateFrom(int kind, int index);
     // Replaces the contents; with withPreview, the preview is drawn on the
     // context (which must be drawing) and read back.
-    void Store(gfx::BitmapPtr composite, const gfx::Direct2DContextPtr& context, int layerIndex, const RECT& rect,
+    void Store(gfx::BitmapPtr composite, const pgpu::Direct2DContextPtr& context, int layerIndex, const RECT& rect,
                gfx::SizeU size, bool withPreview);
 
 private:
     mutable std::mutex m_lock;
     gfx::BitmapPtr m_composite;
-    gfx::Direct2DContextPtr m_context;
+    pgpu::Direct2DContextPtr m_context;
     CDIBPtr m_preview;
     // Read without the lock (GetLayerIndex, the test in InvalidateFrom).
     std::atomic<std::int32_t> m_layerIndex{-1};

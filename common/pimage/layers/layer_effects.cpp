@@ -19,6 +19,7 @@
 #include "platform/gfx/fx/builtin/builtin.h"
 
 using namespace gfx;
+using namespace pgpu;
 
 namespace {
 

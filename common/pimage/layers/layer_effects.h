@@ -38,7 +38,7 @@ public:
     // to run) and previous (every later one) and returns its last effect;
     // null when the effect cannot be built. Lengths are times scale; size is
     // that of the area rendered; layerOpacity 0..1.
-    virtual gfx::EffectPtr Render(const gfx::Direct2DContextPtr& context, const gfx::ImagePtr& source,
+    virtual gfx::EffectPtr Render(const pgpu::Direct2DContextPtr& context, const gfx::ImagePtr& source,
                                   const gfx::EffectPtr& previous, float scale, gfx::SizeU size,
                                   float layerOpacity) const;
     virtual int GetKind() const = 0;
@@ -66,8 +66,9 @@ public:
     int BlendMode = 1;
 
     bool Equals(const CLayerEffect& other) const override;
-    gfx::EffectPtr Render(const gfx::Direct2DContextPtr& context, const gfx::ImagePtr& source,
-                          const gfx::EffectPtr& previous, float scale, gfx::SizeU size, float layerOpacity) const override;
+    gfx::EffectPtr Render(const pgpu::Direct2DContextPtr& context, const gfx::ImagePtr& source,
+                          const gfx::EffectPtr& previous, float scale, gfx::SizeU size,
+                          float layerOpacity) const override;
     int GetKind() const override { return LAYER_EFFECT_INNER_GLOW; }
     std::shared_ptr<CLayerEffect> Clone() const override { return std::make_shared<CLayerEffectInnerGlow>(*this); }
     void WriteXml(qel::CXMLNode* element) const override;
@@ -84,8 +85,9 @@ public:
     int BlendMode = 2;
 
     bool Equals(const CLayerEffect& other) const override;
-    gfx::EffectPtr Render(const gfx::Direct2DContextPtr& context, const gfx::ImagePtr& source,
-                          const gfx::EffectPtr& previous, float scale, gfx::SizeU size, float layerOpacity) const override;
+    gfx::EffectPtr Render(const pgpu::Direct2DContextPtr& context, const gfx::ImagePtr& source,
+                          const gfx::EffectPtr& previous, float scale, gfx::SizeU size,
+                          float layerOpacity) const override;
     int GetKind() const override { return LAYER_EFFECT_INNER_SHADOW; }
     std::shared_ptr<CLayerEffect> Clone() const override { return std::make_shared<CLayerEffectInnerShadow>(*this); }
     void WriteXml(qel::CXMLNode* element) const override;
@@ -100,8 +102,9 @@ public:
     float Angle = 0;
 
     bool Equals(const CLayerEffect& other) const override;
-    gfx::EffectPtr Render(const gfx::Direct2DContextPtr& context, const gfx::ImagePtr& source,
-                          const gfx::EffectPtr& previous, float scale, gfx::SizeU size, float layerOpacity) const override;
+    gfx::EffectPtr Render(const pgpu::Direct2DContextPtr& context, const gfx::ImagePtr& source,
+                          const gfx::EffectPtr& previous, float scale, gfx::SizeU size,
+                          float layerOpacity) const override;
     int GetKind() const override { return LAYER_EFFECT_BEVEL; }
     std::shared_ptr<CLayerEffect> Clone() const override { return std::make_shared<CLayerEffectBevel>(*this); }
     void WriteXml(qel::CXMLNode* element) const override;
@@ -116,8 +119,9 @@ public:
     sys::COLORREF Color = 0xFFFFFF;
 
     bool Equals(const CLayerEffect& other) const override;
-    gfx::EffectPtr Render(const gfx::Direct2DContextPtr& context, const gfx::ImagePtr& source,
-                          const gfx::EffectPtr& previous, float scale, gfx::SizeU size, float layerOpacity) const override;
+    gfx::EffectPtr Render(const pgpu::Direct2DContextPtr& context, const gfx::ImagePtr& source,
+                          const gfx::EffectPtr& previous, float scale, gfx::SizeU size,
+                          float layerOpacity) const override;
     int GetKind() const override { return LAYER_EFFECT_OUTLINE; }
     std::shared_ptr<CLayerEffect> Clone() const override { return std::make_shared<CLayerEffectOutline>(*this); }
     void WriteXml(qel::CXMLNode* element) const override;
@@ -129,8 +133,9 @@ public:
     float Strength = 10;
 
     bool Equals(const CLayerEffect& other) const override;
-    gfx::EffectPtr Render(const gfx::Direct2DContextPtr& context, const gfx::ImagePtr& source,
-                          const gfx::EffectPtr& previous, float scale, gfx::SizeU size, float layerOpacity) const override;
+    gfx::EffectPtr Render(const pgpu::Direct2DContextPtr& context, const gfx::ImagePtr& source,
+                          const gfx::EffectPtr& previous, float scale, gfx::SizeU size,
+                          float layerOpacity) const override;
     int GetKind() const override { return LAYER_EFFECT_BLUR; }
     std::shared_ptr<CLayerEffect> Clone() const override { return std::make_shared<CLayerEffectBlur>(*this); }
     void WriteXml(qel::CXMLNode* element) const override;
@@ -146,8 +151,9 @@ public:
     sys::COLORREF ShadowColor = 0x000000;
 
     bool Equals(const CLayerEffect& other) const override;
-    gfx::EffectPtr Render(const gfx::Direct2DContextPtr& context, const gfx::ImagePtr& source,
-                          const gfx::EffectPtr& previous, float scale, gfx::SizeU size, float layerOpacity) const override;
+    gfx::EffectPtr Render(const pgpu::Direct2DContextPtr& context, const gfx::ImagePtr& source,
+                          const gfx::EffectPtr& previous, float scale, gfx::SizeU size,
+                          float layerOpacity) const override;
     int GetKind() const override { return LAYER_EFFECT_DROP_SHADOW; }
     std::shared_ptr<CLayerEffect> Clone() const override { return std::make_shared<CLayerEffectDropShadow>(*this); }
     void WriteXml(qel::CXMLNode* element) const override;
@@ -178,7 +184,7 @@ public:
     bool AnyActive() const;
     // Runs the active effects in index order; null when none ran (or the
     // last one failed).
-    gfx::EffectPtr Apply(const gfx::Direct2DContextPtr& context, const gfx::ImagePtr& source, float scale,
+    gfx::EffectPtr Apply(const pgpu::Direct2DContextPtr& context, const gfx::ImagePtr& source, float scale,
                          gfx::SizeU size, float layerOpacity) const;
 
     // "LayerEffects" with one "LayerEffect" child (attribute "Kind") per

@@ -51,7 +51,7 @@ std::uint32_t ScaledSide(int side, float scale) {
 // while it is the device context's target; the earlier target is put back.
 // Null when the bitmap cannot be made.
 template <class Draw>
-gfx::BitmapPtr DrawNew(const gfx::Direct2DContextPtr& ctx, gfx::SizeU size, Draw&& draw,
+gfx::BitmapPtr DrawNew(const pgpu::Direct2DContextPtr& ctx, gfx::SizeU size, Draw&& draw,
                        gfx::DxgiFormat format = kBGRA) {
     auto dc = ctx->GetDeviceContext();
     gfx::BitmapPtr out = ctx->GetBlankD2DBitmap(size, format, gfx::BITMAP_OPTIONS_TARGET, false);
@@ -69,7 +69,7 @@ gfx::BitmapPtr DrawNew(const gfx::Direct2DContextPtr& ctx, gfx::SizeU size, Draw
 
 // The source part (bottom-up bitmap rows) of `bitmap` resampled into a new
 // bitmap of `size` in the bitmap's own format.
-gfx::BitmapPtr Resample(const gfx::Direct2DContextPtr& ctx, const gfx::BitmapPtr& bitmap, const gfx::RectF& src,
+gfx::BitmapPtr Resample(const pgpu::Direct2DContextPtr& ctx, const gfx::BitmapPtr& bitmap, const gfx::RectF& src,
                         gfx::SizeU size) {
     const gfx::RectF dst{0, 0, static_cast<float>(size.width), static_cast<float>(size.height)};
     return DrawNew(
@@ -77,7 +77,7 @@ gfx::BitmapPtr Resample(const gfx::Direct2DContextPtr& ctx, const gfx::BitmapPtr
         bitmap->GetPixelFormat().format);
 }
 
-gfx::BitmapPtr ScaleBitmapTo(const gfx::Direct2DContextPtr& ctx, const gfx::BitmapPtr& bitmap, gfx::SizeU size) {
+gfx::BitmapPtr ScaleBitmapTo(const pgpu::Direct2DContextPtr& ctx, const gfx::BitmapPtr& bitmap, gfx::SizeU size) {
     if (!bitmap) return nullptr;
     const gfx::SizeU s = SizeOf(bitmap);
     if (s == size) return bitmap;
@@ -86,7 +86,7 @@ gfx::BitmapPtr ScaleBitmapTo(const gfx::Direct2DContextPtr& ctx, const gfx::Bitm
 
 // Draws `top` over a copy of `bottom` with the given composite mode, into
 // a new bitmap.
-gfx::BitmapPtr Combine(const gfx::Direct2DContextPtr& ctx, const gfx::BitmapPtr& bottom, const gfx::ImagePtr& top,
+gfx::BitmapPtr Combine(const pgpu::Direct2DContextPtr& ctx, const gfx::BitmapPtr& bottom, const gfx::ImagePtr& top,
                        gfx::CompositeMode mode, gfx::SizeU size) {
     return DrawNew(ctx, size, [&](const auto& dc) {
         dc->DrawImage(bottom, nullptr, nullptr, gfx::InterpolationMode::NearestNeighbor,
@@ -135,11 +135,11 @@ bool CEMLayerRenderer::MakeFrame(gfx::SizeU size, const RECT& rect, bool fullRes
     return true;
 }
 
-gfx::BitmapPtr CEMLayerRenderer::Blank(const gfx::Direct2DContextPtr& context, gfx::SizeU size) const {
+gfx::BitmapPtr CEMLayerRenderer::Blank(const pgpu::Direct2DContextPtr& context, gfx::SizeU size) const {
     return DrawNew(context, size, [](const auto&) {});
 }
 
-void CEMLayerRenderer::AfterLayer(const gfx::Direct2DContextPtr& context) const {
+void CEMLayerRenderer::AfterLayer(const pgpu::Direct2DContextPtr& context) const {
     if (m_flushAfterEachLayer) context->Flush();
 }
 
@@ -147,7 +147,7 @@ bool CEMLayerRenderer::HasAdjustmentAbove(int index) const {
     return m_document && m_document->HasAdjustmentAboveNeedingBase(index);
 }
 
-gfx::BitmapPtr CEMLayerRenderer::FitToFrame(const gfx::Direct2DContextPtr& context, const gfx::BitmapPtr& whole,
+gfx::BitmapPtr CEMLayerRenderer::FitToFrame(const pgpu::Direct2DContextPtr& context, const gfx::BitmapPtr& whole,
                                             const Frame& frame) const {
     if (!whole) return nullptr;
     const gfx::SizeU bs = SizeOf(whole);
@@ -163,7 +163,7 @@ gfx::BitmapPtr CEMLayerRenderer::FitToFrame(const gfx::Direct2DContextPtr& conte
     return Resample(context, whole, src, frame.out);
 }
 
-gfx::BitmapPtr CEMLayerRenderer::GetLayerTargetBitmap(const gfx::Direct2DContextPtr& context, int index, int target,
+gfx::BitmapPtr CEMLayerRenderer::GetLayerTargetBitmap(const pgpu::Direct2DContextPtr& context, int index, int target,
                                                       gfx::SizeU size, const RECT& rect, int* premultiplied,
                                                       bool premultiply, bool linked) const {
     if (premultiplied) *premultiplied = 0;
@@ -172,13 +172,13 @@ gfx::BitmapPtr CEMLayerRenderer::GetLayerTargetBitmap(const gfx::Direct2DContext
     return TargetBitmap(context, index, target, frame, premultiplied, premultiply, linked);
 }
 
-gfx::BitmapPtr CEMLayerRenderer::GetActiveLayerTargetBitmap(const gfx::Direct2DContextPtr& context, gfx::SizeU size,
+gfx::BitmapPtr CEMLayerRenderer::GetActiveLayerTargetBitmap(const pgpu::Direct2DContextPtr& context, gfx::SizeU size,
                                                             const RECT& rect) const {
     if (!m_document) return nullptr;
     return GetLayerTargetBitmap(context, m_document->GetActiveLayerIndex(), m_document->GetEditTarget(), size, rect);
 }
 
-gfx::BitmapPtr CEMLayerRenderer::TargetBitmap(const gfx::Direct2DContextPtr& context, int index, int target,
+gfx::BitmapPtr CEMLayerRenderer::TargetBitmap(const pgpu::Direct2DContextPtr& context, int index, int target,
                                               const Frame& frame, int* premultiplied, bool premultiply,
                                               bool linked) const {
     if (premultiplied) *premultiplied = 0;
@@ -274,7 +274,7 @@ bool CEMLayerRenderer::IsRegional(int index) const {
     return ls.cx == ds.cx && ls.cy == ds.cy;
 }
 
-CEMLayerRenderer::LayerPixels CEMLayerRenderer::FetchLayer(const gfx::Direct2DContextPtr& context, int index,
+CEMLayerRenderer::LayerPixels CEMLayerRenderer::FetchLayer(const pgpu::Direct2DContextPtr& context, int index,
                                                            const Frame& frame, bool useMask) const {
     LayerPixels px;
     CEMLayerPtr layer = m_document->GetLayer(index);
@@ -371,7 +371,7 @@ CEMLayerRenderer::LayerPixels CEMLayerRenderer::FetchLayer(const gfx::Direct2DCo
     return px;
 }
 
-gfx::BitmapPtr CEMLayerRenderer::ApplyLayerEffects(const gfx::Direct2DContextPtr& context, int index,
+gfx::BitmapPtr CEMLayerRenderer::ApplyLayerEffects(const pgpu::Direct2DContextPtr& context, int index,
                                                    const gfx::BitmapPtr& layerBitmap, float scale,
                                                    int* premultiplied) const {
     CEMLayerPtr layer = m_document->GetLayer(index);
@@ -394,19 +394,19 @@ gfx::BitmapPtr CEMLayerRenderer::ApplyLayerEffects(const gfx::Direct2DContextPtr
     return out ? out : layerBitmap;
 }
 
-gfx::BitmapPtr CEMLayerRenderer::RenderLayerImage(const gfx::Direct2DContextPtr& context, int index, gfx::SizeU size,
+gfx::BitmapPtr CEMLayerRenderer::RenderLayerImage(const pgpu::Direct2DContextPtr& context, int index, gfx::SizeU size,
                                                   const RECT& rect, float opacity) const {
     Frame frame;
     if (!context || !MakeFrame(size, rect, true, &frame)) return nullptr;
     return LayerImage(context, index, frame, opacity);
 }
 
-gfx::BitmapPtr CEMLayerRenderer::DrawOnBlank(const gfx::Direct2DContextPtr& context, const CEMLayer& layer,
+gfx::BitmapPtr CEMLayerRenderer::DrawOnBlank(const pgpu::Direct2DContextPtr& context, const CEMLayer& layer,
                                              const LayerPixels& px, const Frame& frame, float opacity) const {
     if (!px.bitmap) return nullptr;
     gfx::BitmapPtr blank = Blank(context, frame.out);
     if (!blank) return nullptr;
-    gfx::D2DLayerCompositeParams p;
+    pgpu::D2DLayerCompositeParams p;
     p.wrapper = context;
     p.opacity = opacity;
     p.base = blank;
@@ -419,10 +419,10 @@ gfx::BitmapPtr CEMLayerRenderer::DrawOnBlank(const gfx::Direct2DContextPtr& cont
     p.transform = ToD2D(ToBottomUpMatrix(px.matrix, static_cast<float>(SizeOf(px.bitmap).height),
                                          static_cast<float>(frame.out.height)));
     p.layerSize = p.layerBitmapSize = SizeOf(px.bitmap);
-    return gfx::CompositeLayerD2D(p);
+    return pgpu::CompositeLayerD2D(p);
 }
 
-gfx::BitmapPtr CEMLayerRenderer::LayerImage(const gfx::Direct2DContextPtr& context, int index, const Frame& frame,
+gfx::BitmapPtr CEMLayerRenderer::LayerImage(const pgpu::Direct2DContextPtr& context, int index, const Frame& frame,
                                             float opacity) const {
     CEMLayerPtr layer = m_document->GetLayer(index);
     if (!layer) return nullptr;
@@ -478,7 +478,7 @@ gfx::BitmapPtr CEMLayerRenderer::LayerImage(const gfx::Direct2DContextPtr& conte
     CDIBPtr pixels = scaled(To32(image));
     gfx::BitmapPtr piece = pixels ? context->GetD2DBitmapFromDIB(pixels, false, false, false) : nullptr;
     if (!piece) return own;
-    gfx::D2DLayerCompositeParams p;
+    pgpu::D2DLayerCompositeParams p;
     p.wrapper = context;
     p.opacity = opacity;
     p.blendMode = linked->GetBlendMode();
@@ -493,19 +493,19 @@ gfx::BitmapPtr CEMLayerRenderer::LayerImage(const gfx::Direct2DContextPtr& conte
     p.maskFeatherScale = frame.scale;
     p.transform = transform;
     p.layerSize = p.layerBitmapSize = placed;
-    gfx::BitmapPtr out = gfx::CompositeLayerD2D(p);
+    gfx::BitmapPtr out = pgpu::CompositeLayerD2D(p);
     AfterLayer(context);
     return out ? out : own;
 }
 
-gfx::BitmapPtr CEMLayerRenderer::CompositeLayer(const gfx::Direct2DContextPtr& context, int index,
+gfx::BitmapPtr CEMLayerRenderer::CompositeLayer(const pgpu::Direct2DContextPtr& context, int index,
                                                 const gfx::BitmapPtr& dest, const gfx::BitmapPtr& ready,
                                                 const Frame& frame) const {
     if (!dest) return nullptr;
     CEMLayerPtr layer = m_document->GetLayer(index);
     if (!layer) return dest;
     const gfx::SizeU size = SizeOf(dest);
-    gfx::D2DLayerCompositeParams p;
+    pgpu::D2DLayerCompositeParams p;
     p.wrapper = context;
     p.opacity = static_cast<float>(layer->GetOpacity()) * 0.01f;
     p.blendMode = layer->GetBlendMode();
@@ -522,21 +522,21 @@ gfx::BitmapPtr CEMLayerRenderer::CompositeLayer(const gfx::Direct2DContextPtr& c
         // the adjustment runs on the composite below, read back.
         std::shared_ptr<CAdjustmentLayerEffectChain> chain;
         if (auto settings = layer->GetAdjustmentSettings()) {
-            gfx::Direct2DContextPtr ctx = context;
+            pgpu::Direct2DContextPtr ctx = context;
             AdjustmentRenderScale scale;
             scale.scale = frame.scale;
             scale.width = frame.document.cx;
             scale.height = frame.document.cy;
             chain = settings->GetAdjustmentEffect(ctx, scale);
         }
-        auto nodes = std::make_shared<std::vector<gfx::D2DEffectNode>>();
+        auto nodes = std::make_shared<std::vector<pgpu::D2DEffectNode>>();
         if (chain)
             for (const auto& element : *chain)
                 if (element && element->effect) {
                     // An input the effect does not have is left unconnected.
                     const bool connect = element->input >= 0 &&
                                          static_cast<std::uint32_t>(element->input) < element->effect->GetInputCount();
-                    nodes->push_back(gfx::D2DEffectNode{element->effect, connect ? element->input : -1});
+                    nodes->push_back(pgpu::D2DEffectNode{element->effect, connect ? element->input : -1});
                 }
         if (!nodes->empty()) {
             p.effects = nodes;
@@ -571,12 +571,12 @@ gfx::BitmapPtr CEMLayerRenderer::CompositeLayer(const gfx::Direct2DContextPtr& c
         if (!p.layer) return dest;
         p.layerSize = p.layerBitmapSize = SizeOf(p.layer);
     }
-    gfx::BitmapPtr out = gfx::CompositeLayerD2D(p);
+    gfx::BitmapPtr out = pgpu::CompositeLayerD2D(p);
     AfterLayer(context);
     return out;
 }
 
-gfx::BitmapPtr CEMLayerRenderer::RenderClippingGroup(const gfx::Direct2DContextPtr& context, int base,
+gfx::BitmapPtr CEMLayerRenderer::RenderClippingGroup(const pgpu::Direct2DContextPtr& context, int base,
                                                      const Frame& frame, int* consumed) const {
     *consumed = 0;
     if (!m_document->IsClippingBase(base)) return nullptr;
@@ -602,7 +602,7 @@ gfx::BitmapPtr CEMLayerRenderer::RenderClippingGroup(const gfx::Direct2DContextP
     return Combine(context, group, baseDrawn, gfx::CompositeMode::DestinationIn, frame.out);
 }
 
-gfx::BitmapPtr CEMLayerRenderer::Composite(const gfx::Direct2DContextPtr& context, const Frame& frame,
+gfx::BitmapPtr CEMLayerRenderer::Composite(const pgpu::Direct2DContextPtr& context, const Frame& frame,
                                            bool storeInCache, int lastIndex, int baseIndex) {
     const int count = m_document->GetLayerCount();
     int last = lastIndex < 0 || lastIndex >= count ? count - 1 : lastIndex;
@@ -660,7 +660,7 @@ gfx::BitmapPtr CEMLayerRenderer::Composite(const gfx::Direct2DContextPtr& contex
     return composite;
 }
 
-gfx::BitmapPtr CEMLayerRenderer::RenderComposite(const gfx::Direct2DContextPtr& context, gfx::SizeU size,
+gfx::BitmapPtr CEMLayerRenderer::RenderComposite(const pgpu::Direct2DContextPtr& context, gfx::SizeU size,
                                                  const RECT& rect, bool storeInCache, int lastIndex) {
     if (!m_document || !context || !context->GetDeviceContext()) return nullptr;
     if (size.width == 0 || size.height == 0) return nullptr;
@@ -682,7 +682,7 @@ bool CEMLayerRenderer::ShowsLiveContent() const {
     return false;
 }
 
-gfx::BitmapPtr CEMLayerRenderer::RenderView(const gfx::Direct2DContextPtr& context, gfx::SizeU size, const RECT& rect,
+gfx::BitmapPtr CEMLayerRenderer::RenderView(const pgpu::Direct2DContextPtr& context, gfx::SizeU size, const RECT& rect,
                                             int cacheStore, float* displayScale, bool emptyWhenNothing,
                                             bool fullResolution, bool skipCompositeCache) {
     if (!m_document || !context || !context->GetDeviceContext()) return nullptr;
@@ -720,7 +720,7 @@ gfx::BitmapPtr CEMLayerRenderer::RenderView(const gfx::Direct2DContextPtr& conte
     return composite;
 }
 
-gfx::BitmapPtr CEMLayerRenderer::RenderViewAtDocumentSize(const gfx::Direct2DContextPtr& context, int cacheStore,
+gfx::BitmapPtr CEMLayerRenderer::RenderViewAtDocumentSize(const pgpu::Direct2DContextPtr& context, int cacheStore,
                                                           float* displayScale, bool emptyWhenNothing,
                                                           bool fullResolution, bool skipCompositeCache) {
     if (!m_document) return nullptr;
@@ -734,9 +734,9 @@ gfx::BitmapPtr CEMLayerRenderer::RenderViewAtDocumentSize(const gfx::Direct2DCon
 CDIBPtr CEMLayerRenderer::RenderDocumentToDIB(gfx::SizeU size, const RECT& rect, int lastIndex) {
     if (!m_document || size.width == 0 || size.height == 0) return {};
     if (rect.right <= rect.left || rect.bottom <= rect.top) return {};
-    gfx::Direct2DContextPtr wrapper;
+    pgpu::Direct2DContextPtr wrapper;
     gfx::DeviceContextPtr dc;
-    if (!gfx::GetOffscreenD2DContext(wrapper, dc, false)) return {};
+    if (!pgpu::GetOffscreenD2DContext(wrapper, dc, false)) return {};
     wrapper->BeginDraw();
     gfx::BitmapPtr composite = RenderComposite(wrapper, size, rect, false, lastIndex);
     if (wrapper->EndDraw() < 0 || !composite) return {};
@@ -770,7 +770,7 @@ CDIBPtr CEMLayerRenderer::RenderToDIB(int lastIndex) {
                                RECT{0, 0, w, h}, lastIndex);
 }
 
-gfx::BitmapPtr CEMLayerRenderer::GetLayerImageWithMask(const gfx::Direct2DContextPtr& context, int index,
+gfx::BitmapPtr CEMLayerRenderer::GetLayerImageWithMask(const pgpu::Direct2DContextPtr& context, int index,
                                                        bool ignoreOpacity, bool ignoreMask) const {
     if (!m_document || !context) return nullptr;
     CEMLayerPtr layer = m_document->GetLayer(index);
@@ -791,7 +791,7 @@ gfx::BitmapPtr CEMLayerRenderer::GetLayerImageWithMask(const gfx::Direct2DContex
     gfx::BitmapPtr blank = Blank(context, SizeOf(bitmap));
     if (!blank) return nullptr;
     const float h = static_cast<float>(image->GetHeight());
-    gfx::D2DLayerCompositeParams p;
+    pgpu::D2DLayerCompositeParams p;
     p.wrapper = context;
     p.opacity = opacity;
     p.base = blank;
@@ -802,7 +802,7 @@ gfx::BitmapPtr CEMLayerRenderer::GetLayerImageWithMask(const gfx::Direct2DContex
     p.maskFeather = layer->GetMaskFeathering();
     p.transform = ToD2D(ToBottomUpMatrix(transform, h, h));
     p.layerSize = p.layerBitmapSize = SizeOf(bitmap);
-    gfx::BitmapPtr out = gfx::CompositeLayerD2D(p);
+    gfx::BitmapPtr out = pgpu::CompositeLayerD2D(p);
     AfterLayer(context);
     return out;
 }
@@ -814,13 +814,13 @@ CDIBPtr CEMLayerRenderer::RenderLayerWithLinkedLayer(int index, bool ignoreOpaci
     if (!linked) return {};
     CDIBPtr piece = To32(linked->GetImage(0));
     if (!piece) return {};
-    gfx::Direct2DContextPtr wrapper;
+    pgpu::Direct2DContextPtr wrapper;
     gfx::DeviceContextPtr dc;
-    if (!gfx::GetOffscreenD2DContext(wrapper, dc, false)) return {};
+    if (!pgpu::GetOffscreenD2DContext(wrapper, dc, false)) return {};
     wrapper->BeginDraw();
     gfx::BitmapPtr out = GetLayerImageWithMask(wrapper, index, ignoreOpacity, ignoreMask);
     if (out) {
-        gfx::D2DLayerCompositeParams p;
+        pgpu::D2DLayerCompositeParams p;
         p.wrapper = wrapper;
         p.opacity = ignoreOpacity ? 1.0f : static_cast<float>(layer->GetOpacity()) * 0.01f;
         p.blendMode = linked->GetBlendMode();
@@ -837,7 +837,7 @@ CDIBPtr CEMLayerRenderer::RenderLayerWithLinkedLayer(int index, bool ignoreOpaci
                                              static_cast<float>(SizeOf(out).height)));
         if (p.layer) {
             p.layerSize = p.layerBitmapSize = SizeOf(p.layer);
-            out = gfx::CompositeLayerD2D(p);
+            out = pgpu::CompositeLayerD2D(p);
         } else {
             out = nullptr;
         }
@@ -861,9 +861,9 @@ CDIBPtr CEMLayerRenderer::MergeLayers(int upperIndex, int lowerIndex) {
                               static_cast<std::uint32_t>(std::max<sys::LONG>(ds.cy, 0))},
                    RECT{0, 0, ds.cx, ds.cy}, false, &frame))
         return {};
-    gfx::Direct2DContextPtr wrapper;
+    pgpu::Direct2DContextPtr wrapper;
     gfx::DeviceContextPtr dc;
-    if (!gfx::GetOffscreenD2DContext(wrapper, dc, false)) return {};
+    if (!pgpu::GetOffscreenD2DContext(wrapper, dc, false)) return {};
     wrapper->BeginDraw();
     gfx::BitmapPtr out;
     if (!upperShown) {
@@ -888,9 +888,9 @@ CDIBPtr CEMLayerRenderer::RasterizeTextLayer(int index, bool withEffects) {
     const sys::SIZE ds = m_document->GetDocumentSize();
     CDIBPtr text = To32(layer->GetDisplayImage(ds.cx, ds.cy, 0));
     if (!text || !withEffects || !HasActiveEffects(*layer)) return text;
-    gfx::Direct2DContextPtr wrapper;
+    pgpu::Direct2DContextPtr wrapper;
     gfx::DeviceContextPtr dc;
-    if (!gfx::GetOffscreenD2DContext(wrapper, dc, false)) return {};
+    if (!pgpu::GetOffscreenD2DContext(wrapper, dc, false)) return {};
     wrapper->BeginDraw();
     gfx::BitmapPtr out;
     if (gfx::BitmapPtr source = wrapper->GetD2DBitmapFromDIB(text, false, false, true)) {

@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "common/pimage/gpu/direct2d_context_wrapper.h"
-#include "common/pimage/layers/em_layer.h"
+#include "common/pimage/layers/em_multi_layer_manager.h"
 
 class CEMLayerRenderer {
 public:
@@ -80,18 +80,18 @@ public:
     // is switched off or does not match the layer's pixels gives null.
     // *premultiplied is 1 when the bitmap is premultiplied (premultiply asks
     // for that on upload).
-    gfx::BitmapPtr GetLayerTargetBitmap(const gfx::Direct2DContextPtr& context, int index, int target,
+    gfx::BitmapPtr GetLayerTargetBitmap(const pgpu::Direct2DContextPtr& context, int index, int target,
                                         gfx::SizeU size, const RECT& rect, int* premultiplied = nullptr,
                                         bool premultiply = false, bool linked = false) const;
     // The same for the active layer and the document's edit target.
-    gfx::BitmapPtr GetActiveLayerTargetBitmap(const gfx::Direct2DContextPtr& context, gfx::SizeU size,
+    gfx::BitmapPtr GetActiveLayerTargetBitmap(const pgpu::Direct2DContextPtr& context, gfx::SizeU size,
                                               const RECT& rect) const;
     // One layer together with its linked layer as a standalone bitmap of the
     // rectangle's size (premultiplied): a pixel or text layer through its
     // mask at `opacity`, an adjustment layer's mask, with the linked layer's
     // image (for an adjustment layer its mask) drawn on top at `opacity`
     // through its own mask and transform. Null on failure.
-    gfx::BitmapPtr RenderLayerImage(const gfx::Direct2DContextPtr& context, int index, gfx::SizeU size,
+    gfx::BitmapPtr RenderLayerImage(const pgpu::Direct2DContextPtr& context, int index, gfx::SizeU size,
                                     const RECT& rect, float opacity) const;
 
     // The composite of the layers up to lastIndex (-1: all). With
@@ -100,7 +100,7 @@ public:
     // rectangle, or when the base layer cannot be drawn; a cleared alpha-only
     // bitmap when no layer can be the base. Call between BeginDraw and
     // EndDraw.
-    gfx::BitmapPtr RenderComposite(const gfx::Direct2DContextPtr& context, gfx::SizeU size, const RECT& rect,
+    gfx::BitmapPtr RenderComposite(const pgpu::Direct2DContextPtr& context, gfx::SizeU size, const RECT& rect,
                                    bool storeInCache, int lastIndex = -1);
     // The view's composite. A display scale below 1 shrinks size and
     // rectangle first; on return *displayScale tells how much smaller the
@@ -111,10 +111,10 @@ public:
     // (with a preview). fullResolution lets the processed pixels and the
     // liquify preview show. With no base layer: null when emptyWhenNothing,
     // else a cleared bitmap of the rectangle's size.
-    gfx::BitmapPtr RenderView(const gfx::Direct2DContextPtr& context, gfx::SizeU size, const RECT& rect,
+    gfx::BitmapPtr RenderView(const pgpu::Direct2DContextPtr& context, gfx::SizeU size, const RECT& rect,
                               int cacheStore, float* displayScale, bool emptyWhenNothing, bool fullResolution,
                               bool skipCompositeCache);
-    gfx::BitmapPtr RenderViewAtDocumentSize(const gfx::Direct2DContextPtr& context, int cacheStore,
+    gfx::BitmapPtr RenderViewAtDocumentSize(const pgpu::Direct2DContextPtr& context, int cacheStore,
                                             float* displayScale, bool emptyWhenNothing, bool fullResolution,
                                             bool skipCompositeCache);
 
@@ -133,7 +133,7 @@ public:
     // size, drawn through its opacity (1 with ignoreOpacity), mask (none with
     // ignoreMask) and transform when any of them has an effect. Empty for
     // adjustment layers, an invalid index or a failed draw.
-    gfx::BitmapPtr GetLayerImageWithMask(const gfx::Direct2DContextPtr& context, int index, bool ignoreOpacity,
+    gfx::BitmapPtr GetLayerImageWithMask(const pgpu::Direct2DContextPtr& context, int index, bool ignoreOpacity,
                                          bool ignoreMask) const;
     // A layer that has a linked layer, through its mask and opacity, with the
     // linked layer blended on top by the linked layer's transform, as a DIB
@@ -194,40 +194,40 @@ private:
 
     bool MakeFrame(gfx::SizeU size, const RECT& rect, bool fullResolution, Frame* frame) const;
     bool HasAdjustmentAbove(int index) const;
-    gfx::BitmapPtr Blank(const gfx::Direct2DContextPtr& context, gfx::SizeU size) const;
+    gfx::BitmapPtr Blank(const pgpu::Direct2DContextPtr& context, gfx::SizeU size) const;
     // A bitmap covering a whole document-sized target at any resolution,
     // cut and resampled to the frame's part.
-    gfx::BitmapPtr FitToFrame(const gfx::Direct2DContextPtr& context, const gfx::BitmapPtr& whole,
+    gfx::BitmapPtr FitToFrame(const pgpu::Direct2DContextPtr& context, const gfx::BitmapPtr& whole,
                               const Frame& frame) const;
-    gfx::BitmapPtr TargetBitmap(const gfx::Direct2DContextPtr& context, int index, int target, const Frame& frame,
+    gfx::BitmapPtr TargetBitmap(const pgpu::Direct2DContextPtr& context, int index, int target, const Frame& frame,
                                 int* premultiplied, bool premultiply, bool linked) const;
     // Whether the layer is drawn for the frame's part only (a document-sized
     // pixel layer from the document's cut-out copy, or a text layer laid out
     // for the part; identity transform, no active layer effects) rather than
     // from its whole image placed by its transform.
     bool IsRegional(int index) const;
-    LayerPixels FetchLayer(const gfx::Direct2DContextPtr& context, int index, const Frame& frame, bool useMask) const;
+    LayerPixels FetchLayer(const pgpu::Direct2DContextPtr& context, int index, const Frame& frame, bool useMask) const;
     // The fetched pixels drawn alone on a transparent output-sized bitmap
     // through their mask (feathered), at opacity, in normal mode.
-    gfx::BitmapPtr DrawOnBlank(const gfx::Direct2DContextPtr& context, const CEMLayer& layer, const LayerPixels& px,
+    gfx::BitmapPtr DrawOnBlank(const pgpu::Direct2DContextPtr& context, const CEMLayer& layer, const LayerPixels& px,
                                const Frame& frame, float opacity) const;
     // The layer's pixels with its active layer effects applied at the
     // frame's scale (the bitmap itself when none is on or they cannot run).
-    gfx::BitmapPtr ApplyLayerEffects(const gfx::Direct2DContextPtr& context, int index,
+    gfx::BitmapPtr ApplyLayerEffects(const pgpu::Direct2DContextPtr& context, int index,
                                      const gfx::BitmapPtr& layerBitmap, float scale, int* premultiplied) const;
     // Blends layer `index` onto `dest`; `ready` (premultiplied, output-sized,
     // already through the layer's mask) replaces its pixels when given.
-    gfx::BitmapPtr CompositeLayer(const gfx::Direct2DContextPtr& context, int index, const gfx::BitmapPtr& dest,
+    gfx::BitmapPtr CompositeLayer(const pgpu::Direct2DContextPtr& context, int index, const gfx::BitmapPtr& dest,
                                   const gfx::BitmapPtr& ready, const Frame& frame) const;
     // The base layer drawn with its clipped layers, clipped to the base's
     // coverage; `consumed` receives the number of clipped layers.
-    gfx::BitmapPtr RenderClippingGroup(const gfx::Direct2DContextPtr& context, int base, const Frame& frame,
+    gfx::BitmapPtr RenderClippingGroup(const pgpu::Direct2DContextPtr& context, int base, const Frame& frame,
                                        int* consumed) const;
-    gfx::BitmapPtr Composite(const gfx::Direct2DContextPtr& context, const Frame& frame, bool storeInCache,
+    gfx::BitmapPtr Composite(const pgpu::Direct2DContextPtr& context, const Frame& frame, bool storeInCache,
                              int lastIndex, int baseIndex);
-    gfx::BitmapPtr LayerImage(const gfx::Direct2DContextPtr& context, int index, const Frame& frame,
+    gfx::BitmapPtr LayerImage(const pgpu::Direct2DContextPtr& context, int index, const Frame& frame,
                               float opacity) const;
-    void AfterLayer(const gfx::Direct2DContextPtr& context) const;
+    void AfterLayer(const pgpu::Direct2DContextPtr& context) const;
     // A live bitmap is held or liquify runs on some layer.
     bool ShowsLiveContent() const;
 

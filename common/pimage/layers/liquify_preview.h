@@ -15,7 +15,7 @@ public:
     // pixels) as a bitmap of the context, the region's size, rows stored
     // bottom row first like every layer bitmap; an empty region gives the
     // whole image. Null when nothing can be produced.
-    virtual gfx::BitmapPtr CopyDisplacementImageToBitmap(const gfx::Direct2DContextPtr& context,
+    virtual gfx::BitmapPtr CopyDisplacementImageToBitmap(const pgpu::Direct2DContextPtr& context,
                                                          const RECT& region) = 0;
     // Width and height of the image being liquified; (0, 0) while unknown.
     virtual sys::SIZE GetImageSize() const = 0;

@@ -2,7 +2,7 @@
 
 #include "platform/gfx/fx/builtin/builtin.h"
 #include "platform/gfx/fx/custom_effect.h"
-#include "platform/gfx/fx/kernels/kernels.h"
+#include "platform/gfx/fx/kernel.h"
 
 #include <expat.h>
 

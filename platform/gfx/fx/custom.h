@@ -1,7 +1,8 @@
 // Effects written outside this layer: an implementation object registered
 // with an XML description and a table of property accessors, that builds a
 // transform graph of draw transforms (each running one kernel named by a
-// shader manifest) and nodes made from other effects.
+// shader manifest; kernels are registered by name, see kernel.h) and nodes
+// made from other effects.
 //
 // The objects follow the reference-counted interface shape: QueryInterface by
 // interface id, AddRef / Release with the count, and interface slots that an

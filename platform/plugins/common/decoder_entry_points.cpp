@@ -1,11 +1,15 @@
 // The entry points every decoder plug-in exports, in the wide ("IDP_...") and
 // unprefixed ("ID_...") spellings. Compiled into each plug-in, which defines
 // aplk::kThisPlugin; a plug-in with more entry points adds them beside it.
+#include "platform/plugins/abi/certificate_abi.h"
 #include "platform/plugins/abi/decoder_abi.h"
 #include "platform/plugins/common/plugin_glue.h"
 
 #define APL_EXPORT extern "C" __attribute__((visibility("default")))
 using aplk::kThisPlugin;
+
+// Every plug-in file carries a certificate table the build seals.
+APL_DEFINE_CERTIFICATE_TABLE();
 
 APL_EXPORT std::int32_t IDP_InitW(const apl::HostInfo* host) { return aplk::GlueInit(host); }
 APL_EXPORT std::int32_t ID_Init(const apl::HostInfo* host) { return aplk::GlueInit(host); }

@@ -118,6 +118,11 @@ public:
             (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE ||
              photometric == PHOTOMETRIC_RGB))
             return Decode16(page, spp, photometric, keepAlpha, out, flags);
+        // Unassociated alpha is read as it is stored: the RGBA interface below
+        // would premultiply the colours.
+        if (contig && sampleFormat == SAMPLEFORMAT_UINT && bps == 8 && photometric == PHOTOMETRIC_RGB && spp == 4 &&
+            HasUnassociatedAlpha())
+            return DecodeRgba8Unassociated(page, keepAlpha, out, flags);
         return DecodeRgba(page, keepAlpha, out, flags);
     }
 
@@ -176,6 +181,26 @@ private:
         for (int y = 0; y < h; ++y)
             if (TIFFReadScanline(m_tif, buf.data() + rowBytes * y, static_cast<std::uint32_t>(y), 0) < 0)
                 return apl::kIdErrCorrupt;
+        return 0;
+    }
+
+    bool HasUnassociatedAlpha() {
+        std::uint16_t extra = 0;
+        std::uint16_t* types = nullptr;
+        return TIFFGetFieldDefaulted(m_tif, TIFFTAG_EXTRASAMPLES, &extra, &types) && extra == 1 && types &&
+               types[0] == EXTRASAMPLE_UNASSALPHA;
+    }
+
+    int DecodeRgba8Unassociated(const PageDesc& page, bool keepAlpha, DibBuffer& out, std::uint32_t& flags) {
+        const int w = page.width, h = page.height;
+        const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
+        std::vector<std::uint8_t> buf;
+        int rc = ReadContig(buf, rowBytes, w, h, 4);
+        if (rc) return rc;
+        rc = out.Create(w, h, DibFormatFor(SrcFormat::Rgba8, keepAlpha));
+        if (rc) return rc;
+        if (keepAlpha) flags |= apl::kResultAlpha;
+        for (int y = 0; y < h; ++y) PutRow(out, y, buf.data() + rowBytes * y, SrcFormat::Rgba8, w);
         return 0;
     }
 

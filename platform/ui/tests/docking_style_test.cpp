@@ -1,7 +1,7 @@
 // Docking sides read from the control-bar window styles the frames pass.
 #include <gtest/gtest.h>
 
-#include "platform/ui/frame.h"
+#include "platform/ui/dock_manager.h"
 
 namespace {
 

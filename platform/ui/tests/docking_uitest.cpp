@@ -29,7 +29,9 @@
 #include "platform/ui/frame.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/shell.h"
+#include "platform/ui/tool_bar.h"
 #include "platform/ui/toolbar_customize.h"
+#include "platform/ui/visual_manager.h"
 
 namespace {
 

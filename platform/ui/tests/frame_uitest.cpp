@@ -23,9 +23,6 @@
 #include <wx/webview.h>
 #include <wx/xrc/xmlres.h>
 
-#include <cairo.h>
-#include <dlfcn.h>
-
 #include <atomic>
 #include <set>
 #include <cstdlib>
@@ -35,20 +32,23 @@
 #include <thread>
 
 #include "platform/ui/app.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/dpi.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/list_view.h"
-#include "platform/ui/tree_view.h"
+#include "platform/ui/property_sheet.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/shell.h"
-#include "platform/ui/property_sheet.h"
-#include "platform/ui/controls.h"
+#include "platform/ui/tool_bar.h"
+#include "platform/ui/tree_view.h"
+#include "platform/ui/tests/widget_render.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace ui;
+using uitest::RenderWidgets;
 
 constexpr UINT ID_NEW = 57600, ID_OPEN = 57601, ID_SAVE = 57603, ID_COPY = 57634;
 constexpr UINT ID_FOLDERS = 2001, ID_CATEGORIES = 2002, ID_PROPERTIES = 2003, ID_LIST = 59648;
@@ -155,39 +155,6 @@ struct Ticker : Window {
 BEGIN_MESSAGE_MAP(Ticker, Window)
     ON_WM_TIMER()
 END_MESSAGE_MAP()
-
-// The window as its widgets draw it, into an image of its own.
-// The toolkit's own widget library is already loaded by the toolkit; its
-// drawing entry points are looked up there.
-wxImage RenderWidgets(wxWindow* w) {
-    using SizeFn = int (*)(void*);
-    using DrawFn = void (*)(void*, cairo_t*);
-    auto widthOf = reinterpret_cast<SizeFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_width"));
-    auto heightOf = reinterpret_cast<SizeFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_height"));
-    auto draw = reinterpret_cast<DrawFn>(dlsym(RTLD_DEFAULT, "gtk_widget_draw"));
-    if (!widthOf || !heightOf || !draw) return wxImage();
-    void* widget = w->GetHandle();
-    const int width = widthOf(widget), height = heightOf(widget);
-    if (width <= 0 || height <= 0) return wxImage();
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    draw(widget, cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    wxImage img(width, height, false);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const unsigned char* p = data + y * stride + 4 * x;  // B, G, R, unused
-            img.SetRGB(x, y, p[2], p[1], p[0]);
-        }
-    }
-    cairo_surface_destroy(surface);
-    return img;
-}
 
 wxPanel* ColouredPane(wxWindow* parent, const wxColour& c) {
     auto* p = new wxPanel(parent);

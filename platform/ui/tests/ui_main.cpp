@@ -7,10 +7,12 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/ui/app.h"
-#include "platform/ui/frame.h"
+#include "platform/ui/dock_manager.h"
 
 namespace {
 class TestApp : public wxApp {
@@ -25,10 +27,19 @@ int main(int argc, char** argv) {
     if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
     setenv("GTK_THEME", "Adwaita", 0);
     setenv("NO_AT_BRIDGE", "1", 0);
-    wxApp::SetInstance(new TestApp);
-    int wxArgc = 1;
-    char* wxArgv[] = {argv[0], nullptr};
-    if (!wxEntryStart(wxArgc, wxArgv)) {
+    // Desktop settings the tests change stay in this process.
+    setenv("GSETTINGS_BACKEND", "memory", 0);
+    // A display server busy with many test programs starting at once can
+    // refuse a connection now and then: try again a few times before giving up.
+    bool started = false;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        wxApp::SetInstance(new TestApp);  // a failed start deletes the instance
+        int wxArgc = 1;
+        char* wxArgv[] = {argv[0], nullptr};
+        started = wxEntryStart(wxArgc, wxArgv);
+    }
+    if (!started) {
         fprintf(stderr, "cannot start the toolkit (no display?)\n");
         return 1;
     }

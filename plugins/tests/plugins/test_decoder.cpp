@@ -24,8 +24,14 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/plugins/abi/certificate_abi.h"
 #include "platform/plugins/abi/decoder_abi.h"
 #include "platform/plugins/abi/version_abi.h"
+
+#ifdef TEST_CERT_TABLE
+// A certificate table the build seals (the certification tests).
+APL_DEFINE_CERTIFICATE_TABLE();
+#endif
 
 #ifndef TEST_VERSION_MAJOR
 #define TEST_VERSION_MAJOR 1

@@ -7,11 +7,10 @@
 #include <sys/mman.h>
 
 #include "common/pimage/bitmap/dib_convert.h"
+#include "common/pimage/filters/blur/gaussian_blur_passes.h"
 #include "common/pimage/filters/framework/d2d_effect.h"
 #include "common/pimage/gpu/direct2d_context_wrapper.h"
-#include "common/pimage/filters/blur/gaussian_blur_passes.h"
 #include "platform/gfx/fx/builtin/builtin.h"
-
 
 namespace {
 // Entry 98 of the program's feature table (on): 32-bit sources of the blur
@@ -73,12 +72,12 @@ std::shared_ptr<gfx::Image> CGaussianBlur::CreateBlurEffect(const std::shared_pt
 
 int CGaussianBlur::BlurFractionalRadius(const CDIBPtr& result, const CDIBPtr& source,
                                         const CGaussianBlurParams& params) {
-    return DispatchPasses(result, source, params, false);
+    return blur_passes::DispatchPasses(result, source, params, false);
 }
 
 int CGaussianBlur::BlurIntegerRadius(const CDIBPtr& result, const CDIBPtr& source,
                                      const CGaussianBlurParams& params) {
-    return DispatchPasses(result, source, params, true);
+    return blur_passes::DispatchPasses(result, source, params, true);
 }
 
 CDIBPtr CGaussianBlur::Run(const CDIBPtr& source, CFilterParams& baseParams) {

@@ -173,45 +173,45 @@ float ApplyLightnessPower(float J, float p) {
 }
 
 CAdvancedColorProcessor::CAdvancedColorProcessor()
-    : skin_(std::make_unique<CSkinFilter>()),
-      model_(CreateCIECAM02Model(100.0f * 0.95047f, 100.0, 100.0f * 1.08883f, 20, 4, 1, 1.0)),
-      curves_(201) {
-    for (int k = 0; k <= 200; ++k) BuildBalanceCurve(curves_[k].data(), 32, k - 100, 256);
+    : m_skin(std::make_unique<CSkinFilter>()),
+      m_model(CreateCIECAM02Model(100.0f * 0.95047f, 100.0, 100.0f * 1.08883f, 20, 4, 1, 1.0)),
+      m_curves(201) {
+    for (int k = 0; k <= 200; ++k) BuildBalanceCurve(m_curves[k].data(), 32, k - 100, 256);
 }
 
-CAdvancedColorProcessor::~CAdvancedColorProcessor() { FreeCIECAM02Model(model_); }
+CAdvancedColorProcessor::~CAdvancedColorProcessor() { FreeCIECAM02Model(m_model); }
 
 int CAdvancedColorProcessor::Prepare(const CAdvancedColorProcessorParams& params, bool sixteenBit, int /*colorSpace*/,
                                      bool /*fourInputs*/) {
-    params_ = std::make_unique<CAdvancedColorProcessorParams>(params);
-    const auto& p = *params_;
+    m_params = std::make_unique<CAdvancedColorProcessorParams>(params);
+    const auto& p = *m_params;
     if (p.BandValuesHue.empty() || p.BandValuesSaturation.empty() || p.BandValuesBrightness.empty() ||
         p.BandValuesContrast.empty() || p.BandValuesBalance.empty())
         throw std::out_of_range("CAdvancedColorProcessor::Prepare: empty band vector");
-    hueTable_ = BuildHueBandTable(p.BandValuesHue);
-    saturationTable_ = BuildHueBandTable(p.BandValuesSaturation);
-    brightnessTable_ = BuildHueBandTable(p.BandValuesBrightness);
-    contrastTable_ = BuildHueBandTable(p.BandValuesContrast);
-    balanceTable_ = BuildHueBandTable(p.BandValuesBalance);
+    m_hueTable = BuildHueBandTable(p.BandValuesHue);
+    m_saturationTable = BuildHueBandTable(p.BandValuesSaturation);
+    m_brightnessTable = BuildHueBandTable(p.BandValuesBrightness);
+    m_contrastTable = BuildHueBandTable(p.BandValuesContrast);
+    m_balanceTable = BuildHueBandTable(p.BandValuesBalance);
 
-    sixteenBit_ = sixteenBit;
-    maxValue_ = sixteenBit ? 65535 : 255;
-    maxValueF_ = static_cast<float>(maxValue_);
-    scale_ = maxValueF_ + 0.5f;
-    mode_ = p.Mode;
+    m_sixteenBit = sixteenBit;
+    m_maxValue = sixteenBit ? 65535 : 255;
+    m_maxValueF = static_cast<float>(m_maxValue);
+    m_scale = m_maxValueF + 0.5f;
+    m_mode = p.Mode;
 
-    if (mode_ != 0) {
+    if (m_mode != 0) {
         constexpr size_t kSamples = size_t(kGridPoints) * kGridPoints * kGridPoints * 3;
-        if (!table_) {
+        if (!m_table) {
             try {
-                samples_.assign(kSamples, 0);
+                m_samples.assign(kSamples, 0);
             } catch (const std::bad_alloc&) {
-                samples_.clear();
+                m_samples.clear();
                 return 0;
             }
             const int points[3] = {kGridPoints, kGridPoints, kGridPoints};
-            table_ = CreateTableInterpolation(points, 3, 3, samples_.data(), 0);
-            if (!table_) return 0;
+            m_table = CreateTableInterpolation(points, 3, 3, m_samples.data(), 0);
+            if (!m_table) return 0;
         }
         CIECAM02Model* model = CreateCIECAM02Model(100.0f * 0.95047f, 100.0, 100.0f * 1.08883f, 20, 4, 1, 1.0);
         const float bwOffset = p.ChannelMixActive() ? p.Brightness * 0.030679725f : 0.0f;
@@ -222,28 +222,28 @@ int CAdvancedColorProcessor::Prepare(const CAdvancedColorProcessorParams& params
         return 1;
     }
 
-    saturationPercent_ = static_cast<int>(p.Saturation * 100.0f + 0.5f);
-    vibrance_ = p.Vibrance;
-    if (skinEntries_ != 256) {
-        if (!skin_->Build(50, 50, 85, 85, 256)) return 0;
-        skinEntries_ = 256;
+    m_saturationPercent = static_cast<int>(p.Saturation * 100.0f + 0.5f);
+    m_vibrance = p.Vibrance;
+    if (m_skinEntries != 256) {
+        if (!m_skin->Build(50, 50, 85, 85, 256)) return 0;
+        m_skinEntries = 256;
     }
-    curveHue_.fill(0);
-    curveSaturation_.fill(0);
-    curveBrightness_.fill(0);
-    std::copy_n(p.CurveValuesHue.begin(), std::min<size_t>(256, p.CurveValuesHue.size()), curveHue_.begin());
+    m_curveHue.fill(0);
+    m_curveSaturation.fill(0);
+    m_curveBrightness.fill(0);
+    std::copy_n(p.CurveValuesHue.begin(), std::min<size_t>(256, p.CurveValuesHue.size()), m_curveHue.begin());
     std::copy_n(p.CurveValuesSaturation.begin(), std::min<size_t>(256, p.CurveValuesSaturation.size()),
-                curveSaturation_.begin());
+                m_curveSaturation.begin());
     std::copy_n(p.CurveValuesBrightness.begin(), std::min<size_t>(256, p.CurveValuesBrightness.size()),
-                curveBrightness_.begin());
-    curvesNonZero_ = false;
+                m_curveBrightness.begin());
+    m_curvesNonZero = false;
     for (int n = 0; n < 256; ++n)
-        if (curveHue_[n] || curveSaturation_[n] || curveBrightness_[n]) curvesNonZero_ = true;
+        if (m_curveHue[n] || m_curveSaturation[n] || m_curveBrightness[n]) m_curvesNonZero = true;
     return 1;
 }
 
 void CAdvancedColorProcessor::ComputeTableRow(const CIECAM02Model& model, int i, float bwOffset) {
-    const auto& p = *params_;
+    const auto& p = *m_params;
     const bool mixActive = p.ChannelMixActive();
     for (int j = 0; j < kGridPoints; ++j)
         for (int k = 0; k < kGridPoints; ++k) {
@@ -251,15 +251,15 @@ void CAdvancedColorProcessor::ComputeTableRow(const CIECAM02Model& model, int i,
             Lab lab = Forward(model, i * step, j * step, k * step);
             const HueBells hb = Bells(lab.h, lab.s);
             const int c = hb.index;
-            AdjustInput in{lab.J, lab.s, lab.h, hb, 0, 0, p.Vibrance, 0, contrastTable_[c], balanceTable_[c], 1.0f,
+            AdjustInput in{lab.J, lab.s, lab.h, hb, 0, 0, p.Vibrance, 0, m_contrastTable[c], m_balanceTable[c], 1.0f,
                            bwOffset};
             float sat = p.Saturation;
             if (sat > 0.0f) sat *= hb.damp;
-            in.light = lab.s * lab.s * brightnessTable_[c] * 0.0001f;
-            if (mode_ == 1) {
-                sat += saturationTable_[c];
-                in.hueShift = hueTable_[c];
-            } else if (mode_ == 2) {
+            in.light = lab.s * lab.s * m_brightnessTable[c] * 0.0001f;
+            if (m_mode == 1) {
+                sat += m_saturationTable[c];
+                in.hueShift = m_hueTable[c];
+            } else if (m_mode == 2) {
                 if (mixActive) {
                     const int L0 = static_cast<int>(1.0017858f * k + 2.732143f * i + 5.3732142f * j + 0.5f);
                     in.mix = 0.0f;
@@ -279,14 +279,14 @@ void CAdvancedColorProcessor::ComputeTableRow(const CIECAM02Model& model, int i,
                 sat = 0.0f;
             }
             in.sat = sat;
-            const Adjusted out = Adjust(in, curves_);
+            const Adjusted out = Adjust(in, m_curves);
             float rgb[3];
             Reverse(model, out.J, out.s, out.h, rgb);
             uint16_t v[3];
             for (int ch = 0; ch < 3; ++ch)
                 v[ch] = static_cast<uint16_t>(std::clamp(static_cast<int>(65535.0f * rgb[ch] + 0.5f), 0, 65535));
             if (!(out.s > 0.0f)) v[0] = v[2] = v[1];
-            uint16_t* node = samples_.data() + ((size_t(i) * kGridPoints + j) * kGridPoints + k) * 3;
+            uint16_t* node = m_samples.data() + ((size_t(i) * kGridPoints + j) * kGridPoints + k) * 3;
             node[0] = v[0];
             node[1] = v[1];
             node[2] = v[2];
@@ -294,7 +294,7 @@ void CAdvancedColorProcessor::ComputeTableRow(const CIECAM02Model& model, int i,
 }
 
 void CAdvancedColorProcessor::BuildSelectiveTables(const std::vector<CSelectiveAdjustmentGroup>& groups) {
-    for (auto& group : selective_)
+    for (auto& group : m_selective)
         for (auto& list : group) list.clear();
     static const float kScale[4] = {0.01f, 0.02f, 0.01f, 0.01f};
     for (size_t g = 0; g < std::min<size_t>(3, groups.size()); ++g) {
@@ -302,37 +302,37 @@ void CAdvancedColorProcessor::BuildSelectiveTables(const std::vector<CSelectiveA
             const bool used = adj.Mask && adj.Enabled && adj.HasBandAdjustments();
             for (int kind = 0; kind < 4; ++kind) {
                 if (!used) {
-                    selective_[g][kind].push_back(HueTable{});
+                    m_selective[g][kind].push_back(HueTable{});
                     continue;
                 }
                 std::vector<float> bands(8);
                 for (int b = 0; b < 8; ++b) bands[b] = adj.Bands[kind * 8 + b] * kScale[kind];
-                selective_[g][kind].push_back(BuildHueBandTable(bands));
+                m_selective[g][kind].push_back(BuildHueBandTable(bands));
             }
         }
     }
 }
 
 void CAdvancedColorProcessor::ProcessPixel(int& r, int& g, int& b) const {
-    if (mode_ != 0) LookupColorTable(r, g, b);
-    else ProcessPixelHsl(r, g, b, saturationPercent_, 0, {}, {}, {});
+    if (m_mode != 0) LookupColorTable(r, g, b);
+    else ProcessPixelHsl(r, g, b, m_saturationPercent, 0, {}, {}, {});
 }
 
 void CAdvancedColorProcessor::LookupColorTable(int& r, int& g, int& b) const {
-    r = std::clamp(r, 0, maxValue_);
-    g = std::clamp(g, 0, maxValue_);
-    b = std::clamp(b, 0, maxValue_);
-    if (!table_) return;  // nothing baked yet: colours pass unchanged
+    r = std::clamp(r, 0, m_maxValue);
+    g = std::clamp(g, 0, m_maxValue);
+    b = std::clamp(b, 0, m_maxValue);
+    if (!m_table) return;  // nothing baked yet: colours pass unchanged
     uint16_t in[3], out[3];
-    if (sixteenBit_) {
+    if (m_sixteenBit) {
         in[0] = static_cast<uint16_t>(r), in[1] = static_cast<uint16_t>(g), in[2] = static_cast<uint16_t>(b);
     } else {
         in[0] = static_cast<uint16_t>(r * 256 + 127);
         in[1] = static_cast<uint16_t>(g * 256 + 127);
         in[2] = static_cast<uint16_t>(b * 256 + 127);
     }
-    table_->Evaluate(*table_, in, out);
-    if (sixteenBit_) {
+    m_table->Evaluate(*m_table, in, out);
+    if (m_sixteenBit) {
         r = out[0], g = out[1], b = out[2];
     } else {
         r = out[0] >> 8, g = out[1] >> 8, b = out[2] >> 8;
@@ -341,7 +341,7 @@ void CAdvancedColorProcessor::LookupColorTable(int& r, int& g, int& b) const {
 
 void CAdvancedColorProcessor::RebuildHsl(int& r, int& g, int& b, float H, float l, float S) const {
     if (S == 0.0f) {
-        r = g = b = static_cast<int>(l * maxValueF_ + 0.5f);
+        r = g = b = static_cast<int>(l * m_maxValueF + 0.5f);
         return;
     }
     H -= std::floor(H);
@@ -361,48 +361,48 @@ void CAdvancedColorProcessor::RebuildHsl(int& r, int& g, int& b, float H, float 
     case 4: R = up, G = p, B = q; break;
     default: R = q, G = p, B = down; break;
     }
-    r = static_cast<int>(R * maxValueF_ + 0.5f);
-    g = static_cast<int>(G * maxValueF_ + 0.5f);
-    b = static_cast<int>(B * maxValueF_ + 0.5f);
+    r = static_cast<int>(R * m_maxValueF + 0.5f);
+    g = static_cast<int>(G * m_maxValueF + 0.5f);
+    b = static_cast<int>(B * m_maxValueF + 0.5f);
 }
 
 void CAdvancedColorProcessor::ProcessPixelHsl(int& r, int& g, int& b, int saturationPercent, int vibrancePercent,
                                               const WeightList& list1, const WeightList& list2,
                                               const WeightList& list3) const {
-    r = std::clamp(r, 0, maxValue_);
-    g = std::clamp(g, 0, maxValue_);
-    b = std::clamp(b, 0, maxValue_);
+    r = std::clamp(r, 0, m_maxValue);
+    g = std::clamp(g, 0, m_maxValue);
+    b = std::clamp(b, 0, m_maxValue);
     const int mx = std::max({r, g, b}), mn = std::min({r, g, b});
-    const float l = (mx + mn) / (sixteenBit_ ? 131070.0f : 510.0f);
+    const float l = (mx + mn) / (m_sixteenBit ? 131070.0f : 510.0f);
     if (mx == mn) return;
     const float d = static_cast<float>(mx - mn);
-    const float S = l > 0.5f ? d / static_cast<float>(2 * maxValue_ - mx - mn) : d / static_cast<float>(mx + mn);
+    const float S = l > 0.5f ? d / static_cast<float>(2 * m_maxValue - mx - mn) : d / static_cast<float>(mx + mn);
     float H;
     if (r == mx) H = (g == mn ? 5.0f + (mx - b) / d : 1.0f - (mx - g) / d) / 6.0f;
     else if (g == mx) H = (b == mn ? 1.0f + (mx - r) / d : 3.0f - (mx - b) / d) / 6.0f;
     else H = (r == mn ? 3.0f + (mx - g) / d : 5.0f - (mx - r) / d) / 6.0f;
     const int x = std::clamp(RoundEven(255.0f * H), 0, 255);
 
-    float lum = static_cast<float>(curveBrightness_[x]);
+    float lum = static_cast<float>(m_curveBrightness[x]);
     int hueShift = 0;
     float S1 = S;
     const WeightList* lists[3] = {&list1, &list2, &list3};
     const bool anyList = !list1.empty() || !list2.empty() || !list3.empty();
-    if (curvesNonZero_ || saturationPercent != 0 || vibrancePercent != 0 || anyList) {
-        hueShift = curveHue_[x];
-        int satPct = saturationPercent + curveSaturation_[x];
+    if (m_curvesNonZero || saturationPercent != 0 || vibrancePercent != 0 || anyList) {
+        hueShift = m_curveHue[x];
+        int satPct = saturationPercent + m_curveSaturation[x];
         for (int grp = 0; grp < 3; ++grp)
             for (const auto& [w, k] : *lists[grp]) {
-                if (k < 0 || static_cast<size_t>(k) >= selective_[grp][0].size()) continue;
-                satPct += static_cast<int>(100.0f * w * selective_[grp][0][k][x]);
-                hueShift += static_cast<int>(30.0f * w * selective_[grp][1][k][x]);
-                lum += 100.0f * w * selective_[grp][2][k][x];
+                if (k < 0 || static_cast<size_t>(k) >= m_selective[grp][0].size()) continue;
+                satPct += static_cast<int>(100.0f * w * m_selective[grp][0][k][x]);
+                hueShift += static_cast<int>(30.0f * w * m_selective[grp][1][k][x]);
+                lum += 100.0f * w * m_selective[grp][2][k][x];
             }
         S1 = satPct < 0 ? S * (1.0f + satPct / 100.0f) : S * (1.0f + satPct / 64.0f);
     }
-    float V = 0.01f * vibrancePercent + vibrance_;
-    if (V != 0.0f && skin_->Count() == 256) {
-        V *= (V > 0.0f ? skin_->Table(3) : skin_->Table(6))[x];
+    float V = 0.01f * vibrancePercent + m_vibrance;
+    if (V != 0.0f && m_skin->Count() == 256) {
+        V *= (V > 0.0f ? m_skin->Table(3) : m_skin->Table(6))[x];
         if (V > 0.0f) S1 *= (1.0f - S) * 2.0f * V + 1.0f;
         else if (V < 0.0f) S1 += 1.2f * V * S;
     }
@@ -415,17 +415,17 @@ void CAdvancedColorProcessor::ProcessPixelHsl(int& r, int& g, int& b, int satura
         const int k = (RoundEven(79.0f * (1.0f - t)) * r + RoundEven(156.0f * (1.0f - t)) * g +
                        RoundEven(21.0f * (1.0f - t)) * b) >>
                       8;
-        r = std::clamp(RoundEven(t * r + k), 0, maxValue_);
-        g = std::clamp(RoundEven(t * g + k), 0, maxValue_);
-        b = std::clamp(RoundEven(t * b + k), 0, maxValue_);
+        r = std::clamp(RoundEven(t * r + k), 0, m_maxValue);
+        g = std::clamp(RoundEven(t * g + k), 0, m_maxValue);
+        b = std::clamp(RoundEven(t * b + k), 0, m_maxValue);
     }
     if (lum != 0.0f) {
         const float K = std::pow(4.8f, 1.04f - 2.6f * std::min(l, 1.0f - l));
-        const float lumP = sixteenBit_ ? 256.0f * lum : lum;
+        const float lumP = m_sixteenBit ? 256.0f * lum : lum;
         const int shift = RoundEven(2.0f * lumP * (1.0f - 0.2f * K) * S);
-        r = std::clamp(r + shift, 0, maxValue_);
-        g = std::clamp(g + shift, 0, maxValue_);
-        b = std::clamp(b + shift, 0, maxValue_);
+        r = std::clamp(r + shift, 0, m_maxValue);
+        g = std::clamp(g + shift, 0, m_maxValue);
+        b = std::clamp(b + shift, 0, m_maxValue);
     }
 }
 
@@ -433,38 +433,38 @@ void CAdvancedColorProcessor::ProcessPixelAppearance(const CAdvancedColorProcess
                                                      int saturationPercent, int vibrancePercent,
                                                      const WeightList& list1, const WeightList& list2,
                                                      const WeightList& list3) const {
-    const Lab lab = Forward(*model_, r / maxValueF_, g / maxValueF_, b / maxValueF_);
+    const Lab lab = Forward(*m_model, r / m_maxValueF, g / m_maxValueF, b / m_maxValueF);
     const HueBells hb = Bells(lab.h, lab.s);
     const int u = hb.index;
     float satSum = 0, hueSum = 0, lightSum = 0, contrastSum = 0;
     const WeightList* lists[3] = {&list1, &list2, &list3};
     for (int grp = 0; grp < 3; ++grp)
         for (const auto& [w, k] : *lists[grp]) {
-            if (k < 0 || static_cast<size_t>(k) >= selective_[grp][0].size()) continue;
-            satSum += w * selective_[grp][0][k][u];
-            hueSum += w * selective_[grp][1][k][u];
-            lightSum += w * selective_[grp][2][k][u];
-            contrastSum += w * selective_[grp][3][k][u];
+            if (k < 0 || static_cast<size_t>(k) >= m_selective[grp][0].size()) continue;
+            satSum += w * m_selective[grp][0][k][u];
+            hueSum += w * m_selective[grp][1][k][u];
+            lightSum += w * m_selective[grp][2][k][u];
+            contrastSum += w * m_selective[grp][3][k][u];
         }
     if (satSum == 0 && hueSum == 0 && lightSum == 0 && contrastSum == 0 && saturationPercent == 0 &&
         vibrancePercent == 0) {
-        if (p.Saturation == 0 && p.Vibrance == 0 && saturationTable_[u] == 0 && hueTable_[u] == 0 &&
-            brightnessTable_[u] == 0 && contrastTable_[u] == 0 && mode_ != 2)
+        if (p.Saturation == 0 && p.Vibrance == 0 && m_saturationTable[u] == 0 && m_hueTable[u] == 0 &&
+            m_brightnessTable[u] == 0 && m_contrastTable[u] == 0 && m_mode != 2)
             return;
         ProcessPixel(r, g, b);
         return;
     }
     AdjustInput in{lab.J, lab.s, lab.h, hb, 0, 0, 0.01f * vibrancePercent + p.Vibrance, 0,
-                   contrastSum + contrastTable_[u], balanceTable_[u], 1.0f, 0.0f};
+                   contrastSum + m_contrastTable[u], m_balanceTable[u], 1.0f, 0.0f};
     float sat = 0.01f * saturationPercent + p.Saturation;
     if (sat > 0.0f) sat *= hb.damp;
     const float s2 = lab.s * lab.s;
-    if (mode_ == 1) {
-        in.light = s2 * (lightSum + brightnessTable_[u]) * 0.0001f;
-        sat += satSum + saturationTable_[u];
-        in.hueShift = hueSum + hueTable_[u];
-    } else if (mode_ == 2) {
-        const float F = s2 * 0.0001f * brightnessTable_[u];
+    if (m_mode == 1) {
+        in.light = s2 * (lightSum + m_brightnessTable[u]) * 0.0001f;
+        sat += satSum + m_saturationTable[u];
+        in.hueShift = hueSum + m_hueTable[u];
+    } else if (m_mode == 2) {
+        const float F = s2 * 0.0001f * m_brightnessTable[u];
         in.light = (F >= 0.0f ? F : 2.0f * F) + s2 * 0.0001f * lightSum;
         if (p.TintAmount != 0.0f) {
             in.s *= p.TintAmount;
@@ -475,11 +475,11 @@ void CAdvancedColorProcessor::ProcessPixelAppearance(const CAdvancedColorProcess
         sat = 0.01f * saturationPercent;
     }
     in.sat = sat;
-    const Adjusted out = Adjust(in, curves_);
+    const Adjusted out = Adjust(in, m_curves);
     float rgb[3];
-    Reverse(*model_, out.J, out.s, out.h, rgb);
+    Reverse(*m_model, out.J, out.s, out.h, rgb);
     int v[3];
-    for (int ch = 0; ch < 3; ++ch) v[ch] = std::max(0, std::min(maxValue_, static_cast<int>(scale_ * rgb[ch])));
+    for (int ch = 0; ch < 3; ++ch) v[ch] = std::max(0, std::min(m_maxValue, static_cast<int>(m_scale * rgb[ch])));
     if (!(out.s > 0.0f)) v[0] = v[2] = v[1];
     r = v[0];
     g = v[1];

@@ -66,9 +66,9 @@ public:
     int Prepare(const CAdvancedColorProcessorParams& params, bool sixteenBit, int colorSpace, bool fourInputs);
 
     // The three-input colour table; null before a colour-mode preparation.
-    const TableInterpolation* GetColorTable() const { return table_.get(); }
-    const std::vector<uint16_t>& ColorTableSamples() const { return samples_; }
-    const CAdvancedColorProcessorParams* PreparedParams() const { return params_.get(); }
+    const TableInterpolation* GetColorTable() const { return m_table.get(); }
+    const std::vector<uint16_t>& ColorTableSamples() const { return m_samples; }
+    const CAdvancedColorProcessorParams* PreparedParams() const { return m_params.get(); }
 
     void BuildSelectiveTables(const std::vector<CSelectiveAdjustmentGroup>& groups);
 
@@ -81,37 +81,37 @@ public:
                                 const WeightList& list2, const WeightList& list3) const;
 
     // Read access for the users of the hue tables and curves.
-    const HueTable& SaturationTable() const { return saturationTable_; }
-    const HueTable& HueShiftTable() const { return hueTable_; }
-    const HueTable& BrightnessTable() const { return brightnessTable_; }
-    const HueTable& ContrastTable() const { return contrastTable_; }
-    const HueTable& BalanceTable() const { return balanceTable_; }
-    const std::array<int, 256>& BalanceCurve(int level) const { return curves_[level + 100]; }
+    const HueTable& SaturationTable() const { return m_saturationTable; }
+    const HueTable& HueShiftTable() const { return m_hueTable; }
+    const HueTable& BrightnessTable() const { return m_brightnessTable; }
+    const HueTable& ContrastTable() const { return m_contrastTable; }
+    const HueTable& BalanceTable() const { return m_balanceTable; }
+    const std::array<int, 256>& BalanceCurve(int level) const { return m_curves[level + 100]; }
     // Selective lists: group 0 .. 2, kind 0 saturation, 1 hue, 2 brightness, 3 contrast.
-    const std::vector<HueTable>& SelectiveList(int group, int kind) const { return selective_[group][kind]; }
-    int Mode() const { return mode_; }
+    const std::vector<HueTable>& SelectiveList(int group, int kind) const { return m_selective[group][kind]; }
+    int Mode() const { return m_mode; }
 
 private:
     struct NodeInput;
     void ComputeTableRow(const CIECAM02Model& model, int i, float bwOffset);
     void RebuildHsl(int& r, int& g, int& b, float H, float l, float S) const;
 
-    int mode_ = 1;
-    int saturationPercent_ = 0;
-    float vibrance_ = 0;
-    std::array<int, 256> curveHue_{}, curveSaturation_{}, curveBrightness_{};
-    bool curvesNonZero_ = false;
-    std::unique_ptr<CSkinFilter> skin_;
-    int skinEntries_ = 0;
-    bool sixteenBit_ = false;
-    int maxValue_ = 255;
-    float maxValueF_ = 255.0f;
-    float scale_ = 255.5f;
-    std::vector<uint16_t> samples_;
-    std::unique_ptr<TableInterpolation> table_;
-    std::unique_ptr<CAdvancedColorProcessorParams> params_;
-    CIECAM02Model* model_ = nullptr;
-    HueTable saturationTable_{}, hueTable_{}, brightnessTable_{}, contrastTable_{}, balanceTable_{};
-    std::array<std::array<std::vector<HueTable>, 4>, 3> selective_;
-    std::vector<std::array<int, 256>> curves_;
+    int m_mode = 1;
+    int m_saturationPercent = 0;
+    float m_vibrance = 0;
+    std::array<int, 256> m_curveHue{}, m_curveSaturation{}, m_curveBrightness{};
+    bool m_curvesNonZero = false;
+    std::unique_ptr<CSkinFilter> m_skin;
+    int m_skinEntries = 0;
+    bool m_sixteenBit = false;
+    int m_maxValue = 255;
+    float m_maxValueF = 255.0f;
+    float m_scale = 255.5f;
+    std::vector<uint16_t> m_samples;
+    std::unique_ptr<TableInterpolation> m_table;
+    std::unique_ptr<CAdvancedColorProcessorParams> m_params;
+    CIECAM02Model* m_model = nullptr;
+    HueTable m_saturationTable{}, m_hueTable{}, m_brightnessTable{}, m_contrastTable{}, m_balanceTable{};
+    std::array<std::array<std::vector<HueTable>, 4>, 3> m_selective;
+    std::vector<std::array<int, 256>> m_curves;
 };

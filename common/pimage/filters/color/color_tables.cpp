@@ -5,32 +5,6 @@
 
 #include "platform/system/eventlog.h"
 
-double EvalNaturalSpline(const std::vector<double>& xs, const std::vector<double>& ys, double x) {
-    const size_t n = xs.size();
-    if (n == 0) return 0;
-    if (n == 1) return ys[0];
-    // Second derivatives by the tridiagonal system of the natural spline.
-    std::vector<double> y2(n, 0.0), u(n, 0.0);
-    for (size_t i = 1; i + 1 < n; ++i) {
-        const double sig = (xs[i] - xs[i - 1]) / (xs[i + 1] - xs[i - 1]);
-        const double p = sig * y2[i - 1] + 2.0;
-        y2[i] = (sig - 1.0) / p;
-        const double d = (ys[i + 1] - ys[i]) / (xs[i + 1] - xs[i]) - (ys[i] - ys[i - 1]) / (xs[i] - xs[i - 1]);
-        u[i] = (6.0 * d / (xs[i + 1] - xs[i - 1]) - sig * u[i - 1]) / p;
-    }
-    y2[n - 1] = 0;
-    for (size_t k = n - 1; k-- > 0;) y2[k] = y2[k] * y2[k + 1] + u[k];
-    size_t lo = 0, hi = n - 1;
-    while (hi - lo > 1) {
-        const size_t mid = (lo + hi) / 2;
-        if (xs[mid] > x) hi = mid;
-        else lo = mid;
-    }
-    const double h = xs[hi] - xs[lo];
-    const double a = (xs[hi] - x) / h, b = (x - xs[lo]) / h;
-    return a * ys[lo] + b * ys[hi] + ((a * a * a - a) * y2[lo] + (b * b * b - b) * y2[hi]) * (h * h) / 6.0;
-}
-
 int BuildBalanceCurve(int* table, int a, int b, int count) {
     const int bp = b <= 0 ? static_cast<int>(0.8 * b) : b / 2;
     int x1, y1, x2, y2;
@@ -58,13 +32,13 @@ int BuildBalanceCurve(int* table, int a, int b, int count) {
 
 int CSkinFilter::Build(int p0, int p1, int p2, int p3, int count) {
     const std::array<int, 4> want{p0, p1, p2, p3};
-    if (want == built_ && count == count_ && !tables_[0].empty()) return 1;
+    if (want == m_built && count == m_count && !m_tables[0].empty()) return 1;
     if (count <= 0) return 0;
     try {
-        for (auto& t : tables_) t.assign(static_cast<size_t>(count), 0.0f);
+        for (auto& t : m_tables) t.assign(static_cast<size_t>(count), 0.0f);
     } catch (const std::bad_alloc&) {
-        for (auto& t : tables_) t.clear();
-        count_ = 0;
+        for (auto& t : m_tables) t.clear();
+        m_count = 0;
         return 0;
     }
     const float n = static_cast<float>(count);
@@ -76,9 +50,9 @@ int CSkinFilter::Build(int p0, int p1, int p2, int p3, int count) {
         const float div = part == 0 ? 1.0f : 3.0f;
         const float h1 = p2 / 100.0f / div, h2 = p3 / 100.0f / div;
         const float s1 = 0.2f * p0, s2 = 0.2f * p1;
-        auto& t1 = tables_[part * 3];
-        auto& t2 = tables_[part * 3 + 1];
-        auto& t3 = tables_[part * 3 + 2];
+        auto& t1 = m_tables[part * 3];
+        auto& t2 = m_tables[part * 3 + 1];
+        auto& t3 = m_tables[part * 3 + 2];
         for (int i = 0; i < count; ++i) {
             const float x = static_cast<float>(i);
             t1[i] = bell(x, 0.054f * n, h1, s1);
@@ -86,8 +60,8 @@ int CSkinFilter::Build(int p0, int p1, int p2, int p3, int count) {
             t3[i] = 1.0f - std::max(t1[i], t2[i]);
         }
     }
-    built_ = want;
-    count_ = count;
+    m_built = want;
+    m_count = count;
     return 1;
 }
 

@@ -8,9 +8,8 @@
 #include <memory>
 #include <vector>
 
-// Natural cubic spline (second derivative 0 at both ends) through points with
-// strictly increasing x.
-double EvalNaturalSpline(const std::vector<double>& xs, const std::vector<double>& ys, double x);
+#include "common/pimage/bitmap/dib_pixels.h"  // EvalNaturalSpline
+
 
 // Fills count entries (count 256) with the contrast curve of the given level
 // (-100 .. 100) and offset. Answers 1.
@@ -25,14 +24,14 @@ public:
     // heights divided by 3. Building again with the same values keeps the
     // tables. Answers 0 when the tables cannot be allocated.
     int Build(int p0, int p1, int p2, int p3, int count);
-    int Count() const { return count_; }
+    int Count() const { return m_count; }
     // index 1 .. 6; empty before Build.
-    const std::vector<float>& Table(int index) const { return tables_[index - 1]; }
+    const std::vector<float>& Table(int index) const { return m_tables[index - 1]; }
 
 private:
-    std::array<int, 4> built_{-1, -1, -1, -1};
-    int count_ = 0;
-    std::array<std::vector<float>, 6> tables_;
+    std::array<int, 4> m_built{-1, -1, -1, -1};
+    int m_count = 0;
+    std::array<std::vector<float>, 6> m_tables;
 };
 
 // A table over 1 .. 8 inputs with grid points per input and 16-bit samples,

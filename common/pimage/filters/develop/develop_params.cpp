@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/pimage/bitmap/dib.h"
+#include "common/pimage/bitmap/dib_geometry.h"
 
 const char* CDevelopParams::GroupKey(int group) {
     static const char* const kKeys[kGroupCount] = {"TuningBrushes",   "TuningGradients", "TuningRadialGradients",
@@ -79,42 +80,21 @@ sys::RECT RelativeRect(const sys::RECT& b, const sys::RECT& a) {
 }
 
 DevelopRegion ComputeDevelopRegion(const DevelopRegionInput& in) {
+    VignetteRegion io;
+    io.q = in.OutputSize.cy;
+    io.s = in.OutputSize.cx;
+    MapVignetteRegion(in.MaskAreaRect, in.RenderRect, in.SourceRect, in.OutputSize, in.SourceSize, in.TargetWidth,
+                      in.MaskSize, in.HasSettings, io);
     DevelopRegion r;
-    r.LastRow = in.OutputSize.cy;
-    r.LastCol = in.OutputSize.cx;
-    const int mw = in.MaskSize.cx, mh = in.MaskSize.cy;
-    r.MaskScale = (mw != 0 && in.TargetWidth != 0) ? static_cast<double>(mw) / in.TargetWidth : 1.0;
-
-    // The part of the masks in view, held inside the mask.
-    sys::RECT R{0, 0, 0, 0};
-    if (in.HasSettings && mw > 0 && mh > 0) {
-        R.left = std::clamp<long>(in.MaskAreaRect.left, 0, mw - 1);
-        R.right = std::clamp<long>(in.MaskAreaRect.right, 0, mw - 1);
-        R.top = std::clamp<long>(in.MaskAreaRect.top, 0, mh - 1);
-        R.bottom = std::clamp<long>(in.MaskAreaRect.bottom, 0, mh - 1);
-    }
-    const bool rEmpty = IsRectEmptyOrInverted(R);
-
-    const sys::RECT& render = in.RenderRect;
-    if (!IsRectEmptyOrInverted(render) &&
-        (in.OutputSize.cx != in.SourceSize.cx || in.OutputSize.cy != in.SourceSize.cy)) {
-        r.ColOffset = render.left - in.SourceRect.left;
-        // Rows are stored bottom first: the render rectangle's lowest row
-        // lies this many rows above the source's lowest one.
-        r.RowOffset = std::max<int>(0, in.SourceRect.bottom - render.bottom);
-        r.LastCol = render.right + r.FirstCol - render.left;
-        r.LastRow = std::min<int>(in.SourceSize.cy - r.RowOffset, render.bottom - render.top) + r.FirstRow;
-    }
-
-    if (rEmpty && !IsRectEmptyOrInverted(in.SourceRect)) {
-        r.MaskColOffset = static_cast<int>(in.SourceRect.left * r.MaskScale);
-        // The mask row (bottom first) of the source's lowest row, whose
-        // top-down index is SourceRect.bottom - 1.
-        r.MaskRowOffset = std::max(0, mh - static_cast<int>(in.SourceRect.bottom * r.MaskScale));
-    } else if (!rEmpty) {
-        r.MaskColOffset = R.left;
-        r.MaskRowOffset = mh - R.bottom - 1;
-    }
+    r.FirstRow = io.p;
+    r.LastRow = io.q;
+    r.FirstCol = io.r;
+    r.LastCol = io.s;
+    r.RowOffset = io.t;
+    r.ColOffset = io.u;
+    r.MaskRowOffset = io.y0;
+    r.MaskColOffset = io.x0;
+    r.MaskScale = io.k;
     return r;
 }
 

@@ -7,9 +7,9 @@ void ApplyD2DEffectToDIB(CImageFilter*, CDIBPtr& result, const CDIBPtr& source, 
     result.Release();
     if (source.IsEmpty() || !graph || size.cx <= 0 || size.cy <= 0) return;
     const bool wide = source->GetPixelFormat() == kDIB_RGBA64;
-    gfx::Direct2DContextPtr wrapper;
+    pgpu::Direct2DContextPtr wrapper;
     gfx::DeviceContextPtr context;
-    if (!gfx::GetOffscreenD2DContext(wrapper, context, wide)) return;
+    if (!pgpu::GetOffscreenD2DContext(wrapper, context, wide)) return;
     gfx::BitmapPtr input = wrapper->GetD2DBitmapFromDIB(source, false, false, true);
     if (!input) return;
     const gfx::SizeU targetSize{static_cast<uint32_t>(size.cx), static_cast<uint32_t>(size.cy)};

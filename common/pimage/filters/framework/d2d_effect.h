@@ -15,10 +15,10 @@ class Image;
 }
 
 // The off-screen drawing context an effect graph is built on.
-namespace gfx {
+namespace pgpu {
 class CDirect2DContextWrapper;
 }
-using CDirect2DContextWrapper = gfx::CDirect2DContextWrapper;
+using CDirect2DContextWrapper = pgpu::CDirect2DContextWrapper;
 
 // Builds the effect graph over the uploaded input; null = nothing to draw.
 using D2DGraphFunction =
@@ -26,7 +26,7 @@ using D2DGraphFunction =
                                               const std::shared_ptr<gfx::Image>& input)>;
 
 // Runs the graph on an off-screen context of the process-wide Direct2D
-// manager (gfx::InitDirect2DManager): uploads the source, draws the graph's
+// manager (pgpu::InitDirect2DManager): uploads the source, draws the graph's
 // output onto a blank target of `size` (16 bits per channel for 64-bit
 // sources) and reads it back (32-bit BGRA, or 64-bit RGBA for 64-bit sources).
 // Leaves `result` empty when there is no manager or context, the bitmaps

@@ -111,25 +111,6 @@ bool CopyAlpha(const CDIBPtr& from, const CDIBPtr& to) {
     return true;
 }
 
-bool SetDIBAlpha(const CDIBPtr& image, double level) {
-    if (image.IsEmpty() || !image->HasAlpha()) return false;
-    level = std::clamp(level, 0.0, 1.0);
-    const bool deep = image->GetBitCount() == 64;
-    const int w = image->GetWidth(), h = image->GetHeight();
-    const auto a8 = static_cast<std::uint8_t>(std::lround(level * 255.0));
-    const auto a16 = static_cast<std::uint16_t>(std::lround(level * 65535.0));
-    for (int y = 0; y < h; ++y) {
-        std::uint8_t* d = image->GetScanLine(y);
-        for (int x = 0; x < w; ++x) {
-            if (deep)
-                reinterpret_cast<std::uint16_t*>(d)[4 * x + 3] = a16;
-            else
-                d[4 * x + 3] = a8;
-        }
-    }
-    return true;
-}
-
 // ---- band filter makers -----------------------------------------------------------
 
 namespace {

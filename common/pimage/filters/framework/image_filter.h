@@ -12,6 +12,7 @@
 
 #include "common/pimage/bitmap/dib.h"
 #include "common/pimage/bitmap/dib_factory.h"
+#include "common/pimage/bitmap/dib_pixels.h"
 #include "common/pimage/filters/framework/filter_params.h"
 #include "common/pimage/filters/framework/result_caches.h"
 
@@ -198,8 +199,6 @@ CDIBPtr ExtractAlpha(const CDIBPtr& image);
 bool WriteAlpha(const CDIBPtr& image, const CDIBPtr& alpha);
 // Copies the alpha of `from` into `to` (same size; 32/64 bit either side).
 bool CopyAlpha(const CDIBPtr& from, const CDIBPtr& to);
-// Sets every alpha value to `level` (0..1) of full scale.
-bool SetDIBAlpha(const CDIBPtr& image, double level);
 // A new image like `like` (size from width/height, same depth, palette and
 // grey layout), from the process-wide factory; empty on failure.
 CDIBPtr AllocateLike(const CDIBPtr& like, int width, int height);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "common/pimage/filters/framework/shrink.h"
 #include "platform/par/par.h"
 #include "platform/system/eventlog.h"
 
@@ -209,4 +210,52 @@ CDIBPtr ResampleImage(const CDIBPtr& image, int width, int height) {
     CResample r;
     CResampleParams p(width, height);
     return r.Apply(image, p);
+}
+
+int ResampleToSize(const CDIBPtr& source, CDIBPtr& result, int) {
+    if (source.IsEmpty() || result.IsEmpty()) return 0;
+    CResample r;
+    CResampleParams p(result->GetWidth(), result->GetHeight());
+    result = r.Apply(source, p);
+    return result.IsEmpty() ? 0 : 1;
+}
+
+int ResampleTwoStep(const CDIBPtr& source, CDIBPtr& result, int shrinkerOption) {
+    if (source.IsEmpty() || result.IsEmpty()) return 0;
+    const int sw = source->GetWidth(), sh = source->GetHeight();
+    const int tw = result->GetWidth(), th = result->GetHeight();
+    const bool growW = tw > sw, growH = th > sh;
+    auto shrink = [&](const CDIBPtr& from) {
+        return from->GetPixelFormat() == kDIB_RGBA64 ? ShrinkDIBArea64(from, result, shrinkerOption)
+                                                     : ShrinkDIBArea(from, result, shrinkerOption);
+    };
+    if (growW && growH) return ResampleToSize(source, result, 0);
+    if (!growW && !growH) return shrink(source);
+    auto factory = GetDIBFactory();
+    if (!factory) return 0;
+    CDIBPtr middle = factory->GetDIB(std::max(sw, tw), std::max(sh, th), source->GetBitCount(),
+                                     source->GetPaletteSize(), source->GetPalette(), nullptr,
+                                     source->GetPixelFormat() == kDIB_Gray16);
+    if (middle.IsEmpty() || !ResampleToSize(source, middle, 0)) return 0;
+    return shrink(middle);
+}
+
+int ResampleImage(const CDIBPtr& source, CDIBPtr& result, sys::SIZE target, int skipGreyShortcut) {
+    if (source.IsEmpty()) return 0;
+    auto factory = GetDIBFactory();
+    if (!factory) return 0;
+    const DIBPixelFormat f = source->GetPixelFormat();
+    if (!skipGreyShortcut && f == kDIB_Gray8 && target.cx < source->GetWidth() && target.cy < source->GetHeight()) {
+        result = factory->GetDIB(target.cx, target.cy, 8);
+        return result.IsEmpty() ? 0 : ShrinkDIBArea8(source, result, 1);
+    }
+    if (f == kDIB_BGRA32) {
+        CResample r;
+        CResampleParams p(target.cx, target.cy, 9);
+        result = r.Apply(source, p);
+        return result.IsEmpty() ? 0 : 1;
+    }
+    result = factory->GetDIB(target.cx, target.cy, 24);
+    if (result.IsEmpty()) return 0;
+    return ResampleTwoStep(source, result, 1);
 }

@@ -39,3 +39,17 @@ public:
 
 // A new image resized with CResample and its default method; empty on failure.
 CDIBPtr ResampleImage(const CDIBPtr& image, int width, int height);
+
+// The one call through which bitmaps are resized outside the filter pages.
+// With skipGreyShortcut 0, an 8-bit grey source shrinking both ways becomes
+// an 8-bit grey result of the area shrinker; a 32-bit source is resampled by
+// CResample (method 9) and keeps its alpha; everything else gets a 24-bit
+// result through ResampleTwoStep. Non-zero on success; `result` is replaced.
+int ResampleImage(const CDIBPtr& source, CDIBPtr& result, sys::SIZE target, int skipGreyShortcut);
+// CResample (method 5) to the size of the bitmap `result` holds; `result`
+// then holds the filter's output (the source's format). Non-zero when not empty.
+int ResampleToSize(const CDIBPtr& source, CDIBPtr& result, int unused);
+// Into the bitmap `result` holds (its size is the target): enlarging both
+// ways by CResample, shrinking by the area shrinkers, mixed cases through an
+// intermediate of the larger width and height.
+int ResampleTwoStep(const CDIBPtr& source, CDIBPtr& result, int shrinkerOption);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "common/pimage/filters/draw/scaled_draw.h"
+#include "common/pimage/filters/resize/scaled_bits.h"
 #include "platform/par/par.h"
 
 namespace {

@@ -224,11 +224,14 @@ bool RotateDIBBits90(const CDIBPtr& source, const CDIBPtr& destination, int angl
         });
 }
 
-CDIBPtr RotateDIB90(const CDIBPtr& source, int angle) {
+CDIBPtr RotateDIB90(const CDIBPtr& source, int angle, FilterProgressCallback callback, void* userData,
+                    double progressStart, double progressEnd) {
     if (source.IsEmpty()) return {};
+    const int a = (angle + 360) % 360;
+    if (a != 0 && a != 90 && a != 180 && a != 270) return {};
     const sys::SIZE size = RotateSize90(source->GetSize(), angle);
     CDIBPtr out = AllocateLike(source, size.cx, size.cy);
-    if (out.IsEmpty() || !RotateDIBBits90(source, out, angle)) return {};
+    if (out.IsEmpty() || !RotateDIBBits90(source, out, angle, callback, userData, progressStart, progressEnd)) return {};
     return out;
 }
 

@@ -59,5 +59,8 @@ void RotatePoints90(sys::SIZE size, int angle, sys::POINT* points, int count);
 bool RotateDIBBits90(const CDIBPtr& source, const CDIBPtr& destination, int angle,
                      FilterProgressCallback callback = nullptr, void* userData = nullptr, double progressStart = 0.0,
                      double progressEnd = 1.0);
-// A new bitmap turned by a multiple of 90 degrees (clockwise); empty on failure.
-CDIBPtr RotateDIB90(const CDIBPtr& source, int angle);
+// A new bitmap turned by a multiple of 90 degrees (clockwise) with the
+// source's depth, palette and grey layout; empty for another angle, an
+// unsupported depth, a failed allocation or a cancel.
+CDIBPtr RotateDIB90(const CDIBPtr& source, int angle, FilterProgressCallback callback = nullptr,
+                    void* userData = nullptr, double progressStart = 0.0, double progressEnd = 1.0);

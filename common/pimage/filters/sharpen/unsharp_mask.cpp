@@ -18,6 +18,7 @@
 #include "common/pimage/filters/framework/resample.h"
 #include "common/pimage/filters/framework/ycbcr.h"
 #include "platform/par/par.h"
+#include "platform/system/cpu.h"
 #include "platform/system/wintypes.h"
 
 using sys::MulDiv;
@@ -349,14 +350,7 @@ constexpr ShuffleTables kShuffle = MakeShuffleTables();
 }
 #endif
 
-bool HaveAvx2() {
-#if defined(__x86_64__) || defined(__i386__)
-    static const bool has = __builtin_cpu_supports("avx2") != 0;
-    return has;
-#else
-    return false;
-#endif
-}
+bool HaveAvx2() { return sys::ProcessorHasAvx2(); }
 
 // Progress of a row loop: block 0 reports every `every` rows.
 bool ReportRow(const CFilterParams& p, par::BlockContext& block, long long row, int height, int every, double start,

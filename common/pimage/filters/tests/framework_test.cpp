@@ -173,7 +173,7 @@ TEST(ImageFilter, ConversionAndAlphaPolicies) {
     EXPECT_EQ(ft::Get(f.Apply(grey, noConversion), 1, 1), 245u);
     // Formats no conversion reaches, and empty sources, give nothing.
     MeanParams p;
-    EXPECT_TRUE(f.Apply(GetDIBFactory()->GetDIB(8, 8, 1), p).IsEmpty());
+    EXPECT_TRUE(f.Apply(GetDIBFactory()->GetDIB(8, 8, 2), p).IsEmpty());
     EXPECT_TRUE(f.Apply(CDIBPtr(), p).IsEmpty());
     Throws t;
     EXPECT_TRUE(t.Apply(Noise24(3, 3, 4), p).IsEmpty());

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "common/pimage/filters/blur/gaussian_blur.h"
+#include "common/pimage/filters/blur/gaussian_blur_lines.h"
 #include "common/pimage/filters/blur/gaussian_blur_passes.h"
 #include "common/pimage/filters/framework/ycbcr.h"
 #include "common/pimage/filters/sharpen/unsharp_mask.h"
@@ -16,6 +17,15 @@
 #include "platform/par/par.h"
 
 namespace {
+
+using blur_passes::BlurLineFractional;
+using blur_passes::BlurLineInteger;
+using blur_passes::ColumnGroup;
+using blur_passes::DispatchPasses;
+using blur_passes::IntegerLinesBase;
+using blur_passes::LineScratch;
+using blur_passes::RowGroup;
+using blur_passes::UseAvx2;
 
 CDIBPtr Noise(int w, int h, int bpp, unsigned seed) {
     std::mt19937 rng(seed);
@@ -113,7 +123,7 @@ TEST(GaussianBlurRows, EveryFormMatchesTheLineByLineForm) {
                             const CDIBPtr inPlace = Noise(sh.w, sh.h, bpp, 11u + sh.w * 7u + sh.h);
                             ASSERT_EQ(run(inPlace, inPlace), 1);
                             EXPECT_TRUE(ft::SamePixels(inPlace, want)) << "in place, threads " << threads;
-                            // This file's own copy of the passes, baseline build.
+                            // The passes on the baseline instruction set.
                             AvxOff off;
                             const CDIBPtr baseline = Noise(sh.w, sh.h, bpp, 3);
                             ASSERT_EQ(DispatchPasses(baseline, src, p, integer != 0), 1);

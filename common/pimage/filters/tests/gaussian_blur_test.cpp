@@ -283,8 +283,7 @@ TEST(GaussianBlur, ProgressIsMonotonicAndCancelEmpties) {
 // The processor passes have several forms that must give the same pixels:
 // into a separate result (columns in bands with a row of running sums) or in
 // place (one ring of samples per line), split over one thread or several,
-// and built for AVX2 or for the baseline instruction set (this test's own
-// copy of the passes is the baseline one).
+// and run with AVX2 or on the baseline instruction set.
 TEST(GaussianBlur, PassFormsAgreeExactly) {
     struct Threads {
         explicit Threads(int n) { par::SetMaxThreads(n); }
@@ -312,12 +311,11 @@ TEST(GaussianBlur, PassFormsAgreeExactly) {
                         };
                         ASSERT_EQ(run(separate, src), 1);
                         ASSERT_EQ(run(inPlace, inPlace), 1);
-                        // This file's copy of the passes, on the baseline
-                        // instruction set.
-                        const bool avx2 = UseAvx2();
-                        UseAvx2() = false;
-                        ASSERT_EQ(DispatchPasses(baseline, src, p, integer != 0), 1);
-                        UseAvx2() = avx2;
+                        // The passes on the baseline instruction set.
+                        const bool avx2 = blur_passes::UseAvx2();
+                        blur_passes::UseAvx2() = false;
+                        ASSERT_EQ(blur_passes::DispatchPasses(baseline, src, p, integer != 0), 1);
+                        blur_passes::UseAvx2() = avx2;
                         EXPECT_TRUE(ft::SamePixels(separate, inPlace));
                         EXPECT_TRUE(ft::SamePixels(separate, baseline));
                         if (radius >= 2.0f) {

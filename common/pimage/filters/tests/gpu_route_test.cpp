@@ -16,8 +16,8 @@ CDIBPtr Step(int bpp) {
 }
 
 struct ManagerScope {
-    ManagerScope() { gfx::InitDirect2DManager(); }
-    ~ManagerScope() { gfx::ShutdownDirect2DManager(); }
+    ManagerScope() { pgpu::InitDirect2DManager(); }
+    ~ManagerScope() { pgpu::ShutdownDirect2DManager(); }
 };
 
 TEST(GaussianBlurGpuRoute, BlursThroughTheOffscreenContext) {
@@ -49,7 +49,7 @@ TEST(GaussianBlurGpuRoute, BlursThroughTheOffscreenContext) {
 }
 
 TEST(GaussianBlurGpuRoute, NoManagerGivesAnEmptyResult) {
-    gfx::ShutdownDirect2DManager();
+    pgpu::ShutdownDirect2DManager();
     CGaussianBlur f;
     CGaussianBlurParams p;
     p.Radius = 3.0f;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <random>
 
+#include "common/pimage/bitmap/dib_convert.h"
 #include "common/pimage/filters/tests/test_images.h"
 #include "common/pimage/filters/transform/free_angle_rotate.h"
 #include "common/pimage/filters/transform/transform.h"
@@ -182,6 +183,80 @@ TEST(Transform, RunThroughTheFrameworkAndItsFailures) {
     EXPECT_TRUE(t.Apply(Opaque(64, 64, 32, 9), c).IsEmpty());
     EXPECT_FALSE(log.positions.empty());
     SetTransformOpenCLEnabled(true);
+}
+
+// A 24-bit picture is turned as it is; its colours are those the 32-bit
+// pass gives the same picture made opaque, on every quality, with and
+// without the vector kernel, over the edges and the fill.
+TEST(Transform, TwentyFourBitPassGivesTheColoursOfThe32BitPass) {
+    const float a = 7.0f * 3.14159265f / 180.0f;
+    struct Case {
+        const char* what;
+        TransformMatrix m;
+        int w, h;
+    } cases[] = {
+        {"rotate 7", {std::cos(a), std::sin(a), -std::sin(a), std::cos(a), 6.0f, -3.0f}, 83, 61},
+        {"enlarge", {1.7f, 0.0f, 0.0f, 1.3f, -2.5f, 1.25f}, 90, 70},
+        {"shrink and skew", {0.6f, 0.1f, 0.2f, 0.7f, 3.0f, 2.0f}, 50, 40},
+        {"singular", {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}, 9, 9},
+    };
+    std::mt19937 rng(9);
+    CDIBPtr src24 = ft::Make(77, 59, 24, [&](int, int, int) { return rng() % 256u; });
+    CDIBPtr src32 = ConvertDIBToFormat(src24, kDIB_BGRA32);
+    for (const Case& c : cases)
+        for (int quality : {0, 1, 2})
+            for (const bool vector : {true, false}) {
+                SCOPED_TRACE(testing::Message() << c.what << " quality " << quality << (vector ? " vector" : ""));
+                SetTransformVectorKernelsEnabled(vector);
+                CTransformParams p;
+                p.Matrix = c.m;
+                p.OutputSize = {c.w, c.h};
+                p.quality = quality;
+                p.Color = 0x00405060;
+                p.UseTransparentBg = quality == 1 ? 0 : 1;
+                p.RevertToNearestNeighborInterpolationIfAlphaIsZero = 1;
+                CDIBPtr out24 = GetDIBFactory()->GetDIB(c.w, c.h, 24), out32 = GetDIBFactory()->GetDIB(c.w, c.h, 32);
+                ASSERT_EQ(IP_Transform24(out24, src24, p), 1);
+                ASSERT_EQ(IP_Transform(out32, src32, p), 1);
+                EXPECT_TRUE(ft::SamePixels(out24, ConvertDIBToFormat(out32, kDIB_BGR24)));
+                // Through the filter: the same, and still 24 bits.
+                SetTransformOpenCLEnabled(false);
+                CTransform t;
+                CDIBPtr applied = t.Apply(src24, p);
+                SetTransformOpenCLEnabled(true);
+                ASSERT_FALSE(applied.IsEmpty());
+                EXPECT_EQ(applied->GetPixelFormat(), kDIB_BGR24);
+                EXPECT_TRUE(ft::SamePixels(applied, out24));
+            }
+    SetTransformVectorKernelsEnabled(true);
+    // Only 24-bit pixels go this way.
+    CTransformParams p;
+    p.OutputSize = {4, 4};
+    EXPECT_EQ(IP_Transform24(GetDIBFactory()->GetDIB(4, 4, 32), src32, p), 0);
+}
+
+// The OpenCL pass comes first only on a graphics processor: on a processor
+// device (PoCL) the filter gives the processor pass's pixels, unless told
+// to try OpenCL there too.
+TEST(Transform, ProcessorDevicesTakeTheProcessorPass) {
+    CDIBPtr src = ft::Make(16, 16, 32, [](int x, int, int c) { return c == 3 ? 255u : (x == 5 || x == 6 ? 102u : 0u); });
+    CTransformParams p = Translate(-0.5f, 0.0f, 16, 16);
+    CTransform t;
+    const unsigned half = ft::Get(t.Apply(src, p), 5, 8, 0);  // 127 from the processor, 128 from OpenCL
+    if (!TransformOpenCLAvailable()) {
+        EXPECT_FALSE(TransformOpenCLPreferred());
+        EXPECT_EQ(half, 127u);
+        GTEST_SKIP() << "no OpenCL device: the OpenCL half of the case not run";
+    }
+    EXPECT_EQ(half, TransformOpenCLPreferred() ? 128u : 127u);
+    SetTransformOpenCLOnProcessors(true);
+    EXPECT_TRUE(TransformOpenCLPreferred());
+    EXPECT_EQ(ft::Get(t.Apply(src, p), 5, 8, 0), 128u);
+    SetTransformOpenCLEnabled(false);
+    EXPECT_FALSE(TransformOpenCLPreferred());
+    EXPECT_EQ(ft::Get(t.Apply(src, p), 5, 8, 0), 127u);
+    SetTransformOpenCLEnabled(true);
+    SetTransformOpenCLOnProcessors(false);
 }
 
 TEST(Transform, ParamsCompareTheMatrixBitForBit) {

@@ -10,7 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "common/pimage/bitmap/dib_convert.h"
+#include "common/pimage/bitmap/dib_factory.h"
+#include "common/pimage/filters/blur/gaussian_blur.h"
 #include "platform/par/par.h"
+#include "platform/system/cpu.h"
 #include "platform/system/eventlog.h"
 
 bool TransformMatrix::Invert(TransformMatrix& out) const {
@@ -40,20 +44,26 @@ CTransform::CTransform() {
     m_alphaPolicy = 2;
 }
 
+// 24-bit pictures are turned as they are (no conversion to 32 bits and back);
+// other formats still go to the nearest of the two listed.
+bool CTransform::IsFormatSupported(DIBPixelFormat format, const CFilterParams& params) const {
+    return format == kDIB_BGR24 || CImageFilter::IsFormatSupported(format, params);
+}
+
 namespace {
 
 // Writes the elapsed time of a pass to the debugger output when it ends.
 class DeltaTimer {
 public:
-    explicit DeltaTimer(const char* label) : label_(label), start_(std::chrono::steady_clock::now()) {}
+    explicit DeltaTimer(const char* label) : m_label(label), m_start(std::chrono::steady_clock::now()) {}
     ~DeltaTimer() {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
-        sys::DebugOut("%s: %5d ms", label_, static_cast<int>(ms.count()));
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start);
+        sys::DebugOut("%s: %5d ms", m_label, static_cast<int>(ms.count()));
     }
 
 private:
-    const char* label_;
-    std::chrono::steady_clock::time_point start_;
+    const char* m_label;
+    std::chrono::steady_clock::time_point m_start;
 };
 
 inline float CubicWeight(float t) {
@@ -72,9 +82,10 @@ struct Pixels {
     static constexpr float kMax = sizeof(T) == 1 ? 255.0f : 65535.0f;
 };
 
-// One bicubic sample; false when the alpha rule declines.
-template <class T>
-bool Bicubic(const T* const* rows, int w, int h, float xs, float ys, bool revert, T out[4]) {
+// One bicubic sample of pixels of C channels (4, or 3 without alpha); false
+// when the alpha rule declines.
+template <class T, int C>
+bool Bicubic(const T* const* rows, int w, int h, float xs, float ys, bool revert, T* out) {
     const int ix = static_cast<int>(xs), iy = static_cast<int>(ys);
     float wx[4];
     for (int k = 0; k < 4; ++k) {
@@ -84,7 +95,7 @@ bool Bicubic(const T* const* rows, int w, int h, float xs, float ys, bool revert
     // Four sums in registers (the channel order of the additions is kept).
     float a0 = 0, a1 = 0, a2 = 0, a3 = 0;
     if (ix > 0 && iy > 0 && ix < w - 4 && iy < h - 4) {
-        if (revert) {
+        if (C == 4 && revert) {
             // Any fully transparent neighbour declines the sample.
             bool clear = false;
             for (int k = 0; k < 4; ++k) {
@@ -99,12 +110,14 @@ bool Bicubic(const T* const* rows, int w, int h, float xs, float ys, bool revert
         const __m128i zero = _mm_setzero_si128();
         for (int k = 0; k < 4; ++k) {
             const float wy = CubicWeight(Dist(ys, iy - 1 + k));
-            const T* row = rows[iy - 1 + k] + static_cast<std::size_t>(ix - 1) * 4;
+            const T* row = rows[iy - 1 + k] + static_cast<std::size_t>(ix - 1) * C;
             for (int m = 0; m < 4; ++m) {
-                const T* p = row + m * 4;
+                const T* p = row + m * C;
                 const __m128 wgt = _mm_set1_ps(wy * wx[m]);
                 __m128i v;
                 if constexpr (sizeof(T) == 1) {
+                    // Three-channel pixels: the fourth byte (the next pixel's)
+                    // only feeds a lane that is not kept.
                     std::int32_t bytes;
                     std::memcpy(&bytes, p, 4);
                     v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
@@ -129,13 +142,13 @@ bool Bicubic(const T* const* rows, int w, int h, float xs, float ys, bool revert
             for (int m = 0; m < 4; ++m) {
                 int c = ix - 1 + m;
                 if (c < 0 || c >= w) c = cx;
-                const T* p = rows[r] + static_cast<std::size_t>(c) * 4;
+                const T* p = rows[r] + static_cast<std::size_t>(c) * C;
                 const float wgt = wy * wx[m];
                 sum += wgt;
                 a0 += wgt * static_cast<float>(p[0]);
                 a1 += wgt * static_cast<float>(p[1]);
                 a2 += wgt * static_cast<float>(p[2]);
-                a3 += wgt * static_cast<float>(p[3]);
+                if constexpr (C == 4) a3 += wgt * static_cast<float>(p[3]);
             }
         }
         if (sum == 0.0f) return false;
@@ -145,7 +158,7 @@ bool Bicubic(const T* const* rows, int w, int h, float xs, float ys, bool revert
         a3 = a3 / sum;
     }
     const float acc[4] = {a0, a1, a2, a3};
-    for (int ch = 0; ch < 4; ++ch)
+    for (int ch = 0; ch < C; ++ch)
         out[ch] = static_cast<T>(std::clamp(std::floor(acc[ch]), 0.0f, Pixels<T>::kMax));
     return true;
 }
@@ -155,10 +168,7 @@ std::atomic<bool> g_vectorKernels{true};
 
 #define TOLVEX_AVX2 __attribute__((target("avx2")))
 
-bool HaveAVX2() {
-    static const bool have = __builtin_cpu_supports("avx2");
-    return have;
-}
+bool HaveAVX2() { return sys::ProcessorHasAvx2(); }
 
 // The cubic weight of eight distances, lane by lane the same operations in the
 // same order as CubicWeight.
@@ -211,8 +221,8 @@ struct BicubicLanes8 {
     // For destination pixels j .. j + 7: false when any window reaches past
     // the interior (ix > 0, iy > 0, ix < w - 4, iy < h - 4 with ix, iy the
     // truncated positions); else the weights and the byte offset of each
-    // window's top-left pixel (pixels of 1 << pixelShift bytes).
-    TOLVEX_AVX2 bool Window(int j, int pixelShift, __m256 (&wx)[4], __m256 (&wy)[4], __m256i& origin) const {
+    // window's top-left pixel (pixels of pixelBytes bytes).
+    TOLVEX_AVX2 bool Window(int j, int pixelBytes, __m256 (&wx)[4], __m256 (&wy)[4], __m256i& origin) const {
         const __m256 one = _mm256_set1_ps(1.0f);
         const __m256 fj = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(j)), lane);
         const __m256 xs = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(fj, m11), row21), dx);
@@ -229,17 +239,42 @@ struct BicubicLanes8 {
             wy[k] = CubicWeight8(Dist8(ys, _mm256_add_ps(fy, offs[k])));
         }
         origin = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(iy, _mm256_set1_epi32(1)), strideV),
-                                  _mm256_slli_epi32(_mm256_sub_epi32(ix, _mm256_set1_epi32(1)), pixelShift));
+                                  _mm256_mullo_epi32(_mm256_sub_epi32(ix, _mm256_set1_epi32(1)),
+                                                     _mm256_set1_epi32(pixelBytes)));
         return true;
     }
 };
 
-// Bicubic samples of 8-bit BGRA pixels for the destination pixels [j0, j1) of
-// row i, eight at a time. Eight neighbours whose 4 x 4 windows all lie in the
-// interior are computed side by side (one lane per destination pixel, the
-// sums in the scalar order); any other group goes pixel by pixel through
-// `single`. `base` and `stride` address source row y at base + y * stride.
-template <class Single>
+// Four 3-byte pixels (of 16 bytes read) as four 4-byte ones; the fourth
+// byte is 0 (nothing reads it: three channels have no alpha).
+TOLVEX_AVX2 inline __m128i Widen3(__m128i v) {
+    return _mm_shuffle_epi8(v, _mm_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128));
+}
+
+// Eight BGRA pixels stored as BGRA (Bytes 4) or BGR (Bytes 3, alpha dropped).
+template <int Bytes>
+TOLVEX_AVX2 inline void StorePixels8(std::uint8_t* p, __m256i px) {
+    if constexpr (Bytes == 4) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), px);
+    } else {
+        const __m256i drop = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128,  //
+                                              0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128);
+        const __m256i packed = _mm256_shuffle_epi8(px, drop);
+        const __m128i second = _mm256_extracti128_si256(packed, 1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(packed));  // 12..15 rewritten next
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 12), second);
+        const int last = _mm_cvtsi128_si32(_mm_srli_si128(second, 8));
+        std::memcpy(p + 20, &last, 4);
+    }
+}
+
+// Bicubic samples of 8-bit BGRA (Bytes 4) or BGR (Bytes 3) pixels for the
+// destination pixels [j0, j1) of row i, eight at a time. Eight neighbours
+// whose 4 x 4 windows all lie in the interior are computed side by side (one
+// lane per destination pixel, the sums in the scalar order); any other group
+// goes pixel by pixel through `single`. `base` and `stride` address source
+// row y at base + y * stride.
+template <int Bytes, class Single>
 TOLVEX_AVX2 void BicubicSpan8(const std::uint8_t* base, int stride, int sw, int sh, const TransformMatrix& inv, int i,
                               int j0, int j1, bool revert, std::uint8_t* out, Single&& single) {
     const BicubicLanes8 lanes(inv, i, sw, sh, stride);
@@ -248,7 +283,7 @@ TOLVEX_AVX2 void BicubicSpan8(const std::uint8_t* base, int stride, int sw, int 
     for (; j + 8 <= j1; j += 8) {
         __m256 wx[4], wy[4];
         __m256i origin;
-        if (!lanes.Window(j, 2, wx, wy, origin)) {
+        if (!lanes.Window(j, Bytes, wx, wy, origin)) {
             for (int k = 0; k < 8; ++k) single(j + k);
             continue;
         }
@@ -261,7 +296,13 @@ TOLVEX_AVX2 void BicubicSpan8(const std::uint8_t* base, int stride, int sw, int 
             // The four window pixels of this row for all eight lanes: one
             // 16-byte load per lane, then a transpose into one vector per tap.
             const std::uint8_t* rowBase = base + static_cast<std::ptrdiff_t>(k) * stride;
-            auto load = [&](int l) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowBase + at[l])); };
+            // The 12 bytes of three-channel taps lie within their row (the
+            // window is interior), and so does the 16-byte read.
+            auto load = [&](int l) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowBase + at[l]));
+                if constexpr (Bytes == 3) return Widen3(v);
+                else return v;
+            };
             const __m256i ra = _mm256_inserti128_si256(_mm256_castsi128_si256(load(0)), load(4), 1);
             const __m256i rb = _mm256_inserti128_si256(_mm256_castsi128_si256(load(1)), load(5), 1);
             const __m256i rc = _mm256_inserti128_si256(_mm256_castsi128_si256(load(2)), load(6), 1);
@@ -281,7 +322,8 @@ TOLVEX_AVX2 void BicubicSpan8(const std::uint8_t* base, int stride, int sw, int 
                     a1, _mm256_mul_ps(wgt, _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 8), byteMask))));
                 a2 = _mm256_add_ps(
                     a2, _mm256_mul_ps(wgt, _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 16), byteMask))));
-                a3 = _mm256_add_ps(a3, _mm256_mul_ps(wgt, _mm256_cvtepi32_ps(alpha)));
+                // Three-channel pixels keep no alpha: nothing to sum.
+                if constexpr (Bytes == 4) a3 = _mm256_add_ps(a3, _mm256_mul_ps(wgt, _mm256_cvtepi32_ps(alpha)));
             }
         }
         __m256i px = _mm256_or_si256(
@@ -289,7 +331,7 @@ TOLVEX_AVX2 void BicubicSpan8(const std::uint8_t* base, int stride, int sw, int 
             _mm256_or_si256(_mm256_slli_epi32(Level8(a2), 16), _mm256_slli_epi32(Level8(a3), 24)));
         // A window with a fully transparent pixel takes the nearest pixel.
         if (revert) px = _mm256_blendv_epi8(px, centre, clear);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + static_cast<std::size_t>(j) * 4), px);
+        StorePixels8<Bytes>(out + static_cast<std::size_t>(j) * Bytes, px);
     }
     for (; j < j1; ++j) single(j);
 }
@@ -315,7 +357,7 @@ TOLVEX_AVX2 void BicubicSpan16(const std::uint8_t* base, int stride, int sw, int
     for (; j + 8 <= j1; j += 8) {
         __m256 wx[4], wy[4];
         __m256i origin;
-        if (!lanes.Window(j, 3, wx, wy, origin)) {
+        if (!lanes.Window(j, 8, wx, wy, origin)) {
             for (int k = 0; k < 8; ++k) single(j + k);
             continue;
         }
@@ -363,7 +405,9 @@ TOLVEX_AVX2 void BicubicSpan16(const std::uint8_t* base, int stride, int sw, int
     for (; j < j1; ++j) single(j);
 }
 
-template <class T>
+// The processor pass over pixels of C channels of T: 4 (BGRA, 16-bit RGBA)
+// or 3 (BGR, 8 bits: alpha is opaque, so the transparency rule never applies).
+template <class T, int C>
 int TransformCPU(const CDIBPtr& dest, const CDIBPtr& source, const CTransformParams& params, const char* label) {
     DeltaTimer timer(label);
     if (dest.IsEmpty() || source.IsEmpty()) return 0;
@@ -392,14 +436,14 @@ int TransformCPU(const CDIBPtr& dest, const CDIBPtr& source, const CTransformPar
         fill[2] = static_cast<T>(((c >> 16) & 255) * scale);
     }
     fill[3] = params.UseTransparentBg ? T(0) : opaque;
-    const bool revert = params.RevertToNearestNeighborInterpolationIfAlphaIsZero != 0;
+    const bool revert = C == 4 && params.RevertToNearestNeighborInterpolationIfAlphaIsZero != 0;
     const T* const* src = rows.data();
     const int quality = params.quality;
     // One destination pixel.
     auto pixel = [&](int i, int j, T* out) {
-        T* px = out + static_cast<std::size_t>(j) * 4;
+        T* px = out + static_cast<std::size_t>(j) * C;
         if (!invertible) {
-            std::memcpy(px, fill, sizeof(fill));
+            std::memcpy(px, fill, sizeof(T) * C);
             return;
         }
         const float fi = static_cast<float>(i);
@@ -407,26 +451,26 @@ int TransformCPU(const CDIBPtr& dest, const CDIBPtr& source, const CTransformPar
         const float xs = fj * inv.m11 + fi * inv.m21 + inv.dx;
         const float ys = fj * inv.m12 + fi * inv.m22 + inv.dy;
         if (!(xs >= 0.0f && xs < static_cast<float>(sw) && ys >= 0.0f && ys < static_cast<float>(sh))) {
-            std::memcpy(px, fill, sizeof(fill));
+            std::memcpy(px, fill, sizeof(T) * C);
             return;
         }
         const int ix = std::min(static_cast<int>(xs), sw - 1), iy = std::min(static_cast<int>(ys), sh - 1);
-        const T* nearest = src[iy] + static_cast<std::size_t>(ix) * 4;
+        const T* nearest = src[iy] + static_cast<std::size_t>(ix) * C;
         if (quality == 0) {
-            std::memcpy(px, nearest, sizeof(T) * 4);
+            std::memcpy(px, nearest, sizeof(T) * C);
         } else if (quality == 1) {
             const double fx = xs - ix, fy = ys - iy;
             const int ix1 = ix + 1 < sw ? ix + 1 : ix, iy1 = iy + 1 < sh ? iy + 1 : iy;
-            const T* p00 = src[iy] + static_cast<std::size_t>(ix) * 4;
-            const T* p01 = src[iy] + static_cast<std::size_t>(ix1) * 4;
-            const T* p10 = src[iy1] + static_cast<std::size_t>(ix) * 4;
-            const T* p11 = src[iy1] + static_cast<std::size_t>(ix1) * 4;
-            for (int ch = 0; ch < 4; ++ch) {
+            const T* p00 = src[iy] + static_cast<std::size_t>(ix) * C;
+            const T* p01 = src[iy] + static_cast<std::size_t>(ix1) * C;
+            const T* p10 = src[iy1] + static_cast<std::size_t>(ix) * C;
+            const T* p11 = src[iy1] + static_cast<std::size_t>(ix1) * C;
+            for (int ch = 0; ch < C; ++ch) {
                 const double v = (p00[ch] * (1 - fx) + p01[ch] * fx) * (1 - fy) + (p10[ch] * (1 - fx) + p11[ch] * fx) * fy;
                 px[ch] = static_cast<T>(v);
             }
-        } else if (!Bicubic<T>(src, sw, sh, xs, ys, revert, px)) {
-            std::memcpy(px, nearest, sizeof(T) * 4);
+        } else if (!Bicubic<T, C>(src, sw, sh, xs, ys, revert, px)) {
+            std::memcpy(px, nearest, sizeof(T) * C);
         }
     };
     // The vector kernels address the source by 32-bit byte offsets from its
@@ -435,7 +479,7 @@ int TransformCPU(const CDIBPtr& dest, const CDIBPtr& source, const CTransformPar
     const std::ptrdiff_t rowStep = sh > 1 ? reinterpret_cast<const std::uint8_t*>(src[1]) - linearBase : 0;
     bool vector = quality >= 2 && invertible && sw >= 8 && sh >= 8 && g_vectorKernels.load() &&
                   HaveAVX2() &&
-                  static_cast<double>(std::abs(rowStep)) * sh + static_cast<double>(sw) * 4 * sizeof(T) < 2147483647.0;
+                  static_cast<double>(std::abs(rowStep)) * sh + static_cast<double>(sw) * C * sizeof(T) < 2147483647.0;
     for (int y = 0; vector && y < sh; ++y)
         vector = reinterpret_cast<const std::uint8_t*>(src[y]) == linearBase + rowStep * y;
     const int linearStride = static_cast<int>(rowStep);
@@ -459,8 +503,8 @@ int TransformCPU(const CDIBPtr& dest, const CDIBPtr& source, const CTransformPar
                     T* out = reinterpret_cast<T*>(dest->GetScanLine(i));
                     if (vector) {
                         if constexpr (sizeof(T) == 1)
-                            BicubicSpan8(linearBase, linearStride, sw, sh, inv, i, j0, j1, revert, out,
-                                         [&](int j) { pixel(i, j, out); });
+                            BicubicSpan8<C>(linearBase, linearStride, sw, sh, inv, i, j0, j1, revert, out,
+                                            [&](int j) { pixel(i, j, out); });
                         else
                             BicubicSpan16(linearBase, linearStride, sw, sh, inv, i, j0, j1, revert, out,
                                           [&](int j) { pixel(i, j, out); });
@@ -487,12 +531,19 @@ void SetTransformVectorKernelsEnabled(bool enabled) { g_vectorKernels = enabled;
 
 int IP_Transform(const CDIBPtr& dest, const CDIBPtr& source, const CTransformParams& params) {
     if (dest.IsEmpty() || source.IsEmpty() || dest->GetBitCount() != 32 || source->GetBitCount() != 32) return 0;
-    return TransformCPU<std::uint8_t>(dest, source, params, "IP_Transform");
+    return TransformCPU<std::uint8_t, 4>(dest, source, params, "IP_Transform");
+}
+
+int IP_Transform24(const CDIBPtr& dest, const CDIBPtr& source, const CTransformParams& params) {
+    if (dest.IsEmpty() || source.IsEmpty() || dest->GetPixelFormat() != kDIB_BGR24 ||
+        source->GetPixelFormat() != kDIB_BGR24)
+        return 0;
+    return TransformCPU<std::uint8_t, 3>(dest, source, params, "IP_Transform24");
 }
 
 int IP_Transform64(const CDIBPtr& dest, const CDIBPtr& source, const CTransformParams& params) {
     if (dest.IsEmpty() || source.IsEmpty() || dest->GetBitCount() != 64 || source->GetBitCount() != 64) return 0;
-    return TransformCPU<std::uint16_t>(dest, source, params, "IP_Transform64");
+    return TransformCPU<std::uint16_t, 4>(dest, source, params, "IP_Transform64");
 }
 
 CDIBPtr CTransform::Run(const CDIBPtr& source, CFilterParams& baseParams) {
@@ -509,19 +560,43 @@ CDIBPtr CTransform::Run(const CDIBPtr& source, CFilterParams& baseParams) {
             result = factory->GetDIB(params->OutputSize.cx, params->OutputSize.cy, source->GetBitCount(),
                                      source->GetPaletteSize(), source->GetPalette());
             if (!result.IsEmpty()) {
+                // The passes write every pixel: large pages spare most of the
+                // first-touch faults of a fresh picture.
+                AdviseLargePages(*result);
                 int ok = 0;
-                if (result->GetPixelFormat() == kDIB_BGRA32 && source->GetPixelFormat() == kDIB_BGRA32) {
-                    ok = IP_TransformGPU(result, source, *params);
+                // The OpenCL pass first where its device is a graphics
+                // processor; on a processor device the processor pass is
+                // faster on the same cores.
+                const bool openCL = TransformOpenCLPreferred();
+                const DIBPixelFormat in = source->GetPixelFormat(), out = result->GetPixelFormat();
+                if (out == kDIB_BGRA32 && in == kDIB_BGRA32) {
+                    ok = openCL ? IP_TransformGPU(result, source, *params) : 0;
                     if (!ok) {
-                        sys::DebugOutString("IP_TransformGPU failed");
+                        if (openCL) sys::DebugOutString("IP_TransformGPU failed");
                         ok = IP_Transform(result, source, *params);
                     }
-                } else if (result->GetPixelFormat() == kDIB_RGBA64 && source->GetPixelFormat() == kDIB_RGBA64) {
-                    ok = IP_TransformGPU_64(result, source, *params);
+                } else if (out == kDIB_RGBA64 && in == kDIB_RGBA64) {
+                    ok = openCL ? IP_TransformGPU_64(result, source, *params) : 0;
                     if (!ok) {
-                        sys::DebugOutString("IP_TransformGPU_64 failed");
+                        if (openCL) sys::DebugOutString("IP_TransformGPU_64 failed");
                         ok = IP_Transform64(result, source, *params);
                     }
+                } else if (out == kDIB_BGR24 && in == kDIB_BGR24) {
+                    // The OpenCL kernels take four channels: through 32 bits.
+                    if (openCL) {
+                        CDIBPtr wide = ConvertDIBToFormat(source, kDIB_BGRA32);
+                        CDIBPtr turned = wide ? factory->GetDIB(result->GetWidth(), result->GetHeight(), 32) : CDIBPtr();
+                        CDIBPtr back = turned && IP_TransformGPU(turned, wide, *params)
+                                           ? ConvertDIBToFormat(turned, kDIB_BGR24)
+                                           : CDIBPtr();
+                        if (back) {
+                            result = back;
+                            ok = 1;
+                        } else {
+                            sys::DebugOutString("IP_TransformGPU failed");
+                        }
+                    }
+                    if (!ok) ok = IP_Transform24(result, source, *params);
                 }
                 if (!ok) result.Release();
             }

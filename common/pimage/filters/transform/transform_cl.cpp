@@ -1,7 +1,8 @@
 // The OpenCL passes of the affine transform. The kernels are compiled from
 // source at run time on the first OpenCL device found (a GPU when there is
 // one); any failure makes the pass answer 0 so that the caller falls back to
-// the processor pass.
+// the processor pass. Whether the device is a processor is kept: there the
+// processor pass is preferred.
 #define CL_TARGET_OPENCL_VERSION 120
 #include <CL/cl.h>
 
@@ -95,9 +96,11 @@ struct ClRuntime {
     cl_program program = nullptr;
     cl_kernel k32 = nullptr, k64 = nullptr;
     size_t maxGroup = 0;
+    bool processor = false;  // the device is of type CPU (PoCL and the like)
 };
 
 std::atomic<bool> g_enabled{true};
+std::atomic<bool> g_onProcessors{false};
 
 ClRuntime& Runtime() {
     static ClRuntime rt;
@@ -128,6 +131,10 @@ ClRuntime& Runtime() {
         std::string ext(extSize, '\0');
         clGetDeviceInfo(device, CL_DEVICE_EXTENSIONS, extSize, ext.data(), nullptr);
         clGetDeviceInfo(device, CL_DEVICE_MAX_WORK_GROUP_SIZE, sizeof(rt.maxGroup), &rt.maxGroup, nullptr);
+        // A device that does not say what it is counts as a processor.
+        cl_device_type type = CL_DEVICE_TYPE_CPU;
+        clGetDeviceInfo(device, CL_DEVICE_TYPE, sizeof(type), &type, nullptr);
+        rt.processor = (type & (CL_DEVICE_TYPE_GPU | CL_DEVICE_TYPE_ACCELERATOR)) == 0;
         const char* src = kKernelSource;
         rt.program = clCreateProgramWithSource(rt.context, 1, &src, nullptr, &err);
         if (err != CL_SUCCESS) return;
@@ -229,6 +236,14 @@ int RunKernel(bool deep, const CDIBPtr& dest, const CDIBPtr& source, const CTran
 bool TransformOpenCLAvailable() { return Runtime().ready; }
 
 void SetTransformOpenCLEnabled(bool enabled) { g_enabled = enabled; }
+
+bool TransformOpenCLPreferred() {
+    if (!g_enabled) return false;
+    const ClRuntime& rt = Runtime();
+    return rt.ready && (!rt.processor || g_onProcessors);
+}
+
+void SetTransformOpenCLOnProcessors(bool allowed) { g_onProcessors = allowed; }
 
 int IP_TransformGPU(const CDIBPtr& dest, const CDIBPtr& source, const CTransformParams& params) {
     if (dest.IsEmpty() || source.IsEmpty() || dest->GetBitCount() != 32 || source->GetBitCount() != 32) return 0;

@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
-namespace gfx {
+namespace pgpu {
 namespace {
+
+using namespace gfx;
 
 Direct2DContextPtr MakeWrapper() {
     InitDirect2DManager();
@@ -266,10 +268,12 @@ TEST(Direct2DManager, LifecycleAndContexts) {
 }
 
 }  // namespace
-}  // namespace gfx
+}  // namespace pgpu
 
-namespace gfx {
+namespace pgpu {
 namespace {
+
+using namespace gfx;
 
 // An effect whose Initialize hands its context to the test.
 class ContextGrabber final : public IEffectImpl {
@@ -341,4 +345,4 @@ TEST(Direct2DUtils, LookupTexturesCreatedThenUpdatedInPlace) {
 }
 
 }  // namespace
-}  // namespace gfx
+}  // namespace pgpu

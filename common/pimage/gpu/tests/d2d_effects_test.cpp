@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace gfx {
+namespace pgpu {
 namespace {
+
+using namespace gfx;
 
 using test::Px;
 using test::RenderRect;
@@ -273,6 +275,32 @@ TEST(SingleShaderKernels, HandComputedPixels) {
     }
 }
 
+// Every effect's shader file names a kernel the program registers: each
+// effect loads its shader, places itself in its graph and draws.
+template <class... E>
+void DrawEachEffect(DeviceContext& dc) {
+    (
+        [&] {
+            SCOPED_TRACE(E::kShaderFile);
+            HRESULT hr = E_FAIL;
+            auto e = CreateRegistered<E>(dc, &hr);
+            ASSERT_TRUE(e) << std::hex << hr;
+            for (uint32_t i = 0; i < e->GetInputCount(); ++i) e->SetInput(i, Solid(2, 1, {0.5f, 0.25f, 0.5f, 1}));
+            Draw(dc, e, 2);
+            EXPECT_GT(static_cast<CustomEffect*>(e.get())->Graph()->NodeCount(), 0u);
+        }(),
+        ...);
+}
+
+TEST(SingleShaderKernels, EveryEffectFindsItsKernel) {
+    DeviceContext dc(Factory::Create());
+    DrawEachEffect<CD2DEffectExposure, CD2DEffectAddSolidColor, CD2DEffectBlackAndWhite, CD2DEffectThreshold,
+                   CD2DEffectRGB, CD2DEffectLevels, CD2DEffectVignette, CD2DEffectUnsharpMask, CD2DEffectVibrance,
+                   CD2DEffectGradientMap, CD2DEffect3DLUT, CD2DEffectEmboss, CD2DEffectAlphaThreshold,
+                   CD2DEffectAdjustAlpha, CD2DEffectHSL, CD2DEffectBumpMapBlend, CD2DEffectSubtract,
+                   CD2DEffectColorBalance>(dc);
+}
+
 TEST(SingleShaderKernels, IdentityLutAndUnsharpEdge) {
     DeviceContext dc(Factory::Create());
     // A 4-point identity table: 4 slices of 4 x 4 in a 2 x 2 grid.
@@ -346,4 +374,4 @@ TEST(CustomEffectFactory, RegistrationErrors) {
 }
 
 }  // namespace
-}  // namespace gfx
+}  // namespace pgpu

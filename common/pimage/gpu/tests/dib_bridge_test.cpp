@@ -9,8 +9,10 @@
 #include <cstring>
 #include <vector>
 
-namespace gfx {
+namespace pgpu {
 namespace {
+
+using namespace gfx;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -257,4 +259,4 @@ TEST_F(DIBBridge, PlainTargetUpload) {
 }
 
 }  // namespace
-}  // namespace gfx
+}  // namespace pgpu

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
-namespace gfx {
+namespace pgpu {
 namespace {
+
+using namespace gfx;
 
 struct Fixture : ::testing::Test {
     void SetUp() override {
@@ -142,4 +144,4 @@ TEST_F(LayerCompositing, MaskedImagesAndMasks) {
 }
 
 }  // namespace
-}  // namespace gfx
+}  // namespace pgpu

@@ -12,8 +12,10 @@
 #include <string>
 #include <unistd.h>
 
-namespace gfx {
+namespace pgpu {
 namespace {
+
+using namespace gfx;
 
 namespace fs = std::filesystem;
 
@@ -157,4 +159,4 @@ TEST(PatternBrush, WrapperFormUsesTheWrappersContext) {
 }
 
 }  // namespace
-}  // namespace gfx
+}  // namespace pgpu

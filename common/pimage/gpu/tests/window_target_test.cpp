@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-namespace gfx {
+namespace pgpu {
 namespace {
+
+using namespace gfx;
 
 TEST(SwapChain, WindowContextDrawsAndPresentsDirtyParts) {
     InitDirect2DManager();
@@ -55,4 +57,4 @@ TEST(SwapChain, WindowContextDrawsAndPresentsDirtyParts) {
 }
 
 }  // namespace
-}  // namespace gfx
+}  // namespace pgpu

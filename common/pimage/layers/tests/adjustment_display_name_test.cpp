@@ -9,7 +9,7 @@
 
 #include "common/pimage/layers/adjustment_settings.h"
 #include "common/pimage/layers/adjustment_strings.h"
-#include "common/pimage/layers/em_layer.h"
+#include "common/pimage/layers/em_multi_layer_manager.h"
 #include "platform/system/text.h"
 
 namespace {

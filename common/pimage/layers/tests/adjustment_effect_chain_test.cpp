@@ -76,7 +76,7 @@ const std::vector<std::string> kDirectional = {"StandardDeviation", "Angle", "Op
 
 TEST(AdjustmentEffectChain, EachBuiltClassMakesOneEffectWithItsValues) {
     const ChainCase cases[] = {
-        {"exposure", 1, {{"Brightness", "50"}, {"Contrast", "-20"}}, 1, IsProgramEffect<gfx::CD2DEffectExposure>,
+        {"exposure", 1, {{"Brightness", "50"}, {"Contrast", "-20"}}, 1, IsProgramEffect<pgpu::CD2DEffectExposure>,
          {{0, 1.0f}, {1, -0.2f}}, {}},
         {"new blur at half scale", 2, {}, 0.5f, HasProperties(kGaussian), {{0, 10.0f}}, {{2, 1}}},
         {"directional blur type", 2, {{"blurType", "1"}, {"Angle", "45"}, {"Radius", "8"}}, 2.0f,
@@ -85,24 +85,24 @@ TEST(AdjustmentEffectChain, EachBuiltClassMakesOneEffectWithItsValues) {
         {"new saturation", 3, {}, 1, HasProperties({"Saturation"}), {{0, 0.5f}}, {}},
         {"directional blur is not scaled", 7, {{"Angle", "30"}}, 0.25f, HasProperties(kDirectional),
          {{0, 40.0f}, {1, 30.0f}}, {{3, 1}}},
-        {"solid colour by 1/256", 8, {{"Red", "255"}}, 1, IsProgramEffect<gfx::CD2DEffectAddSolidColor>,
+        {"solid colour by 1/256", 8, {{"Red", "255"}}, 1, IsProgramEffect<pgpu::CD2DEffectAddSolidColor>,
          {{0, 0.99609375f}, {1, 0.78125f}, {2, 0.0f}, {3, 0.3f}}, {}},
-        {"black and white", 9, {{"Brightness", "-10"}}, 1, IsProgramEffect<gfx::CD2DEffectBlackAndWhite>,
+        {"black and white", 9, {{"Brightness", "-10"}}, 1, IsProgramEffect<pgpu::CD2DEffectBlackAndWhite>,
          {{0, 0.3f}, {1, 0.59f}, {2, 0.11f}, {3, -0.1f}, {4, -1.0f}}, {}},
-        {"threshold", 10, {{"Threshold", "25"}}, 1, IsProgramEffect<gfx::CD2DEffectThreshold>, {{0, 0.25f}}, {}},
-        {"hue/saturation/lightness", 11, {{"Hue", "50"}, {"Lightness", "-30"}}, 1, IsProgramEffect<gfx::CD2DEffectHSL>,
+        {"threshold", 10, {{"Threshold", "25"}}, 1, IsProgramEffect<pgpu::CD2DEffectThreshold>, {{0, 0.25f}}, {}},
+        {"hue/saturation/lightness", 11, {{"Hue", "50"}, {"Lightness", "-30"}}, 1, IsProgramEffect<pgpu::CD2DEffectHSL>,
          {{0, 0.5f}, {1, 0.0f}, {2, -0.3f}}, {}},
-        {"RGB", 12, {{"Green", "20"}}, 1, IsProgramEffect<gfx::CD2DEffectRGB>, {{0, 0}, {1, 0.2f}, {2, 0}}, {}},
+        {"RGB", 12, {{"Green", "20"}}, 1, IsProgramEffect<pgpu::CD2DEffectRGB>, {{0, 0}, {1, 0.2f}, {2, 0}}, {}},
         {"levels", 14, {{"BlackPointRed", "51"}, {"GammaBlue", "1.5"}, {"WhitePointRGB", "204"}}, 1,
-         IsProgramEffect<gfx::CD2DEffectLevels>,
+         IsProgramEffect<pgpu::CD2DEffectLevels>,
          {{0, 0}, {1, 0.8f}, {2, 1}, {3, 0.2f}, {4, 1}, {8, 1}, {11, 1.5f}}, {}},
-        {"vignette", 15, {{"Strength", "-40"}}, 1, IsProgramEffect<gfx::CD2DEffectVignette>,
+        {"vignette", 15, {{"Strength", "-40"}}, 1, IsProgramEffect<pgpu::CD2DEffectVignette>,
          {{0, -0.4f}, {1, 0.35f}, {2, 1.0f}}, {}},  // the effect scales distance and shifts shape
-        {"sharpen radius follows the scale", 16, {{"Radius", "4"}}, 0.5f, IsProgramEffect<gfx::CD2DEffectUnsharpMask>,
+        {"sharpen radius follows the scale", 16, {{"Radius", "4"}}, 0.5f, IsProgramEffect<pgpu::CD2DEffectUnsharpMask>,
          {{0, 0.7f}, {1, 2.0f}, {2, 0.01f}, {3, 50.0f}}, {}},
-        {"vibrance", 18, {{"Vibrance", "40"}, {"Hue", "-100"}}, 1, IsProgramEffect<gfx::CD2DEffectVibrance>,
+        {"vibrance", 18, {{"Vibrance", "40"}, {"Hue", "-100"}}, 1, IsProgramEffect<pgpu::CD2DEffectVibrance>,
          {{0, -1.0f}, {3, 0.4f}}, {}},
-        {"new gradient map", 21, {}, 1, IsProgramEffect<gfx::CD2DEffectGradientMap>,
+        {"new gradient map", 21, {}, 1, IsProgramEffect<pgpu::CD2DEffectGradientMap>,
          {{0, 0}, {1, 0}, {2, 0.99609375f}, {3, 0}, {4, 0.99609375f}, {5, 0.484375f}, {6, 0}, {7, 0}}, {}},
     };
     auto context = MakeContext();
@@ -197,7 +197,7 @@ TEST(AdjustmentEffectChain, ColourBalanceFeedsItsTextureToTheSecondInput) {
     auto chain = s->GetAdjustmentEffect(context, scale);
     ASSERT_TRUE(chain && chain->size() == 1);
     const auto& e = chain->front()->effect;
-    EXPECT_TRUE(IsProgramEffect<gfx::CD2DEffectColorBalance>(e));
+    EXPECT_TRUE(IsProgramEffect<pgpu::CD2DEffectColorBalance>(e));
     EXPECT_EQ(chain->front()->input, 0);
     EXPECT_FLOAT_EQ(GetF(e, 1), -0.3f);
     auto texture = std::dynamic_pointer_cast<gfx::Bitmap>(e->GetInput(1));
@@ -235,7 +235,7 @@ TEST(AdjustmentEffectChain, ColourLookUpAtlas) {
         auto element = std::dynamic_pointer_cast<CColorLUTAdjustmentLayerEffect>(chain->front());
         ASSERT_TRUE(element);
         EXPECT_EQ(element->input, 0);
-        EXPECT_TRUE(IsProgramEffect<gfx::CD2DEffect3DLUT>(element->effect));
+        EXPECT_TRUE(IsProgramEffect<pgpu::CD2DEffect3DLUT>(element->effect));
         gfx::Vector2F dims;
         ASSERT_EQ(element->effect->GetValue(0, gfx::PropertyType::Unknown, &dims, 8), gfx::S_OK);
         EXPECT_EQ(dims.x, c.columns);

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "common/pimage/layers/blend_pixel.h"
+#include "common/pimage/layers/blend_rows.h"
 #include "common/pimage/layers/tests/layer_test_util.h"
+
+#include <cmath>
+#include <random>
 
 namespace {
 
@@ -139,6 +144,73 @@ TEST_F(CompositingUtilsTest, PlacedStampMeetsTheRightPixels) {
     // Mismatched sizes are refused.
     BlendThroughPlacedMask(dst2, Solid(4, 4, 24, 9), stamp, CDIBPtr(), p);
     EXPECT_EQ(Px(dst2, 1, 1), 0);
+}
+
+// Each pixel of a mask blend is the pixel routine applied to the base
+// pixel: every mode, alpha treatment and opacity, masks of 0 included (over
+// both alphas the routine recomputes even those), portable and AVX2 rows,
+// and an output that is the layer itself.
+TEST_F(CompositingUtilsTest, MaskBlendsEqualThePixelRoutineOnEveryMode) {
+    const int W = 37, H = 3;
+    std::mt19937 rng(4);
+    auto noise = [&](int bpp) {
+        CDIBPtr d = bpp == 8 ? GetDIBFactory()->GetGrayDIB(W, H) : GetDIBFactory()->GetDIB(W, H, bpp);
+        for (int r = 0; r < H; ++r)
+            for (std::int64_t i = 0; i < d->GetStride(); ++i) d->GetScanLine(r)[i] = static_cast<std::uint8_t>(rng() % 4 ? rng() : 255);
+        return d;
+    };
+    const RECT clip{2, 0, 35, 3};
+    for (const bool vector : {false, true}) {
+        const bool was = blend_rows::UseAvx2();
+        blend_rows::UseAvx2() = vector && was;
+        for (int bpp : {24, 32})
+            for (int mode = 0; mode <= 28; ++mode) {
+                if (mode == kBlendDissolve) continue;
+                for (int am = 0; am < 4; ++am)
+                    for (int opacity : {100, 45}) {
+                        SCOPED_TRACE(testing::Message() << bpp << " mode " << mode << " alpha " << am << " opacity "
+                                                        << opacity << (vector ? " vector" : ""));
+                        CDIBPtr base = noise(bpp), layer = noise(bpp), mask = noise(8), out = noise(bpp);
+                        BlendParams p;
+                        p.clip = &clip;
+                        p.mode = mode;
+                        p.alphaMode = am;
+                        p.opacity = opacity;
+                        CDIBPtr expected = GetDIBFactory()->CloneDIB(out);
+                        const int n = bpp / 8;
+                        for (int y = 0; y < H; ++y)
+                            for (int x = clip.left; x < clip.right; ++x) {
+                                const int m = Px(mask, x, y);
+                                const int w = opacity == 100 ? m : static_cast<int>(std::lround(opacity / 100.0 * m));
+                                std::uint8_t t[4], s[4];
+                                for (int c = 0; c < n; ++c) t[c] = Px(base, x, y, c), s[c] = Px(layer, x, y, c);
+                                if (bpp == 24 && opacity == 100 && mode == 0) {
+                                    for (int c = 0; c < 3; ++c) t[c] = m == 255 ? s[c] : static_cast<std::uint8_t>(t[c] + ((m * (s[c] - t[c])) >> 8));
+                                } else if (bpp == 24) {
+                                    BlendModeColor8(t, s, opacity == 100 ? m : static_cast<int>(std::lround(m * opacity / 100.0)), mode, 3, nullptr);
+                                } else if (opacity == 100 && mode == 0) {
+                                    continue;  // the Normal shortcut keeps the output's own channels
+                                } else {
+                                    BlendMode8(t, s, w, mode, 4, am, nullptr);
+                                }
+                                std::uint8_t* e = expected->GetScanLine(H - 1 - y) + x * n;
+                                std::memcpy(e, t, static_cast<std::size_t>(n));
+                            }
+                        if (bpp == 32 && opacity == 100 && mode == 0) continue;
+                        ASSERT_TRUE(BlendThroughMask(out, base, layer, mask, p));
+                        for (int y = 0; y < H; ++y)
+                            ASSERT_EQ(std::memcmp(out->GetScanLine(y), expected->GetScanLine(y), static_cast<std::size_t>(W * n)), 0);
+                        // Written over the layer it reads, the 24-bit form reads each layer pixel first.
+                        if (bpp == 24) {
+                            ASSERT_TRUE(BlendThroughMask(layer, base, layer, mask, p));
+                            for (int y = 0; y < H; ++y)
+                                for (int x = clip.left; x < clip.right; ++x)
+                                    for (int c = 0; c < 3; ++c) ASSERT_EQ(Px(layer, x, y, c), Px(expected, x, y, c));
+                        }
+                    }
+            }
+        blend_rows::UseAvx2() = was;
+    }
 }
 
 TEST_F(CompositingUtilsTest, LerpRoutines) {

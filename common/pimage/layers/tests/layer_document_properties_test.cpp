@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "common/pimage/layers/em_layer.h"
+#include "common/pimage/layers/em_multi_layer_manager.h"
 #include "common/pimage/layers/tests/layer_test_fixtures.h"
 #include "common/pimage/layers/tests/layer_test_util.h"
 

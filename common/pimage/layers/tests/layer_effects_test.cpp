@@ -136,7 +136,7 @@ protected:
     static constexpr uint32_t W = 40, H = 40;
     gfx::FactoryPtr factory = gfx::Factory::Create();
     gfx::DeviceContextPtr dc = std::make_shared<gfx::DeviceContext>(factory);
-    gfx::Direct2DContextPtr context = std::make_shared<gfx::CDirect2DContextWrapper>(factory, dc);
+    pgpu::Direct2DContextPtr context = std::make_shared<pgpu::CDirect2DContextWrapper>(factory, dc);
     gfx::BitmapPtr target;
     std::vector<float> out;
 

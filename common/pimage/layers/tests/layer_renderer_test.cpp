@@ -256,9 +256,9 @@ TEST_F(LayerRendererTest, LayerCacheResumesAboveTheStoredLayer) {
     Add(Picture(4, 4, [](int, int) { return std::array<int, 4>{0, 0, 0, 0}; }));
     doc->SelectLayerAt(2, 0);
 
-    gfx::Direct2DContextPtr ctx;
+    pgpu::Direct2DContextPtr ctx;
     gfx::DeviceContextPtr dc;
-    ASSERT_TRUE(gfx::GetOffscreenD2DContext(ctx, dc, false));
+    ASSERT_TRUE(pgpu::GetOffscreenD2DContext(ctx, dc, false));
     const gfx::SizeU size{4, 4};
     const RECT rect{0, 0, 4, 4};
     auto render = [&] {
@@ -301,9 +301,9 @@ TEST_F(LayerRendererTest, DocumentOperationsInvalidateTheCaches) {
         {"merge down", [&] { doc->MergeDown(3, Solid(4, 4, 32, 1), {}); }, false},
         {"reset transforms", [&] { doc->ResetAllTransforms(); }, false},
     };
-    gfx::Direct2DContextPtr ctx;
+    pgpu::Direct2DContextPtr ctx;
     gfx::DeviceContextPtr dc;
-    ASSERT_TRUE(gfx::GetOffscreenD2DContext(ctx, dc, false));
+    ASSERT_TRUE(pgpu::GetOffscreenD2DContext(ctx, dc, false));
     for (const auto& c : cases) {
         doc->RemoveAllLayers();
         for (int i = 0; i < 4; ++i) Add(Solid(4, 4, 32, 255));
@@ -325,14 +325,14 @@ class BlendingCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CreateDIBFactory();
-        gfx::InitDirect2DManager();
-        ASSERT_TRUE(gfx::GetOffscreenD2DContext(ctx, dc, false));
+        pgpu::InitDirect2DManager();
+        ASSERT_TRUE(pgpu::GetOffscreenD2DContext(ctx, dc, false));
     }
     void TearDown() override { DestroyDIBFactory(); }
     gfx::BitmapPtr Bitmap(std::uint32_t w, std::uint32_t h) {
         return ctx->GetBlankD2DBitmap({w, h}, gfx::DxgiFormat::B8G8R8A8_UNorm, gfx::BITMAP_OPTIONS_TARGET, false);
     }
-    gfx::Direct2DContextPtr ctx;
+    pgpu::Direct2DContextPtr ctx;
     gfx::DeviceContextPtr dc;
 };
 
@@ -347,9 +347,9 @@ TEST_F(BlendingCacheTest, HitsOnlyForTheSameContextRectangleAndSize) {
     EXPECT_EQ(cache.Get(ctx, r, {8, 8}), bitmap);
     EXPECT_FALSE(cache.Get(ctx, RECT{0, 0, 8, 7}, {8, 8}));
     EXPECT_FALSE(cache.Get(ctx, r, {8, 7}));
-    gfx::Direct2DContextPtr other;
+    pgpu::Direct2DContextPtr other;
     gfx::DeviceContextPtr otherDc;
-    ASSERT_TRUE(gfx::GetOffscreenD2DContext(other, otherDc, false));
+    ASSERT_TRUE(pgpu::GetOffscreenD2DContext(other, otherDc, false));
     ASSERT_NE(other, ctx);
     EXPECT_FALSE(cache.Get(other, r, {8, 8}));
 

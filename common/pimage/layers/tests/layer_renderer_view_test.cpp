@@ -58,7 +58,7 @@ class RendererViewTest : public RendererTest {
 public:
     void SetUp() override {
         RendererTest::SetUp();
-        ASSERT_TRUE(gfx::GetOffscreenD2DContext(ctx, dc, false));
+        ASSERT_TRUE(pgpu::GetOffscreenD2DContext(ctx, dc, false));
     }
     CEMLayerPtr Add(const CDIBPtr& image, int blend = 0, int opacity = 100) {
         auto layer = std::make_shared<CEMLayer>();
@@ -82,7 +82,7 @@ public:
     gfx::BitmapPtr Upload(const CDIBPtr& dib, bool mask = false) {
         return ctx->GetD2DBitmapFromDIB(dib, false, mask, !mask);
     }
-    gfx::Direct2DContextPtr ctx;
+    pgpu::Direct2DContextPtr ctx;
     gfx::DeviceContextPtr dc;
 };
 
@@ -297,9 +297,9 @@ TEST_F(RendererViewTest, SwitchesSelectWhereLayerPixelsComeFrom) {
 // records the region it was asked for.
 class FlatLiquify : public ILiquifyPreview {
 public:
-    FlatLiquify(gfx::Direct2DContextPtr ctx, sys::SIZE size, Colour colour)
+    FlatLiquify(pgpu::Direct2DContextPtr ctx, sys::SIZE size, Colour colour)
         : m_ctx(std::move(ctx)), m_size(size), m_colour(colour) {}
-    gfx::BitmapPtr CopyDisplacementImageToBitmap(const gfx::Direct2DContextPtr& context, const RECT& region) override {
+    gfx::BitmapPtr CopyDisplacementImageToBitmap(const pgpu::Direct2DContextPtr& context, const RECT& region) override {
         asked = region;
         int w = region.right - region.left, h = region.bottom - region.top;
         if (w <= 0 || h <= 0) w = m_size.cx, h = m_size.cy;
@@ -309,7 +309,7 @@ public:
     RECT asked{-1, -1, -1, -1};
 
 private:
-    gfx::Direct2DContextPtr m_ctx;
+    pgpu::Direct2DContextPtr m_ctx;
     sys::SIZE m_size;
     Colour m_colour;
 };

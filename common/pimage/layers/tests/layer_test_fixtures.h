@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/pimage/layers/em_layer.h"
+#include "common/pimage/layers/em_multi_layer_manager.h"
 #include "common/pimage/layers/layer_renderer.h"
 #include "common/pimage/layers/tests/layer_test_util.h"
 
@@ -39,7 +39,7 @@ class RendererTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CreateDIBFactory();
-        gfx::InitDirect2DManager();
+        pgpu::InitDirect2DManager();
         doc = std::make_shared<CEMMultiLayerManager>();
         renderer.SetDocument(doc);
     }

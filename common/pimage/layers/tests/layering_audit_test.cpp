@@ -263,7 +263,7 @@ TEST(LayerEffectValuesAudit, ExtremeLengthsRenderWithinTheTarget) {
     constexpr std::uint32_t W = 16, H = 16;
     gfx::FactoryPtr factory = gfx::Factory::Create();
     auto dc = std::make_shared<gfx::DeviceContext>(factory);
-    auto context = std::make_shared<gfx::CDirect2DContextWrapper>(factory, dc);
+    auto context = std::make_shared<pgpu::CDirect2DContextWrapper>(factory, dc);
     auto source = gfx::Bitmap::Create({W, H}, {gfx::DxgiFormat::R32G32B32A32_Float, gfx::AlphaMode::Premultiplied});
     for (std::uint32_t y = 4; y < 12; ++y)
         for (std::uint32_t x = 4; x < 12; ++x) {

@@ -1,0 +1,342 @@
+#include "common/pimage/layers/em_multi_layer_manager.h"
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "common/pimage/bitmap/dib_convert.h"
+#include "common/pimage/bitmap/dib_factory.h"
+#include "common/pimage/gpu/direct2d_context_wrapper.h"
+#include "common/pimage/layers/blend_image.h"
+#include "platform/gfx/fx/device_context.h"
+#include "platform/par/par.h"
+// The document's composite: blending-cache invalidation, the layers the
+// composite starts from, hit testing, and the CPU composite with the key
+// that says whether the kept one is current.
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+void CEMMultiLayerManager::InvalidateBlendingCacheFrom(int index, int kind) {
+    Guard g(m_lock);
+    if (!Valid(index) || !m_layers[static_cast<std::size_t>(index)]->IsClipped()) return;
+    for (int j = index - 1; j >= 0; --j)
+        if (IsClippingBase(j)) {
+            m_layerCache->InvalidateFrom(kind, j);
+            return;
+        }
+}
+
+int CEMMultiLayerManager::FindLowestVisibleLayer(bool bottomTest) const {
+    Guard g(m_lock);
+    for (int i = 0; i < static_cast<int>(m_layers.size()); ++i) {
+        const auto& l = m_layers[static_cast<std::size_t>(i)];
+        if (!l || !l->IsVisible() || l->IsAdjustmentLayer()) continue;
+        if (bottomTest && i == 0) {
+            CDIBPtr image = l->GetImage(0);
+            if (image && image->GetBitCount() == 64 && !l->GetHighBitDepthDisplay()) continue;
+        }
+        return i;
+    }
+    return -1;
+}
+
+bool CEMMultiLayerManager::HasAdjustmentAboveNeedingBase(int index) const {
+    Guard g(m_lock);
+    for (int i = index + 1; Valid(i); ++i) {
+        const auto& l = m_layers[static_cast<std::size_t>(i)];
+        const std::shared_ptr<CAdjustmentLayerSettings> settings = l->GetAdjustmentSettings();
+        if (!settings) return false;
+        // An adjustment served by the display conversion decides first.
+        if (settings->AcceptsDisplaySource()) return false;
+        if (settings->NeedsFullDepthSource()) return true;
+    }
+    return false;
+}
+
+int CEMMultiLayerManager::HitTestLayers(int x, int y) const {
+    Guard g(m_lock);
+    for (int i = static_cast<int>(m_layers.size()) - 1; i >= 0; --i) {
+        const auto& l = m_layers[static_cast<std::size_t>(i)];
+        if (!l || !l->IsVisible() || l->IsAdjustmentLayer()) continue;
+        if (l->IsTextLayer()) {
+            std::uint32_t position = 0;
+            const auto& text = l->GetTextSettings();
+            if (text && text->HitTestPoint(static_cast<float>(x), static_cast<float>(y), position)) return i;
+            continue;
+        }
+        CDIBPtr image = l->GetImage(0);
+        if (!image || x < 0 || y < 0 || x >= image->GetWidth() || y >= image->GetHeight()) continue;
+        const std::uint8_t* row = image->GetScanLine(image->GetHeight() - 1 - y);
+        int alpha = 255;
+        if (image->GetBitCount() == 32) alpha = row[x * 4 + 3];
+        else if (image->GetBitCount() == 64) alpha = reinterpret_cast<const std::uint16_t*>(row)[x * 4 + 3];
+        if (alpha != 0) return i;
+    }
+    return -1;
+}
+
+bool CEMMultiLayerManager::IsSimpleDocument() const {
+    Guard g(m_lock);
+    if (m_layers.empty()) return true;
+    if (CountVisibleLayers() > 1) return false;
+    int lowest = -1;
+    for (int i = 0; i < static_cast<int>(m_layers.size()); ++i)
+        if (m_layers[static_cast<std::size_t>(i)]->IsVisible() && !m_layers[static_cast<std::size_t>(i)]->IsAdjustmentLayer()) {
+            lowest = i;
+            break;
+        }
+    const int a = GetActiveLayerIndex();
+    if (m_layers.size() != 1 && lowest != a) return false;
+    CEMLayerPtr active = GetLayer(a);
+    if (active && active->GetOpacity() != 100) return false;
+    if (active && active->GetMask()) return false;
+    return !HasPendingTransforms(false);
+}
+
+namespace {
+
+CDIBPtr To32(const CDIBPtr& dib) {
+    if (!dib || dib->GetPixelFormat() == kDIB_BGRA32) return dib;
+    return ConvertDIBToFormat(dib, kDIB_BGRA32);
+}
+
+CDIBPtr To8BitMask(const CDIBPtr& mask) {
+    if (!mask || mask->GetPixelFormat() == kDIB_Gray8) return mask;
+    return ConvertDIBToFormat(mask, kDIB_Gray8);
+}
+
+// Coverage of a layer over the document (8-bit grey, document size): its
+// alpha (opaque for 24-bit pixels) through its mask, at its offset.
+CDIBPtr LayerCoverage(const CDIBPtr& image, const CDIBPtr& mask, int x, int y, int width, int height) {
+    CDIBPtr cover = GetDIBFactory()->GetGrayDIB(width, height);
+    if (!cover) return {};
+    for (int r = 0; r < height; ++r) std::memset(cover->GetScanLine(r), 0, static_cast<std::size_t>(cover->GetStride()));
+    if (!image) return cover;
+    const int w = image->GetWidth(), h = image->GetHeight(), bpp = image->GetBitCount();
+    for (int sy = 0; sy < h; ++sy) {
+        const int ty = y + sy;  // top-down
+        if (ty < 0 || ty >= height) continue;
+        const std::uint8_t* in = image->GetScanLine(h - 1 - sy);
+        const std::uint8_t* m = mask ? mask->GetScanLine(h - 1 - sy) : nullptr;
+        std::uint8_t* out = cover->GetScanLine(height - 1 - ty);
+        for (int sx = 0; sx < w; ++sx) {
+            const int tx = x + sx;
+            if (tx < 0 || tx >= width) continue;
+            int a = bpp == 32 ? in[sx * 4 + 3] : 255;
+            if (m) a = a * m[sx] / 255;
+            out[tx] = static_cast<std::uint8_t>(a);
+        }
+    }
+    return cover;
+}
+
+// The layer's pixels with its effects drawn in (straight 32-bit, the size
+// of `image`), made the way the document renderer makes them: premultiplied,
+// turned upright for the effects (they measure angles with y pointing down
+// while the bitmaps keep their bottom row first) and turned back. `image`
+// itself when the layer has no active effect or the effects cannot run.
+CDIBPtr WithLayerEffects(const CEMLayer& layer, const CDIBPtr& image, pgpu::Direct2DContextPtr& context) {
+    if (!image || layer.EffectValues().empty()) return image;
+    const CLayerEffectStack stack = LayerEffectsFromStyleValues(layer.EffectValues());
+    if (!stack.AnyActive()) return image;
+    if (!context) {
+        // The processor composite also runs where the application's graphics
+        // manager was never started (saving, command-line work): then a
+        // context of its own, so the effects are never silently left out.
+        gfx::DeviceContextPtr dc;
+        if (!pgpu::GetOffscreenD2DContext(context, dc, false))
+            context = pgpu::CDirect2DManager().CreateDirect2DDeviceContext(false);
+        if (!context) return image;
+    }
+    auto dc = context->GetDeviceContext();
+    if (!dc) return image;
+    context->BeginDraw();
+    CDIBPtr result;
+    if (gfx::BitmapPtr source = context->GetD2DBitmapFromDIB(image, false, false, true)) {
+        const gfx::SizeU size = source->GetPixelSize();
+        const gfx::Matrix3x2F flip{1, 0, 0, -1, 0, static_cast<float>(size.height)};
+        gfx::ImagePtr upright = gfx::MakeTransformedImage(source, flip, gfx::InterpolationMode::NearestNeighbor);
+        const float opacity = static_cast<float>(layer.GetOpacity()) * 0.01f;
+        gfx::EffectPtr effect = stack.Apply(context, upright, 1.0f, size, opacity);
+        gfx::BitmapPtr out = effect ? context->GetBlankD2DBitmap(size, gfx::DxgiFormat::B8G8R8A8_UNorm,
+                                                                 gfx::BITMAP_OPTIONS_TARGET, false)
+                                    : nullptr;
+        if (out) {
+            gfx::BitmapPtr savedTarget = dc->GetTarget();
+            const gfx::Matrix3x2F savedTransform = dc->GetTransform();
+            dc->SetTarget(out);
+            dc->Clear();
+            dc->SetTransform(flip);
+            dc->DrawImage(effect, nullptr, nullptr, gfx::InterpolationMode::NearestNeighbor);
+            dc->SetTransform(savedTransform);
+            dc->SetTarget(savedTarget);
+            if (context->EndDraw() >= 0) result = context->GetDIBFromD2DBitmap(out, true);
+            return result && result->GetWidth() == image->GetWidth() && result->GetHeight() == image->GetHeight()
+                       ? To32(result)
+                       : image;
+        }
+    }
+    context->EndDraw();
+    return image;
+}
+
+}  // namespace
+
+void CEMMultiLayerManager::DropKeptComposite() const {
+    Guard g(m_lock);
+    ++m_changeCount;
+    m_keptComposite = CDIBPtr();
+    m_keptKey = CompositeKey{};
+}
+
+bool CEMMultiLayerManager::CompositeKey::Matches(const CompositeKey& o) const {
+    if (width != o.width || height != o.height || changeCount != o.changeCount ||
+        layerCacheGeneration != o.layerCacheGeneration || compositeCacheGeneration != o.compositeCacheGeneration ||
+        layers.size() != o.layers.size())
+        return false;
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        const Entry& a = layers[i];
+        const Entry& b = o.layers[i];
+        // The weak handle tells a live layer from a new one at a freed address.
+        if (a.raw != b.raw || a.layer.lock().get() != a.raw || b.layer.lock().get() != b.raw ||
+            a.revision != b.revision || a.effects != b.effects || a.settings != b.settings)
+            return false;
+    }
+    return true;
+}
+
+CEMMultiLayerManager::CompositeKey CEMMultiLayerManager::MakeCompositeKey() const {
+    Guard g(m_lock);
+    CompositeKey key;
+    const sys::SIZE size = GetDocumentSize();
+    key.width = size.cx;
+    key.height = size.cy;
+    key.changeCount = m_changeCount.load();
+    key.layerCacheGeneration = m_layerCache->GetGeneration();
+    key.compositeCacheGeneration = m_compositeCache->GetGeneration();
+    key.layers.reserve(m_layers.size());
+    for (const auto& layer : m_layers) {
+        CompositeKey::Entry e;
+        e.layer = layer;
+        e.raw = layer.get();
+        if (layer) {
+            e.revision = layer->GetRevision();
+            e.effects = std::as_const(*layer).EffectValues();
+            // Settings objects are shared and can be changed in place: their
+            // written form is compared rather than trusted to a revision.
+            qel::CXMLNode holder("key");
+            if (const auto& a = layer->GetAdjustmentSettings()) a->WriteXml(&holder);
+            if (const auto& t = layer->GetTextSettings()) t->WriteXml(&holder);
+            if (holder.ChildCount() > 0) qel::CXMLParser::WriteNode(e.settings, &holder);
+        }
+        key.layers.push_back(std::move(e));
+    }
+    return key;
+}
+
+bool CEMMultiLayerManager::IsCompositeCurrent() const {
+    Guard g(m_lock);
+    return m_keptComposite && MakeCompositeKey().Matches(m_keptKey);
+}
+
+CDIBPtr CEMMultiLayerManager::GetCurrentComposite() const {
+    Guard g(m_lock);
+    CompositeKey key = MakeCompositeKey();
+    if (m_keptComposite && key.Matches(m_keptKey)) return m_keptComposite;
+    CDIBPtr drawn = DrawComposite();
+    m_keptComposite = drawn;
+    m_keptKey = drawn ? std::move(key) : CompositeKey{};
+    return drawn;
+}
+
+CDIBPtr CEMMultiLayerManager::RenderComposite() const {
+    Guard g(m_lock);
+    // The key is taken before drawing: a change made meanwhile leaves the
+    // kept composite stale rather than wrongly current.
+    CompositeKey key = MakeCompositeKey();
+    CDIBPtr drawn = DrawComposite();
+    m_keptComposite = drawn;
+    m_keptKey = drawn ? std::move(key) : CompositeKey{};
+    if (!drawn) return drawn;
+    CDIBPtr own = GetDIBFactory()->CloneDIB(drawn);
+    if (!own) {
+        // No room for a second copy: hand over the drawn one and keep nothing.
+        m_keptComposite = CDIBPtr();
+        m_keptKey = CompositeKey{};
+        return drawn;
+    }
+    return own;
+}
+
+CDIBPtr CEMMultiLayerManager::DrawComposite() const {
+    Guard g(m_lock);
+    ++m_compositeDraws;
+    auto factory = GetDIBFactory();
+    const sys::SIZE size = GetDocumentSize();
+    const int m_width = size.cx, m_height = size.cy;
+    if (!factory || m_width <= 0 || m_height <= 0) return {};
+    CDIBPtr canvas = factory->GetDIB(m_width, m_height, 32);
+    if (!canvas) return {};
+    // Cleared on every thread: the first touch of its pages is spread too.
+    par::ForRows(m_height, [&](long long r, par::BlockContext&) {
+        std::memset(canvas->GetScanLine(static_cast<int>(r)), 0, static_cast<std::size_t>(canvas->GetStride()));
+    });
+    // The nearest unclipped pixel layer below; its coverage is made when a
+    // clipped layer first needs it.
+    struct Base {
+        CDIBPtr image, mask, coverage;
+        int x = 0, y = 0;
+    } base;
+    // Made when the first layer with effects needs it.
+    pgpu::Direct2DContextPtr effectContext;
+    // Layers are blended a band of rows at a time through as many layers as
+    // can go together: until an adjustment needs the canvas as it stands.
+    BlendQueue blends(canvas);
+    for (const auto& layer : m_layers) {
+        if (!layer) continue;
+        CDIBPtr mask = layer->GetMaskSwitch() ? To8BitMask(layer->GetMask()) : CDIBPtr();
+        const bool clipped = layer->IsClipped() && !layer->IsAdjustmentLayer();
+        if (!clipped && !layer->IsAdjustmentLayer()) base = Base{};
+        if (!layer->IsVisible()) continue;
+        if (layer->IsAdjustmentLayer()) {
+            blends.Flush();
+            CDIBPtr adjusted = factory->CloneDIB(canvas);
+            if (!adjusted || !layer->GetAdjustmentSettings()->Apply(adjusted)) continue;
+            BlendParams p;
+            p.mode = layer->GetBlendMode();
+            p.opacity = layer->GetOpacity();
+            p.alphaMode = 0;  // colours only: an adjustment never changes coverage
+            // The mask lies over the document; a mask of another size is ignored.
+            if (mask && (mask->GetWidth() != m_width || mask->GetHeight() != m_height)) mask = CDIBPtr();
+            blends.Add({}, adjusted, mask, p, true);
+            continue;
+        }
+        CDIBPtr raw = layer->GetDisplayImage(m_width, m_height);
+        if (!raw) continue;
+        // 24-bit pixels are blended as they are (opaque); effects need 32 bits.
+        const bool asIs = raw->GetPixelFormat() == kDIB_BGR24 && std::as_const(*layer).EffectValues().empty();
+        CDIBPtr image = asIs ? raw : To32(raw);
+        if (!image) continue;
+        image = WithLayerEffects(*layer, image, effectContext);
+        if (mask && (mask->GetWidth() != image->GetWidth() || mask->GetHeight() != image->GetHeight())) mask = CDIBPtr();
+        BlendParams p;
+        p.mode = layer->GetBlendMode();
+        p.opacity = layer->GetOpacity();
+        p.alphaMode = 1;
+        p.x = static_cast<std::int32_t>(std::lround(layer->GetTransform()[4]));
+        p.y = static_cast<std::int32_t>(std::lround(layer->GetTransform()[5]));
+        const bool own = image.Get() != raw.Get();
+        if (!clipped) {
+            // Kept for the layers clipped to this one.
+            base = Base{image, mask, CDIBPtr(), p.x, p.y};
+            blends.Add({}, image, mask, p, own);
+        } else if (base.image) {
+            // Only where the base layer covers the document.
+            const bool made = !base.coverage;
+            if (made) base.coverage = LayerCoverage(base.image, base.mask, base.x, base.y, m_width, m_height);
+            if (base.coverage) blends.Add(base.coverage, image, mask, p, own || made);
+        }
+    }
+    blends.Flush();
+    return canvas;
+}

@@ -1,0 +1,389 @@
+#include "platform/plugins/archive/archive_reader.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+
+#include "platform/plugins/abi/archive_abi.h"
+
+namespace apla {
+namespace {
+
+struct ReadFree {
+    void operator()(archive* a) const { archive_read_free(a); }
+};
+struct WriteFree {
+    void operator()(archive* a) const { archive_write_free(a); }
+};
+using Reader = std::unique_ptr<archive, ReadFree>;
+using Writer = std::unique_ptr<archive, WriteFree>;
+
+struct Fd {
+    explicit Fd(int f = -1) : fd(f) {}
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int fd;
+};
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+bool EndsWith(const std::string& s, const char* tail) {
+    const std::size_t n = std::strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+Reader OpenReader(Format format, const std::string& passphrase) {
+    Reader a(archive_read_new());
+    if (!a) return a;
+    switch (format) {
+        case Format::Zip: archive_read_support_format_zip(a.get()); break;
+        case Format::SevenZip: archive_read_support_format_7zip(a.get()); break;
+        case Format::Tar: archive_read_support_format_tar(a.get()); break;
+        case Format::Rar:
+            archive_read_support_format_rar(a.get());
+            archive_read_support_format_rar5(a.get());
+            break;
+        case Format::Any:
+            archive_read_support_format_zip(a.get());
+            archive_read_support_format_7zip(a.get());
+            archive_read_support_format_tar(a.get());
+            archive_read_support_format_rar(a.get());
+            archive_read_support_format_rar5(a.get());
+            break;
+    }
+    archive_read_support_filter_gzip(a.get());
+    archive_read_support_filter_bzip2(a.get());
+    archive_read_support_filter_xz(a.get());
+    archive_read_support_filter_zstd(a.get());
+    if (!passphrase.empty()) archive_read_add_passphrase(a.get(), passphrase.c_str());
+    return a;
+}
+
+std::string EntryPath(archive_entry* e) {
+    if (const char* p = archive_entry_pathname_utf8(e)) return p;
+    if (const char* p = archive_entry_pathname(e)) return p;
+    return {};
+}
+
+Member Describe(archive_entry* e) {
+    Member m;
+    m.path = EntryPath(e);
+    m.size = archive_entry_size_is_set(e) ? static_cast<std::uint64_t>(std::max<la_int64_t>(0, archive_entry_size(e))) : 0;
+    m.modified = archive_entry_mtime_is_set(e) ? archive_entry_mtime(e) : 0;
+    const mode_t type = archive_entry_filetype(e);
+    m.folder = type == AE_IFDIR;
+    m.link = (type != AE_IFDIR && type != AE_IFREG) || archive_entry_hardlink(e) != nullptr ||
+             archive_entry_symlink(e) != nullptr;
+    m.unsafe = !IsSafeMemberPath(m.path);
+    m.encrypted = archive_entry_is_encrypted(e) != 0;
+    return m;
+}
+
+// Walks the members; `each` reads or skips the data and may stop the walk.
+template <class Each>
+ReadResult Walk(archive* a, std::vector<Member>* out, Each each) {
+    ReadResult result;
+    archive_entry* e = nullptr;
+    for (std::size_t i = 0;; ++i) {
+        const int r = archive_read_next_header(a, &e);
+        if (r == ARCHIVE_EOF) break;
+        if (r < ARCHIVE_WARN) {
+            result.code = i == 0 ? apl::kAmErrNotArchive : apl::kAmErrCorrupt;
+            break;
+        }
+        if (i >= kMaxMembers) {
+            result.code = apl::kAmErrTooLarge;
+            break;
+        }
+        Member m = Describe(e);
+        result.encrypted = result.encrypted || m.encrypted;
+        if (out) out->push_back(m);
+        if (!each(i, e, m)) break;
+    }
+    return result;
+}
+
+}  // namespace
+
+bool IsSafeMemberPath(const std::string& path) {
+    if (path.empty() || path[0] == '/' || path[0] == '\\') return false;
+    // A drive or device prefix ("C:", "\\?\") counts as absolute too.
+    if (path.size() >= 2 && path[1] == ':') return false;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = path.find_first_of("/\\", start);
+        const std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part == "..") return false;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return true;
+}
+
+Format FormatOfName(const std::string& path) {
+    const std::string p = Lower(path);
+    if (EndsWith(p, ".zip")) return Format::Zip;
+    if (EndsWith(p, ".7z")) return Format::SevenZip;
+    if (EndsWith(p, ".rar")) return Format::Rar;
+    for (const char* t : {".tar", ".tgz", ".tbz", ".tbz2", ".txz", ".tar.gz", ".tar.bz2", ".tar.xz"})
+        if (EndsWith(p, t)) return Format::Tar;
+    return Format::Any;
+}
+
+ReadResult ListFile(const std::string& path, const std::string& passphrase, std::vector<Member>* out) {
+    out->clear();
+    Reader a = OpenReader(Format::Any, passphrase);
+    if (!a) return ReadResult{apl::kAmErrCorrupt, false};
+    if (archive_read_open_filename(a.get(), path.c_str(), 1 << 16) != ARCHIVE_OK)
+        return ReadResult{apl::kAmErrNotArchive, false};
+    return Walk(a.get(), out, [&](std::size_t, archive_entry*, const Member&) {
+        archive_read_data_skip(a.get());
+        return true;
+    });
+}
+
+ReadResult ListMemory(const void* data, std::size_t size, Format format, std::vector<Member>* out) {
+    out->clear();
+    Reader a = OpenReader(format, "");
+    if (!a) return ReadResult{apl::kAmErrCorrupt, false};
+    if (archive_read_open_memory(a.get(), data, size) != ARCHIVE_OK) return ReadResult{apl::kAmErrNotArchive, false};
+    std::vector<char> buffer(1 << 16);
+    return Walk(a.get(), out, [&](std::size_t, archive_entry*, const Member&) {
+        std::uint64_t total = 0;
+        for (la_ssize_t n; (n = archive_read_data(a.get(), buffer.data(), buffer.size())) > 0;) {
+            total += static_cast<std::uint64_t>(n);
+            if (total > kMaxMemberBytes) return false;
+        }
+        return true;
+    });
+}
+
+namespace {
+
+// The folder `parts` names below `root`, made as needed; -1 when a part is
+// a link or not a folder.
+int OpenFolderBeneath(int root, const std::vector<std::string>& parts, std::size_t count) {
+    int fd = ::dup(root);
+    for (std::size_t i = 0; i < count && fd >= 0; ++i) {
+        if (parts[i].empty() || parts[i] == ".") continue;
+        if (::mkdirat(fd, parts[i].c_str(), 0755) != 0 && errno != EEXIST) {
+            ::close(fd);
+            return -1;
+        }
+        const int next = ::openat(fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    return fd;
+}
+
+std::vector<std::string> SplitPath(const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = path.find_first_of("/\\", start);
+        parts.push_back(path.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    while (!parts.empty() && parts.back().empty()) parts.pop_back();
+    return parts;
+}
+
+std::string TempName(const std::string& name) {
+    static thread_local std::mt19937 random{std::random_device{}()};
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
+    return "." + name + suffix;
+}
+
+}  // namespace
+
+int ExtractMember(const std::string& archivePath, const std::string& passphrase, std::size_t index,
+                  const std::string& folder, const std::function<bool(std::uint64_t, std::uint64_t)>& progress) {
+    Reader a = OpenReader(Format::Any, passphrase);
+    if (!a) return apl::kAmErrCorrupt;
+    if (archive_read_open_filename(a.get(), archivePath.c_str(), 1 << 16) != ARCHIVE_OK) return apl::kAmErrNotArchive;
+    int code = apl::kAmErrNoMember;
+    Walk(a.get(), nullptr, [&](std::size_t i, archive_entry*, const Member& m) {
+        if (i != index) {
+            archive_read_data_skip(a.get());
+            return true;
+        }
+        if (m.unsafe || m.link) {
+            code = apl::kAmErrUnsafePath;
+            return false;
+        }
+        Fd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (root.fd < 0) {
+            code = apl::kAmErrWrite;
+            return false;
+        }
+        const std::vector<std::string> parts = SplitPath(m.path);
+        if (parts.empty()) {
+            code = apl::kAmErrUnsafePath;
+            return false;
+        }
+        Fd dir(OpenFolderBeneath(root.fd, parts, m.folder ? parts.size() : parts.size() - 1));
+        if (dir.fd < 0) {
+            code = apl::kAmErrUnsafePath;  // a link or a file where a folder belongs
+            return false;
+        }
+        if (m.folder) {
+            code = 0;
+            return false;
+        }
+        const std::string name = parts.back();
+        const std::string temp = TempName(name);
+        Fd out(::openat(dir.fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (out.fd < 0) {
+            code = apl::kAmErrWrite;
+            return false;
+        }
+        code = 0;
+        std::uint64_t written = 0;
+        const void* block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        for (int r; (r = archive_read_data_block(a.get(), &block, &size, &offset)) != ARCHIVE_EOF;) {
+            if (r < ARCHIVE_WARN) {
+                code = m.encrypted ? apl::kAmErrPassword : apl::kAmErrCorrupt;
+                break;
+            }
+            if (offset < 0 || static_cast<std::uint64_t>(offset) + size > kMaxMemberBytes) {
+                code = apl::kAmErrTooLarge;
+                break;
+            }
+            const auto* p = static_cast<const char*>(block);
+            for (std::size_t done = 0; done < size;) {
+                const ssize_t n = ::pwrite(out.fd, p + done, size - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+                if (n <= 0) {
+                    code = apl::kAmErrWrite;
+                    break;
+                }
+                done += static_cast<std::size_t>(n);
+            }
+            if (code) break;
+            written = std::max<std::uint64_t>(written, static_cast<std::uint64_t>(offset) + size);
+            if (progress && !progress(written, m.size)) {
+                code = apl::kAmErrCancelled;
+                break;
+            }
+        }
+        if (code == 0 && (::ftruncate(out.fd, static_cast<off_t>(written)) != 0 || ::fsync(out.fd) != 0))
+            code = apl::kAmErrWrite;
+        if (code == 0 && ::renameat(dir.fd, temp.c_str(), dir.fd, name.c_str()) != 0) code = apl::kAmErrWrite;
+        if (code != 0) ::unlinkat(dir.fd, temp.c_str(), 0);
+        return false;
+    });
+    return code;
+}
+
+int RewriteArchive(const std::string& path, Format format, const std::string& passphrase,
+                   const std::function<bool(std::size_t, std::string*)>& keep,
+                   const std::vector<std::string>& sources, const std::vector<std::string>& names) {
+    if (format == Format::Rar || format == Format::Any) return apl::kAmErrReadOnly;
+    Writer w(archive_write_new());
+    if (!w) return apl::kAmErrWrite;
+    const std::string lower = Lower(path);
+    switch (format) {
+        case Format::Zip: archive_write_set_format_zip(w.get()); break;
+        case Format::SevenZip: archive_write_set_format_7zip(w.get()); break;
+        default:
+            archive_write_set_format_pax_restricted(w.get());
+            if (EndsWith(lower, ".tgz") || EndsWith(lower, ".gz")) archive_write_add_filter_gzip(w.get());
+            else if (EndsWith(lower, ".tbz") || EndsWith(lower, ".tbz2") || EndsWith(lower, ".bz2"))
+                archive_write_add_filter_bzip2(w.get());
+            else if (EndsWith(lower, ".txz") || EndsWith(lower, ".xz")) archive_write_add_filter_xz(w.get());
+            break;
+    }
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    std::string temp = folder + ".archive.XXXXXX";
+    std::vector<char> tempName(temp.begin(), temp.end());
+    tempName.push_back('\0');
+    Fd tempFd(::mkstemp(tempName.data()));
+    if (tempFd.fd < 0) return apl::kAmErrWrite;
+    temp = tempName.data();
+    const auto fail = [&](int code) {
+        ::unlink(temp.c_str());
+        return code;
+    };
+    struct stat st;
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists) {
+        ::fchmod(tempFd.fd, st.st_mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(tempFd.fd, 0666 & ~mask);
+    }
+    if (archive_write_open_fd(w.get(), tempFd.fd) != ARCHIVE_OK) return fail(apl::kAmErrWrite);
+    std::vector<char> buffer(1 << 16);
+    if (exists) {
+        Reader a = OpenReader(Format::Any, passphrase);
+        if (!a || archive_read_open_filename(a.get(), path.c_str(), 1 << 16) != ARCHIVE_OK) return fail(apl::kAmErrNotArchive);
+        int code = 0;
+        const ReadResult read = Walk(a.get(), nullptr, [&](std::size_t i, archive_entry* e, const Member& m) {
+            std::string newPath = m.path;
+            if (!keep || !keep(i, &newPath)) {
+                archive_read_data_skip(a.get());
+                return true;
+            }
+            archive_entry_set_pathname_utf8(e, newPath.c_str());
+            if (archive_write_header(w.get(), e) != ARCHIVE_OK) {
+                code = apl::kAmErrWrite;
+                return false;
+            }
+            for (la_ssize_t n; (n = archive_read_data(a.get(), buffer.data(), buffer.size())) != 0;) {
+                if (n < 0) {
+                    code = m.encrypted ? apl::kAmErrPassword : apl::kAmErrCorrupt;
+                    return false;
+                }
+                if (archive_write_data(w.get(), buffer.data(), static_cast<size_t>(n)) < 0) {
+                    code = apl::kAmErrWrite;
+                    return false;
+                }
+            }
+            return true;
+        });
+        if (code == 0) code = read.code;
+        if (code != 0) return fail(code);
+    }
+    for (std::size_t i = 0; i < sources.size() && i < names.size(); ++i) {
+        if (!IsSafeMemberPath(names[i])) return fail(apl::kAmErrUnsafePath);
+        Fd in(::open(sources[i].c_str(), O_RDONLY | O_CLOEXEC));
+        struct stat s;
+        if (in.fd < 0 || ::fstat(in.fd, &s) != 0 || !S_ISREG(s.st_mode)) return fail(apl::kAmErrWrite);
+        std::unique_ptr<archive_entry, void (*)(archive_entry*)> e(archive_entry_new(), archive_entry_free);
+        archive_entry_set_pathname_utf8(e.get(), names[i].c_str());
+        archive_entry_set_size(e.get(), s.st_size);
+        archive_entry_set_filetype(e.get(), AE_IFREG);
+        archive_entry_set_perm(e.get(), 0644);
+        archive_entry_set_mtime(e.get(), s.st_mtime, 0);
+        if (archive_write_header(w.get(), e.get()) != ARCHIVE_OK) return fail(apl::kAmErrWrite);
+        for (ssize_t n; (n = ::read(in.fd, buffer.data(), buffer.size())) != 0;) {
+            if (n < 0 || archive_write_data(w.get(), buffer.data(), static_cast<size_t>(n)) < 0) return fail(apl::kAmErrWrite);
+        }
+    }
+    if (archive_write_close(w.get()) != ARCHIVE_OK || ::fsync(tempFd.fd) != 0) return fail(apl::kAmErrWrite);
+    if (::rename(temp.c_str(), path.c_str()) != 0) return fail(apl::kAmErrWrite);
+    return 0;
+}
+
+}  // namespace apla

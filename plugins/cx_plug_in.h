@@ -1,0 +1,98 @@
+// CX_PlugIn and PX_PlugIn: the host sides of command plug-ins (commands
+// listed in the frames' menus and run on the selected files) and pane
+// plug-ins (docking panes of the Manage-mode frame). Neither kind bridges
+// narrow and wide forms: the caller reads HasWideInterface and builds the
+// matching request. Codes: commands -11 unavailable or fault, panes -6; -4
+// for a missing entry.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/plugins/abi/command_abi.h"
+#include "plugins/table_plug_in.h"
+
+inline constexpr std::int32_t kCxUnavailable = -11;
+inline constexpr std::int32_t kCxMissingEntry = -4;
+inline constexpr std::int32_t kPxUnavailable = -6;
+inline constexpr std::int32_t kPxMissingEntry = -4;
+
+class CX_PlugIn : public TablePlugIn {
+public:
+    using Entry = apl::CommandEntry;
+
+    CX_PlugIn();
+    ~CX_PlugIn() override;
+
+    PlugInKind Kind() const override { return kKindCommands; }
+    void FreeInfo() override;
+    const apl::PlugInInfo* GetInfo() const override { return m_info; }
+    std::u16string GetInfoText(int column, int capacity) const override;
+
+    // The commands (m_info->m_formatCount of them); null outside.
+    const apl::CXP_CommandInfo* GetCommand(int index) const;
+    int GetCommandCount() const { return m_info ? m_info->m_formatCount : 0; }
+    bool HasWideInterface() const { return IsWidePlugIn(); }
+
+    std::int32_t InvokeCommand(const apl::CXP_CommandRequest* request, std::uint32_t* result);
+    std::int32_t InvokeCommand(const apl::CXP_CommandRequestA* request, std::uint32_t* result);
+
+protected:
+    bool RequiredPresent() const override;
+    bool WideNote() const override;
+    std::int32_t Describe() override;
+    bool HasInfo() const override { return m_info != nullptr; }
+    std::u16string NameOfRecord(const void* record, bool wide) const override;
+    bool KeepsErrorHandler() const override { return true; }
+
+private:
+    apl::PlugInInfo* m_info = nullptr;
+};
+
+class PX_PlugIn : public TablePlugIn {
+public:
+    using Entry = apl::PaneEntry;
+
+    PX_PlugIn();
+    ~PX_PlugIn() override;
+
+    PlugInKind Kind() const override { return kKindPanes; }
+    void FreeInfo() override;
+    std::u16string InfoName() const override;
+    int IconIndex() const override { return m_info ? m_info->m_iconIndex : -1; }
+    std::u16string GetInfoText(int column, int capacity) const override;
+
+    const apl::PXP_PlugInInfo* GetPaneInfo() const { return m_info; }
+    const apl::PXP_PaneInfo* GetPane(int index) const;
+    int GetPaneCount() const { return m_info ? m_info->m_paneCount : 0; }
+    bool HasWideInterface() const { return IsWidePlugIn(); }
+
+    // Calls only the form matching the record's call-back set: `wide` picks
+    // the wide entry.
+    std::int32_t StartPane(apl::PXP_StartPaneInfo* info, bool wide);
+    std::int32_t PreTranslateMessage(apl::PlugInWindow pane, void* message);
+    bool HasPreTranslateMessage() const { return Present(static_cast<int>(Entry::PreTranslateMessage)); }
+
+protected:
+    bool RequiredPresent() const override;
+    bool WideNote() const override;
+    std::int32_t Describe() override;
+    bool HasInfo() const override { return m_info != nullptr; }
+    std::u16string NameOfRecord(const void* record, bool wide) const override;
+
+private:
+    apl::PXP_PlugInInfo* m_info = nullptr;
+};
+
+// How the command host runs a command: holds the library loaded while it
+// runs (m_useCount), calls the entry of the plug-in's width with a result
+// variable set to 0 and lets go of the library when the last holder is done.
+// Returns the plug-in's result; `answer` receives the low two bits.
+std::int32_t RunPlugInCommand(CX_PlugIn* plugIn, int commandIndex, const std::vector<std::string>& files,
+                              std::uint32_t* answer);
+// How the pane host starts a pane: loads the plug-in, raises m_useCount and
+// calls StartPane of the plug-in's width; on failure the count is lowered and
+// the library let go at 0. The pane window comes back in `info.pane`.
+std::int32_t StartPlugInPane(PX_PlugIn* plugIn, apl::PXP_StartPaneInfo* info);
+// Lowers m_useCount (never below 0) and unloads at 0.
+void ReleasePlugInUse(PlugIn* plugIn);
