@@ -1,16 +1,15 @@
 // Builds (once) a catalog of N assets in N/100 folders, then times opening it,
 // listing one folder's assets, finding an asset by path and a name-prefix
-// query, against SQLite holding the same rows with the same indexes.
+// query, against SQLite holding the same rows with the same indexes, and
+// prints the ratios ours / SQLite (bench/common/peer_ratio.h).
 //
 // The SQLite side is made from the catalog's own files: every table with
 // every column and every row (a deleted flag column for the record mark), and
 // an index for every tag (UPPER() keys as NOCASE, ".NOT. DELETED()" filters as
 // partial indexes, the auto-increment id as the row id); WAL journal. Both
 // sides answer in the same process with warm caches and fill the same result
-// objects (asset records in the catalog's list, ids in its vector).
-//
-// First the interleaved comparison (ratios ours/SQLite), then the Google
-// Benchmark runs of our side.
+// objects (asset records in the catalog's list, ids in its vector); their
+// answers are checked to agree first.
 //
 //   TOLVEX_BENCH_CATALOG_DIR     where the catalog lives (default $TMPDIR/tolvex-bench-catalog);
 //                                the SQLite copy is "<dir>.sqlite"
@@ -31,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/interleaved.h"
+#include "bench/common/peer_ratio.h"
 #include "catalog/api/db_asset_interface.h"
 #include "catalog/api/db_folder_interface.h"
 #include "catalog/api/db_query_interface.h"
@@ -347,12 +346,21 @@ size_t blankTrimmedLength(const char* p, size_t n) {
 
 std::string prefixText() { return "img_" + std::to_string(setup().folders / 3) + "_"; }
 
+// ---------------------------------------------------------------- ours and SQLite, pair by pair
+
 void BM_OpenCatalog(benchmark::State& state) {
     Setup& s = setup();
     for (auto _ : state) {
         CDBConnection c;
         if (c.Connect(s.path, DB_MODE_SHARED) != DB_OK) state.SkipWithError("connect failed");
         c.Disconnect();
+    }
+}
+
+void BM_OpenCatalog_Sqlite(benchmark::State& state) {
+    for (auto _ : state) {
+        SqlCatalog c;
+        benchmark::DoNotOptimize(c.db);
     }
 }
 
@@ -366,81 +374,37 @@ void BM_ListFolder(benchmark::State& state) {
     }
 }
 
-void BM_AssetByPath(benchmark::State& state) {
-    Setup& s = setup();
-    Open o;
-    long i = 0;
-    for (auto _ : state) {
-        std::int64_t id = 0;
-        if (o.c.GetQueryInterface()->GetAssetIDByPath(s.rootId, pathOf(i), &id) != DB_OK) state.SkipWithError("not found");
-        ++i;
-    }
-}
-
-void BM_NamePrefix(benchmark::State& state) {
-    Open o;
-    const std::string prefix = prefixText();
-    for (auto _ : state) {
-        CDBIDVector ids;
-        o.c.GetQueryInterface()->FindAssetsByNamePrefix(prefix, &ids);
-        benchmark::DoNotOptimize(ids.size());
-    }
-}
-
-BENCHMARK(BM_OpenCatalog)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListFolder)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AssetByPath)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_NamePrefix)->Unit(benchmark::kMicrosecond);
-
-// Both sides answer the same questions; the answers are checked to agree
-// before anything is timed.
-void compareWithSqlite() {
-    Setup& s = setup();
+void BM_ListFolder_Sqlite(benchmark::State& state) {
     Open o;
     SqlCatalog q;
     const std::int64_t folder = middleFolder(o.c);
-    const std::string prefix = prefixText();
-    {
-        CDBAssetList a, b;
-        o.c.GetQueryInterface()->GetAssetListByFolder(folder, 0, &a);
-        q.listFolder(folder, b);
-        CDBIDVector x, y;
-        o.c.GetQueryInterface()->FindAssetsByNamePrefix(prefix, &x);
-        q.byNamePrefix(prefix, y);
-        std::int64_t i1 = 0, i2 = 0;
-        o.c.GetQueryInterface()->GetAssetIDByPath(s.rootId, pathOf(12345), &i1);
-        q.assetByPath(s.rootId, pathOf(12345), i2);
-        std::sort(x.begin(), x.end());
-        std::sort(y.begin(), y.end());
-        if (a.Count() != b.Count() || x != y || i1 != i2 || i1 == 0) {
-            std::fprintf(stderr, "the two sides disagree: folder %zu/%zu, prefix %zu/%zu, path %lld/%lld\n", a.Count(), b.Count(),
-                         x.size(), y.size(), static_cast<long long>(i1), static_cast<long long>(i2));
-            std::exit(1);
-        }
-        std::printf("same answers: %zu assets in the folder, %zu names with the prefix\n", a.Count(), x.size());
+    for (auto _ : state) {
+        CDBAssetList list;
+        q.listFolder(folder, list);
+        benchmark::DoNotOptimize(list.Count());
     }
-    std::vector<bench::ComparisonResult> results;
-    // TOLVEX_BENCH_COMPARE_ONLY=<part of a name> runs just those (for profiling one).
-    const char* only = std::getenv("TOLVEX_BENCH_COMPARE_ONLY");
-    auto run = [&](const bench::Comparison& c) {
-        if (!only || c.name.find(only) != std::string::npos) results.push_back(bench::runInterleaved(c));
-    };
-    run({"open catalog",
-        [&] { CDBConnection c; c.Connect(s.path, DB_MODE_SHARED); c.Disconnect(); },
-        [&] { SqlCatalog c; }, 10, 15});
-    run({"one folder's assets (100)",
-        [&] { CDBAssetList l; o.c.GetQueryInterface()->GetAssetListByFolder(folder, 0, &l); },
-        [&] { CDBAssetList l; q.listFolder(folder, l); }, 200, 15});
-    long i = 0, j = 0;
-    // The same listing straight from the engine, fields read through handles
-    // found once: what the catalog's row reading costs on top of the engine.
-    xbase::Code4 engineCode;
+}
+
+// The same listing straight from the engine, fields read through handles
+// found once: what the catalog's row reading costs on top of the engine.
+void BM_ListFolder_EngineOnly(benchmark::State& state) {
+    Setup& s = setup();
+    std::int64_t folder = 0;
+    {
+        Open o;
+        folder = middleFolder(o.c);
+    }
+    xbase::Code4 code;
     xbase::Data4 assets;
-    engineCode.readOnly = 1;
-    if (assets.open(engineCode, (s.path + "/Asset").c_str()) != 0) std::exit(1);
+    code.readOnly = 1;
+    if (assets.open(code, (s.path + "/Asset").c_str()) != 0) {
+        state.SkipWithError("cannot open the asset table");
+        return;
+    }
     xbase::Field4 fId(assets, "ASSET_ID"), fFolder(assets, "FOLDER_ID"), fType(assets, "FILE_TP_ID"), fName(assets, "NAME"),
         fSort(assets, "SORT_ORDER"), fTs(assets, "TS");
-    auto engineList = [&](CDBAssetList& list) {
+    for (auto _ : state) {
+        CDBAssetList list;
         assets.select("F_ID_TAG");
         for (int rc = assets.seek(static_cast<double>(folder)); rc == 0; rc = assets.seekNext(static_cast<double>(folder))) {
             if (assets.deleted() || std::llround(fType.getDouble()) == 1) continue;
@@ -456,25 +420,97 @@ void compareWithSqlite() {
             const std::int64_t id = rec->ASSET_ID;
             list.Add(id, std::move(rec));
         }
-    };
-    run({"folder's assets, engine only",
-        [&] { CDBAssetList l; engineList(l); },
-        [&] { CDBAssetList l; q.listFolder(folder, l); }, 200, 15});
-    run({"asset by path",
-        [&] { std::int64_t id = 0; o.c.GetQueryInterface()->GetAssetIDByPath(s.rootId, pathOf(i++), &id); },
-        [&] { std::int64_t id = 0; q.assetByPath(s.rootId, pathOf(j++), id); }, 500, 15});
-    run({"name prefix (100 hits)",
-        [&] { CDBIDVector ids; o.c.GetQueryInterface()->FindAssetsByNamePrefix(prefix, &ids); },
-        [&] { CDBIDVector ids; q.byNamePrefix(prefix, ids); }, 200, 15});
-    bench::printComparisons("SQLite", results);
+        benchmark::DoNotOptimize(list.Count());
+    }
+}
+
+void BM_AssetByPath(benchmark::State& state) {
+    Setup& s = setup();
+    Open o;
+    long i = 0;
+    for (auto _ : state) {
+        std::int64_t id = 0;
+        if (o.c.GetQueryInterface()->GetAssetIDByPath(s.rootId, pathOf(i), &id) != DB_OK) state.SkipWithError("not found");
+        ++i;
+    }
+}
+
+void BM_AssetByPath_Sqlite(benchmark::State& state) {
+    Setup& s = setup();
+    SqlCatalog q;
+    long i = 0;
+    for (auto _ : state) {
+        std::int64_t id = 0;
+        if (!q.assetByPath(s.rootId, pathOf(i), id)) state.SkipWithError("not found");
+        ++i;
+    }
+}
+
+void BM_NamePrefix(benchmark::State& state) {
+    Open o;
+    const std::string prefix = prefixText();
+    for (auto _ : state) {
+        CDBIDVector ids;
+        o.c.GetQueryInterface()->FindAssetsByNamePrefix(prefix, &ids);
+        benchmark::DoNotOptimize(ids.size());
+    }
+}
+
+void BM_NamePrefix_Sqlite(benchmark::State& state) {
+    SqlCatalog q;
+    const std::string prefix = prefixText();
+    for (auto _ : state) {
+        CDBIDVector ids;
+        q.byNamePrefix(prefix, ids);
+        benchmark::DoNotOptimize(ids.size());
+    }
+}
+
+BENCHMARK(BM_OpenCatalog)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCatalog_Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListFolder)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListFolder_Sqlite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListFolder_EngineOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AssetByPath)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AssetByPath_Sqlite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NamePrefix)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NamePrefix_Sqlite)->Unit(benchmark::kMicrosecond);
+
+// Both sides answer the same questions: checked before anything is timed.
+void checkSameAnswers() {
+    Setup& s = setup();
+    Open o;
+    SqlCatalog q;
+    const std::int64_t folder = middleFolder(o.c);
+    const std::string prefix = prefixText();
+    CDBAssetList a, b;
+    o.c.GetQueryInterface()->GetAssetListByFolder(folder, 0, &a);
+    q.listFolder(folder, b);
+    CDBIDVector x, y;
+    o.c.GetQueryInterface()->FindAssetsByNamePrefix(prefix, &x);
+    q.byNamePrefix(prefix, y);
+    std::int64_t i1 = 0, i2 = 0;
+    o.c.GetQueryInterface()->GetAssetIDByPath(s.rootId, pathOf(12345), &i1);
+    q.assetByPath(s.rootId, pathOf(12345), i2);
+    std::sort(x.begin(), x.end());
+    std::sort(y.begin(), y.end());
+    if (a.Count() != b.Count() || x != y || i1 != i2 || i1 == 0) {
+        std::fprintf(stderr, "the two sides disagree: folder %zu/%zu, prefix %zu/%zu, path %lld/%lld\n", a.Count(), b.Count(),
+                     x.size(), y.size(), static_cast<long long>(i1), static_cast<long long>(i2));
+        std::exit(1);
+    }
+    std::printf("same answers: %zu assets in the folder, %zu names with the prefix\n", a.Count(), x.size());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (!std::getenv("TOLVEX_BENCH_SKIP_COMPARE")) compareWithSqlite();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    checkSameAnswers();
+    const char* same = "same rows and indexes (NOCASE, deleted filters as partial indexes), WAL, same process, warm";
+    return bench_peer::Main(argc, argv,
+                            {{"BM_OpenCatalog", "BM_OpenCatalog_Sqlite", "connect + disconnect vs open + schema + statements + close"},
+                             {"BM_ListFolder", "BM_ListFolder_Sqlite", std::string("one folder's 100 assets into the list; ") + same},
+                             {"BM_ListFolder_EngineOnly", "BM_ListFolder_Sqlite", "the same listing read straight from the engine"},
+                             {"BM_AssetByPath", "BM_AssetByPath_Sqlite", std::string("folder levels, then the name; ") + same},
+                             {"BM_NamePrefix", "BM_NamePrefix_Sqlite", std::string("100 hits; ") + same}});
 }

@@ -4,16 +4,15 @@
 // the two tables between runs (made once); otherwise a temporary folder.
 //
 // The bulk append (when the tables are made) is timed once on each side; then
-// each operation runs in rounds that alternate which side goes first, and the
-// medians and their ratio ours/SQLite are printed: rebuild all tags (REINDEX);
-// one edited row made durable (our write + flush against an UPDATE commit,
-// with SQLite's WAL at synchronous=FULL, which syncs the log at each commit as
-// our flush syncs its files, and at synchronous=NORMAL, which does not sync at
+// the pairs run as interleaved repetitions and their ratios ours / SQLite are
+// printed (bench/common/peer_ratio.h): rebuild all tags (REINDEX); one edited
+// row made durable (our write + flush against an UPDATE commit, with SQLite's
+// WAL at synchronous=FULL, which syncs the log at each commit as our flush
+// syncs its record log, and at synchronous=NORMAL, which does not sync at
 // commit); random id seeks; the ordered walk of the 240-byte name tag with
-// field reads; an indexed query with about 1k hits; an unindexed query. Last,
-// once each, a pack with 10% deleted (it changes the tables). Closing and
-// reopening the table and the first seek after the open are timed on our side
-// only (Google Benchmark, after the comparisons).
+// field reads; an indexed query with about 1k hits; an unindexed query. After
+// them, once each: reopening the table and the first seek after the open
+// (ours only), and in a temporary folder a pack with 10% deleted.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
@@ -27,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/interleaved.h"
+#include "bench/common/peer_ratio.h"
 #include "platform/xbase/cdx_file.h"
 #include "platform/xbase/data4.h"
 #include "platform/xbase/relate4.h"
@@ -307,44 +306,95 @@ long queryPeer(const char* sql) {
     return hits;
 }
 
-void compare() {
-    std::vector<bench::ComparisonResult> results;
-    const char* only = std::getenv("XBASE_BENCH_COMPARE_ONLY");
-    auto run = [&](const bench::Comparison& c) {
-        if (!only || c.name.find(only) != std::string::npos) results.push_back(bench::runInterleaved(c));
-    };
-    run({"rebuild all 20 tags",
-         [] { if (xb.d.reindex() != 0) std::abort(); },
-         [] { checkSql(sqlite3_exec(db, "REINDEX Asset", nullptr, nullptr, nullptr)); }, 1, 3});
-    {
-        EditAndFlush e;
-        checkSql(sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr));
-        run({"edit + flush (SQLite FULL)", [&] { e.ours(); }, [&] { e.peer(); }, 20, 15});
-        checkSql(sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr));
-        run({"edit + flush (SQLite NORMAL)", [&] { e.ours(); }, [&] { e.peer(); }, 20, 15});
-        if (e.edits) std::printf("index pages written per flush: %.1f\n", e.pagesPerFlush());
-    }
-    {
-        IdSeeks s;
-        run({"100k random id seeks", [&] { s.ours(); }, [&] { s.peer(); }, 1, 5});
-    }
-    run({"name tag walk", [] { nameWalkOurs(); }, [] { nameWalkPeer(); }, 1, 3});
-    run({"indexed query (~1k hits)", [] { queryOurs("FOLDER_ID = 7 .AND. .NOT. DELETED()"); },
-         [] { queryPeer("SELECT ID FROM Asset WHERE FOLDER_ID = 7 AND deleted = 0"); }, 10, 9});
-    run({"unindexed query", [] { queryOurs("I15 < 100"); }, [] { queryPeer("SELECT ID FROM Asset WHERE I15 < 100"); }, 1, 5});
-    bench::printComparisons("SQLite", results);
-    if (!keptDir() && (!only || std::string("pack").find(only) != std::string::npos)) {
-        // Pack changes the tables: once each, in a temporary folder only.
+// ---------------------------------------------------------------- the pairs
+
+void BM_Rebuild_Xbase(benchmark::State& state) {
+    for (auto _ : state)
+        if (xb.d.reindex() != 0) std::abort();
+}
+
+void BM_Rebuild_Sqlite(benchmark::State& state) {
+    for (auto _ : state) checkSql(sqlite3_exec(db, "REINDEX Asset", nullptr, nullptr, nullptr));
+}
+
+EditAndFlush& edits() {
+    static EditAndFlush e;
+    return e;
+}
+
+void BM_EditFlush_Xbase(benchmark::State& state) {
+    for (auto _ : state) edits().ours();
+    state.counters["index_pages_per_flush"] = edits().pagesPerFlush();
+}
+
+void editCommitSqlite(benchmark::State& state, const char* sync) {
+    checkSql(sqlite3_exec(db, (std::string("PRAGMA synchronous=") + sync).c_str(), nullptr, nullptr, nullptr));
+    for (auto _ : state) edits().peer();
+    checkSql(sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr));
+}
+void BM_EditCommit_SqliteFull(benchmark::State& state) { editCommitSqlite(state, "FULL"); }
+void BM_EditCommit_SqliteNormal(benchmark::State& state) { editCommitSqlite(state, "NORMAL"); }
+
+IdSeeks& seeks() {
+    static IdSeeks s;
+    return s;
+}
+void BM_IdSeeks_Xbase(benchmark::State& state) {
+    for (auto _ : state) seeks().ours();
+}
+void BM_IdSeeks_Sqlite(benchmark::State& state) {
+    for (auto _ : state) seeks().peer();
+}
+
+void BM_NameWalk_Xbase(benchmark::State& state) {
+    long n = 0;
+    for (auto _ : state) n = nameWalkOurs();
+    state.counters["rows"] = static_cast<double>(n);
+}
+void BM_NameWalk_Sqlite(benchmark::State& state) {
+    long n = 0;
+    for (auto _ : state) n = nameWalkPeer();
+    state.counters["rows"] = static_cast<double>(n);
+}
+
+void BM_IndexedQuery_Xbase(benchmark::State& state) {
+    long n = 0;
+    for (auto _ : state) n = queryOurs("FOLDER_ID = 7 .AND. .NOT. DELETED()");
+    state.counters["hits"] = static_cast<double>(n);
+}
+void BM_IndexedQuery_Sqlite(benchmark::State& state) {
+    long n = 0;
+    for (auto _ : state) n = queryPeer("SELECT ID FROM Asset WHERE FOLDER_ID = 7 AND deleted = 0");
+    state.counters["hits"] = static_cast<double>(n);
+}
+
+void BM_UnindexedQuery_Xbase(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(queryOurs("I15 < 100"));
+}
+void BM_UnindexedQuery_Sqlite(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(queryPeer("SELECT ID FROM Asset WHERE I15 < 100"));
+}
+
+// Pack changes the tables: after the others, once each, in a temporary folder only.
+void BM_Pack10Percent_Xbase(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
         xb.d.select(nullptr);
         for (long r = 1; r <= xb.d.recCount(); r += 10) {
             xb.d.go(r);
             xb.d.deleteRec();
         }
         xb.d.flush();
+        state.ResumeTiming();
+        if (xb.d.pack() != 0) std::abort();
+    }
+}
+void BM_Pack10Percent_Sqlite(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
         checkSql(sqlite3_exec(db, "UPDATE Asset SET deleted = 1 WHERE ID % 10 = 1", nullptr, nullptr, nullptr));
-        const double ours = secondsOf([] { if (xb.d.pack() != 0) std::abort(); });
-        const double peer = secondsOf([] { checkSql(sqlite3_exec(db, "DELETE FROM Asset WHERE deleted = 1; VACUUM;", nullptr, nullptr, nullptr)); });
-        std::printf("pack with 10%% deleted (once each): ours %.1f s, SQLite %.1f s, %.2fx\n", ours, peer, ours / peer);
+        state.ResumeTiming();
+        checkSql(sqlite3_exec(db, "DELETE FROM Asset WHERE deleted = 1; VACUUM;", nullptr, nullptr, nullptr));
     }
 }
 
@@ -380,19 +430,50 @@ void BM_FirstSeekAfterOpen_Xbase(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     setupTables();
-    compare();
     auto once = [](benchmark::internal::Benchmark* b) { b->Iterations(1)->Unit(benchmark::kMillisecond); };
-    once(benchmark::RegisterBenchmark("Reopen/xbase", BM_Reopen_Xbase));
-    once(benchmark::RegisterBenchmark("FirstSeekAfterOpen/xbase", BM_FirstSeekAfterOpen_Xbase));
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    auto micro = [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMicrosecond); };
+    once(benchmark::RegisterBenchmark("BM_Rebuild_Xbase", BM_Rebuild_Xbase));
+    once(benchmark::RegisterBenchmark("BM_Rebuild_Sqlite", BM_Rebuild_Sqlite));
+    micro(benchmark::RegisterBenchmark("BM_EditFlush_Xbase", BM_EditFlush_Xbase)->Iterations(50));
+    micro(benchmark::RegisterBenchmark("BM_EditCommit_SqliteFull", BM_EditCommit_SqliteFull)->Iterations(50));
+    micro(benchmark::RegisterBenchmark("BM_EditCommit_SqliteNormal", BM_EditCommit_SqliteNormal)->Iterations(50));
+    once(benchmark::RegisterBenchmark("BM_IdSeeks_Xbase", BM_IdSeeks_Xbase));
+    once(benchmark::RegisterBenchmark("BM_IdSeeks_Sqlite", BM_IdSeeks_Sqlite));
+    once(benchmark::RegisterBenchmark("BM_NameWalk_Xbase", BM_NameWalk_Xbase));
+    once(benchmark::RegisterBenchmark("BM_NameWalk_Sqlite", BM_NameWalk_Sqlite));
+    micro(benchmark::RegisterBenchmark("BM_IndexedQuery_Xbase", BM_IndexedQuery_Xbase));
+    micro(benchmark::RegisterBenchmark("BM_IndexedQuery_Sqlite", BM_IndexedQuery_Sqlite));
+    once(benchmark::RegisterBenchmark("BM_UnindexedQuery_Xbase", BM_UnindexedQuery_Xbase));
+    once(benchmark::RegisterBenchmark("BM_UnindexedQuery_Sqlite", BM_UnindexedQuery_Sqlite));
+    std::vector<std::string> then = {"BM_Reopen_Xbase", "BM_FirstSeekAfterOpen_Xbase"};
+    once(benchmark::RegisterBenchmark("BM_Reopen_Xbase", BM_Reopen_Xbase)->Repetitions(1));
+    once(benchmark::RegisterBenchmark("BM_FirstSeekAfterOpen_Xbase", BM_FirstSeekAfterOpen_Xbase)->Repetitions(1));
+    if (!keptDir()) {
+        once(benchmark::RegisterBenchmark("BM_Pack10Percent_Xbase", BM_Pack10Percent_Xbase)->Repetitions(1));
+        once(benchmark::RegisterBenchmark("BM_Pack10Percent_Sqlite", BM_Pack10Percent_Sqlite)->Repetitions(1));
+        then.push_back("BM_Pack10Percent_Xbase");
+        then.push_back("BM_Pack10Percent_Sqlite");
+    }
+    const std::string rows = std::to_string(::rows()) + " rows, 56 fields, 20 tags, the same rows and indexes on both sides";
+    const int rc = bench_peer::Main(
+        argc, argv,
+        {{"BM_Rebuild_Xbase", "BM_Rebuild_Sqlite", "every tag rebuilt vs REINDEX; " + rows},
+         {"BM_EditFlush_Xbase", "BM_EditCommit_SqliteFull",
+          "a name and a number changed, made durable: our flush syncs the record log (the table open exclusively); "
+          "SQLite WAL synchronous=FULL syncs the WAL at each commit"},
+         {"BM_EditFlush_Xbase", "BM_EditCommit_SqliteNormal", "the same against synchronous=NORMAL, which does not sync at commit"},
+         {"BM_IdSeeks_Xbase", "BM_IdSeeks_Sqlite", "100k random ids, a field read each"},
+         {"BM_NameWalk_Xbase", "BM_NameWalk_Sqlite", "every row in the 240-byte name order, two fields read"},
+         {"BM_IndexedQuery_Xbase", "BM_IndexedQuery_Sqlite", "about 1k hits through the folder tag / index"},
+         {"BM_UnindexedQuery_Xbase", "BM_UnindexedQuery_Sqlite", "a scan of every row"},
+         {"BM_Pack10Percent_Xbase", "BM_Pack10Percent_Sqlite", "10% deleted, then pack vs DELETE + VACUUM (once each)"}},
+        5, then);
     xb.d.close();
     if (db) sqlite3_close(db);
     if (!keptDir()) {
         std::error_code ec;
         std::filesystem::remove_all(benchDir(), ec);
     }
-    return 0;
+    return rc;
 }
