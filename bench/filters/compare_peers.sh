@@ -72,3 +72,47 @@ for op in blur sharpen rotate; do
         printf "  %-8s ours %7.1f  vips %7.1f (less copy %7.1f)  ours/vips %.2fx (%.2fx)\n", op, o, v, net, o / v, o / net
     }'
 done
+
+# The tone, colour and neighbourhood filters against the nearest vips
+# operations, in rounds of their own: a three-band lookup table (the identity:
+# the same lookups as any curve) against our curves, the channel mixer's
+# weights into all three bands (vips writes float, one more conversion than
+# ours), the 3 x 3 median and the Gauss 5 x 5 kernel with its sum as the scale
+# (vips rounds the quotient, ours truncates: the same work).
+"$vips" identity "$work/lut.v" --bands 3
+printf '3 3\n0.15 0.45 0.40\n0.15 0.45 0.40\n0.15 0.45 0.40\n' >"$work/mix.mat"
+printf '5 5 577 0\n2 7 12 7 2\n7 31 52 31 7\n15 52 127 52 15\n7 31 52 31 7\n2 7 12 7 2\n' >"$work/gauss.mat"
+ours_tone() {
+    "$bench" --benchmark_repetitions=1 --benchmark_format=json --benchmark_min_time=0.3 \
+        --benchmark_filter='^BM_Curves|^BM_ChannelMixer|^BM_Median3x3|^BM_Convolve5x5' 2>/dev/null |
+        awk -F'[": ,]+' '/"name":/ {name=$3} /"real_time":/ {t[name]=$3}
+            END {for (n in t) {if (n ~ /^BM_Curves/) a=t[n]; if (n ~ /^BM_ChannelMixer/) b=t[n];
+                               if (n ~ /^BM_Median3x3/) c=t[n]; if (n ~ /^BM_Convolve5x5/) d=t[n]}
+                 printf "%.1f %.1f %.1f %.1f\n", a, b, c, d}'
+}
+: >"$work/u"
+i=0
+while [ "$i" -lt "$rounds" ]; do
+    echo "copy $(ms "$vips" copy "$work/in.v" "$work/o0.v")" >>"$work/u"
+    echo "lut $(ms "$vips" maplut "$work/in.v" "$work/o4.v" "$work/lut.v")" >>"$work/u"
+    echo "mixer $(ms "$vips" recomb "$work/in.v" "$work/o5.v" "$work/mix.mat")" >>"$work/u"
+    echo "median $(ms "$vips" rank "$work/in.v" "$work/o6.v" 3 3 4)" >>"$work/u"
+    echo "conv $(ms "$vips" conv "$work/in.v" "$work/o7.v" "$work/gauss.mat" --precision integer)" >>"$work/u"
+    set -- $(ours_tone)
+    echo "ours-lut $1" >>"$work/u"
+    echo "ours-mixer $2" >>"$work/u"
+    echo "ours-median $3" >>"$work/u"
+    echo "ours-conv $4" >>"$work/u"
+    i=$((i + 1))
+done
+n() { awk -v k="$1" '$1 == k {print $2}' "$work/u" | median; }
+copy=$(n copy)
+echo "tone and colour filters, medians of $rounds interleaved rounds (ms); vips copy: $copy"
+for op in lut mixer median conv; do
+    o=$(n "ours-$op")
+    v=$(n "$op")
+    awk -v op="$op" -v o="$o" -v v="$v" -v c="$copy" 'BEGIN {
+        net = v - c; if (net < 1) net = 1
+        printf "  %-8s ours %7.1f  vips %7.1f (less copy %7.1f)  ours/vips %.2fx (%.2fx)\n", op, o, v, net, o / v, o / net
+    }'
+done

@@ -284,5 +284,10 @@ int main(int argc, char** argv) {
          {"BM_UnsharpMask", "BM_OpenCV_UnsharpMask", "amount 200 % at equal sigma (ours: luma; OpenCV: channels)"},
          {"BM_Rotate7/bits:32/route:0", "BM_OpenCV_Rotate7/bits:32", "bicubic turn of 7 degrees, constant border, 32-bit"},
          {"BM_Rotate7/bits:24/route:0", "BM_OpenCV_Rotate7/bits:24", "bicubic turn of 7 degrees, constant border, 24-bit"},
-         {"BM_VariableBlur", "BM_OpenCV_BoxBlurTwice", "radius map up to 30 against two fixed box blurs of 21"}});
+         {"BM_VariableBlur", "BM_OpenCV_BoxBlurTwice", "radius map up to 30 against two fixed box blurs of 21"},
+         {"BM_Curves", "BM_OpenCV_LUT3", "three per-channel tables over a 24-bit picture, fresh output"},
+         {"BM_Levels", "BM_OpenCV_LUT1", "one levels table for every channel, fresh output"},
+         {"BM_ChannelMixer", "BM_OpenCV_Transform", "weighted grey into three channels plus an offset"},
+         {"BM_Median3x3", "BM_OpenCV_MedianBlur/3", "3 x 3 median per channel (ours has no 5 x 5 window)"},
+         {"BM_Convolve5x5", "BM_OpenCV_Filter2D", "Gauss 5 x 5 kernel divided by its sum, edges replicated"}});
 }

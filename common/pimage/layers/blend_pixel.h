@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "common/pimage/filters/color/hsl_model.h"
+
 enum BlendModeNumber : std::int32_t {
     kBlendNormal = 0, kBlendScreen = 1, kBlendMultiply = 2, kBlendDodge = 3, kBlendBurn = 4,
     kBlendOverlay = 5, kBlendDifference = 6, kBlendDarken = 7, kBlendLighten = 8,
@@ -19,10 +21,6 @@ enum BlendModeNumber : std::int32_t {
     kBlendLinearBurn = 25, kBlendLinearDodge = 26, kBlendScreenOverlay = 27, kBlendDiffNoMask = 28,
 };
 
-void RgbToHsl(int red, int green, int blue, float* hue, float* saturation, float* lightness);
-void HslToRgb(float hue, float saturation, float lightness, int* red, int* green, int* blue);
-void RgbToHsl16(int red, int green, int blue, float* hue, float* saturation, float* lightness);
-void HslToRgb16(float hue, float saturation, float lightness, int* red, int* green, int* blue);
 
 void BlendModeColor8(std::uint8_t* dst, const std::uint8_t* src, int weight, int mode, int channels,
                      const int* level);

@@ -17,6 +17,7 @@
 #include "common/pimage/filters/framework/result_caches.h"
 
 class CImageFilter;
+struct ConvolutionKernel;
 
 class CImageFilter {
 public:
@@ -97,6 +98,11 @@ public:
             return ToGray8(convolve(m_currentSource));
         });
     }
+
+    // The edge map of the current source for a convolution kernel record:
+    // CConvolve with the kernel's matrix, divisor and bias and the callback,
+    // kept as 8-bit grey under the kernel's preset number.
+    CDIBPtr GetEdgeCache(const ConvolutionKernel& kernel, FilterProgressCallback callback, void* userData);
 
     // The image of sub-filter TFilter run through Apply on the current source
     // with `params`, kept in `slot` and keyed by the parameters' Equals (the

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "common/pimage/bitmap/dib_convert.h"
 #include "common/pimage/filters/framework/shrink.h"
 #include "platform/par/par.h"
 #include "platform/system/eventlog.h"
@@ -226,6 +227,12 @@ int ResampleTwoStep(const CDIBPtr& source, CDIBPtr& result, int shrinkerOption) 
     const int tw = result->GetWidth(), th = result->GetHeight();
     const bool growW = tw > sw, growH = th > sh;
     auto shrink = [&](const CDIBPtr& from) {
+        if (from->GetPixelFormat() == kDIB_Gray16) {
+            // The general shrinker reads 16-bit pixels as 5-5-5 colour: grey
+            // goes through the 16-bit colour layout instead.
+            CDIBPtr deep = ConvertGray16To64(from);
+            return deep.IsEmpty() ? 0 : ShrinkDIBArea64(deep, result, shrinkerOption);
+        }
         return from->GetPixelFormat() == kDIB_RGBA64 ? ShrinkDIBArea64(from, result, shrinkerOption)
                                                      : ShrinkDIBArea(from, result, shrinkerOption);
     };

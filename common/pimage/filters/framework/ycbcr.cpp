@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/pimage/filters/framework/filter_rows.h"
+
 namespace {
 
 // The 8-bit conversions in fixed point (14 fraction bits), written as plain
@@ -34,14 +36,6 @@ template <int Step>
 }
 
 }  // namespace
-
-// gcc builds an AVX2 copy beside the baseline one and picks at load time;
-// clang's clones of these functions do not link, so it builds the baseline.
-#if defined(__clang__)
-#define TOLVEX_ROW_CLONES
-#else
-#define TOLVEX_ROW_CLONES [[gnu::target_clones("avx2", "default")]]
-#endif
 
 TOLVEX_ROW_CLONES void RGBToYCbCr8(const std::uint8_t* src, std::uint8_t* y, std::uint8_t* cb,
                                                             std::uint8_t* cr, int width, int pixelStep) {

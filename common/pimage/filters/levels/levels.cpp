@@ -8,6 +8,7 @@
 
 #include "common/pimage/bitmap/dib_bytes.h"
 #include "common/pimage/bitmap/dib_factory.h"
+#include "common/pimage/filters/tone/channel_tables.h"
 #include "platform/par/par.h"
 
 namespace {
@@ -73,6 +74,15 @@ int WhiteOf(const std::uint32_t* c, int bins, std::uint64_t threshold) {
 
 bool Report0(ProgressProc proc, void* user) { return !proc || proc(user, 0, 1) != 0; }
 
+// A table or pixel level: rounded, limited to 0 .. d (a NaN gives 0).
+std::uint16_t Level(double u, double d) {
+    const double v = std::trunc(u + 0.5);
+    return static_cast<std::uint16_t>(v > 0 ? std::min(v, d) : 0.0);
+}
+
+// A fill-light weight truncated, kept within the int range.
+long long Weight(double v) { return static_cast<long long>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0)); }
+
 bool ToneFormat(DIBPixelFormat f) {
     return f == kDIB_Gray8 || f == kDIB_Pal8 || f == kDIB_Gray16 || f == kDIB_BGR24 || f == kDIB_BGRA32 ||
            f == kDIB_RGBA64;
@@ -86,7 +96,9 @@ bool Matching(const CDIBPtr& a, const CDIBPtr& b) {
 }  // namespace
 
 std::uint32_t ClipThreshold(double percent, int width, int height) {
-    return static_cast<std::uint32_t>(std::trunc(percent * 0.01 * static_cast<double>(width) * height + 0.5));
+    // A percentage below 0, above the pixel count or not a number stays in range.
+    const double v = std::trunc(percent * 0.01 * static_cast<double>(width) * height + 0.5);
+    return v > 0 ? static_cast<std::uint32_t>(std::min(v, 4294967295.0)) : 0u;
 }
 
 double ApplyExposureCurve(double x, double gain) {
@@ -95,7 +107,8 @@ double ApplyExposureCurve(double x, double gain) {
 
 int ApplyToneLevels(const CDIBPtr& source, const CDIBPtr& destination, const LevelsSettings& s, ProgressProc progress,
                     void* userData, int clippingDisplay) {
-    if (!Matching(source, destination) || !ToneFormat(source->GetPixelFormat()) || s.BlackPoint >= s.WhitePoint)
+    if (!Matching(source, destination) || !ToneFormat(source->GetPixelFormat()) || s.BlackPoint >= s.WhitePoint ||
+        !std::isfinite(s.Exposure) || !std::isfinite(s.Gamma) || !std::isfinite(s.FillLight))
         return 0;
     const int bpp = source->GetBitCount();
     const bool deep = bpp == 64 || bpp == 16;
@@ -119,23 +132,33 @@ int ApplyToneLevels(const CDIBPtr& source, const CDIBPtr& destination, const Lev
         const double v = colors ? colors[i].rgbGreen : i;
         double t = v / d;
         if (f < 0) t = t + (std::log((G - 1) * t + 1) / L - t) * f * -0.3;
-        double u = (t * d - s.BlackPoint) * d / (s.WhitePoint - s.BlackPoint);
+        double u = (t * d - s.BlackPoint) * d / (static_cast<double>(s.WhitePoint) - s.BlackPoint);
         u = u + ((std::sin((i - mid) * kPi / d) + 1) * mid - u) * C + A;
         if (k != 1) u = ApplyExposureCurve(u / d, k) * d;
-        if (q != 1) u = std::pow(u / d, q) * d;
+        // A level pushed below 0 is 0 before the power (an even power would
+        // turn it back up).
+        if (q != 1) u = std::pow(std::max(u / d, 0.0), q) * d;
         if (f > 0) u = std::log((u / d) * (G - 1) + 1) / L * d;
-        table[i] = static_cast<std::uint16_t>(std::clamp(std::trunc(u + 0.5), 0.0, d));
+        table[i] = Level(u, d);
     }
     const double sat = f >= 0 ? 1 + 0.4 * f : 1 - 0.2 * f;
     const double w = 1 - sat;
-    const int wb = static_cast<int>(w * 21), wg = static_cast<int>(w * 156), wr = static_cast<int>(w * 79);
+    const long long wb = Weight(w * 21), wg = Weight(w * 156), wr = Weight(w * 79);
     const int width = source->GetWidth();
     const int max = static_cast<int>(d);
+    // 8-bit tables as bytes for the rows that are pure lookups.
+    std::uint8_t bytes[256] = {};
+    if (!deep)
+        for (int i = 0; i < 256; ++i) bytes[i] = static_cast<std::uint8_t>(table[std::min(i, entries - 1)]);
     return Rows(source->GetHeight(), progress, userData, [&](int y) {
         const std::uint8_t* src = source->GetScanLine(y);
         std::uint8_t* dst = destination->GetScanLine(y);
         if (bpp == 8) {
-            for (int x = 0; x < width; ++x) dst[x] = static_cast<std::uint8_t>(table[std::min<int>(src[x], entries - 1)]);
+            MapRowBytes(src, dst, bytes, width);
+            return;
+        }
+        if (bpp == 24 && sat == 1 && !clippingDisplay) {
+            MapRowBytes(src, dst, bytes, 3 * width);
             return;
         }
         if (bpp == 16) {
@@ -160,7 +183,7 @@ int ApplyToneLevels(const CDIBPtr& source, const CDIBPtr& destination, const Lev
                 else
                     Y = (static_cast<long long>(wb) * b + static_cast<long long>(wg) * g + static_cast<long long>(wr) * r + 127) >> 8;
                 auto adjust = [&](int c) {
-                    return static_cast<int>(std::clamp(std::trunc(c * sat + static_cast<double>(Y) + 0.5), 0.0, d));
+                    return static_cast<int>(Level(c * sat + static_cast<double>(Y), d));
                 };
                 b = adjust(b), g = adjust(g), r = adjust(r);
             }
@@ -202,7 +225,7 @@ int ApplyChannelLevels(const CDIBPtr& source, const CDIBPtr& destination, const 
     if (bpp != 24 && bpp != 32 && bpp != 64) return 0;
     const LevelsSettings* byChannel[3] = {&red, &green, &blue};  // r, g, b
     for (const LevelsSettings* l : byChannel)
-        if (l->BlackPoint >= l->WhitePoint) return 0;
+        if (l->BlackPoint >= l->WhitePoint || !std::isfinite(l->Gamma)) return 0;
     const bool deep = bpp == 64;
     const int entries = deep ? 65536 : 256;
     const double d = deep ? 65535.0 : 255.0;
@@ -211,8 +234,8 @@ int ApplyChannelLevels(const CDIBPtr& source, const CDIBPtr& destination, const 
         const LevelsSettings& l = *byChannel[c];
         tables[c].resize(entries);
         for (int n = 0; n < entries; ++n) {
-            const double t = static_cast<double>(n - l.BlackPoint) / (l.WhitePoint - l.BlackPoint);
-            tables[c][n] = t <= 0 ? 0 : static_cast<std::uint16_t>(std::clamp(std::trunc(std::pow(t, 1.0 / l.Gamma) * d + 0.5), 0.0, d));
+            const double t = (static_cast<double>(n) - l.BlackPoint) / (static_cast<double>(l.WhitePoint) - l.BlackPoint);
+            tables[c][n] = t <= 0 ? 0 : Level(std::pow(t, 1.0 / l.Gamma) * d, d);
         }
     }
     // Position of red, green and blue in the pixel.
@@ -343,8 +366,9 @@ int FindDarkAndLightColors(const BITMAPINFOHEADER* header, const std::uint8_t* b
                                     : DIBPackedStride(w, bpp);
     const bool deep = bpp == 64;
     const int bins = deep ? 196606 : 766;
+    // 64-bit sums: a large picture's bin can hold more than 2^32 / 65535 pixels.
     struct Bin {
-        std::uint32_t count = 0, r = 0, g = 0, b = 0;
+        std::uint64_t count = 0, r = 0, g = 0, b = 0;
     };
     std::vector<Bin> table(bins);
     for (int y = 0; y < h; ++y) {
@@ -365,7 +389,7 @@ int FindDarkAndLightColors(const BITMAPINFOHEADER* header, const std::uint8_t* b
     }
     const std::uint32_t darkThreshold = ClipThreshold(darkPercent, w, h);
     const std::uint32_t lightThreshold = ClipThreshold(lightPercent, w, h);
-    auto mean = [](std::uint32_t sum, std::uint32_t count) {
+    auto mean = [](std::uint64_t sum, std::uint64_t count) {
         return static_cast<int>(std::trunc(static_cast<double>(sum) / count + 0.5));
     };
     int dark = -1, light = -1;

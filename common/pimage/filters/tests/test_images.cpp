@@ -68,6 +68,12 @@ unsigned MaxDiff(const CDIBPtr& a, const CDIBPtr& b) {
     return m;
 }
 
+CDIBPtr Row24(const std::vector<Rgb>& pixels) {
+    return Make(static_cast<int>(pixels.size()), 1, 24, [&](int x, int, int c) { return pixels[x][2 - c]; });
+}
+
+Rgb RgbAt(const CDIBPtr& img, int x) { return {Get(img, x, 0, 2), Get(img, x, 0, 1), Get(img, x, 0, 0)}; }
+
 int ProgressLog::Callback(void* self, int done, int) {
     auto* log = static_cast<ProgressLog*>(self);
     const int call = static_cast<int>(log->positions.size());

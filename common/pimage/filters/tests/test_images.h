@@ -2,6 +2,7 @@
 // row); channel c of a pixel is the c-th sample in memory order.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -20,6 +21,12 @@ void Set(const CDIBPtr& img, int x, int y, int c, unsigned v);
 bool SamePixels(const CDIBPtr& a, const CDIBPtr& b);
 // Largest absolute difference of any sample (a and b of one size and depth).
 unsigned MaxDiff(const CDIBPtr& a, const CDIBPtr& b);
+
+// A one-row 24-bit picture from pixels given as red, green, blue, and the
+// red, green, blue of pixel x of row 0 of a 24- or 32-bit picture.
+using Rgb = std::array<unsigned, 3>;
+CDIBPtr Row24(const std::vector<Rgb>& pixels);
+Rgb RgbAt(const CDIBPtr& img, int x);
 
 // Progress recorder usable as a FilterProgressCallback.
 struct ProgressLog {
