@@ -18,6 +18,8 @@ namespace {
 struct Writer {
     std::string out;
     std::uint64_t base = 0;
+    // A header that lies before this stretch of pages, written apart by the caller.
+    std::string header;
     std::uint32_t alloc(size_t bytes) {
         const std::uint32_t at = static_cast<std::uint32_t>(base + out.size());
         out.append(bytes, '\0');
@@ -42,7 +44,8 @@ struct EntryKeys {
     std::uint32_t rec(size_t i) const { return t.recs[t.order[i]]; }
 };
 
-// One index (the directory or a tag): header at `hdr`, pages after it.
+// One index (the directory or a tag): pages appended to the writer, the header
+// at `hdr` (among them, or in `w.header` when it lies before them).
 template <class Entries>
 void writeIndex(Writer& w, std::uint32_t hdr, const Entries& entries, int keyLen, char pad, std::uint8_t options,
                 bool descending, const std::string& expr, const std::string& filter, int uniqueMode) {
@@ -139,24 +142,27 @@ void writeIndex(Writer& w, std::uint32_t hdr, const Entries& entries, int keyLen
     const std::uint32_t root = level[0].at;
     putLe16(b, w.to(root), le16(b, w.to(root)) | 1);
     // ---- header ----
-    const size_t h = w.to(hdr);
-    putLe32(b, h, root);
-    putLe32(b, h + 4, kNone);
-    putLe16(b, h + 12, static_cast<unsigned>(klen));
-    b[h + 14] = static_cast<char>(options);
-    b[h + 15] = 1;
-    b[h + 18] = static_cast<char>(uniqueMode);
-    b[h + 19] = pad == '\0' ? 'B' : 'C';
-    putLe16(b, h + 502, descending ? 1 : 0);
+    const bool apart = hdr < w.base;
+    if (apart) w.header.assign(1024, '\0');
+    std::string& hb = apart ? w.header : w.out;
+    const size_t h = apart ? 0 : w.to(hdr);
+    putLe32(hb, h, root);
+    putLe32(hb, h + 4, kNone);
+    putLe16(hb, h + 12, static_cast<unsigned>(klen));
+    hb[h + 14] = static_cast<char>(options);
+    hb[h + 15] = 1;
+    hb[h + 18] = static_cast<char>(uniqueMode);
+    hb[h + 19] = pad == '\0' ? 'B' : 'C';
+    putLe16(hb, h + 502, descending ? 1 : 0);
     const size_t exprLen = std::min<size_t>(expr.size(), 254);
     const size_t filterLen = std::min<size_t>(filter.size(), 254);
-    std::memcpy(&b[h + 512], expr.data(), exprLen);
-    b[h + 512 + exprLen] = '\0';
-    std::memcpy(&b[h + 512 + exprLen + 1], filter.data(), filterLen);
-    b[h + 512 + exprLen + 1 + filterLen] = '\0';
-    putLe16(b, h + 504, static_cast<unsigned>(exprLen + 1 + filterLen + 1));
-    putLe16(b, h + 506, static_cast<unsigned>(filter.empty() ? 0 : filterLen + 1));
-    putLe16(b, h + 510, static_cast<unsigned>(exprLen + 1));
+    std::memcpy(&hb[h + 512], expr.data(), exprLen);
+    hb[h + 512 + exprLen] = '\0';
+    std::memcpy(&hb[h + 512 + exprLen + 1], filter.data(), filterLen);
+    hb[h + 512 + exprLen + 1 + filterLen] = '\0';
+    putLe16(hb, h + 504, static_cast<unsigned>(exprLen + 1 + filterLen + 1));
+    putLe16(hb, h + 506, static_cast<unsigned>(filter.empty() ? 0 : filterLen + 1));
+    putLe16(hb, h + 510, static_cast<unsigned>(exprLen + 1));
 }
 
 std::uint8_t tagOptions(int unique, const std::string& filter) {
@@ -197,9 +203,13 @@ std::string cdxBuild(const std::vector<const CdxTagImage*>& tags, const std::vec
     std::map<std::string, std::uint32_t> headerAt;
     Writer body;
     body.out.assign(dirBytes, '\0');
+    // Every tag's header right after the directory, so that an open reads them
+    // with it; each tag's pages after those.
+    std::vector<std::uint32_t> headers;
+    for (size_t t = 0; t < tags.size(); ++t) headers.push_back(body.alloc(1024));
     for (size_t t = 0; t < tags.size(); ++t) {
         const CdxTagImage& tg = *tags[t];
-        const std::uint32_t hdr = body.alloc(1024);
+        const std::uint32_t hdr = headers[t];
         headerAt[tg.name] = hdr;
         writeIndex(body, hdr, EntryVector{tg.entries}, tg.keyLen, binaryKeys[t] ? '\0' : ' ', tagOptions(tg.unique, tg.filter),
                    tg.descending, tg.expr, tg.filter, tg.unique);
@@ -226,19 +236,23 @@ CdxFileWriter::~CdxFileWriter() = default;  // the temporary goes with an unfini
 int CdxFileWriter::begin(const std::string& path, const std::vector<std::string>& names) {
     impl_->names = names;
     impl_->dirBytes = directoryImage(names, {}).size();
-    impl_->end = impl_->dirBytes;
+    // The tags' headers follow the directory (see cdxBuild), their pages after.
+    impl_->end = impl_->dirBytes + 1024 * names.size();
     if (!openLockedTemporary(impl_->file, path)) return e4write;
     return 0;
 }
 
 int CdxFileWriter::add(const CdxTagKeys& tag) {
     if (impl_->failed || !impl_->file.IsOpen()) return e4write;
+    const auto slot = std::find(impl_->names.begin(), impl_->names.end(), tag.name);
+    if (slot == impl_->names.end() || impl_->headerAt.count(tag.name)) return e4write;
+    const std::uint32_t hdr = static_cast<std::uint32_t>(impl_->dirBytes + 1024 * static_cast<size_t>(slot - impl_->names.begin()));
     Writer w;
     w.base = impl_->end;
-    const std::uint32_t hdr = w.alloc(1024);
     writeIndex(w, hdr, EntryKeys{tag}, tag.keyLen, tag.binary ? '\0' : ' ', tagOptions(tag.unique, tag.filter), tag.descending,
                tag.expr, tag.filter, tag.unique);
-    if (!io::pwriteAll(impl_->file.Fd(), w.out.data(), w.out.size(), static_cast<off_t>(w.base))) {
+    if (!io::pwriteAll(impl_->file.Fd(), w.out.data(), w.out.size(), static_cast<off_t>(w.base)) ||
+        !io::pwriteAll(impl_->file.Fd(), w.header.data(), w.header.size(), static_cast<off_t>(hdr))) {
         impl_->failed = true;
         return e4write;
     }

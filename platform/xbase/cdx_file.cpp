@@ -13,6 +13,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
@@ -37,21 +38,48 @@ struct PageSource {
     const std::string* image = nullptr;
     int fd = -1;
     std::uint64_t limit = 0;  // end of the pages
-    std::string window;
+    // The window's bytes are read straight into place, never cleared first.
+    std::unique_ptr<char[]> buffer;
+    size_t capacity = 0;
+    std::string_view window;
     std::uint64_t windowAt = 0;
 
     // Reads [at, at + want) into the window (short at the end of the file).
     void prefetch(std::uint64_t at, std::uint64_t want) {
         if (image) return;
         windowAt = at;
-        window.resize(static_cast<size_t>(want));
+        if (capacity < want) {
+            buffer.reset(new char[static_cast<size_t>(want)]);
+            capacity = static_cast<size_t>(want);
+        }
         size_t got = 0;
-        while (got < window.size()) {
-            const ssize_t r = ::pread(fd, window.data() + got, window.size() - got, static_cast<off_t>(windowAt + got));
+        while (got < want) {
+            const ssize_t r = ::pread(fd, buffer.get() + got, static_cast<size_t>(want) - got, static_cast<off_t>(windowAt + got));
             if (r <= 0) break;
             got += static_cast<size_t>(r);
         }
-        window.resize(got);
+        window = std::string_view(buffer.get(), got);
+    }
+    // Grows the window to reach `end`, reading only what it lacks.
+    void extendTo(std::uint64_t end) {
+        if (image || window.empty() || end <= windowAt + window.size()) return;
+        const size_t have = window.size(), want = static_cast<size_t>(end - windowAt);
+        if (capacity < want) {
+            std::unique_ptr<char[]> grown(new char[want]);
+            std::memcpy(grown.get(), buffer.get(), have);
+            buffer = std::move(grown);
+            capacity = want;
+        }
+        size_t got = have;
+        while (got < want) {
+            const ssize_t r = ::pread(fd, buffer.get() + got, want - got, static_cast<off_t>(windowAt + got));
+            if (r <= 0) break;
+            got += static_cast<size_t>(r);
+        }
+        window = std::string_view(buffer.get(), got);
+    }
+    bool inWindow(std::uint64_t at, size_t len) const {
+        return image || (!window.empty() && at >= windowAt && at + len <= windowAt + window.size());
     }
     // Bytes read at once, past the window (tag headers lie apart from each
     // other), unless the window holds them.
@@ -61,7 +89,7 @@ struct PageSource {
             std::memcpy(out, image->data() + at, len);
             return true;
         }
-        if (!window.empty() && at >= windowAt && at + len <= windowAt + window.size()) {
+        if (inWindow(at, len)) {
             std::memcpy(out, window.data() + (at - windowAt), len);
             return true;
         }
@@ -83,7 +111,7 @@ struct PageSource {
             constexpr std::uint64_t kWindow = 64 * 1024;
             const std::uint64_t from = at - at % kPage;
             prefetch(from, std::min<std::uint64_t>(kWindow, limit - from));
-            if (at + len > windowAt + window.size()) { window.clear(); return false; }
+            if (at + len > windowAt + window.size()) { window = {}; return false; }
         }
         std::memcpy(out, window.data() + (at - windowAt), len);
         return true;
@@ -256,6 +284,17 @@ int readDirectory(PageSource& src, std::uint64_t fileSize, std::vector<CdxTagIma
     std::vector<IndexEntry> dir;
     if (!r.readIndex(0, dirKeyLen, dir)) { why = r.why; return e4index; }
     if (dir.size() > 1024) { why = "too many tags"; return e4index; }
+    // Headers just past the window (our files keep them side by side right
+    // after the directory) come in one more read; scattered ones one by one.
+    std::uint64_t hi = 0;
+    bool together = true;
+    for (const IndexEntry& d : dir) {
+        if (src.inWindow(d.rec, 1024)) continue;
+        hi = std::max<std::uint64_t>(hi, std::uint64_t{d.rec} + 1024);
+        together = together && d.rec >= src.windowAt;
+    }
+    if (together && hi <= src.limit && hi <= src.windowAt + src.window.size() + 1024 * dir.size()) src.extendTo(hi);
+    tags.reserve(dir.size());
     std::string head;
     for (const IndexEntry& d : dir) {
         CdxTagImage t;

@@ -46,6 +46,8 @@ int Data4::fieldNumber(std::string_view name) const {
 int Data4::readHeader() {
     struct stat st;
     if (::fstat(fd_, &st) != 0) return err(e4read, "cannot read the table");
+    fileDevice_ = static_cast<std::uint64_t>(st.st_dev);
+    fileInode_ = static_cast<std::uint64_t>(st.st_ino);
     // The header and the field descriptions in one read where they fit.
     std::string head(static_cast<size_t>(std::min<off_t>(st.st_size, 4096)), '\0');
     if (head.size() < 32 || !io::preadAll(fd_, head.data(), head.size(), 0)) return err(e4data, "data file header is damaged");
@@ -64,6 +66,7 @@ int Data4::readHeader() {
     if (static_cast<size_t>(headerLen_) <= head.size()) desc.assign(head, 32, desc.size());
     else if (!io::preadAll(fd_, desc.data(), desc.size(), 32)) return err(e4data, "data file header is damaged");
     fields_.clear();
+    fields_.reserve(desc.size() / 32);
     int offset = 1;
     for (size_t p = 0; p + 32 <= desc.size() && desc[p] != 0x0D; p += 32) {
         const unsigned char* d = reinterpret_cast<const unsigned char*>(desc.data() + p);
@@ -88,7 +91,7 @@ int Data4::readHeader() {
         if (!std::strchr(types, f.type)) return err(e4data, std::string("unknown field type '") + f.type + "'");
         f.offset = offset;
         offset += f.len;
-        fields_.push_back(f);
+        fields_.push_back(std::move(f));
     }
     if (fields_.empty() || offset != recordLen_) return err(e4data, "record length does not match the fields");
     const long long expect = headerLen_ + static_cast<long long>(recordLen_) * recCount_;

@@ -4,7 +4,6 @@
 // left behind.
 #include "platform/xbase/data4.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -95,11 +94,8 @@ RecordLog::Table Data4::logTable() const {
     RecordLog::Table t;
     t.recordLen = static_cast<std::uint32_t>(recordLen_);
     t.headerLen = static_cast<std::uint32_t>(headerLen_);
-    struct stat st;
-    if (::fstat(fd_, &st) == 0) {
-        t.device = static_cast<std::uint64_t>(st.st_dev);
-        t.inode = static_cast<std::uint64_t>(st.st_ino);
-    }
+    t.device = fileDevice_;
+    t.inode = fileInode_;
     return t;
 }
 

@@ -53,6 +53,19 @@ const char* Field4::ptr() const {
     return data_ ? data_->record() + data_->fieldDesc(index_).offset : nullptr;
 }
 
+std::string_view Field4::text() const {
+    if (!data_) return {};
+    const FieldDesc& f = data_->fieldDesc(index_);
+    if (f.type != 'C') return {};
+    const char* p = data_->record() + f.offset;
+    size_t n = static_cast<size_t>(f.len);
+    // Wide text fields are mostly blanks: step over them eight at a time.
+    static constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    while (n >= 8 && std::memcmp(p + n - 8, kBlanks, 8) == 0) n -= 8;
+    while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0')) --n;
+    return {p, n};
+}
+
 int Field4::assign(const char* text) { return assign(text ? text : "", text ? std::strlen(text) : 0); }
 
 int Field4::assign(const char* bytes, std::size_t n) {

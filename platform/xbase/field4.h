@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/xbase/code4.h"
@@ -82,6 +83,9 @@ public:
     void getDateTime(std::int32_t& jd, std::int32_t& ms) const;
     std::u16string unicode() const;  // W fields
     const char* ptr() const;         // raw bytes in the record buffer
+    // A character field's bytes without the trailing blanks and NULs, viewed in
+    // the record buffer (valid until the record changes); empty for other types.
+    std::string_view text() const;
     bool isNull() const;             // date-time or number field that is empty
 
 protected:

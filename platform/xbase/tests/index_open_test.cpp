@@ -92,6 +92,29 @@ TEST_F(IndexOpenTest, OpenReadsTheDirectoryOnlyAndASeekAFewPages) {
     EXPECT_LE(cdxPageReads() - at, 1u);
 }
 
+// An open reads the directory and every tag's header together: the writers
+// put the headers side by side right after the directory.
+TEST_F(IndexOpenTest, TagHeadersLieTogetherRightAfterTheDirectory) {
+    auto headersTogether = [&] {
+        std::vector<CdxTagImage> tags;
+        CdxInfo info;
+        std::string why;
+        EXPECT_EQ(0, cdxParse(readFile(path("t.cdx")), tags, info, why)) << why;
+        std::vector<std::uint32_t> at;
+        for (const CdxTagImage& t : tags) at.push_back(t.headerAt);
+        std::sort(at.begin(), at.end());
+        for (size_t i = 1; i < at.size(); ++i) EXPECT_EQ(at[i - 1] + 1024, at[i]);
+        return !at.empty() && at.front() <= 4096;
+    };
+    EXPECT_TRUE(headersTogether());  // as created
+    Data4 d;
+    code.accessMode = OPEN4DENY_RW;
+    ASSERT_EQ(0, d.open(code, path("t").c_str()));
+    ASSERT_EQ(0, d.reindex());
+    ASSERT_EQ(0, d.close());
+    EXPECT_TRUE(headersTogether());  // as rebuilt from the records
+}
+
 // Expected order of a tag: (key, record) ascending, or the reverse.
 std::vector<long> expectedOrder(Data4& d, const char* field, bool descending) {
     std::vector<std::pair<std::string, long>> v;
