@@ -76,8 +76,7 @@ void writeIndex(Writer& w, std::uint32_t hdr, const Entries& entries, int keyLen
         const char* prev = nullptr;
         while (i < entries.size()) {
             const char* key = entries.key(i);
-            size_t trail = 0;
-            while (trail < klen && key[klen - 1 - trail] == pad) ++trail;
+            const size_t trail = trailingPad(key, klen, pad);
             size_t dup = 0;
             if (prev)
                 while (dup < klen - trail && prev[dup] == key[dup]) ++dup;

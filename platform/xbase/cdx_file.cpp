@@ -644,13 +644,17 @@ bool cdxReadState(int fd, CdxInfo& info, std::uint64_t& pagesEnd) {
     return true;
 }
 
+int cdxSetDirty(int fd, bool dirty, bool sync) {
+    const char b = dirty ? 1 : 0;
+    return fd >= 0 && ::pwrite(fd, &b, 1, 16) == 1 && (!sync || ::fdatasync(fd) == 0) ? 0 : e4write;
+}
+
 int cdxSetDirty(const std::string& path, bool dirty, bool sync) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return e4write;
-    const char b = dirty ? 1 : 0;
-    const bool ok = ::pwrite(fd, &b, 1, 16) == 1 && (!sync || ::fdatasync(fd) == 0);
+    const int rc = cdxSetDirty(fd, dirty, sync);
     ::close(fd);
-    return ok ? 0 : e4write;
+    return rc;
 }
 
 std::string cdxJournalEncode(const std::vector<CdxChange>& changes) {
@@ -850,8 +854,7 @@ size_t encodeLeaf(std::string& pg, const IndexEntry* b, const IndexEntry* e, siz
     size_t infoPos = 24, dataEnd = kPage, count = 0;
     const IndexEntry* prev = nullptr;
     for (const IndexEntry* p = b; p != e; ++p) {
-        size_t trail = 0;
-        while (trail < klen && p->key[klen - 1 - trail] == pad) ++trail;
+        const size_t trail = trailingPad(p->key.data(), klen, pad);
         size_t dup = 0;
         if (prev)
             while (dup < klen - trail && prev->key[dup] == p->key[dup]) ++dup;
@@ -891,6 +894,7 @@ struct Node {
 
 struct PageEditor {
     int fd = -1;
+    CdxPageCache* cache = nullptr;
     std::uint64_t end = 0;  // end of the pages (grows with new pages)
     size_t klen = 0;
     char pad = ' ';
@@ -902,12 +906,26 @@ struct PageEditor {
 
     bool fail(const std::string& m) { if (why.empty()) why = m; return false; }
 
+    // A page from the cache, or from the file (then kept in the cache).
+    bool readPage(std::uint32_t at, std::string& pg) {
+        if (cache) {
+            if (auto it = cache->pages.find(at); it != cache->pages.end() && it->second.size() == kPage) {
+                pg = it->second;
+                return true;
+            }
+        }
+        pg.assign(kPage, '\0');
+        if (::pread(fd, pg.data(), kPage, at) != static_cast<ssize_t>(kPage)) return false;
+        gPageReads.fetch_add(1, std::memory_order_relaxed);
+        if (cache) cache->pages[at] = pg;
+        return true;
+    }
+
     Node* node(std::uint32_t at) {
         if (auto it = nodes.find(at); it != nodes.end()) return it->second.freed ? nullptr : &it->second;
         if (at % kPage != 0 || at < 1024 || at + kPage > end) { fail("page pointer outside the file"); return nullptr; }
-        std::string pg(kPage, '\0');
-        if (::pread(fd, pg.data(), kPage, at) != static_cast<ssize_t>(kPage)) { fail("cannot read a page"); return nullptr; }
-        gPageReads.fetch_add(1, std::memory_order_relaxed);
+        std::string pg;
+        if (!readPage(at, pg)) { fail("cannot read a page"); return nullptr; }
         Node n;
         const unsigned attr = le16(pg, 0);
         n.leaf = (attr & 2) != 0;
@@ -934,10 +952,9 @@ struct PageEditor {
             std::uint32_t next = kNone;
             if (it != nodes.end()) next = it->second.nextFree;
             else {
-                std::string pg(kPage, '\0');
-                if (freeHead % kPage == 0 && freeHead >= 1024 && freeHead + kPage <= end &&
-                    ::pread(fd, pg.data(), kPage, freeHead) == static_cast<ssize_t>(kPage) && le16(pg, 0) == 0 &&
-                    le16(pg, 2) == 0)
+                std::string pg;
+                if (freeHead % kPage == 0 && freeHead >= 1024 && freeHead + kPage <= end && readPage(freeHead, pg) &&
+                    le16(pg, 0) == 0 && le16(pg, 2) == 0)
                     next = le32(pg, 4);
                 else {
                     freeHead = kNone;  // a damaged list is dropped, never followed
@@ -1256,12 +1273,19 @@ bool pwriteFull(int fd, const char* b, size_t len, std::uint64_t at) {
 
 }  // namespace
 
-int cdxUpdatePages(const std::string& path, const std::vector<CdxTagEdit>& edits, std::uint32_t recCount,
-                   std::uint64_t generation, std::uint64_t& newEnd, std::string& why, const std::function<bool()>& beforeClean,
-                   bool sync) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+int cdxUpdatePages(const std::string& path, const std::vector<CdxTagEdit>& edits, const CdxPageUpdate& how,
+                   std::uint64_t& newEnd, std::string& why) {
+    int fd = how.fd;
+    if (fd < 0) fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) { why = "cannot open the index file"; return e4write; }
-    struct Closer { int fd; ~Closer() { ::close(fd); } } closer{fd};
+    struct Closer { int fd; ~Closer() { if (fd >= 0) ::close(fd); } } closer{how.fd < 0 ? fd : -1};
+    CdxPageCache* cache = how.cache;
+    // Forgotten on any failure: the file may then hold what the cache does not.
+    struct Forget {
+        CdxPageCache* cache;
+        bool done = false;
+        ~Forget() { if (cache && !done) cache->clear(); }
+    } forget{cache};
     struct stat st;
     std::string h(kInfoBytes, '\0');
     if (::fstat(fd, &st) != 0 || ::pread(fd, h.data(), h.size(), 0) != static_cast<ssize_t>(h.size())) {
@@ -1276,6 +1300,14 @@ int cdxUpdatePages(const std::string& path, const std::vector<CdxTagEdit>& edits
         why = "the index file is not laid out for changes in place";
         return e4index;
     }
+    if (how.expect && (info.generation != how.expectGeneration || info.journalEnd != how.expectEnd)) {
+        why = "the index file was changed by another writer";
+        return e4index;
+    }
+    if (cache && (cache->generation != info.generation || cache->pages.size() > 8192)) {
+        cache->clear();
+        cache->generation = info.generation;
+    }
     // New pages go after the change journal (whose changes the caller folds
     // in with its own); the journal's bytes are left behind, unreferenced.
     const std::uint64_t aligned = (size + kPage - 1) / kPage * kPage;
@@ -1285,13 +1317,20 @@ int cdxUpdatePages(const std::string& path, const std::vector<CdxTagEdit>& edits
         if (te.changes.empty()) continue;
         PageEditor ed;
         ed.fd = fd;
+        ed.cache = cache;
         ed.end = end;
         ed.hdr = te.headerAt;
-        std::string head(32, '\0');
-        if (te.headerAt % kPage != 0 || te.headerAt + 1024 > end ||
-            ::pread(fd, head.data(), head.size(), te.headerAt) != static_cast<ssize_t>(head.size())) {
-            why = "tag header outside the file";
-            return e4index;
+        std::string head;
+        if (cache)
+            if (auto it = cache->pages.find(te.headerAt); it != cache->pages.end() && it->second.size() == 32) head = it->second;
+        if (head.empty()) {
+            head.assign(32, '\0');
+            if (te.headerAt % kPage != 0 || te.headerAt + 1024 > end ||
+                ::pread(fd, head.data(), head.size(), te.headerAt) != static_cast<ssize_t>(head.size())) {
+                why = "tag header outside the file";
+                return e4index;
+            }
+            if (cache) cache->pages[te.headerAt] = head;
         }
         ed.klen = le16(head, 12);
         if (ed.klen < 1 || ed.klen > 240) { why = "bad key length"; return e4index; }
@@ -1312,6 +1351,7 @@ int cdxUpdatePages(const std::string& path, const std::vector<CdxTagEdit>& edits
             putLe32(hb, 0, ed.root);
             putLe32(hb, 4, ed.freeHead);
             writes.push_back({te.headerAt, std::move(hb)});
+            if (cache) cache->pages[te.headerAt].replace(0, 8, hb);
         }
         end = ed.end;
     }
@@ -1326,17 +1366,22 @@ int cdxUpdatePages(const std::string& path, const std::vector<CdxTagEdit>& edits
     // Pages first (synced), then the header that tells readers they changed.
     for (const auto& [at, b] : writes) {
         if (!pwriteFull(fd, b.data(), b.size(), at)) { why = "cannot write the index file"; return e4write; }
-        if (b.size() == kPage) gPageWrites.fetch_add(1, std::memory_order_relaxed);
+        if (b.size() == kPage) {
+            gPageWrites.fetch_add(1, std::memory_order_relaxed);
+            if (cache) cache->pages[static_cast<std::uint32_t>(at)] = b;
+        }
     }
     if (end > size && ::ftruncate(fd, static_cast<off_t>(end)) != 0) { why = "cannot write the index file"; return e4write; }
-    if (sync && ::fdatasync(fd) != 0) { why = "cannot flush the index file"; return e4write; }
-    if (beforeClean && !beforeClean()) { why = "cannot flush the table"; return e4write; }
+    if (how.sync && ::fdatasync(fd) != 0) { why = "cannot flush the index file"; return e4write; }
+    if (how.beforeClean && !how.beforeClean()) { why = "cannot flush the table"; return e4write; }
     std::string info2(kInfoBytes, '\0');
-    putEngineBytes(info2, recCount, generation, end, seq);
+    putEngineBytes(info2, how.recCount, how.generation, end, seq);
     if (!pwriteFull(fd, info2.data() + 16, info2.size() - 16, 16)) {
         why = "cannot write the index file";
         return e4write;
     }
+    if (cache) cache->generation = how.generation;
+    forget.done = true;
     newEnd = end;
     return 0;
 }

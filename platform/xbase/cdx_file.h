@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/xbase/tag4.h"
@@ -129,13 +130,33 @@ private:
 // on while this runs.
 // 0; e4index (why set) when the pages do not allow it (nothing written);
 // e4write when a write failed (the file may be half changed: still dirty).
+//
+// A writer that alone writes the file (its table open exclusively) passes
+// the file open for writing and a page cache, which keeps the pages it read
+// and wrote for the generation it gave the file: the next change takes them
+// from there. With `expect` the file must still have that generation and
+// end (e4index otherwise, nothing written).
 struct CdxTagEdit {
     std::uint32_t headerAt = 0;
     std::vector<std::pair<bool, IndexEntry>> changes;  // true insert, false remove; in order
 };
-int cdxUpdatePages(const std::string& path, const std::vector<CdxTagEdit>& edits, std::uint32_t recCount,
-                   std::uint64_t generation, std::uint64_t& newEnd, std::string& why,
-                   const std::function<bool()>& beforeClean = {}, bool sync = true);
+struct CdxPageCache {
+    std::uint64_t generation = 0;
+    std::unordered_map<std::uint32_t, std::string> pages;  // by offset: pages, and tags' header heads
+    void clear() { generation = 0; pages.clear(); }
+};
+struct CdxPageUpdate {
+    std::uint32_t recCount = 0;
+    std::uint64_t generation = 0;  // the file's generation once changed
+    std::function<bool()> beforeClean;
+    bool sync = true;
+    int fd = -1;  // the file open for reading and writing; -1: opened by its path
+    CdxPageCache* cache = nullptr;
+    bool expect = false;
+    std::uint64_t expectGeneration = 0, expectEnd = 0;
+};
+int cdxUpdatePages(const std::string& path, const std::vector<CdxTagEdit>& edits, const CdxPageUpdate& how,
+                   std::uint64_t& newEnd, std::string& why);
 // Index pages written in place by this process so far.
 std::uint64_t cdxPageWrites();
 
@@ -159,6 +180,7 @@ bool cdxReadState(int fd, CdxInfo& info, std::uint64_t& pagesEnd);
 // Sets or clears the dirty byte in place (flushed to disk unless told not
 // to). 0 or e4write.
 int cdxSetDirty(const std::string& path, bool dirty, bool sync = true);
+int cdxSetDirty(int fd, bool dirty, bool sync);
 
 // Writes a file through a temporary beside it (".<name>.tmpXXXXXX", locked
 // while it exists), fsync, rename and a sync of the folder, so readers see the

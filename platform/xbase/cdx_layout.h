@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace sys {
@@ -39,6 +40,22 @@ inline std::uint32_t be32(const std::string& b, size_t at) {
     for (int i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<size_t>(i)]);
     return v;
 }
+// Pad bytes at the end of a key (keys are mostly padding when a wide text
+// field holds a short name: stepped over eight at a time).
+inline size_t trailingPad(const char* key, size_t klen, char pad) {
+    std::uint64_t pads;
+    std::memset(&pads, pad, sizeof pads);
+    size_t n = klen;
+    while (n >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, key + n - 8, 8);
+        if (w != pads) break;
+        n -= 8;
+    }
+    while (n > 0 && key[n - 1] == pad) --n;
+    return klen - n;
+}
+
 inline int bitsFor(std::uint64_t v) {
     int n = 0;
     while (v) { ++n; v >>= 1; }

@@ -42,6 +42,7 @@ namespace xbase {
 
 class MemoFile;
 class MappedFile;
+struct CdxPageCache;
 class CdxPages;
 struct CdxChange;
 struct CdxInfo;
@@ -319,6 +320,11 @@ private:
     std::uint64_t cdxGen_ = 0;  // generation of the index file our tags came from
     std::uint64_t cdxJournalStart_ = 0, cdxJournalEnd_ = 0;  // change journal read up to its end
     int cdxFd_ = -1;                 // the index file our unread tags come from
+    // Open exclusively: the index file open for writing, and the pages our
+    // changes in place last read and wrote (both go with the file).
+    int cdxWriteFd_ = -1;
+    std::unique_ptr<CdxPageCache> cdxWriteCache_;
+    int indexWriteFd();
     std::uint64_t cdxPagesEnd_ = 0;  // end of its pages
     std::unique_ptr<CdxPages> cdxPages_;  // page cache over cdxFd_
     mutable std::uint64_t pageSeq_ = 0;    // page-write sequence the cached pages belong to

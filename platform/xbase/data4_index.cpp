@@ -117,7 +117,9 @@ int Data4::appendJournal(const std::vector<CdxChange>& changes) {
 // sends the index to the repair path, and a checkpoint syncs the mark.
 int Data4::markIndexDirty() {
     if (!hasIndex_ || indexDirtyOnDisk_) return 0;
-    if (cdxSetDirty(cdxPath_, true, !logging()) != 0) return err(e4write, "cannot write the index file");
+    const int fd = indexWriteFd();
+    if ((fd >= 0 ? cdxSetDirty(fd, true, !logging()) : cdxSetDirty(cdxPath_, true, !logging())) != 0)
+        return err(e4write, "cannot write the index file");
     indexDirtyOnDisk_ = true;
     if (logging()) indexUnsynced_ = true;
     return 0;
@@ -321,11 +323,26 @@ int Data4::loadIndex(int openedFd, CdxInfo* infoOut) {
 }
 
 void Data4::closeIndexFile() {
+    if (cdxWriteFd_ >= 0) ::close(cdxWriteFd_);
+    cdxWriteFd_ = -1;
+    if (cdxWriteCache_) cdxWriteCache_->clear();
     pageSeqKnown_ = false;
     cdxHead_->unmap();
     if (cdxPages_) cdxPages_->reset(-1, 0);
     if (cdxFd_ >= 0) ::close(cdxFd_);
     cdxFd_ = -1;
+}
+
+// Only a table open exclusively keeps it: no other process then writes the
+// index file, and what replaces it here closes it (closeIndexFile).
+int Data4::indexWriteFd() {
+    if (!exclusive_ || readOnly_ || !hasIndex_) return -1;
+    if (cdxWriteFd_ < 0) {
+        cdxWriteFd_ = ::open(cdxPath_.c_str(), O_RDWR | O_CLOEXEC);
+        if (!cdxWriteCache_) cdxWriteCache_ = std::make_unique<CdxPageCache>();
+        cdxWriteCache_->clear();
+    }
+    return cdxWriteFd_;
 }
 
 void Data4::openPages() {
@@ -443,8 +460,12 @@ int Data4::savePages() {
     size_t changes = 0;
     for (auto& t : tags_) changes += t->unsaved.size();
     if (changes > unsavedLimit()) return 1;
+    // Opened exclusively, the file is checked as it is changed; shared, it may
+    // have been replaced: checked by its path before its journal is read.
+    const int fd = indexWriteFd();
     CdxInfo onDisk;
-    if (!cdxReadInfo(cdxPath_, onDisk) || onDisk.generation != cdxGen_ || onDisk.journalEnd != cdxJournalEnd_) return 1;
+    if (fd < 0 && (!cdxReadInfo(cdxPath_, onDisk) || onDisk.generation != cdxGen_ || onDisk.journalEnd != cdxJournalEnd_))
+        return 1;
     // Key changes other writers left in the change journal go into the pages
     // first, in their order, then ours.
     std::vector<CdxTagEdit> edits;
@@ -473,8 +494,17 @@ int Data4::savePages() {
     // Logged records are on the disk in the log; others are synced before the
     // index is marked clean. With the log, the pages are synced at its checkpoint.
     const bool logged = logging();
-    const int updated = cdxUpdatePages(cdxPath_, edits, static_cast<std::uint32_t>(recCount_), gen, end, why,
-                                       [this, logged] { return logged || syncData() == 0; }, !logged);
+    CdxPageUpdate how;
+    how.recCount = static_cast<std::uint32_t>(recCount_);
+    how.generation = gen;
+    how.beforeClean = [this, logged] { return logged || syncData() == 0; };
+    how.sync = !logged;
+    how.fd = fd;
+    how.cache = fd >= 0 ? cdxWriteCache_.get() : nullptr;
+    how.expect = true;
+    how.expectGeneration = cdxGen_;
+    how.expectEnd = cdxJournalEnd_;
+    const int updated = cdxUpdatePages(cdxPath_, edits, how, end, why);
     if (logged) indexUnsynced_ = true;
     if (!exclusive_) unlockByte(kPagesByte, 1);
     pageSeqKnown_ = false;
