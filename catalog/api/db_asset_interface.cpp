@@ -5,9 +5,15 @@
 #include <iterator>
 #include <memory>
 #include <thread>
+#include <type_traits>
 
 #include "catalog/tables/db_asset_columns.h"
 #include "catalog/tables/db_asset_table.h"
+#include "catalog/tables/db_category_tables.h"
+#include "catalog/tables/db_collection_tables.h"
+#include "catalog/tables/db_face_tables.h"
+#include "catalog/tables/db_keyword_tables.h"
+#include "catalog/tables/db_sync_device_tables.h"
 #include "catalog/tables/db_field_set_tables.h"
 #include "catalog/tables/db_file_type_table.h"
 #include "catalog/tables/db_folder_table.h"
@@ -70,16 +76,29 @@ int CDBAssetInterface::DeleteAssetNoFolderCheck(std::int64_t assetId, int, int n
     if (assetId == 0) return DB_BAD_ARGUMENT;
     if (ReadOnly()) return DB_READ_ONLY;
     CDBAssetTable* assets = Tables()->AssetTable();
+    CDBTableSet* tm = Tables();
     int status = DB_OK;
+    // Each removal by asset id: an asset without rows there is no failure.
+    auto removal = [&status](int rc) {
+        if (status == DB_OK && rc != DB_NOT_FOUND) status = rc;
+    };
     // Its thumbnails go first, also those left behind by an asset that is
-    // gone already; an asset without any is no failure.
-    for (CDBThumbTable* t : Tables()->ThumbTables()) {
-        if (status != DB_OK || !t->IsOpen()) continue;
-        const int rc = t->DeleteThumbnailsByAssetID(assetId);
-        if (rc != DB_NOT_FOUND) status = rc;
-    }
+    // gone already.
+    for (CDBThumbTable* t : tm->ThumbTables())
+        if (status == DB_OK && t->IsOpen()) removal(t->DeleteThumbnailsByAssetID(assetId));
+    // Its assignments and faces (with the persons of its hand-drawn faces).
+    if (status == DB_OK && tm->JoinCategoryAssetTable()->IsOpen())
+        removal(tm->JoinCategoryAssetTable()->DeleteRowsOfAsset(assetId));
+    if (status == DB_OK && tm->CollectionAssetTable()->IsOpen())
+        removal(tm->CollectionAssetTable()->DeleteAssetRows(assetId));
+    if (status == DB_OK && tm->JoinKeywordAssetTable()->IsOpen())
+        removal(tm->JoinKeywordAssetTable()->DeleteRowsOfAsset(assetId));
+    if (status == DB_OK && tm->FaceTable()->IsOpen()) removal(tm->FaceTable()->DeleteFacesOfAsset(assetId));
     CDBAssetRec rec;
     if (status == DB_OK) status = assets->GetAssetInfo(assetId, AssetMask::EXISTENCE, rec);
+    // Its files on sync devices wait for their deletion there.
+    if (status == DB_OK && tm->JoinSyncDeviceAssetTable()->IsOpen())
+        removal(tm->JoinSyncDeviceAssetTable()->FlagDeletedForAsset(assetId));
     if (status == DB_OK) status = assets->DeleteAssetWithDependants(assetId, 0);
     if (status == DB_OK) core_->NotifyChange(DB_CHANGE_ALL, notify);
     return status;
@@ -334,6 +353,11 @@ int CDBAssetInterface::GetAssetInfo(const std::int64_t* ids, int count, const vo
     return DB_OK;
 }
 
+int CDBAssetInterface::GetScanInfo(CDBAssetRec* recs, int count, const CDBAssetTable::ScanRequest& request) {
+    if (!recs || count <= 0) return DB_BAD_ARGUMENT;
+    return Tables()->AssetTable()->GetScanInfo(recs, count, request);
+}
+
 int CDBAssetInterface::CopyAsset(std::int64_t sourceId, std::int64_t folderId, const std::string& name,
                                  CDBAssetRec* rec) {
     if (sourceId == 0 || folderId == 0 || name.empty() || !rec) return DB_BAD_ARGUMENT;
@@ -370,6 +394,45 @@ int CDBAssetInterface::CopyAsset(std::int64_t sourceId, std::int64_t folderId, c
         for (std::size_t i = 0; i < rec->FieldValues->Count(); ++i) rec->FieldValues->At(i)->SetModified();
     rec->FieldMask = AssetMask::ADD;
     if ((status = assets->AddRecord(*rec)) != DB_OK) return status;
+
+    // The copy takes the source's assignments (in their first place) and
+    // its faces; a hand-drawn face keeps its person.
+    CDBTableSet* tm = Tables();
+    auto copyJoins = [&](auto* table) {
+        if (!table->IsOpen()) return DB_OK;
+        typename std::remove_pointer_t<decltype(table)>::List rows;
+        int rc = table->GetAssetJoinList(sourceId, rows);
+        for (std::size_t i = 0; rc == DB_OK && i < rows.Count(); ++i) {
+            auto row = *rows.At(i);
+            row.ID = 0;
+            row.ASSET_ID = rec->ASSET_ID;
+            row.SORT_ORDER = 0;
+            rc = table->AddRecord(row, false);
+        }
+        return rc;
+    };
+    if ((status = copyJoins(tm->JoinCategoryAssetTable())) != DB_OK) return status;
+    if ((status = copyJoins(tm->CollectionAssetTable())) != DB_OK) return status;
+    if ((status = copyJoins(tm->JoinKeywordAssetTable())) != DB_OK) return status;
+    if (tm->FaceTable()->IsOpen()) {
+        CDBFaceList faces;
+        if ((status = tm->FaceTable()->GetAssetFaceList(sourceId, faces)) != DB_OK) return status;
+        for (std::size_t i = 0; i < faces.Count(); ++i) {
+            CDBFaceRec face = *faces.At(i);
+            const std::int64_t sourceFace = face.FACE_ID;
+            face.FACE_ID = 0;
+            face.ASSET_ID = rec->ASSET_ID;
+            if ((status = tm->FaceTable()->AddRecord(face)) != DB_OK) return status;
+            if (face.ISMANUAL != 1) continue;
+            int found = 0;
+            CDBManualFacePersonRec link;
+            if ((status = tm->ManualFacePersonTable()->FindPersonByFaceID(sourceFace, found, link.PERSON_ID)) != DB_OK)
+                return status;
+            if (!found) continue;
+            link.FACE_ID = face.FACE_ID;
+            if ((status = tm->ManualFacePersonTable()->AddRecord(link)) != DB_OK) return status;
+        }
+    }
 
     CDBThumbnailInterface* thumbs = core_->ThumbnailInterface();
     CDBThumbDefnList defns;

@@ -91,6 +91,9 @@ public:
     // Which ratings (0 to 5) occur among the assets: 2 when every listed
     // asset has it, else 1. 1017 when an id is not in the catalog.
     int GetRatingStatusList(const std::int64_t* ids, int count, std::map<int, int>* states);
+    // The scan state of each record (found by folder and name), by the Asset
+    // table's rules; 1030 without records.
+    int GetScanInfo(CDBAssetRec* recs, int count, const CDBAssetTable::ScanRequest& request);
     int AssetNameExists(std::int64_t folderId, const std::string& name);
     int FireUpdateAssetsNotification();
 

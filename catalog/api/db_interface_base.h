@@ -6,6 +6,7 @@
 #include "catalog/engine/db_codes.h"
 #include "catalog/tables/db_table_set.h"
 
+
 namespace cat {
 
 class CDBAssetInterface;
@@ -15,6 +16,15 @@ class CDBThumbnailInterface;
 class CDBFieldSetInterface;
 class CDBLookupListInterface;
 class CDBActivityInterface;
+class CDBCategoryInterface;
+class CDBCollectionInterface;
+class CDBKeywordInterface;
+class CDBFileTypeInterface;
+class CDBSyncDeviceInterface;
+class CDBImportInterface;
+class CDBFaceRecognitionInterface;
+class CDBMaintenanceInterface;
+class IDBCatalogWork;
 
 // The connection as its interfaces see it. Each interface is null while the
 // connection has not made them.
@@ -27,6 +37,16 @@ public:
     virtual CDBFieldSetInterface* FieldSetInterface() const = 0;
     virtual CDBLookupListInterface* LookupListInterface() const = 0;
     virtual CDBActivityInterface* ActivityInterface() const = 0;
+    virtual CDBCategoryInterface* CategoryInterface() const = 0;
+    virtual CDBCollectionInterface* CollectionInterface() const = 0;
+    virtual CDBKeywordInterface* KeywordInterface() const = 0;
+    virtual CDBFileTypeInterface* FileTypeInterface() const = 0;
+    virtual CDBSyncDeviceInterface* SyncDeviceInterface() const = 0;
+    virtual CDBImportInterface* ImportInterface() const = 0;
+    virtual CDBFaceRecognitionInterface* FaceRecognitionInterface() const = 0;
+    virtual CDBMaintenanceInterface* MaintenanceInterface() const = 0;
+    // The whole-catalog work of the table manager; null while not connected.
+    virtual IDBCatalogWork* CatalogWork() const = 0;
 };
 
 class CDBInterfaceBase {

@@ -5,9 +5,14 @@
 #include <unordered_set>
 
 #include "catalog/api/db_asset_interface.h"
+#include "catalog/engine/db_catalog_folder.h"
 
 #include "catalog/tables/db_asset_table.h"
+#include "catalog/tables/db_category_tables.h"
+#include "catalog/tables/db_face_tables.h"
 #include "catalog/tables/db_field_set_tables.h"
+#include "catalog/tables/db_keyword_tables.h"
+#include "catalog/tables/db_file_type_table.h"
 #include "catalog/tables/db_lookup_list_table.h"
 #include "platform/xbase/code4.h"
 #include "platform/xbase/data4.h"
@@ -280,6 +285,91 @@ int CDBQueryInterface::GetBrowseInfo(CDBAssetLookupItem* items, int count, const
     return status;
 }
 
+int CDBQueryInterface::flagAssets(const CDBIDVector& assetIds, std::vector<int>* flags,
+                                  const std::set<std::int64_t>& members) {
+    for (std::size_t i = 0; i < assetIds.size(); ++i) (*flags)[i] = members.count(assetIds[i]) ? 1 : 0;
+    return DB_OK;
+}
+
+namespace {
+// The assets assigned to the groups or to groups below them.
+int GroupMembers(CDBTreeTable* tree, CDBAssetJoinTable* joins, const CDBIDVector& groups, std::set<std::int64_t>& out) {
+    if (!tree || !joins || !tree->IsOpen() || !joins->IsOpen()) return DB_TABLE_NOT_OPEN;
+    for (std::int64_t g : groups) {
+        CDBIDVector below;
+        int rc = tree->GetSubtreeIDs(g, below);
+        if (rc == DB_NOT_FOUND) continue;
+        for (std::size_t i = 0; rc == DB_OK && i < below.size(); ++i) {
+            CDBIDVector ids;
+            if ((rc = joins->GetGroupAssetIDs(below[i], ids)) == DB_OK) out.insert(ids.begin(), ids.end());
+        }
+        if (rc != DB_OK) return rc;
+    }
+    return DB_OK;
+}
+}  // namespace
+
+int CDBQueryInterface::AreAssetsInCategories(const CDBIDVector& assetIds, std::vector<int>* flags,
+                                             const CDBIDVector& categoryIds, int) {
+    if (!flags || assetIds.empty() || flags->size() != assetIds.size()) return DB_BAD_ARGUMENT;
+    std::set<std::int64_t> members;
+    const int rc = GroupMembers(Tables()->CategoryTable(), Tables()->JoinCategoryAssetTable(), categoryIds, members);
+    return rc == DB_OK ? flagAssets(assetIds, flags, members) : rc;
+}
+
+int CDBQueryInterface::AreAssetsInKeywords(const CDBIDVector& assetIds, std::vector<int>* flags,
+                                           const CDBIDVector& keywordIds, int) {
+    if (!flags || assetIds.empty() || flags->size() != assetIds.size()) return DB_BAD_ARGUMENT;
+    std::set<std::int64_t> members;
+    const int rc = GroupMembers(Tables()->KeywordTable(), Tables()->JoinKeywordAssetTable(), keywordIds, members);
+    return rc == DB_OK ? flagAssets(assetIds, flags, members) : rc;
+}
+
+int CDBQueryInterface::AreAssetsInPersons(const CDBIDVector& assetIds, std::vector<int>* flags,
+                                          const CDBIDVector& personIds, int) {
+    if (!flags || assetIds.empty() || flags->size() != assetIds.size()) return DB_BAD_ARGUMENT;
+    CDBTableSet* tm = Tables();
+    CDBFaceTable* faces = tm->FaceTable();
+    CDBRecognizedPersonTable* named = tm->RecognizedPersonTable();
+    CDBManualFacePersonTable* drawn = tm->ManualFacePersonTable();
+    if (!faces || !named || !drawn || !faces->IsOpen() || !named->IsOpen() || !drawn->IsOpen()) return DB_TABLE_NOT_OPEN;
+    const std::set<std::int64_t> wanted(personIds.begin(), personIds.end());
+    std::set<std::int64_t> members;
+    // Each asset's faces, named through their descriptor or by hand.
+    for (std::int64_t asset : std::set<std::int64_t>(assetIds.begin(), assetIds.end())) {
+        CDBFaceList list;
+        int rc = faces->GetAssetFaceList(asset, list);
+        for (std::size_t i = 0; rc == DB_OK && i < list.Count() && !members.count(asset); ++i) {
+            const CDBFaceRec& f = *list.At(i);
+            int found = 0, state = 0;
+            std::int64_t person = 0;
+            double distance = 0;
+            if (f.ISMANUAL == 1) rc = drawn->FindPersonByFaceID(f.FACE_ID, found, person);
+            else if (f.DESC_ID > 0) rc = named->FindByDescriptorID(f.DESC_ID, found, person, state, distance);
+            if (rc == DB_OK && found && wanted.count(person)) members.insert(asset);
+        }
+        if (rc != DB_OK) return rc;
+    }
+    return flagAssets(assetIds, flags, members);
+}
+
+int CDBQueryInterface::GetReScanVector(std::unique_ptr<CDBIDVector>* out) {
+    if (!out) return DB_BAD_ARGUMENT;
+    *out = Tables()->AssetTable()->TakeRescanVector();
+    return DB_OK;
+}
+
+int CDBQueryInterface::GetBasicFileStatistics(CDBAssetTable::BasicFileStatistics* stats, unsigned option,
+                                              const volatile unsigned char* cancel) {
+    if (!stats) return DB_BAD_ARGUMENT;
+    return Tables()->AssetTable()->GetBasicFileStatistics(*stats, option, cancel);
+}
+
+int CDBQueryInterface::GetAssetType2Count(long* count) {
+    if (!count) return DB_BAD_ARGUMENT;
+    return Tables()->AssetTable()->GetAssetType2Count(*count);
+}
+
 int CDBQueryInterface::GetQueuedAssets(std::vector<CDBAssetRec>* out, std::uint64_t mask) {
     if (!out) return DB_BAD_ARGUMENT;
     CDBAssetInterface* reader = core_->AssetInterface();
@@ -322,10 +412,14 @@ CDBTimestamp NowInYear(int year) {
 bool RangeIsValid(CDBTimestamp start, CDBTimestamp end) { return end == 0 || start / kTicksPerMs <= end / kTicksPerMs; }
 }  // namespace
 
-int CDBQueryInterface::prepareDateQuery(std::int64_t dateField, std::int64_t boolField, int boolValue, int typeCount,
-                                        DateQuery& q) {
+int CDBQueryInterface::prepareDateQuery(std::int64_t dateField, std::int64_t boolField, int boolValue,
+                                        const std::int64_t* assetTypes, int typeCount, DateQuery& q) {
     if (dateField == 0) return DB_BAD_ARGUMENT;
-    if (typeCount > 0) return DB_NOT_IMPLEMENTED;
+    if (typeCount > 0) {
+        if (!assetTypes) return DB_BAD_ARGUMENT;
+        q.assetTypes = assetTypes;
+        q.typeCount = typeCount;
+    }
     CDBFieldSetFieldTable* fields = Tables()->FieldSetFieldTable();
     CDBFieldSetFieldRec def;
     int status = fields->FindFieldByID(dateField, def);
@@ -343,16 +437,27 @@ int CDBQueryInterface::prepareDateQuery(std::int64_t dateField, std::int64_t boo
     return DB_OK;
 }
 
-bool CDBQueryInterface::datedRowFits(const DateQuery& q) {
+bool CDBQueryInterface::datedRowFits(DateQuery& q) {
     CDBAssetTable* assets = Tables()->AssetTable();
-    if (assets->GetData4()->deleted() || assets->GetIDField("FILE_TP_ID") == 1) return false;
+    const std::int64_t fileType = assets->GetIDField("FILE_TP_ID");
+    if (assets->GetData4()->deleted() || fileType == 1) return false;
     if (assets->GetTimeStampField(q.dateCol.c_str()) == 0) return false;
     if (!q.flagCol.empty() && assets->TestFlagField(q.flagCol, q.flagOn)) return false;
     if (q.excludeOnline && (assets->GetIntField("QELONLINE") == 1 || assets->GetIntField("ISREMOTE") == 1)) return false;
-    return !(q.excludeOrphans && assets->GetIntField("ISORPHAN") == 1);
+    if (q.excludeOrphans && assets->GetIntField("ISORPHAN") == 1) return false;
+    if (q.typeCount <= 0) return true;
+    // Each file type is asked of the asset types' join once per query.
+    auto known = q.fileTypeFits.find(fileType);
+    if (known == q.fileTypeFits.end()) {
+        int inSet = 0;
+        CDBJoinAssetTypeFileTypeTable* joins = Tables()->JoinAssetTypeFileTypeTable();
+        if (joins) (void)joins->IsFileTypeInAssetTypes(fileType, q.assetTypes, q.typeCount, inSet);
+        known = q.fileTypeFits.emplace(fileType, inSet != 0).first;
+    }
+    return known->second;
 }
 
-int CDBQueryInterface::walkDates(const DateQuery& q, CDBTimestamp from,
+int CDBQueryInterface::walkDates(DateQuery& q, CDBTimestamp from,
                                  const std::function<bool(CDBTimestamp)>& visit) {
     CDBAssetTable* assets = Tables()->AssetTable();
     int status = assets->SeekDateTag(from, q.dateCol);
@@ -367,11 +472,11 @@ int CDBQueryInterface::walkDates(const DateQuery& q, CDBTimestamp from,
 }
 
 int CDBQueryInterface::GetAssetsOnDate(std::int64_t dateField, std::int64_t boolField, int boolValue, CDBTimestamp day,
-                                       const std::int64_t*, int typeCount, CDBIDVector* ids) {
+                                       const std::int64_t* assetTypes, int typeCount, CDBIDVector* ids) {
     if (!ids || day < kTicksPerMs) return DB_BAD_ARGUMENT;
     DateQuery q;
     q.excludeOnline = false;
-    int status = prepareDateQuery(dateField, boolField, boolValue, typeCount, q);
+    int status = prepareDateQuery(dateField, boolField, boolValue, assetTypes, typeCount, q);
     if (status != DB_OK) return status;
     const CDBTimestamp first = day - day % kTicksPerDay, next = first + kTicksPerDay;
     CDBAssetTable* assets = Tables()->AssetTable();
@@ -383,12 +488,12 @@ int CDBQueryInterface::GetAssetsOnDate(std::int64_t dateField, std::int64_t bool
 }
 
 int CDBQueryInterface::GetDateCount(std::int64_t dateField, std::int64_t boolField, int boolValue, CDBTimestamp start,
-                                    CDBTimestamp end, int granularity, const std::int64_t*, int typeCount,
+                                    CDBTimestamp end, int granularity, const std::int64_t* assetTypes, int typeCount,
                                     std::map<CDBTimestamp, CDBIDVector>* counts, int excludeOrphans) {
     if (!counts || !RangeIsValid(start, end) || granularity < 0 || granularity > 2) return DB_BAD_ARGUMENT;
     DateQuery q;
     q.excludeOrphans = excludeOrphans != 0;
-    int status = prepareDateQuery(dateField, boolField, boolValue, typeCount, q);
+    int status = prepareDateQuery(dateField, boolField, boolValue, assetTypes, typeCount, q);
     if (status != DB_OK) return status;
     CDBAssetTable* assets = Tables()->AssetTable();
     return walkDates(q, start, [&](CDBTimestamp t) {
@@ -404,14 +509,14 @@ int CDBQueryInterface::GetDateCount(std::int64_t dateField, std::int64_t boolFie
 }
 
 int CDBQueryInterface::GetDateRange(std::int64_t dateField, std::int64_t boolField, int boolValue, CDBTimestamp start,
-                                    CDBTimestamp end, const std::int64_t*, int typeCount, CDBTimestamp* earliest,
+                                    CDBTimestamp end, const std::int64_t* assetTypes, int typeCount, CDBTimestamp* earliest,
                                     CDBTimestamp* latest) {
     if (!earliest || !latest) return DB_BAD_ARGUMENT;
     *earliest = NowInYear(1995);
     *latest = NowInYear(2004);
     if (!RangeIsValid(start, end)) return DB_BAD_ARGUMENT;
     DateQuery q;
-    int status = prepareDateQuery(dateField, boolField, boolValue, typeCount, q);
+    int status = prepareDateQuery(dateField, boolField, boolValue, assetTypes, typeCount, q);
     if (status != DB_OK) return status;
     CDBTimestamp first = 0, last = 0;
     // The first fitting key is the earliest; the walk goes on to the last
@@ -430,11 +535,11 @@ int CDBQueryInterface::GetDateRange(std::int64_t dateField, std::int64_t boolFie
     return DB_OK;
 }
 
-int CDBQueryInterface::GetNextDate(std::int64_t dateField, std::int64_t boolField, int boolValue, const std::int64_t*,
-                                   int typeCount, CDBTimestamp date, CDBTimestamp* next) {
+int CDBQueryInterface::GetNextDate(std::int64_t dateField, std::int64_t boolField, int boolValue,
+                                   const std::int64_t* assetTypes, int typeCount, CDBTimestamp date, CDBTimestamp* next) {
     if (!next) return DB_BAD_ARGUMENT;
     DateQuery q;
-    int status = prepareDateQuery(dateField, boolField, boolValue, typeCount, q);
+    int status = prepareDateQuery(dateField, boolField, boolValue, assetTypes, typeCount, q);
     if (status != DB_OK) return status;
     CDBTimestamp found = 0;
     status = walkDates(q, date, [&](CDBTimestamp t) {
@@ -449,10 +554,10 @@ int CDBQueryInterface::GetNextDate(std::int64_t dateField, std::int64_t boolFiel
 }
 
 int CDBQueryInterface::GetPreviousDate(std::int64_t dateField, std::int64_t boolField, int boolValue,
-                                       const std::int64_t*, int typeCount, CDBTimestamp date, CDBTimestamp* previous) {
+                                       const std::int64_t* assetTypes, int typeCount, CDBTimestamp date, CDBTimestamp* previous) {
     if (!previous) return DB_BAD_ARGUMENT;
     DateQuery q;
-    int status = prepareDateQuery(dateField, boolField, boolValue, typeCount, q);
+    int status = prepareDateQuery(dateField, boolField, boolValue, assetTypes, typeCount, q);
     if (status != DB_OK) return status;
     CDBAssetTable* assets = Tables()->AssetTable();
     xbase::Data4* d = assets->GetData4();
@@ -516,26 +621,7 @@ int CDBQueryInterface::GetAutoCategoryItems(std::int64_t fieldId, std::vector<st
 
 int CDBQueryInterface::GetPhotoDiscVersion(int* version, const std::string& folder) {
     if (!version) return DB_BAD_ARGUMENT;
-    *version = 0;
-    // A context of its own, reading only: the folder is another catalog.
-    xbase::Code4 code;
-    code.readOnly = 1;
-    code.errOpen = 0;
-    code.autoOpen = 0;
-    xbase::Data4 config;
-    if (config.open(code, (folder + "/Config.dbf").c_str()) != 0) return DB_OK;
-    if (config.top() == 0 && !config.eof()) {
-        xbase::Field4 major(config, "MAJOR_VER"), minor(config, "MINOR_VER");
-        if (major.isValid() && minor.isValid()) {
-            const long ma = major.getLong(), mi = minor.getLong();
-            if (ma == 0) *version = 3;
-            else if (ma == 1 && mi == 0) *version = 4;
-            else if (ma == 1 && mi == 2) *version = 5;
-            else if (ma == 1 && mi == 3) *version = 7;
-            else if (ma == 1 && mi == 4) *version = 8;
-        }
-    }
-    config.close();
+    *version = CatalogGenerationInFolder(folder);
     return DB_OK;
 }
 

@@ -5,12 +5,15 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "catalog/api/db_interface_base.h"
 #include "catalog/engine/db_records.h"
 #include "catalog/engine/query_result_queue.h"
+#include "catalog/tables/db_asset_table.h"
 
 namespace cat {
 
@@ -90,8 +93,8 @@ public:
     // not indexed: 1043), optionally leaving out assets whose Boolean field
     // equals the value. Deleted assets, folder entries (file type 1) and
     // assets without a date are always left out; all but GetAssetsOnDate
-    // also leave out online and remote assets. Asset-type filters are not
-    // supported here (a count above 0 gives 1042).
+    // also leave out online and remote assets. With asset type ids, an asset
+    // whose file type belongs to none of them is left out.
     //
     // The ids of the assets dated on the day (UTC) of the date.
     int GetAssetsOnDate(std::int64_t dateField, std::int64_t boolField, int boolValue, CDBTimestamp day,
@@ -135,12 +138,35 @@ public:
     // for anything else, a missing file or an empty table. Always 1013.
     int GetPhotoDiscVersion(int* version, const std::string& folder);
 
+    // One flag per asset id: 1 when the asset is assigned to one of the
+    // categories (keywords) given or to one below them, or shows one of the
+    // persons (on a face named through its descriptor or by hand). The flag
+    // list must be as long as the id list and not empty (else 1030).
+    int AreAssetsInCategories(const CDBIDVector& assetIds, std::vector<int>* flags, const CDBIDVector& categoryIds,
+                              int searchFlags);
+    int AreAssetsInKeywords(const CDBIDVector& assetIds, std::vector<int>* flags, const CDBIDVector& keywordIds,
+                            int searchFlags);
+    int AreAssetsInPersons(const CDBIDVector& assetIds, std::vector<int>* flags, const CDBIDVector& personIds,
+                           int searchFlags);
+    // Hands over the ids of merged assets that wait for a rescan; the next
+    // call gets none.
+    int GetReScanVector(std::unique_ptr<CDBIDVector>* out);
+    // Whole-catalog figures (option bit 0 counts orphans apart only); 1059
+    // when the cancel flag is raised.
+    int GetBasicFileStatistics(CDBAssetTable::BasicFileStatistics* stats, unsigned option,
+                               const volatile unsigned char* cancel);
+    // The assets of asset type 2 that are not online; 1024 while a table it
+    // needs is not open.
+    int GetAssetType2Count(long* count);
+
     // The assets queued for processing, read with the mask (no field values).
     int GetQueuedAssets(std::vector<CDBAssetRec>* out, std::uint64_t mask);
     // The tagged assets, read with the mask and field ids.
     int GetTaggedAssets(const CDBIDVector& fieldIds, std::uint64_t mask, CDBAssetList* out);
 
 private:
+    // The flags of AreAssetsIn...: the assets among those the groups give.
+    int flagAssets(const CDBIDVector& assetIds, std::vector<int>* flags, const std::set<std::int64_t>& members);
     // One item of GetAssetIDList; added tells whether it was added here.
     int lookupItem(CDBAssetLookupItem& item, bool addMissing, bool& added);
     struct DateQuery {
@@ -148,13 +174,17 @@ private:
         int flagOn = 0;
         bool excludeOnline = true;
         bool excludeOrphans = false;
+        const std::int64_t* assetTypes = nullptr;
+        int typeCount = 0;
+        std::map<std::int64_t, bool> fileTypeFits;  // file type id: whether it belongs to the asset types
     };
-    int prepareDateQuery(std::int64_t dateField, std::int64_t boolField, int boolValue, int typeCount, DateQuery& q);
+    int prepareDateQuery(std::int64_t dateField, std::int64_t boolField, int boolValue, const std::int64_t* assetTypes,
+                         int typeCount, DateQuery& q);
     // Whether the asset table's current row takes part in the query.
-    bool datedRowFits(const DateQuery& q);
+    bool datedRowFits(DateQuery& q);
     // Visits the fitting rows from the first key at or after from, in date
     // order, until visit answers false.
-    int walkDates(const DateQuery& q, CDBTimestamp from, const std::function<bool(CDBTimestamp)>& visit);
+    int walkDates(DateQuery& q, CDBTimestamp from, const std::function<bool(CDBTimestamp)>& visit);
 };
 
 }  // namespace cat

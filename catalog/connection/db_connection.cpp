@@ -8,6 +8,14 @@
 
 #include "catalog/api/db_activity_interface.h"
 #include "catalog/api/db_asset_interface.h"
+#include "catalog/api/db_category_interface.h"
+#include "catalog/api/db_collection_interface.h"
+#include "catalog/api/db_keyword_interface.h"
+#include "catalog/api/db_file_type_interface.h"
+#include "catalog/api/db_sync_device_interface.h"
+#include "catalog/api/db_import_interface.h"
+#include "catalog/api/db_face_recognition_interface.h"
+#include "catalog/api/db_maintenance_interface.h"
 #include "catalog/api/db_field_set_interface.h"
 #include "catalog/api/db_folder_interface.h"
 #include "catalog/api/db_lookup_list_interface.h"
@@ -335,6 +343,14 @@ int CDBConnectionCore::CreateInterfaces() {
     fieldSet_ = std::make_unique<CDBFieldSetInterface>(this);
     lookupList_ = std::make_unique<CDBLookupListInterface>(this);
     activity_ = std::make_unique<CDBActivityInterface>(this);
+    category_ = std::make_unique<CDBCategoryInterface>(this);
+    collection_ = std::make_unique<CDBCollectionInterface>(this);
+    keyword_ = std::make_unique<CDBKeywordInterface>(this);
+    fileType_ = std::make_unique<CDBFileTypeInterface>(this);
+    syncDevice_ = std::make_unique<CDBSyncDeviceInterface>(this);
+    import_ = std::make_unique<CDBImportInterface>(this);
+    faceRecognition_ = std::make_unique<CDBFaceRecognitionInterface>(this);
+    maintenance_ = std::make_unique<CDBMaintenanceInterface>(this);
     // The calendar's thumbnail fall-back looks for a day's assets through
     // the query interface.
     if (CDBDateInfoTable* days = tables_ ? tables_->DateInfoTable() : nullptr) {
@@ -343,11 +359,19 @@ int CDBConnectionCore::CreateInterfaces() {
                                           static_cast<int>(o.AssetTypes.size()), &ids);
         });
     }
+    // The asset merge reads every field of an incoming asset: the asset
+    // interface says which those are.
+    if (CDBAssetTable* assets = tables_ ? tables_->AssetTable() : nullptr) {
+        assets->SetFieldInitializer([asset = asset_.get()](CDBFieldValueRecMap& values, CDBIDVector& ids) {
+            return asset->InitFields(&values, &ids, nullptr, 1);
+        });
+    }
     return DB_OK;
 }
 
 void CDBConnectionCore::releaseAllInterfaces() {
     if (CDBDateInfoTable* days = tables_ ? tables_->DateInfoTable() : nullptr) days->SetDayAssetQuery(nullptr);
+    if (CDBAssetTable* assets = tables_ ? tables_->AssetTable() : nullptr) assets->SetFieldInitializer(nullptr);
     asset_.reset();
     folder_.reset();
     query_.reset();
@@ -355,6 +379,14 @@ void CDBConnectionCore::releaseAllInterfaces() {
     fieldSet_.reset();
     lookupList_.reset();
     activity_.reset();
+    category_.reset();
+    collection_.reset();
+    keyword_.reset();
+    fileType_.reset();
+    syncDevice_.reset();
+    import_.reset();
+    faceRecognition_.reset();
+    maintenance_.reset();
 }
 
 CDBConnection::CDBConnection() : core_(std::make_unique<CDBConnectionCore>(this)) {}

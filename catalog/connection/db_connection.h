@@ -49,6 +49,15 @@ public:
     CDBFieldSetInterface* FieldSetInterface() const override { return fieldSet_.get(); }
     CDBLookupListInterface* LookupListInterface() const override { return lookupList_.get(); }
     CDBActivityInterface* ActivityInterface() const override { return activity_.get(); }
+    CDBCategoryInterface* CategoryInterface() const override { return category_.get(); }
+    CDBCollectionInterface* CollectionInterface() const override { return collection_.get(); }
+    CDBKeywordInterface* KeywordInterface() const override { return keyword_.get(); }
+    CDBFileTypeInterface* FileTypeInterface() const override { return fileType_.get(); }
+    CDBSyncDeviceInterface* SyncDeviceInterface() const override { return syncDevice_.get(); }
+    CDBImportInterface* ImportInterface() const override { return import_.get(); }
+    CDBFaceRecognitionInterface* FaceRecognitionInterface() const override { return faceRecognition_.get(); }
+    CDBMaintenanceInterface* MaintenanceInterface() const override { return maintenance_.get(); }
+    IDBCatalogWork* CatalogWork() const override { return tables_.get(); }
 
 private:
     int createKitAndManager();
@@ -63,6 +72,14 @@ private:
     std::unique_ptr<CDBFieldSetInterface> fieldSet_;
     std::unique_ptr<CDBLookupListInterface> lookupList_;
     std::unique_ptr<CDBActivityInterface> activity_;
+    std::unique_ptr<CDBCategoryInterface> category_;
+    std::unique_ptr<CDBCollectionInterface> collection_;
+    std::unique_ptr<CDBKeywordInterface> keyword_;
+    std::unique_ptr<CDBFileTypeInterface> fileType_;
+    std::unique_ptr<CDBSyncDeviceInterface> syncDevice_;
+    std::unique_ptr<CDBImportInterface> import_;
+    std::unique_ptr<CDBFaceRecognitionInterface> faceRecognition_;
+    std::unique_ptr<CDBMaintenanceInterface> maintenance_;
 };
 
 class CDBConnection {
@@ -89,6 +106,14 @@ public:
     CDBFieldSetInterface* GetFieldSetInterface() const { return core_->FieldSetInterface(); }
     CDBLookupListInterface* GetLookupListInterface() const { return core_->LookupListInterface(); }
     CDBActivityInterface* GetActivityInterface() const { return core_->ActivityInterface(); }
+    CDBCategoryInterface* GetCategoryInterface() const { return core_->CategoryInterface(); }
+    CDBCollectionInterface* GetCollectionInterface() const { return core_->CollectionInterface(); }
+    CDBKeywordInterface* GetKeywordInterface() const { return core_->KeywordInterface(); }
+    CDBFileTypeInterface* GetFileTypeInterface() const { return core_->FileTypeInterface(); }
+    CDBSyncDeviceInterface* GetSyncDeviceInterface() const { return core_->SyncDeviceInterface(); }
+    CDBImportInterface* GetImportInterface() const { return core_->ImportInterface(); }
+    CDBFaceRecognitionInterface* GetFaceRecognitionInterface() const { return core_->FaceRecognitionInterface(); }
+    CDBMaintenanceInterface* GetMaintenanceInterface() const { return core_->MaintenanceInterface(); }
     CDBConnectionCore* Core() const { return core_.get(); }
 
 private:

@@ -4,12 +4,20 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
 
 #include "catalog/engine/catalog_strings.h"
 #include "catalog/connection/db_connection.h"
 #include "catalog/engine/db_records.h"
 #include "catalog/tables/db_asset_table.h"
+#include "catalog/tables/db_backup_tables.h"
+#include "catalog/tables/db_category_tables.h"
+#include "catalog/tables/db_collection_tables.h"
+#include "catalog/tables/db_face_tables.h"
+#include "catalog/tables/db_import_tables.h"
+#include "catalog/tables/db_keyword_tables.h"
+#include "catalog/tables/db_sync_device_tables.h"
 #include "catalog/tables/db_new_catalog_fields.h"
 #include "catalog/tables/db_sub_table.h"
 #include "catalog/tables/db_field_set_tables.h"
@@ -47,6 +55,29 @@ CDBTableManager::CDBTableManager(CDBConnectionCore* core) : core_(core) {
     dateInfo_ = std::make_unique<CDBDateInfoTable>(core);
     activity_ = std::make_unique<CDBActivityTable>(core);
     joinActivity_ = std::make_unique<CDBJoinActivityAssetTable>(core);
+    categoryRoot_ = std::make_unique<CDBCategoryRootTable>(core);
+    category_ = std::make_unique<CDBCategoryTable>(core);
+    joinCategory_ = std::make_unique<CDBJoinCategoryAssetTable>(core);
+    keyword_ = std::make_unique<CDBKeywordTable>(core);
+    joinKeyword_ = std::make_unique<CDBJoinKeywordAssetTable>(core);
+    collectionRoot_ = std::make_unique<CDBCollectionRootTable>(core);
+    collection_ = std::make_unique<CDBCollectionTable>(core);
+    collectionAsset_ = std::make_unique<CDBCollectionAssetTable>(core);
+    collectionQuery_ = std::make_unique<CDBCollectionQueryTable>(core);
+    importRoot_ = std::make_unique<CDBImportRootTable>(core);
+    import_ = std::make_unique<CDBImportTable>(core);
+    person_ = std::make_unique<CDBPersonTable>(core);
+    personThumb_ = std::make_unique<CDBPersonThumbTable>(core);
+    face_ = std::make_unique<CDBFaceTable>(core);
+    faceDescriptor_ = std::make_unique<CDBFaceDescriptorTable>(core);
+    recognizedPerson_ = std::make_unique<CDBRecognizedPersonTable>(core);
+    manualFacePerson_ = std::make_unique<CDBManualFacePersonTable>(core);
+    syncDevice_ = std::make_unique<CDBSyncDeviceTable>(core);
+    joinSyncDevice_ = std::make_unique<CDBJoinSyncDeviceAssetTable>(core);
+    backupRoot_ = std::make_unique<CDBBackupRootTable>(core);
+    backupUnit_ = std::make_unique<CDBBackupUnitTable>(core);
+    joinBackup_ = std::make_unique<CDBJoinBackupAssetTable>(core);
+    backupAsset_ = std::make_unique<CDBBackupAssetTable>(core);
     joinAssetTypeFileType_->SetSiblings(assetType_.get(), fileType_.get());
 }
 
@@ -92,21 +123,72 @@ int CDBTableManager::CreateTables() {
     return DB_OK;
 }
 
+int CDBTableManager::OpenAll(std::initializer_list<CDBTableBase*> tables, int rebuild) {
+    for (CDBTableBase* t : tables) {
+        const int rc = t->Open(rebuild);
+        // A table a catalog made before it existed lacks stays closed where
+        // it could not be added (a read-only open).
+        if (rc == DB_TABLE_MISSING && core_->OpenMode() == DB_MODE_READONLY && addedTables_.count(t)) continue;
+        if (rc != DB_OK) return rc;
+    }
+    return DB_OK;
+}
+
+std::vector<CDBTableBase*> CDBTableManager::OrganisingTables() const {
+    return {personThumb_.get(), person_.get(),          face_.get(),           recognizedPerson_.get(),
+            manualFacePerson_.get(), faceDescriptor_.get(), category_.get(),   categoryRoot_.get(),
+            collection_.get(),  collectionRoot_.get(),  collectionAsset_.get(), collectionQuery_.get(),
+            keyword_.get(),     importRoot_.get(),      import_.get(),         joinCategory_.get(),
+            joinKeyword_.get(), syncDevice_.get(),      joinSyncDevice_.get(), backupRoot_.get(),
+            backupUnit_.get(),  joinBackup_.get()};
+}
+
+int CDBTableManager::AddMissingOrganisingTables() {
+    // A catalog made before these tables existed has none of their files:
+    // they are made, empty, on its first writable open. One that has some
+    // of them has lost the others, and its open fails as for any lost table.
+    addedTables_.clear();
+    const std::vector<CDBTableBase*> tables = OrganisingTables();
+    for (CDBTableBase* t : tables) {
+        std::error_code ec;
+        if (std::filesystem::exists(t->FilePath(t->TableName(), "dbf"), ec)) return DB_OK;
+    }
+    for (CDBTableBase* t : tables) addedTables_.insert(t);
+    if (core_->OpenMode() == DB_MODE_READONLY || initializing_) return DB_OK;
+    for (CDBTableBase* t : tables)
+        if (const int rc = t->Create(); rc != DB_OK) return rc;
+    core_->LogError(DB_OK, "Information",
+                    "The catalog's tables of categories, keywords, collections, people, imports, sync devices and "
+                    "backups were added.");
+    return DB_OK;
+}
+
 int CDBTableManager::OpenTables(int rebuild) {
-    // Configuration first, then the folder tables, the file types, the lookup
-    // lists, the assets and the word index. A missing table fails the open.
-    for (CDBTableBase* t : std::initializer_list<CDBTableBase*>{config_.get(), folder_.get(), folderRoot_.get()}) {
-        const int rc = t->Open(rebuild);
-        if (rc != DB_OK) return rc;
-    }
+    if (int rc = AddMissingOrganisingTables(); rc != DB_OK) return rc;
+    // Configuration and the organising tables first, then the folder tables,
+    // the thumbnail tables, the joins and types, the lookup lists, the
+    // calendar and activity tables, the assets, the backups and the word
+    // index. A missing table fails the open, but for those that may be made
+    // anew.
+    if (int rc = OpenAll({config_.get(), personThumb_.get(), person_.get(), face_.get(), recognizedPerson_.get(),
+                          manualFacePerson_.get(), faceDescriptor_.get(), category_.get(), categoryRoot_.get(),
+                          collection_.get(), collectionRoot_.get(), collectionAsset_.get(), collectionQuery_.get(),
+                          keyword_.get(), folder_.get(), folderRoot_.get(), import_.get(), importRoot_.get()},
+                         rebuild);
+        rc != DB_OK)
+        return rc;
     if (int rc = OpenThumbnailTables(rebuild); rc != DB_OK) return rc;
-    if (int rc = fileType_->Open(rebuild); rc != DB_OK) return rc;
+    if (int rc = OpenAll({joinCategory_.get(), joinKeyword_.get(), syncDevice_.get(), joinSyncDevice_.get(),
+                          fileType_.get()},
+                         rebuild);
+        rc != DB_OK)
+        return rc;
     if (int rc = OpenAssetTypeTables(rebuild); rc != DB_OK) return rc;
-    for (CDBTableBase* t : std::initializer_list<CDBTableBase*>{lookupValueItem_.get(), fieldSetField_.get(), lookupList_.get(),
-                                                               lookupListItem_.get(), fieldSetTable_.get()}) {
-        const int rc = t->Open(rebuild);
-        if (rc != DB_OK) return rc;
-    }
+    if (int rc = OpenAll({lookupValueItem_.get(), fieldSetField_.get(), lookupList_.get(), lookupListItem_.get(),
+                          fieldSetTable_.get()},
+                         rebuild);
+        rc != DB_OK)
+        return rc;
     bool recreated = false;
     if (int rc = OpenOrRecreate(*dateInfo_, rebuild, recreated); rc != DB_OK) return rc;
     bool newActivities = false;
@@ -118,13 +200,10 @@ int CDBTableManager::OpenTables(int rebuild) {
         core_->LogError(DB_TABLE_MISSING, "Warning",
                         "JoinActivityAsset Table JoinActivityAsset.dbf must be purged since Activity table was newly created.");
     }
-    for (CDBTableBase* t : std::initializer_list<CDBTableBase*>{asset_.get(), ftsJoin_.get(), ftsWord_.get()}) {
-        const int rc = t->Open(rebuild);
-        if (rc != DB_OK) return rc;
-        // A sub-table that cannot be opened does not stop the catalog's opening.
-        if (t == asset_.get()) (void)OpenSubTables();
-    }
-    return DB_OK;
+    if (int rc = asset_->Open(rebuild); rc != DB_OK) return rc;
+    // A sub-table that cannot be opened does not stop the catalog's opening.
+    (void)OpenSubTables();
+    return OpenAll({backupRoot_.get(), backupUnit_.get(), joinBackup_.get(), ftsJoin_.get(), ftsWord_.get()}, rebuild);
 }
 
 int CDBTableManager::OpenOrRecreate(CDBTableBase& table, int rebuild, bool& recreated) {
@@ -253,9 +332,8 @@ int CDBTableManager::CloseTables() {
     return DB_OK;
 }
 
-// The tables of each optimisation group (bit 1 assets with their open
-// metadata sub-tables, bit 2 folders); the category and collection groups
-// have no tables in this catalog yet.
+// The tables of each optimisation group: bit 1 assets with their open
+// metadata sub-tables, bit 2 folders, bit 4 categories, bit 8 collections.
 static std::vector<CDBTableBase*> groupTables(const CDBTableManager& m, unsigned bit) {
     if (bit == 1) {
         std::vector<CDBTableBase*> out{m.AssetTable(), m.LookupValueItemTable(), m.FTSWordTable(), m.FTSJoinTable()};
@@ -264,6 +342,8 @@ static std::vector<CDBTableBase*> groupTables(const CDBTableManager& m, unsigned
         return out;
     }
     if (bit == 2) return {m.FolderTable()};
+    if (bit == 4) return {m.CategoryTable(), m.JoinCategoryAssetTable()};
+    if (bit == 8) return {m.CollectionTable(), m.CollectionAssetTable()};
     return {};
 }
 

@@ -4,9 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "catalog/api/db_catalog_work.h"
 #include "catalog/engine/db_codes.h"
+#include "catalog/engine/db_xml_document.h"
 #include "catalog/engine/db_update_notif.h"  // the notifications the tables post
 #include "catalog/tables/db_table_set.h"
 
@@ -14,7 +19,7 @@ namespace cat {
 
 class CDBConnectionCore;
 
-class CDBTableManager : public CDBTableSet {
+class CDBTableManager : public CDBTableSet, public IDBCatalogWork {
 public:
     explicit CDBTableManager(CDBConnectionCore* core);
     ~CDBTableManager() override;
@@ -38,8 +43,10 @@ public:
     // made before these tables existed gets them on its first writable open,
     // with the default asset type linked to the folder-entry file type.
     int OpenAssetTypeTables(int rebuild);
-    int WriteVersionFile(const std::string* folder);
-    int CloseTables();
+    int WriteVersionFile(const std::string* folder) override;
+    int CloseTables() override;
+    // Closes every table and opens them again (no index rebuild).
+    int ReopenTables() override;
     // Prepares the tables of the optimisation groups of the flags: buffered,
     // and with their whole-table locks queued unless bit 0x100 is set.
     int StartOptimization(unsigned flags);
@@ -47,8 +54,57 @@ public:
 
     CDBConnectionCore* Core() const { return core_; }
 
+    // ---- whole-catalog work (copies, exchange, merges, upkeep) ----
+    int CopyTablesTo(const std::string& target, unsigned flags, std::int64_t value, IProgress* progress) override;
+    int ExportTables(unsigned flags, const std::string& target, const std::int64_t* assetIds, int count,
+                     const std::string& documents, const std::string& desktop, IProgress* progress) override;
+    int ExportToXML(unsigned flags, unsigned parts, const std::string& file, const CDBIDVector& assetIds,
+                    const std::string& documents, const std::string& desktop, IProgress* progress) override;
+    int ImportFromConnection(CDBInterfaceContext& source, unsigned short flags, const CDBFolderRootRec* replacement,
+                             const std::string& documents, const std::string& desktop, const CDBFolderRootMap* rootMap,
+                             IProgress* progress) override;
+    int ImportFromFolder(const std::string& folder, unsigned short flags, const CDBFolderRootRec* replacement,
+                         const std::string& documents, const std::string& desktop, const CDBFolderRootMap* rootMap,
+                         bool skipDiscCheck, IProgress* progress) override;
+    int ImportFromXML(const std::string& file, unsigned flags, int createCategories, int createCollections,
+                      const std::string& documents, const std::string& desktop, const CDBFolderRootMap& rootMap,
+                      IProgress* progress) override;
+    int GetFolderRootsFromCatalog(const std::string& folder, CDBFolderRootList& roots) override;
+    int GetFolderRootsFromXML(const std::string& file, CDBFolderRootList& roots) override;
+    bool IsPhotoDiscCatalog(const std::string& folder) override;
+    int GetCatalogVersionFromConfig(const std::string& folder) override;
+    int PackTables(int step, IProgress* progress) override;
+    int CompressMemos(int step, IProgress* progress) override;
+    int ReindexTables(int step, IProgress* progress) override;
+    int CompactThumbnailTables(int step, IProgress* progress) override;
+    int SwapCatalogFolder(const std::string& incoming) override;
+    int RunOnCopy(const std::function<int(IDBCatalogWork& copy)>& work) override;
+    // "%d.%d.%d" of the Config table's version.
+    int GetVersionText(std::string& text);
+
+    // The tables that keep what users organise (categories, keywords,
+    // collections, people and faces, imports, sync devices, backups).
+    std::vector<CDBTableBase*> OrganisingTables() const;
+
 private:
+    // Opens the tables in turn; the first failure ends it.
+    int OpenAll(std::initializer_list<CDBTableBase*> tables, int rebuild);
+    // Makes the organising tables of a catalog that has none of them yet.
+    int AddMissingOrganisingTables();
+
+    // The folder a copy goes into (the target path without its last part),
+    // made with its parents.
+    int prepareTargetFolder(const std::string& target, std::string& folder);
+    // An exchange document of this catalog's version (1052 otherwise, and
+    // for a file that is missing or does not read).
+    int readDocument(const std::string& file, CXMLDocument& doc);
+    // Runs the upkeep operation over the tables in turn; the first failure
+    // ends it. The end is reported as step "%d,%s" with the closing text.
+    int runPass(int step, IProgress* progress, const std::vector<CDBTableBase*>& tables,
+                int (CDBTableBase::*op)(int, IProgress*));
+
     CDBConnectionCore* core_;
+    std::set<CDBTableBase*> addedTables_;  // organising tables the catalog lacked at this open
     bool initializing_ = false;  // a new catalog: its thumbnail tables are made without a warning
 };
 

@@ -15,6 +15,16 @@ const char* builtIn(unsigned id) {
     case IDS_DB_PROGRESS_IMPORT: return "Importing %s";
     case IDS_DB_PROGRESS_REFILL: return "Refilling %s";
     case IDS_DB_PROGRESS_IMPORT_RECORDS: return "Importing the records of %s";
+    case IDS_DB_STEP_DONE: return "Done";
+    case IDS_DB_STEP_EXPORT_KEYWORDS: return "Exporting keywords";
+    case IDS_DB_STEP_EXPORT_CATEGORIES: return "Exporting categories";
+    case IDS_DB_STEP_IMPORT_KEYWORDS: return "Importing keywords";
+    case IDS_DB_STEP_IMPORT_CATEGORIES: return "Importing categories";
+    case IDS_DB_STEP_COMPACT_THUMBNAILS: return "Compacting thumbnails";
+    case IDS_DB_STEP_EXPORT_ASSETS: return "Exporting assets";
+    case IDS_DB_STEP_IMPORT_ASSETS: return "Importing assets";
+    case IDS_DB_STEP_IMPORT_FOLDER_ROOTS: return "Importing folder roots";
+    case IDS_DB_STEP_REMOVE_UNUSED_WORDS: return "Removing unused search words";
     default: return nullptr;
     }
 }
@@ -32,6 +42,8 @@ std::string TableProgressText(unsigned id, const std::string& table) {
     if (at != std::string::npos) text.replace(at, 2, table);
     return text;
 }
+
+std::string StepText(unsigned id) { return TableProgressText(id, std::string()); }
 
 std::string TableStepText(int step, unsigned id, const std::string& table) {
     return std::to_string(step) + "," + TableProgressText(id, table);

@@ -50,5 +50,14 @@ std::string GetDebugString(const CDBFieldSetTableRec& r) {
 }
 
 std::string GetDebugString(const CDBAssetTypeRec&) { return "CDBAssetTypeRec debug string not implemented yet"; }
+std::string GetDebugString(const CDBFileTypeRec&) { return "CDBFileTypeRec debug string not implemented yet"; }
+std::string GetDebugString(const CDBFolderRootRec&) { return "CDBFolderRootRec debug string not implemented yet"; }
+std::string GetDebugString(const CDBFolderRec&) { return "CDBFolderRec debug string not implemented yet"; }
+
+std::string GetDebugString(const CDBLookupListItemRec& r) {
+    return format("LLItemID %4llu, LLID %4llu, TS %21s, Key %12s, Value %28s",
+                  static_cast<unsigned long long>(r.LLITEM_ID), static_cast<unsigned long long>(r.LUL_ID),
+                  DebugTimestamp(r.TS).c_str(), r.KEY.c_str(), r.VALUE.c_str());
+}
 
 }  // namespace cat

@@ -16,5 +16,9 @@ std::string GetDebugString(const CDBFieldSetFieldRec& rec);
 std::string GetDebugString(const CDBLookupListRec& rec);
 std::string GetDebugString(const CDBFieldSetTableRec& rec);
 std::string GetDebugString(const CDBAssetTypeRec& rec);
+std::string GetDebugString(const CDBFileTypeRec& rec);
+std::string GetDebugString(const CDBFolderRootRec& rec);
+std::string GetDebugString(const CDBFolderRec& rec);
+std::string GetDebugString(const CDBLookupListItemRec& rec);
 
 }  // namespace cat

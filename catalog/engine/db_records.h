@@ -128,6 +128,7 @@ struct CDBAssetRec {
 
     std::uint64_t FieldMask = 0;  // columns to write, or columns read
     std::uint16_t Status = 0;     // per-record status of batch operations
+    CDBTimestamp ScannedFileTime = 0;  // the file's last write time as the scanner saw it
     std::string FolderPath;       // filled when mask bit 30 is asked for
     std::int64_t RootID = 0;      // root of the folder, filled with the folder path
     int IsRemovable = 0;          // 1 on removable media; filled with mask bit 29

@@ -13,6 +13,7 @@
 
 #include "catalog/engine/db_context.h"
 #include "platform/system/text.h"
+#include "platform/xbase/expr4.h"
 
 namespace cat {
 
@@ -73,15 +74,15 @@ int CDBTableBase::BindFields() {
 }
 
 namespace {
-std::string trimmed(const std::string& s) {
+std::string_view trimmed(std::string_view s) {
     const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
+    if (b == std::string_view::npos) return {};
     const auto e = s.find_last_not_of(" \t\r\n");
     return s.substr(b, e - b + 1);
 }
 }  // namespace
 
-xbase::Field4* CDBTableBase::GetField(const std::string& name) {
+xbase::Field4* CDBTableBase::GetField(std::string_view name) {
     auto it = fields_.find(name);
     if (it == fields_.end()) it = fields_.find(trimmed(name));
     return it == fields_.end() ? nullptr : it->second.get();
@@ -90,13 +91,13 @@ xbase::Field4* CDBTableBase::GetField(const std::string& name) {
 xbase::Tag4 CDBTableBase::GetTag(const std::string& name) {
     xbase::Tag4 tag;
     if (!IsOpen()) return tag;
-    auto known = [&](const std::string& n) { return std::find(tagNames_.begin(), tagNames_.end(), n) != tagNames_.end(); };
-    const std::string found = known(name) ? name : trimmed(name);
+    auto known = [&](std::string_view n) { return std::find(tagNames_.begin(), tagNames_.end(), n) != tagNames_.end(); };
+    const std::string found(known(name) ? std::string_view(name) : trimmed(name));
     if (known(found)) tag.init(*data_, found.c_str());
     return tag;
 }
 
-xbase::Field4memo* CDBTableBase::GetMemoField(const std::string& name) {
+xbase::Field4memo* CDBTableBase::GetMemoField(std::string_view name) {
     auto it = memos_.find(name);
     if (it == memos_.end()) it = memos_.find(trimmed(name));
     return it == memos_.end() ? nullptr : it->second.get();
@@ -355,6 +356,34 @@ int CDBTableBase::SeekNextID(std::int64_t id) {
     return IsOpen() ? data_->seekNext(static_cast<double>(id)) : xbase::r4noTag;
 }
 
+int CDBTableBase::walkSelectedTag(int kit, const std::string& prefix,
+                                  const std::function<bool(const std::string& key, long recNo)>& visit) {
+    if (kit == xbase::r4eof) return DB_OK;
+    if (kit < 0 || kit == xbase::r4noTag) return MapKitResult(kit);
+    const xbase::TagData* t = data_->tagSelected().internal();
+    if (!t) return DB_NO_TAG;
+    const int walked = data_->tagWalk(*t, {prefix, 0}, [&](const xbase::IndexEntry& e) {
+        if (e.key.compare(0, prefix.size(), prefix) != 0) return false;
+        return visit(e.key, static_cast<long>(e.rec));
+    });
+    return walked < 0 ? MapKitResult(walked) : DB_OK;
+}
+
+int CDBTableBase::WalkTagKeys(const char* tag, const std::string& prefix,
+                              const std::function<bool(const std::string& key, long recNo)>& visit) {
+    const int rc = Select(tag);
+    if (rc != DB_OK) return rc;
+    return walkSelectedTag(data_->seek(prefix.data(), static_cast<int>(prefix.size())), prefix, visit);
+}
+
+int CDBTableBase::WalkTagKeysOfID(const char* tag, std::int64_t id, const std::function<bool(long recNo)>& visit) {
+    const int rc = Select(tag);
+    if (rc != DB_OK) return rc;
+    const double value = static_cast<double>(id);
+    return walkSelectedTag(data_->seek(value), xbase::Expr4::numberKey(value),
+                           [&](const std::string&, long recNo) { return visit(recNo); });
+}
+
 int CDBTableBase::FindID(std::int64_t id, int& found, bool position) {
     found = 0;
     if (!IsOpen()) return DB_TABLE_NOT_OPEN;
@@ -532,6 +561,9 @@ std::string CDBTableBase::GetFieldText(const char* name) {
         s.erase(s.find_last_not_of(std::string_view(" \0", 2)) + 1);
         return s;
     }
+    // Wide fields are mostly blanks: eight at a time first.
+    static constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    while (n >= 8 && std::memcmp(p + n - 8, kBlanks, 8) == 0) n -= 8;
     while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0')) --n;
     return std::string(p, n);
 }

@@ -5,15 +5,18 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalog/engine/db_codes.h"
 #include "catalog/engine/db_timestamp.h"
 #include "platform/xbase/code4.h"
 #include "platform/xbase/data4.h"
+#include "platform/xbase/relate4.h"
 #include "platform/xbase/xbase_codes.h"
 
 namespace cat {
@@ -89,9 +92,9 @@ public:
     int GetRecordCount(bool fast, long& count);
 
     // ---- field access on the current record ----
-    xbase::Field4* GetField(const std::string& name);
-    xbase::Field4memo* GetMemoField(const std::string& name);
-    bool HasField(const std::string& name) { return GetField(name) || GetMemoField(name); }
+    xbase::Field4* GetField(std::string_view name);
+    xbase::Field4memo* GetMemoField(std::string_view name);
+    bool HasField(std::string_view name) { return GetField(name) || GetMemoField(name); }
     // The index tags of the open table, by name in the index's order (filled
     // with the fields). GetTag gives a tag of that name, looked up again
     // without surrounding white space when not found; invalid when none.
@@ -195,6 +198,58 @@ public:
         }
         return MapKitResult(kit);
     }
+    // Selects the tag and visits the live rows whose key is the text (or
+    // begins with it), each as the current row, until visit answers false.
+    template <class Visit>
+    int VisitLiveRowsOfKey(const char* tag, const std::string& key, Visit&& visit) {
+        const int rc = Select(tag);
+        if (rc != DB_OK) return rc;
+        int kit = Seek(key);
+        for (; kit == 0; kit = SeekNext(key))
+            if (!data_->deleted() && !visit()) return DB_OK;
+        return kit == xbase::r4after || kit == xbase::r4eof ? DB_OK : MapKitResult(kit);
+    }
+    // Walks the keys of the tag, from the first at or after the prefix, while
+    // they begin with it, without reading the rows: visit gets each key and
+    // its row number until it answers false. A tag whose filter leaves out
+    // deleted rows so yields live rows only.
+    int WalkTagKeys(const char* tag, const std::string& prefix,
+                    const std::function<bool(const std::string& key, long recNo)>& visit);
+    // The same over the entries of one id in a tag on a numeric field.
+    int WalkTagKeysOfID(const char* tag, std::int64_t id, const std::function<bool(long recNo)>& visit);
+    // A kit query over this table in the order of the selected tag (none:
+    // record order): visits every row where the expression is true, each as
+    // the current row, until visit answers false. The expression's texts
+    // must come from QuoteExpressionText.
+    template <class Visit>
+    int VisitQueryRows(const std::string& query, Visit&& visit) {
+        if (!IsOpen()) return DB_TABLE_NOT_OPEN;
+        xbase::Relate4set rel(*data_);
+        rel.querySet(query.c_str());
+        int kit = rel.top();
+        for (; kit == 0; kit = rel.skip(1))
+            if (!visit()) break;
+        rel.free();
+        return kit == 0 || kit == xbase::r4eof ? DB_OK : MapKitResult(kit);
+    }
+    // "%s = %lld .AND. .NOT. DELETED()": the query of the live rows whose
+    // field holds the id.
+    static std::string IDQuery(const char* field, std::int64_t id);
+    // The two ids as ten digits each: the key of a tag on
+    // "STRZERO(a, 10) + STRZERO(b, 10)".
+    static std::string PairKey10(std::int64_t a, std::int64_t b);
+    // The expression of such a tag over the two fields.
+    static std::string PairExpr10(const char* a, const char* b);
+    // The number a key of a tag on a numeric field stands for.
+    static double NumberOfKey(const std::string& key);
+    // Whether the table counts the ids of new rows itself (a temporary copy
+    // made to keep ids does not).
+    bool CountsIDs();
+    // The id of a source row in a merge id map, 0 when it has none.
+    static std::int64_t MapMergedID(const std::map<std::int64_t, std::int64_t>& map, std::int64_t id);
+    // Records the merge of a row: the id map gets source -> own unless it
+    // holds a positive id for the source already.
+    void NoteMerged(std::int64_t sourceId, std::int64_t ownId);
     // Walks the rows in id order to the first whose text field equals the
     // text, letter case ignored, and leaves it current; found tells whether
     // there was one.
@@ -211,8 +266,9 @@ public:
     static std::string QuoteExpressionText(const std::string& text) { return QuoteString(text); }
 
     // ---- whole-table operations ----
-    // Appends a copy of the current record to the target (fields by name).
-    int CopyRecordTo(CDBTableBase& target);
+    // Appends a copy of the current record to the target (fields by name);
+    // fix, when given, changes the target's new row before it is appended.
+    int CopyRecordTo(CDBTableBase& target, const std::function<void()>& fix = {});
     // Appended records keep the ids and stamps written into them until reopened.
     int DisableAutoIncrement();
     // An empty table of the same fields and tags (plain id and "TS") at the path.
@@ -223,10 +279,21 @@ public:
     // Copies the live records into the folder under the name (the table's own
     // when empty); with empty set, or no records, only the structure.
     int CopyTo(const std::string& folder, const char* fileName, IProgress* progress, bool empty);
+    // Copies the live rows whose key in the tag is one of the ids (every
+    // live row for an empty list) into the folder under the name, ids and
+    // stamps kept, in id order; taken, when given, runs on each row copied
+    // (the row current). The tag is one on a numeric field.
+    int CopyRowsOfIDs(const char* tag, const std::vector<std::int64_t>& ids, const std::string& folder,
+                      const std::string& name, IProgress* progress, const std::function<void()>& taken = {});
     // Empties this table and refills it from the source, ids and stamps kept.
     int CopyRecordsFrom(CDBTableBase& source, int step, CQueryResultQueue* queue);
     // Merges the same table of another catalog through the import hooks.
     int ImportFrom(CDBTableBase& source, unsigned short mode, IProgress* progress);
+    // The merge of a whole catalog calls this on every table: the import
+    // loop above unless the table has a merge of its own.
+    virtual int MergeFrom(CDBTableBase& other, unsigned short flags, IProgress* progress) {
+        return ImportFrom(other, flags, progress);
+    }
     int ReportImportProgress(IProgress* progress);
     // The upkeep steps run over this table and then over its companion
     // tables; a pack first drops the companions' rows of the records it
@@ -245,6 +312,9 @@ public:
     virtual int UpdateFromImport(CDBTableBase& source, std::int64_t targetId, unsigned mode);
     virtual int AddFromImport(CDBTableBase& source, std::int64_t& targetId, unsigned mode);
     virtual int CanImport(CDBTableBase& source, int& ok);
+    // Runs in the import loop for every source record the table accepted,
+    // after the hooks, whatever they answered; the base does nothing.
+    virtual void AfterImportRecord(CDBTableBase& source) { (void)source; }
     // Appends a copy of the source's current record; the base copies nothing.
     virtual int AppendCopyOf(CDBTableBase& source, std::int64_t& newId);
     // The usual AppendCopyOf: a copy of the source's current record, the new
@@ -258,13 +328,18 @@ public:
 
 protected:
     int BindFields();
+    // The tag walk under the two above, after a seek that brought the table
+    // up to date with other writers (kit is its answer).
+    int walkSelectedTag(int kit, const std::string& prefix,
+                        const std::function<bool(const std::string& key, long recNo)>& visit);
     int copyStructure(const std::string& path, bool closeAfter, bool keepAuto);
     void Unbind();
 
     CDBContext* core_;
     std::unique_ptr<xbase::Data4> data_;
-    std::map<std::string, std::unique_ptr<xbase::Field4>> fields_;
-    std::map<std::string, std::unique_ptr<xbase::Field4memo>> memos_;
+    // By name; looked up without making a string of the name asked for.
+    std::map<std::string, std::unique_ptr<xbase::Field4>, std::less<>> fields_;
+    std::map<std::string, std::unique_ptr<xbase::Field4memo>, std::less<>> memos_;
     std::vector<std::string> tagNames_;
     bool optimized_ = false;
 };

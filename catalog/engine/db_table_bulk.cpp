@@ -1,6 +1,9 @@
 // Whole-table operations of the table base: copies, refills, imports and
 // upkeep.
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "catalog/engine/db_context.h"
@@ -15,12 +18,54 @@ namespace cat {
 namespace fs = std::filesystem;
 
 
-std::int64_t CDBTableBase::MappedID(std::int64_t sourceId) const {
-    auto it = ImportIDMap.find(sourceId);
-    return it == ImportIDMap.end() ? 0 : it->second;
+std::int64_t CDBTableBase::MappedID(std::int64_t sourceId) const { return MapMergedID(ImportIDMap, sourceId); }
+
+std::int64_t CDBTableBase::MapMergedID(const std::map<std::int64_t, std::int64_t>& map, std::int64_t id) {
+    auto it = map.find(id);
+    return it == map.end() ? 0 : it->second;
 }
 
-int CDBTableBase::CopyRecordTo(CDBTableBase& target) {
+void CDBTableBase::NoteMerged(std::int64_t sourceId, std::int64_t ownId) {
+    std::int64_t& entry = ImportIDMap[sourceId];
+    if (entry <= 0) entry = ownId;
+}
+
+std::string CDBTableBase::IDQuery(const char* field, std::int64_t id) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "%s = %lld .AND. .NOT. DELETED()", field, static_cast<long long>(id));
+    return buf;
+}
+
+std::string CDBTableBase::PairKey10(std::int64_t a, std::int64_t b) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%010lld%010lld", static_cast<long long>(a), static_cast<long long>(b));
+    return buf;
+}
+
+double CDBTableBase::NumberOfKey(const std::string& key) {
+    // The inverse of the numeric key: big-endian bits, the sign bit set on
+    // positive numbers and every bit flipped on negative ones.
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < 8 && i < key.size(); ++i) bits = (bits << 8) | static_cast<unsigned char>(key[i]);
+    bits = (bits & 0x8000000000000000ULL) ? bits & ~0x8000000000000000ULL : ~bits;
+    double v;
+    std::memcpy(&v, &bits, 8);
+    return v;
+}
+
+std::string CDBTableBase::PairExpr10(const char* a, const char* b) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "STRZERO(%s, 10) + STRZERO(%s, 10)", a, b);
+    return buf;
+}
+
+bool CDBTableBase::CountsIDs() {
+    if (!IsOpen()) return false;
+    const int n = data_->fieldNumber(IDFieldName());
+    return n > 0 && data_->fieldDesc(n - 1).attribute == xbase::r4autoIncrement;
+}
+
+int CDBTableBase::CopyRecordTo(CDBTableBase& target, const std::function<void()>& fix) {
     if (!IsOpen() || !target.IsOpen()) return DB_TABLE_NOT_OPEN;
     xbase::Data4& t = *target.data_;
     int rc = target.MapKitResult(t.appendStart());
@@ -40,6 +85,7 @@ int CDBTableBase::CopyRecordTo(CDBTableBase& target) {
             to->assign(bytes.data(), bytes.size());
         }
     }
+    if (fix) fix();
     rc = target.MapKitResult(t.append());
     if (rc == DB_OK) rc = target.WriteRecord();
     return target.UnlockRecord(rc);
@@ -151,6 +197,7 @@ int CDBTableBase::ImportFrom(CDBTableBase& source, unsigned short mode, IProgres
         int ok = 1;
         int rc = CanImport(source, ok);
         if (rc == DB_OK && !ok) continue;
+        const bool accepted = rc == DB_OK;
         int found = 0;
         std::int64_t sourceId = 0, targetId = 0;
         if (rc == DB_OK) rc = FindImportMatch(source, found, sourceId, targetId);
@@ -158,9 +205,9 @@ int CDBTableBase::ImportFrom(CDBTableBase& source, unsigned short mode, IProgres
             if (!found) rc = AddFromImport(source, targetId, mode);
             else if (!(mode & DB_IMPORT_KEEP_MATCHES)) rc = UpdateFromImport(source, targetId, mode);
         }
+        if (accepted) AfterImportRecord(source);
         if (rc == DB_OK) {
-            std::int64_t& entry = ImportIDMap[sourceId];
-            if (entry <= 0) entry = targetId;
+            NoteMerged(sourceId, targetId);
         } else if (rc == DB_IMPORT_REFUSED) {
             std::int64_t& entry = ImportIDMap[sourceId];
             if (entry <= 0) entry = -1;

@@ -2,11 +2,17 @@
 // reading rows into records under a field mask, and the lists of assets by
 // name, folder, file type, category and collection. Every lookup goes
 // through a tag.
+#include <algorithm>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "catalog/tables/db_table_set.h"
 #include "catalog/tables/db_asset_columns.h"
 #include "catalog/tables/db_asset_table.h"
+#include "catalog/tables/db_category_tables.h"
+#include "catalog/tables/db_collection_tables.h"
+#include "catalog/tables/db_keyword_tables.h"
 #include "catalog/tables/db_folder_table.h"
 #include "catalog/tables/db_lookup_value_item_table.h"
 #include "platform/xbase/expr4.h"
@@ -25,13 +31,23 @@ bool WalkEnded(int kit) { return kit == xbase::r4after || kit == xbase::r4eof; }
 
 }  // namespace
 
-void CDBAssetTable::SetJoinSource(AssetJoinKind kind, IAssetJoinSource* source) {
-    if (kind >= ASSET_JOIN_CATEGORY && kind <= ASSET_JOIN_KEYWORD) joins_[kind] = source;
+namespace {
+// The join table of a kind, when it is open.
+CDBAssetJoinTable* JoinTable(CDBTableSet* tm, AssetJoinKind kind) {
+    if (!tm) return nullptr;
+    CDBAssetJoinTable* t = nullptr;
+    switch (kind) {
+        case ASSET_JOIN_CATEGORY: t = tm->JoinCategoryAssetTable(); break;
+        case ASSET_JOIN_COLLECTION: t = tm->CollectionAssetTable(); break;
+        case ASSET_JOIN_KEYWORD: t = tm->JoinKeywordAssetTable(); break;
+    }
+    return t && t->IsOpen() ? t : nullptr;
 }
+}  // namespace
 
 int CDBAssetTable::joinTest(AssetJoinKind kind, std::int64_t assetId, int& joined) {
     joined = 0;
-    IAssetJoinSource* source = joins_[kind];
+    CDBAssetJoinTable* source = JoinTable(TableManager(), kind);
     if (!source) return DB_TABLE_NOT_OPEN;
     int rc = source->IsAssetJoined(assetId, joined);
     joined = (rc == DB_OK && joined) ? 1 : 0;
@@ -258,24 +274,48 @@ int CDBAssetTable::GetAssetListByFileType(std::int64_t fileTypeId, CDBAssetList&
 
 int CDBAssetTable::listGroup(AssetJoinKind kind, std::int64_t groupId, int search, CDBAssetList& list) {
     if (!IsOpen()) return DB_TABLE_NOT_OPEN;
-    // The search form needs the search engine, which this catalog lacks.
-    if (search) return DB_NOT_IMPLEMENTED;
-    IAssetJoinSource* source = joins_[kind];
+    CDBAssetJoinTable* source = JoinTable(TableManager(), kind);
     if (!source) return DB_TABLE_NOT_OPEN;
     CDBIDVector ids;
-    int rc = source->ListGroupAssets(groupId, ids);
-    if (rc != DB_OK) return rc;
+    int rc = DB_OK;
+    if (search) {
+        // The group widened to the groups below it.
+        CDBTreeTable* tree = kind == ASSET_JOIN_CATEGORY ? static_cast<CDBTreeTable*>(TableManager()->CategoryTable())
+                                                         : static_cast<CDBTreeTable*>(TableManager()->CollectionTable());
+        CDBIDVector groups;
+        if (!tree || (rc = tree->GetSubtreeIDs(groupId, groups)) == DB_NOT_FOUND) groups = {groupId};
+        else if (rc != DB_OK) return rc;
+        for (std::int64_t g : groups)
+            if ((rc = source->GetGroupAssetIDs(g, ids)) != DB_OK) return rc;
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    } else {
+        std::vector<std::pair<int, std::int64_t>> order;
+        if ((rc = source->GetGroupAssetOrder(groupId, order)) != DB_OK) return rc;
+        for (const auto& o : order) ids.push_back(o.second);
+    }
+    // The assets are sought in ascending id order (neighbouring keys share
+    // index pages) and listed in the group's order.
+    std::vector<std::int64_t> sorted(ids);
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    std::unordered_map<std::int64_t, std::unique_ptr<CDBAssetRec>> found;
+    found.reserve(sorted.size());
     if ((rc = Select("ID_ND_TAG")) != DB_OK) return rc;
-    for (std::int64_t id : ids) {
+    for (std::int64_t id : sorted) {
         const int kit = SeekID(id);
         if (kit != 0) {
             if (WalkEnded(kit)) continue;  // a join to an asset no longer there
             return MapKitResult(kit);
         }
-        if (list.Find(id)) continue;
         auto rec = std::make_unique<CDBAssetRec>();
         ReadAssetSummary(*rec);
-        if ((rc = list.Add(id, std::move(rec))) != DB_OK) return rc;
+        found.emplace(id, std::move(rec));
+    }
+    for (std::int64_t id : ids) {
+        auto it = found.find(id);
+        if (it == found.end() || !it->second) continue;
+        if ((rc = list.Add(id, std::move(it->second))) != DB_OK) return rc;
     }
     return DB_OK;
 }

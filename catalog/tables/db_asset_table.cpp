@@ -189,11 +189,6 @@ static int checkDates(const CDBAssetRec& rec, std::uint64_t mask) {
     return DB_OK;
 }
 
-bool CDBAssetTable::countsIds() {
-    const int n = data_->fieldNumber("ASSET_ID");
-    return n > 0 && data_->fieldDesc(n - 1).attribute == xbase::r4autoIncrement;
-}
-
 void CDBAssetTable::postNotice(std::uint64_t written) {
     const unsigned bits = NoticeBits(written);
     if (bits != 0) core_->NotifyChange(bits, 1);
@@ -222,7 +217,7 @@ int CDBAssetTable::AddRecord(CDBAssetRec& rec) {
     rc = MapKitResult(data_->appendStart());
     if (rc != DB_OK) return rc;
     data_->blank();
-    if (!countsIds()) SetIDField("ASSET_ID", rec.ASSET_ID);
+    if (!CountsIDs()) SetIDField("ASSET_ID", rec.ASSET_ID);
     const CDBTimestamp now = TimestampNow();
     rec.RECCREDATE = now;
     rec.QELDBLMT = now;
@@ -389,7 +384,7 @@ int CDBAssetTable::SetAssetFolder(std::int64_t assetId, std::int64_t folderId) {
 }
 
 int CDBAssetTable::DeleteAssetWithDependants(std::int64_t assetId, int notify) {
-    int rc = clearMetadata(assetId);
+    int rc = DeleteSubTableRows(assetId);
     if (rc == DB_OK) rc = DeleteRecord(assetId);
     if (rc == DB_OK && notify) core_->NotifyChange(DB_CHANGE_ALL, 1);
     return rc;

@@ -4,33 +4,22 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "catalog/engine/db_field_value.h"
 #include "catalog/engine/db_records.h"
+#include "catalog/engine/db_xml_document.h"
 #include "catalog/tables/db_table_set.h"
 
 namespace cat {
 
 class CDBSubTableBase;
 
-// The join tables an asset can take part in, as the Asset table sees them.
+// The join tables an asset can take part in.
 enum AssetJoinKind : int { ASSET_JOIN_CATEGORY = 0, ASSET_JOIN_COLLECTION = 1, ASSET_JOIN_KEYWORD = 2 };
-
-// What the Asset table asks of a join table (categories, collections,
-// keywords): whether an asset has a live join, and the assets of one group
-// in the join rows' order. Registered with the Asset table by the owner of
-// the join table; until one is registered the questions answer 1024.
-class IAssetJoinSource {
-public:
-    virtual ~IAssetJoinSource() = default;
-    // 1013 with joined set to 1 or 0.
-    virtual int IsAssetJoined(std::int64_t assetId, int& joined) = 0;
-    // The asset ids of the group's live joins, in their order.
-    virtual int ListGroupAssets(std::int64_t groupId, CDBIDVector& assetIds) = 0;
-};
 
 // One extra column of a basic asset record whose presence of a value is
 // asked for: its field-set kind, its column name and its field-set id.
@@ -120,8 +109,10 @@ public:
                            const std::vector<CDBBasicInfoField>& fields, int categories, int collections, int keywords);
     int FindAssetsByNamePrefix(const std::string& text, CDBIDVector& ids);
     int GetAssetListByFolder(std::int64_t folderId, bool includeFolderEntries, CDBAssetList& list);
-    // The assets of a category or a collection in the join rows' order; 1024
-    // while the join table is not registered, 1042 for the search form.
+    // The assets of a category or a collection in the group's own order
+    // (sort order, then the order of assignment); 1024 while the join table
+    // is not open. The search form takes the group with the groups below it
+    // (each asset once, in id order).
     int GetAssetListByCategory(std::int64_t categoryId, int search, CDBAssetList& list);
     int GetAssetListByCollection(std::int64_t collectionId, int search, CDBAssetList& list);
     int CountFolderAssets(std::int64_t folderId, long& count);
@@ -133,8 +124,6 @@ public:
     // True when the name is given and the current row's one-byte flag in it is
     // 1 while the switch is set, or is not 1 while the switch is clear.
     bool TestFlagField(const std::string& field, int on);
-    // The join table of a kind, or null to forget it; not owned.
-    void SetJoinSource(AssetJoinKind kind, IAssetJoinSource* source);
     // Deletes the row, the asset's full-text joins and its lookup values.
     int DeleteRecord(std::int64_t id);
     // Adds the columns of field-set fields that live in this table (kinds
@@ -207,6 +196,111 @@ public:
     // first failure is answered), then on this table.
     int StartOptimization(bool lockAll);
 
+    // ---- status queries, statistics and clean-ups ----
+    // Scan state of each record (status bits below) for the scanner: a file
+    // is to be scanned again when its date differs from the last scan's, a
+    // scan it asks for was not made, a thumbnail it asks for is missing or
+    // does not fit, or the thumbnail's rotation is not the asked one. The
+    // first failing look-up ends the walk.
+    struct ScanRequest {
+        std::uint64_t Mask = 0;
+        CDBIDVector FieldIds;
+        bool Thumbnails = false, FirstThumbnail = false, ExifScan = false, CatalogScan = false, AutoRotate = false;
+        unsigned Width = 0, Height = 0;
+        int ColourTransform = 0;
+    };
+    static constexpr std::uint16_t kScanAgain = 0x1, kScanNotInCatalog = 0x2, kScanNoKey = 0x4,
+                                   kScanSecondNoFit = 0x10, kScanFirstTooSmall = 0x20, kScanFirstEmbedded = 0x40,
+                                   kScanSecondEmbedded = 0x80;
+    int GetScanInfo(CDBAssetRec* recs, int count, const ScanRequest& request);
+    // Drops the raw-preview state of every asset that has one.
+    int ResetRipInfo(long& count);
+    // Whole-catalog figures of the Statistics mode.
+    struct BasicFileStatistics {
+        CDBTimestamp LastBackup = 0;
+        long Total = 0, WithMetadata = 0, OrphanFolderEntries = 0, OrphanFiles = 0, WithThumbnail = 0;
+        long Local = 0, Remote = 0, Removable = 0;
+        std::map<std::int64_t, long> PerFileType;  // only the file types put in by the caller are counted
+        std::map<std::int64_t, long> PerImageType;
+        std::vector<std::pair<std::int64_t, int>> BitDepths;                 // (image type, bits per pixel)
+        std::vector<std::pair<std::int64_t, std::uint64_t>> Dimensions;      // (image type, height << 32 | width)
+        std::map<std::string, long> TextHistogram;
+        std::map<int, long> NumberHistogram;
+    };
+    // With option bit 0 orphans are counted apart only. 1059 when the
+    // cancel flag is raised (the figures so far stay).
+    int GetBasicFileStatistics(BasicFileStatistics& stats, unsigned options, const volatile unsigned char* cancel);
+    // The assets of asset type 2 that are not online.
+    int GetAssetType2Count(long& count);
+    // Removes each metadata sub-table's row of the asset.
+    int DeleteSubTableRows(std::int64_t assetId);
+    // Removes the assets of a folder (not its folder entries with
+    // skipFolderEntries), with their thumbnails, lookup values, joins, faces
+    // and sync links when withDependants is set.
+    int RemoveFolderContents(std::int64_t folderId, bool skipFolderEntries, bool withDependants);
+    // Drops the Asset columns of the fields (a rational's three; none for
+    // list fields). Needs the table exclusively.
+    int RemoveFieldSetColumns(const std::vector<CDBFieldSetFieldRec>* fields);
+
+    // ---- copies, backups and the exchange document ----
+    // The listed assets, a folder entry among them standing for its folder
+    // and every folder below it (whose assets follow); an asset may be
+    // listed twice.
+    int ExpandAssetSelection(const CDBIDVector& ids, CDBIDVector& out);
+    // Selections: 1 asset ids (expanded), 2 folder ids, 3 folder root ids;
+    // the exchange document takes every asset for another type, a copy for
+    // an empty list.
+    static constexpr int kSelectAssets = 1, kSelectFolders = 2, kSelectRoots = 3;
+    // Appends an entry per selected asset (with the paths of its
+    // categories, collections and keywords) and one per folder root they
+    // use. Paths under the documents or desktop folder given (in the
+    // "<root path>olders" form) are written relative to them.
+    int ExportAssetsToXML(int selection, const CDBIDVector& ids, CXMLDocument& doc, const std::string& documents,
+                          const std::string& desktop);
+    // Adds or updates the document's assets, their folders made on the way
+    // and their keywords, categories and collections found or made by path.
+    // The root map takes an upper-cased catalog root path to a root here.
+    // 1030 when the documents or desktop text is not in the catalog form,
+    // 1052 for an asset of a root this catalog lacks, 1059 when cancelled.
+    int ImportAssetsFromXML(IProgress* progress, const CXMLDocument& doc, bool createCategories, bool createCollections,
+                            const std::string& documents, const std::string& desktop,
+                            const std::map<std::string, std::int64_t>& rootMap);
+    // Writes a smaller catalog's tables into the folder: the selected assets
+    // with every row of the other tables that belongs to them (ids kept).
+    int CopySelectionTo(const std::string& folder, int selection, const CDBIDVector& ids, IProgress* progress);
+    // This table and its metadata sub-tables into the folder.
+    int CopyWithSubTablesTo(const std::string& folder, const std::string& alias, IProgress* progress);
+    // Writes the backup being made into the folder: its assets (renumbered,
+    // each under its target name and folder), their folders and roots, their
+    // sub-table rows, lookup values, assignments (leaving out the category
+    // root given) and thumbnails. 1046 without the backup's asset table,
+    // 1024 without a table it needs.
+    int CopyBackupAssetsTo(const std::string& folder, int value, std::int64_t categoryRootId, const std::string& alias,
+                           IProgress* progress);
+
+    // ---- merging another catalog's assets ----
+    // A source asset matches the asset of its name in its mapped folder; one
+    // whose mapped folder is excluded here is refused (1062).
+    int FindImportMatch(CDBTableBase& source, int& found, std::int64_t& sourceId, std::int64_t& targetId) override;
+    // Adds the source asset with its folder, file type, image type and field
+    // values translated (flag 8 drops its raw-preview state).
+    int AddFromImport(CDBTableBase& source, std::int64_t& targetId, unsigned mode) override;
+    // Rewrites the matched asset from the source (its joins and faces go
+    // first: the source's come through their own tables' merges), keeping
+    // this catalog's develop settings when the texts agree, and moves it to
+    // the mapped folder.
+    int UpdateFromImport(CDBTableBase& source, std::int64_t targetId, unsigned mode) override;
+    // The image type id of a file name's extension through the image type
+    // map (0 without map or entry); 1024 without the lookup items.
+    int ImageTypeFromExtension(const std::string& fileName, std::int64_t& imageTypeId);
+    // The ids merges put into local folders with flag 4; the caller owns
+    // what it takes (none the second time).
+    std::unique_ptr<CDBIDVector> TakeRescanVector() { return std::move(rescan_); }
+    // Prepares a value for every field-set field in the map and lists their
+    // ids (the connection hands it down from the asset interface).
+    using FieldInitializer = std::function<int(CDBFieldValueRecMap& values, CDBIDVector& fieldIds)>;
+    void SetFieldInitializer(FieldInitializer init) { initFields_ = std::move(init); }
+
     // Taken by every append of any Asset table of the process.
     static std::mutex& AppendLock();
 
@@ -216,15 +310,18 @@ private:
     // Drops the asset's rows of the metadata sub-tables and its lookup
     // values other than keywords.
     int clearMetadata(std::int64_t assetId);
-    // Whether the kit counts the ids of new rows.
-    bool countsIds();
     void postNotice(std::uint64_t writtenMask);
     // The field-set rows of this table's own columns, in id order.
     int readAssetRows(std::vector<CDBFieldSetFieldRec>& rows) const;
-    IAssetJoinSource* joins_[3] = {nullptr, nullptr, nullptr};
     // Adds the words of the texts of the items to the asset under the field.
     int indexListItems(std::int64_t assetId, std::int64_t fieldId, const CDBIDVector& items);
+    // Reads the source's current asset with every column and field value,
+    // its folder, file type, image type and lookup items translated.
+    int readIncoming(CDBAssetTable& source, CDBAssetRec& rec);
+    void noteRescan(std::int64_t assetId, const CDBAssetRec& rec, unsigned mode);
     std::map<std::int64_t, CDBSubTableBase*> subTables_;
+    std::unique_ptr<CDBIDVector> rescan_;
+    FieldInitializer initFields_;
     const std::map<std::string, std::int64_t>* imageTypes_ = nullptr;
     // Locks the row, lets the setter change it, writes and unlocks.
     template <class F> int rewriteRow(long recNo, F&& set);

@@ -333,8 +333,7 @@ int CDBFolderRootTable::MergeFromWithRootMap(CDBTableBase& other, unsigned short
 int CDBFolderRootTable::CanImport(CDBTableBase& source, int& ok) {
     ok = 0;
     // The source's own folders: those of the catalog the source belongs to.
-    const auto* other = dynamic_cast<const CDBCatalogTable*>(&source);
-    CDBTableSet* theirs = other && other->Catalog() ? other->Catalog()->TableManager() : nullptr;
+    CDBTableSet* theirs = TablesOf(source);
     CDBFolderTable* folders = theirs ? theirs->FolderTable() : nullptr;
     if (!folders || !folders->IsOpen()) return DB_TABLE_NOT_OPEN;
     std::int64_t top = 0;

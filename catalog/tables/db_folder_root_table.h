@@ -86,6 +86,9 @@ public:
     int MergeFromWithRootMap(CDBTableBase& other, unsigned short mode, const CDBFolderRootRec* replacement,
                              const PathIDMap* pathMap, IProgress* progress);
 
+    // Writes a FolderRoot table of the listed roots (ids kept) into the
+    // target folder; ids that are not there are passed over.
+    int CopyRootsForExport(const std::string& target, const CDBIDVector& rootIds, IProgress* progress);
     // Merge hooks. A matched root keeps its own row (no update hook).
     int CanImport(CDBTableBase& source, int& ok) override;
     int FindImportMatch(CDBTableBase& source, int& found, std::int64_t& sourceId, std::int64_t& targetId) override;

@@ -96,6 +96,30 @@ public:
     // True only for a live or deleted row of that id whose IS_EXCLUDE is 1.
     bool IsFolderExcluded(std::int64_t id);
 
+    // ---- folder trees between catalogs ----
+    // Writes Folder and FolderRoot tables into the target folder holding the
+    // listed folders with every ancestor (ids kept) and their roots; 1017
+    // for a folder or ancestor that is not there.
+    int CopyFoldersForExport(const std::string& target, const CDBIDVector& folderIds, IProgress* progress);
+    // Writes the FolderRoot and Folder tables of the backup being made into
+    // the target folder: each asset's target location gives its root and
+    // folders (new ids), whose folder entries go into the assets table
+    // given; the backup's asset rows get their root and folder. 1024
+    // without the backup's asset table, 1048 for a location that cannot be
+    // split.
+    int BuildBackupFolderTables(const std::string& target, int value, CDBAssetTable* assets, IProgress* progress);
+    // A root, with its top folder, from a location's root part
+    // "<name,disc id,type[,...]>" in the scratch tables given.
+    int AddRootFromBackupLocation(const std::string& rootPart, std::int64_t& rootId, CDBFolderTable& folders,
+                                  CDBFolderRootTable& roots);
+    // Merges the folder trees of the roots the root merge mapped: each
+    // folder is matched by name under its mapped parent (a top folder with
+    // the root's top folder) or added; the other catalog's documents and
+    // desktop folders (from its export information) map onto the paths
+    // given here, made when missing.
+    int MergeFolderTreeFrom(CDBFolderTable& other, unsigned short flags, const std::string* myDocuments,
+                            const std::string* desktop, IProgress* progress);
+
     // Serialises look-up-then-create of folders across every connection of the process.
     static std::mutex& CreationLock();
 

@@ -2,6 +2,13 @@
 
 #include "catalog/tables/db_activity_tables.h"
 #include "catalog/tables/db_asset_table.h"
+#include "catalog/tables/db_backup_tables.h"
+#include "catalog/tables/db_category_tables.h"
+#include "catalog/tables/db_collection_tables.h"
+#include "catalog/tables/db_face_tables.h"
+#include "catalog/tables/db_import_tables.h"
+#include "catalog/tables/db_keyword_tables.h"
+#include "catalog/tables/db_sync_device_tables.h"
 #include "catalog/tables/db_config_table.h"
 #include "catalog/tables/db_date_info_table.h"
 #include "catalog/tables/db_field_set_tables.h"
@@ -37,11 +44,16 @@ std::vector<CDBSubTableBase*> CDBTableSet::SubTables() const {
 }
 
 std::vector<CDBTableBase*> CDBTableSet::Tables() const {
-    return {folder_.get(),     folderRoot_.get(),     thumbDefn_.get(), fileType_.get(), assetType_.get(),
-            joinAssetTypeFileType_.get(), lookupValueItem_.get(),
-            fieldSetField_.get(), lookupList_.get(), lookupListItem_.get(), fieldSetTable_.get(),
-            dateInfo_.get(),   activity_.get(),       joinActivity_.get(), config_.get(), asset_.get(),
-            ftsWord_.get(),    ftsJoin_.get()};
+    return {personThumb_.get(),    person_.get(),          face_.get(),         recognizedPerson_.get(),
+            manualFacePerson_.get(), faceDescriptor_.get(), category_.get(),     categoryRoot_.get(),
+            collection_.get(),     collectionRoot_.get(),  collectionAsset_.get(), collectionQuery_.get(),
+            keyword_.get(),        folder_.get(),          folderRoot_.get(),   importRoot_.get(),
+            import_.get(),         thumbDefn_.get(),       joinCategory_.get(), joinKeyword_.get(),
+            fileType_.get(),       assetType_.get(),       joinAssetTypeFileType_.get(), lookupValueItem_.get(),
+            fieldSetField_.get(),  lookupList_.get(),      lookupListItem_.get(), fieldSetTable_.get(),
+            syncDevice_.get(),     joinSyncDevice_.get(),  dateInfo_.get(),     activity_.get(),
+            joinActivity_.get(),   config_.get(),          asset_.get(),        backupRoot_.get(),
+            backupUnit_.get(),     joinBackup_.get(),      ftsWord_.get(),      ftsJoin_.get()};
 }
 
 std::vector<CDBThumbTable*> CDBTableSet::ThumbTables() const {

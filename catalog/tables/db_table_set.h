@@ -35,6 +35,29 @@ class CDBDateInfoTable;
 class CDBActivityTable;
 class CDBJoinActivityAssetTable;
 class CDBSubTableBase;
+class CDBCategoryRootTable;
+class CDBCategoryTable;
+class CDBJoinCategoryAssetTable;
+class CDBKeywordTable;
+class CDBJoinKeywordAssetTable;
+class CDBCollectionRootTable;
+class CDBCollectionTable;
+class CDBCollectionAssetTable;
+class CDBCollectionQueryTable;
+class CDBImportRootTable;
+class CDBImportTable;
+class CDBPersonTable;
+class CDBPersonThumbTable;
+class CDBFaceTable;
+class CDBFaceDescriptorTable;
+class CDBRecognizedPersonTable;
+class CDBManualFacePersonTable;
+class CDBSyncDeviceTable;
+class CDBJoinSyncDeviceAssetTable;
+class CDBBackupRootTable;
+class CDBBackupUnitTable;
+class CDBJoinBackupAssetTable;
+class CDBBackupAssetTable;
 class CDBTableSet;
 
 // The connection as the tables see it: its kit context and its tables.
@@ -50,6 +73,12 @@ class CDBCatalogTable : public CDBTableBase {
 public:
     explicit CDBCatalogTable(CDBCatalogContext* core) : CDBTableBase(core), catalog_(core) {}
     CDBCatalogContext* Catalog() const { return catalog_; }
+    // The tables of the catalog a table belongs to (another catalog's, in a
+    // merge); null for a table of no catalog.
+    static CDBTableSet* TablesOf(CDBTableBase& table) {
+        auto* t = dynamic_cast<CDBCatalogTable*>(&table);
+        return t ? t->TableManager() : nullptr;
+    }
 
 protected:
     // The other tables of the catalog; null while the connection has none.
@@ -89,10 +118,34 @@ public:
     CDBDateInfoTable* DateInfoTable() const { return dateInfo_.get(); }
     CDBActivityTable* ActivityTable() const { return activity_.get(); }
     CDBJoinActivityAssetTable* JoinActivityAssetTable() const { return joinActivity_.get(); }
-    // The tables in creation order; copies and merges of whole catalogs walk
-    // them in this order too, so a table always comes after the tables its
-    // rows refer to (file and asset types before their join, lookup lists
-    // before their items).
+    CDBCategoryRootTable* CategoryRootTable() const { return categoryRoot_.get(); }
+    CDBCategoryTable* CategoryTable() const { return category_.get(); }
+    CDBJoinCategoryAssetTable* JoinCategoryAssetTable() const { return joinCategory_.get(); }
+    CDBKeywordTable* KeywordTable() const { return keyword_.get(); }
+    CDBJoinKeywordAssetTable* JoinKeywordAssetTable() const { return joinKeyword_.get(); }
+    CDBCollectionRootTable* CollectionRootTable() const { return collectionRoot_.get(); }
+    CDBCollectionTable* CollectionTable() const { return collection_.get(); }
+    CDBCollectionAssetTable* CollectionAssetTable() const { return collectionAsset_.get(); }
+    CDBCollectionQueryTable* CollectionQueryTable() const { return collectionQuery_.get(); }
+    CDBImportRootTable* ImportRootTable() const { return importRoot_.get(); }
+    CDBImportTable* ImportTable() const { return import_.get(); }
+    CDBPersonTable* PersonTable() const { return person_.get(); }
+    CDBPersonThumbTable* PersonThumbTable() const { return personThumb_.get(); }
+    CDBFaceTable* FaceTable() const { return face_.get(); }
+    CDBFaceDescriptorTable* FaceDescriptorTable() const { return faceDescriptor_.get(); }
+    CDBRecognizedPersonTable* RecognizedPersonTable() const { return recognizedPerson_.get(); }
+    CDBManualFacePersonTable* ManualFacePersonTable() const { return manualFacePerson_.get(); }
+    CDBSyncDeviceTable* SyncDeviceTable() const { return syncDevice_.get(); }
+    CDBJoinSyncDeviceAssetTable* JoinSyncDeviceAssetTable() const { return joinSyncDevice_.get(); }
+    CDBBackupRootTable* BackupRootTable() const { return backupRoot_.get(); }
+    CDBBackupUnitTable* BackupUnitTable() const { return backupUnit_.get(); }
+    CDBJoinBackupAssetTable* JoinBackupAssetTable() const { return joinBackup_.get(); }
+    // The table of the backup being made: a temporary table, open only
+    // while a backup is prepared (null when none is).
+    CDBBackupAssetTable* BackupAssetTable() const { return backupAsset_.get(); }
+    // The tables of the catalog's files in creation order. A new catalog's
+    // "Asset" is made from its field-set rows, so FieldSetField and
+    // FieldSetTable come before it.
     std::vector<CDBTableBase*> Tables() const;
 
 protected:
@@ -116,6 +169,29 @@ protected:
     std::unique_ptr<CDBDateInfoTable> dateInfo_;
     std::unique_ptr<CDBActivityTable> activity_;
     std::unique_ptr<CDBJoinActivityAssetTable> joinActivity_;
+    std::unique_ptr<CDBCategoryRootTable> categoryRoot_;
+    std::unique_ptr<CDBCategoryTable> category_;
+    std::unique_ptr<CDBJoinCategoryAssetTable> joinCategory_;
+    std::unique_ptr<CDBKeywordTable> keyword_;
+    std::unique_ptr<CDBJoinKeywordAssetTable> joinKeyword_;
+    std::unique_ptr<CDBCollectionRootTable> collectionRoot_;
+    std::unique_ptr<CDBCollectionTable> collection_;
+    std::unique_ptr<CDBCollectionAssetTable> collectionAsset_;
+    std::unique_ptr<CDBCollectionQueryTable> collectionQuery_;
+    std::unique_ptr<CDBImportRootTable> importRoot_;
+    std::unique_ptr<CDBImportTable> import_;
+    std::unique_ptr<CDBPersonTable> person_;
+    std::unique_ptr<CDBPersonThumbTable> personThumb_;
+    std::unique_ptr<CDBFaceTable> face_;
+    std::unique_ptr<CDBFaceDescriptorTable> faceDescriptor_;
+    std::unique_ptr<CDBRecognizedPersonTable> recognizedPerson_;
+    std::unique_ptr<CDBManualFacePersonTable> manualFacePerson_;
+    std::unique_ptr<CDBSyncDeviceTable> syncDevice_;
+    std::unique_ptr<CDBJoinSyncDeviceAssetTable> joinSyncDevice_;
+    std::unique_ptr<CDBBackupRootTable> backupRoot_;
+    std::unique_ptr<CDBBackupUnitTable> backupUnit_;
+    std::unique_ptr<CDBJoinBackupAssetTable> joinBackup_;
+    std::unique_ptr<CDBBackupAssetTable> backupAsset_;
 };
 
 }  // namespace cat

@@ -12,6 +12,9 @@
 #include "catalog/api/db_field_set_interface.h"
 #include "catalog/connection/db_table_manager.h"
 #include "catalog/tables/db_asset_table.h"
+#include "catalog/tables/db_category_tables.h"
+#include "catalog/tables/db_collection_tables.h"
+#include "catalog/tables/db_keyword_tables.h"
 #include "catalog/tables/db_file_type_table.h"
 #include "catalog/tables/db_folder_table.h"
 #include "catalog/tests/catalog_fixture.h"
@@ -20,24 +23,6 @@ namespace cat::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A join table stand-in: the joined assets and the members of each group.
-class FakeJoins : public IAssetJoinSource {
-public:
-    int IsAssetJoined(std::int64_t assetId, int& joined) override {
-        if (fail) return DB_LOCKED;
-        joined = joined_.count(assetId) ? 1 : 0;
-        return DB_OK;
-    }
-    int ListGroupAssets(std::int64_t groupId, CDBIDVector& ids) override {
-        if (fail) return DB_LOCKED;
-        ids = groups_[groupId];
-        return DB_OK;
-    }
-    std::set<std::int64_t> joined_;
-    std::map<std::int64_t, CDBIDVector> groups_;
-    bool fail = false;
-};
 
 class AssetLookupsTest : public CatalogTest {
 protected:
@@ -53,9 +38,22 @@ protected:
         ASSERT_EQ(DB_OK, tm->FolderTable()->AddFolder(folder, sub));
         second = sub.FOLDER_ID;
     }
-    void TearDown() override {
-        for (AssetJoinKind k : {ASSET_JOIN_CATEGORY, ASSET_JOIN_COLLECTION, ASSET_JOIN_KEYWORD})
-            assets->SetJoinSource(k, nullptr);
+    // A group of each kind: a category, a collection and a keyword.
+    void MakeGroups() {
+        CDBCategoryRec c;
+        c.NAME = "Cat";
+        c.ROOT_ID = 1;
+        ASSERT_EQ(DB_OK, tm->CategoryTable()->AddRecord(0, c, false));
+        category = c.ID;
+        CDBCollectionRec col;
+        col.NAME = "Col";
+        col.ROOT_ID = 1;
+        ASSERT_EQ(DB_OK, tm->CollectionTable()->AddRecord(0, col, false));
+        collection = col.ID;
+        CDBKeywordRec k;
+        k.NAME = "Kw";
+        ASSERT_EQ(DB_OK, tm->KeywordTable()->AddRecord(0, k, false));
+        keyword = k.ID;
     }
     std::int64_t Add(std::int64_t f, const std::string& name, std::int64_t type = 2, std::uint64_t mask = 0,
                      CDBAssetRec r = {}) {
@@ -69,6 +67,7 @@ protected:
     CDBTableManager* tm = nullptr;
     CDBAssetTable* assets = nullptr;
     std::int64_t folder = 0, second = 0;
+    std::int64_t category = 0, collection = 0, keyword = 0;
 };
 
 TEST_F(AssetLookupsTest, NamesAreFoundCaseBlindAndLongNamesInFull) {
@@ -133,21 +132,14 @@ TEST_F(AssetLookupsTest, ReadsHoldTheirMaskAndTheMembershipFlags) {
     EXPECT_EQ(AssetMask::NAME | (1ull << 25), r.FieldMask);
     EXPECT_EQ(DB_NOT_FOUND, assets->GetAssetInfo(999999, AssetMask::NAME, r));
 
-    // No join tables: the membership reads say so.
-    for (std::uint64_t m : {AssetMask::MEMBERSHIP, AssetMask::HAS_KEYWORDS, AssetMask::IN_COLLECTION})
-        EXPECT_EQ(DB_TABLE_NOT_OPEN, assets->GetAssetInfo(bare, m, r)) << m;
-    // Annotated by a text needs no join table.
+    // Annotated by a text needs no join row.
     CDBAssetRec ann;
     ASSERT_EQ(DB_OK, assets->GetAssetInfo(captioned, AssetMask::ANNOTATED, ann));
     EXPECT_EQ(1, ann.IsAnnotated);
-    EXPECT_EQ(DB_TABLE_NOT_OPEN, assets->GetAssetInfo(bare, AssetMask::ANNOTATED, ann));
 
-    FakeJoins cats, cols, kws;
-    cats.joined_ = {bare};
-    kws.joined_ = {keyworded};
-    assets->SetJoinSource(ASSET_JOIN_CATEGORY, &cats);
-    assets->SetJoinSource(ASSET_JOIN_COLLECTION, &cols);
-    assets->SetJoinSource(ASSET_JOIN_KEYWORD, &kws);
+    MakeGroups();
+    ASSERT_EQ(DB_OK, tm->JoinCategoryAssetTable()->AddRecords(category, &bare, 1));
+    ASSERT_EQ(DB_OK, tm->JoinKeywordAssetTable()->AddRecords(keyword, &keyworded, 1));
     struct Case { std::int64_t id; std::uint64_t mask; int cat, col, kw, annotated; };
     const Case cases[] = {
         {bare, AssetMask::MEMBERSHIP, 1, 0, 0, -1},
@@ -167,9 +159,10 @@ TEST_F(AssetLookupsTest, ReadsHoldTheirMaskAndTheMembershipFlags) {
         EXPECT_EQ(c.kw, x.HasKeywords) << c.id << " " << c.mask;
         EXPECT_EQ(c.annotated, x.IsAnnotated) << c.id << " " << c.mask;
     }
-    // A failing test is answered.
-    kws.fail = true;
-    EXPECT_EQ(DB_LOCKED, assets->GetAssetInfo(bare, AssetMask::MEMBERSHIP, r));
+    // Without its join table the test fails, and the read says so.
+    tm->JoinKeywordAssetTable()->Close();
+    EXPECT_EQ(DB_TABLE_NOT_OPEN, assets->GetAssetInfo(bare, AssetMask::MEMBERSHIP, r));
+    EXPECT_EQ(DB_TABLE_NOT_OPEN, assets->GetAssetInfo(bare, AssetMask::ANNOTATED, r));
 }
 
 TEST_F(AssetLookupsTest, ListsByFolderTypeAndNameSkipWhatTheyShould) {
@@ -222,32 +215,48 @@ TEST_F(AssetLookupsTest, ListsByFolderTypeAndNameSkipWhatTheyShould) {
     (void)rem;
 }
 
-TEST_F(AssetLookupsTest, GroupListsFollowTheJoinOrder) {
+TEST_F(AssetLookupsTest, GroupListsFollowTheGroupsOwnOrder) {
     const std::int64_t a = Add(folder, "a.jpg");
     const std::int64_t b = Add(folder, "b.jpg");
     const std::int64_t c = Add(second, "c.jpg");
+    const std::int64_t gone = Add(second, "gone.jpg");
+    MakeGroups();
+    CDBJoinCategoryAssetTable* joins = tm->JoinCategoryAssetTable();
+    // Sort orders 2, 0, 1 and an asset that is gone afterwards.
+    for (const auto& [asset, order] : {std::pair{a, 2}, std::pair{c, 0}, std::pair{gone, 0}, std::pair{b, 1}}) {
+        CDBJoinCategoryAssetRec rec;
+        rec.CAT_ID = category;
+        rec.ASSET_ID = asset;
+        rec.SORT_ORDER = order;
+        ASSERT_EQ(DB_OK, joins->AddRecord(rec, false));
+    }
+    ASSERT_EQ(DB_OK, assets->DeleteRecord(gone));
     CDBAssetList list;
-    EXPECT_EQ(DB_TABLE_NOT_OPEN, assets->GetAssetListByCategory(1, 0, list));
-    EXPECT_EQ(DB_TABLE_NOT_OPEN, assets->GetAssetListByCollection(1, 0, list));
-
-    FakeJoins cats;
-    cats.groups_[7] = {c, a, 999999, b};  // an id whose asset is gone is passed over
-    assets->SetJoinSource(ASSET_JOIN_CATEGORY, &cats);
-    ASSERT_EQ(DB_OK, assets->GetAssetListByCategory(7, 0, list));
-    EXPECT_EQ((std::vector<std::int64_t>{c, a, b}), list.Ids());
+    ASSERT_EQ(DB_OK, assets->GetAssetListByCategory(category, 0, list));
+    EXPECT_EQ((std::vector<std::int64_t>{c, b, a}), list.Ids());
     EXPECT_EQ("c.jpg", list.Find(c)->NAME);
     EXPECT_EQ(second, list.Find(c)->FOLDER_ID);
     CDBAssetList none;
-    ASSERT_EQ(DB_OK, assets->GetAssetListByCategory(8, 0, none));
+    ASSERT_EQ(DB_OK, assets->GetAssetListByCategory(category + 100, 0, none));
     EXPECT_TRUE(none.Empty());
-    EXPECT_EQ(DB_NOT_IMPLEMENTED, assets->GetAssetListByCategory(7, 1, none));
-    cats.fail = true;
-    EXPECT_EQ(DB_LOCKED, assets->GetAssetListByCategory(7, 0, none));
-    // The query interface passes the lists on.
-    cats.fail = false;
+
+    // The search form takes the categories below too.
+    CDBCategoryRec child;
+    child.NAME = "Child";
+    child.ROOT_ID = 1;
+    ASSERT_EQ(DB_OK, tm->CategoryTable()->AddRecord(category, child, false));
+    const std::int64_t d = Add(second, "d.jpg");
+    ASSERT_EQ(DB_OK, joins->AddRecords(child.ID, &d, 1));
+    CDBAssetList wide;
+    ASSERT_EQ(DB_OK, assets->GetAssetListByCategory(category, 1, wide));
+    EXPECT_EQ((std::vector<std::int64_t>{a, b, c, d}), wide.Ids());
+
+    // The query interface passes the lists on; a closed join table is said.
     CDBAssetList viaQuery;
-    ASSERT_EQ(DB_OK, conn.GetQueryInterface()->GetAssetListByCategory(7, 0, &viaQuery));
+    ASSERT_EQ(DB_OK, conn.GetQueryInterface()->GetAssetListByCategory(category, 0, &viaQuery));
     EXPECT_EQ(3u, viaQuery.Count());
+    tm->CollectionAssetTable()->Close();
+    EXPECT_EQ(DB_TABLE_NOT_OPEN, assets->GetAssetListByCollection(collection, 0, list));
 }
 
 TEST_F(AssetLookupsTest, BasicRecordsCarryTheNamedColumnsAndValueFlag) {

@@ -5,6 +5,8 @@
 
 #include <map>
 
+#include "catalog/connection/db_table_manager.h"
+#include "catalog/tables/db_file_type_table.h"
 #include "catalog/tests/catalog_fixture.h"
 
 namespace cat::test {
@@ -140,9 +142,41 @@ TEST_F(DateQueryAuditTest, NextAndPreviousDates) {
         EXPECT_EQ(c.status, status) << c.next << " " << c.from;
         EXPECT_EQ(c.found, found) << c.next << " " << c.from;
     }
+}
+
+TEST_F(DateQueryAuditTest, AssetTypesKeepTheAssetsOfTheirFileTypes) {
+    // "Photos" holds the general file type; a video of another file type is
+    // dated between the photos.
+    CDBTableManager* tm = conn.Core()->TableManager();
+    CDBAssetTypeRec photos;
+    photos.NAME = "Photos";
+    ASSERT_EQ(DB_OK, tm->AssetTypeTable()->AddRecord(photos));
+    ASSERT_EQ(DB_OK, tm->JoinAssetTypeFileTypeTable()->AddRecordDirect(2, photos.ASST_TP_ID));
+    CDBFileTypeRec video;
+    video.NAME = "Video";
+    ASSERT_EQ(DB_OK, tm->FileTypeTable()->AddRecord(video));
+    CDBAssetRec clip;
+    clip.FOLDER_ID = top;
+    clip.FILE_TP_ID = video.FILE_TP_ID;
+    clip.NAME = "clip.mp4";
+    clip.QELDATE = At(2026, 5, 3, 14);
+    ASSERT_EQ(DB_OK, conn.GetAssetInterface()->AddAsset(&clip));
+
+    const std::int64_t types[] = {photos.ASST_TP_ID};
+    CDBIDVector ids;
+    ASSERT_EQ(DB_OK, query->GetAssetsOnDate(kDate, 0, 0, At(2026, 5, 3), types, 1, &ids));
+    EXPECT_EQ((CDBIDVector{a1, online, a2}), ids);
+    ids.clear();
+    ASSERT_EQ(DB_OK, query->GetAssetsOnDate(kDate, 0, 0, At(2026, 5, 3), nullptr, 0, &ids));
+    EXPECT_EQ((CDBIDVector{a1, online, clip.ASSET_ID, a2}), ids);
     CDBTimestamp found = 0;
-    const std::int64_t types[] = {1};
-    EXPECT_EQ(DB_NOT_IMPLEMENTED, query->GetNextDate(kDate, 0, 0, types, 1, 0, &found));
+    ASSERT_EQ(DB_OK, query->GetNextDate(kDate, 0, 0, types, 1, At(2026, 5, 3, 10), &found));
+    EXPECT_EQ(At(2026, 5, 3, 18), found);  // past the video
+    std::map<CDBTimestamp, CDBIDVector> counts;
+    const std::int64_t videoOnly[] = {1};  // the default type holds only folder entries
+    ASSERT_EQ(DB_OK, query->GetDateCount(kDate, 0, 0, 0, 0, 1, videoOnly, 1, &counts, 0));
+    EXPECT_TRUE(counts.empty());
+    EXPECT_EQ(DB_BAD_ARGUMENT, query->GetNextDate(kDate, 0, 0, nullptr, 1, 0, &found));
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 #include "catalog/connection/db_table_manager.h"
 #include "catalog/tables/db_folder_table.h"
-#include "catalog/tables/db_mtable_base.h"
 #include "catalog/tables/db_temp_id_table.h"
 #include "catalog/tests/catalog_fixture.h"
 #include "platform/xbase/relate4.h"
@@ -60,26 +59,6 @@ TEST_F(TempIDJoinTest, ARelationVisitsOnlyTheIdsInTheTable) {
     EXPECT_EQ((std::set<std::int64_t>{ids[1]}), Joined(temp));
     ASSERT_EQ(DB_OK, temp.Clear());
     EXPECT_TRUE(Joined(temp).empty());
-}
-
-TEST(MTableBase, TheGuardedMapKeepsSharedRecordsInIdOrder) {
-    struct Probe : CDBMTableBase {
-        synchronized<std::string> rows;
-    } t;
-    EXPECT_EQ(1, t.Generation());
-    t.rows.Set(9, std::make_shared<std::string>("nine"));
-    t.rows.Set(2, std::make_shared<std::string>("two"));
-    auto held = t.rows.Get(9);
-    t.rows.Set(9, std::make_shared<std::string>("NINE"));
-    EXPECT_EQ("nine", *held);  // a reader keeps the record it took
-    EXPECT_EQ("NINE", *t.rows.Get(9));
-    std::string order;
-    t.rows.ForEach([&](std::int64_t, const std::shared_ptr<std::string>& r) { order += *r + ","; });
-    EXPECT_EQ("two,NINE,", order);
-    EXPECT_TRUE(t.rows.Remove(2));
-    EXPECT_FALSE(t.rows.Remove(2));
-    EXPECT_EQ(nullptr, t.rows.Get(2));
-    EXPECT_EQ(1u, t.rows.Size());
 }
 
 }  // namespace

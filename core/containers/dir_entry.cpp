@@ -66,3 +66,11 @@ std::int32_t DirEntryRefCountPtr::UseCount() const {
     std::lock_guard<std::mutex> guard(EntryLock());
     return handle_.UseCount();
 }
+
+bool CDirEntry::IsMetadataSidecar() const {
+    std::string path;
+    GetPathText(path, 0);
+    if (path.size() < 3) return false;
+    const std::string tail = path.substr(path.size() - 3);
+    return (tail[0] == 'x' || tail[0] == 'X') && (tail[1] == 'm' || tail[1] == 'M') && (tail[2] == 'p' || tail[2] == 'P');
+}

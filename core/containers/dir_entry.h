@@ -81,6 +81,35 @@ public:
     }
     // Whether the entry's file is a raw camera image.
     virtual bool IsRAW() const { return false; }
+
+    // ---- what writing catalog information into files asks of an entry ----
+    // Whether the entry's file cannot be reached now.
+    virtual bool IsFileUnavailable(int option1, int option2, int option3) const {
+        (void)option1;
+        (void)option2;
+        (void)option3;
+        return false;
+    }
+    // Whether the entry is a metadata sidecar: its name ends in "xmp".
+    virtual bool IsMetadataSidecar() const;
+    // The kind of folder an entry that is a folder stands for, and its
+    // state (0 for neither).
+    virtual int GetFolderKind() const { return 0; }
+    virtual int GetEntryState() const { return 0; }
+    // Whether the file can take catalog information embedded in it.
+    virtual bool AcceptsEmbeddedInfo(int option1, int option2) const {
+        (void)option1;
+        (void)option2;
+        return false;
+    }
+    // The id of the file's format (0 when it has none known).
+    virtual int GetFormatId() const { return 0; }
+    // The entry of the file's metadata sidecar; empty when there is none.
+    virtual DirEntryRefCountPtr GetSidecarEntry() const { return {}; }
+    // Whether the file holds the catalog information already.
+    virtual bool HoldsCatalogInfo() const { return false; }
+    // Clears the entry's pending-embed state.
+    virtual void ClearEmbedPending(int option) { (void)option; }
 };
 
 // Ordered table of entry handles.

@@ -4,6 +4,7 @@
 
 #include <wx/wx.h>
 
+#include "platform/system/syscolors.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window.h"
 
@@ -52,6 +53,15 @@ void AssertFilter(const wxString& file, int line, const wxString& func, const wx
     if (g_prevAssert) g_prevAssert(file, line, func, cond, msg);
 }
 
+// The system colours are the desktop theme's, as the toolkit reports them
+// (its colour indexes are the system colours'); off the interface thread
+// the classic scheme answers.
+sys::COLORREF ToolkitSysColor(int index) {
+    if (!wxTheApp || !wxThread::IsMain() || index == 25) return sys::GetClassicSysColor(index);
+    const wxColour c = wxSystemSettings::GetColour(static_cast<wxSystemColour>(index));
+    return c.IsOk() ? sys::RGB(c.Red(), c.Green(), c.Blue()) : sys::GetClassicSysColor(index);
+}
+
 }  // namespace
 
 void InstallToolkitPump() {
@@ -60,6 +70,7 @@ void InstallToolkitPump() {
     s.installed = true;
     g_prevAssert = wxSetAssertHandler(&AssertFilter);
     s.timer = std::make_unique<PumpTimer>();
+    sys::SetSysColorSource(&ToolkitSysColor);
     SetWakeHook([] {
         PumpState& st = State();
         if (st.scheduled.exchange(true)) return;
@@ -77,6 +88,7 @@ void RemoveToolkitPump() {
     PumpState& s = State();
     if (!s.installed) return;
     SetWakeHook(nullptr);
+    sys::SetSysColorSource(nullptr);
     s.installed = false;
     s.timer.reset();
 }

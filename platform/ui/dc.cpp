@@ -214,9 +214,13 @@ FontDesc DefaultGuiFont() {
 
 void DC::Apply() {
     if (!m_dc) return;
-    m_dc->SetTextForeground(Col(m_text));
-    m_dc->SetTextBackground(Col(m_bk));
-    m_dc->SetBackgroundMode(m_bkMode == OPAQUE ? wxBRUSHSTYLE_SOLID : wxBRUSHSTYLE_TRANSPARENT);
+    // Only what differs: a graphics DC makes its text font again on every
+    // change of the text colour.
+    const wxColour text = Col(m_text), bk = Col(m_bk);
+    const int mode = m_bkMode == OPAQUE ? wxBRUSHSTYLE_SOLID : wxBRUSHSTYLE_TRANSPARENT;
+    if (m_dc->GetTextForeground() != text) m_dc->SetTextForeground(text);
+    if (m_dc->GetTextBackground() != bk) m_dc->SetTextBackground(bk);
+    if (m_dc->GetBackgroundMode() != mode) m_dc->SetBackgroundMode(mode);
 }
 
 COLORREF DC::SetTextColor(COLORREF c) {
@@ -240,7 +244,7 @@ int DC::SetBkMode(int mode) {
 wxFont DC::SelectFont(const wxFont& f) {
     if (!m_dc) return wxFont();
     wxFont old = m_dc->GetFont();
-    m_dc->SetFont(f);
+    if (old.GetRefData() != f.GetRefData()) m_dc->SetFont(f);
     return old;
 }
 
@@ -293,11 +297,52 @@ SIZE DC::GetTextExtent(std::string_view s) {
     return SIZE{w, h};
 }
 
-int DC::GetTextHeight() { return m_dc ? m_dc->GetCharHeight() : 0; }
+int DC::GetTextHeight() {
+    if (!m_dc) return 0;
+    // Measured once per font: asking the toolkit costs a text layout.
+    const wxFont font = m_dc->GetFont();
+    if (m_lineHeight < 0 || font.GetRefData() != m_lineHeightFont.GetRefData()) {
+        m_lineHeight = m_dc->GetCharHeight();
+        m_lineHeightFont = font;
+    }
+    return m_lineHeight;
+}
+
+namespace {
+// One line drawn as it is: no line breaks, no tabs to expand, no prefix
+// characters to take out.
+bool IsPlainLine(std::string_view s, UINT format) {
+    if (s.find_first_of("\r\n") != std::string_view::npos) return false;
+    if ((format & DT_EXPANDTABS) && s.find('\t') != std::string_view::npos) return false;
+    return (format & DT_NOPREFIX) || s.find('&') == std::string_view::npos;
+}
+}  // namespace
 
 int DC::DrawText(std::string_view s, RECT* rc, UINT format) {
     if (!m_dc || !rc) return 0;
     const int boxW = rc->right - rc->left;
+    if ((format & DT_SINGLELINE) && !(format & DT_CALCRECT) && IsPlainLine(s, format)) {
+        // The common case of list cells and labels: one measure, and no clip
+        // when the text lies inside the box.
+        const wxString text = wxString::FromUTF8(s.data(), s.size());
+        wxCoord w = 0, h = 0;
+        m_dc->GetTextExtent(text, &w, &h);
+        if (w <= boxW) {
+            const int lineH = GetTextHeight();
+            int y = rc->top;
+            if (format & DT_VCENTER) y = rc->top + (rc->bottom - rc->top - lineH) / 2;
+            else if (format & DT_BOTTOM) y = rc->bottom - lineH;
+            int x = rc->left;
+            if (format & DT_CENTER) x = rc->left + (boxW - w) / 2;
+            else if (format & DT_RIGHT) x = rc->right - w;
+            std::unique_ptr<wxDCClipper> clip;
+            if (!(format & DT_NOCLIP) && (y < rc->top || y + lineH > rc->bottom))
+                clip = std::make_unique<wxDCClipper>(*m_dc, wxRect(rc->left, rc->top, boxW, rc->bottom - rc->top));
+            Apply();
+            m_dc->DrawText(text, x, y);
+            return lineH;
+        }
+    }
     auto measure = [this](std::string_view t) { return static_cast<int>(GetTextExtent(t).cx); };
     const int layoutW = (format & DT_CALCRECT) && !(format & DT_WORDBREAK) ? 0 : boxW;
     std::vector<TextLine> lines = LayoutText(s, format, layoutW, measure);
@@ -425,6 +470,28 @@ BOOL DC::PatBlt(int x, int y, int w, int h, COLORREF c, DWORD rop) {
     return FALSE_;
 }
 
+BOOL DC::PatBltPattern(int x, int y, int w, int h, const MonoPattern& p, DWORD rop) {
+    if (!m_dc || w <= 0 || h <= 0 || p.width <= 0 || p.height <= 0 || (rop != PATCOPY && rop != PATINVERT))
+        return FALSE_;
+    wxRect r(x, y, w, h);
+    wxBitmap area = m_dc->GetAsBitmap(&r);
+    if (!area.IsOk()) return FALSE_;
+    wxImage img = area.ConvertToImage();
+    if (img.HasAlpha()) img.ClearAlpha();
+    const COLORREF colours[2] = {m_text, m_bk};
+    unsigned char* d = img.GetData();
+    for (int row = 0; row < img.GetHeight(); ++row) {
+        for (int col = 0; col < img.GetWidth(); ++col) {
+            const COLORREF c = colours[p.Bit(((x + col) % p.width + p.width) % p.width, ((y + row) % p.height + p.height) % p.height)];
+            const unsigned char rgb[3] = {sys::GetRValue(c), sys::GetGValue(c), sys::GetBValue(c)};
+            unsigned char* px = d + (static_cast<size_t>(row) * img.GetWidth() + col) * 3;
+            for (int i = 0; i < 3; ++i) px[i] = rop == PATINVERT ? static_cast<unsigned char>(px[i] ^ rgb[i]) : rgb[i];
+        }
+    }
+    m_dc->DrawBitmap(wxBitmap(img), x, y, false);
+    return TRUE_;
+}
+
 BOOL DC::AlphaBlend(int x, int y, int w, int h, const wxBitmap& src, int sx, int sy, int sw, int sh, BYTE constAlpha,
                     bool perPixel) {
     if (!m_dc || !src.IsOk() || w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return FALSE_;
@@ -437,6 +504,21 @@ BOOL DC::AlphaBlend(int x, int y, int w, int h, const wxBitmap& src, int sx, int
     for (size_t i = 0, n = static_cast<size_t>(w) * h; i < n; ++i) a[i] = static_cast<unsigned char>(a[i] * constAlpha / 255);
     m_dc->DrawBitmap(wxBitmap(img, 32), x, y, true);
     return TRUE_;
+}
+
+void DrawParentBackground(Window* child, DC& dc, const RECT& rc) {
+    if (!child) return;
+    RECT area = rc;
+    wxWindow* w = child->GetWx();
+    for (Window* p = child->GetParent(); p && w; p = p->GetParent()) {
+        const wxPoint at = w->GetPosition();
+        area = RECT{area.left + at.x, area.top + at.y, area.right + at.x, area.bottom + at.y};
+        if (p->SendMessage(WM_PRINTCLIENT, reinterpret_cast<WPARAM>(&dc), reinterpret_cast<LPARAM>(&area)) != 0) return;
+        w = p->GetWx();
+    }
+    wxWindow* parent = child->GetWx() ? child->GetWx()->GetParent() : nullptr;
+    const wxColour c = parent ? parent->GetBackgroundColour() : wxColour(255, 255, 255);
+    dc.FillSolidRect(RECT{0, 0, rc.right - rc.left, rc.bottom - rc.top}, sys::RGB(c.Red(), c.Green(), c.Blue()));
 }
 
 COLORREF GradientColorAt(COLORREF a, COLORREF b, int i, int n) {

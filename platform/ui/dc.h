@@ -86,6 +86,15 @@ struct TextLine {
 using MeasureFn = std::function<int(std::string_view)>;
 std::vector<TextLine> LayoutText(std::string_view text, UINT format, int width, const MeasureFn& measure);
 
+// A monochrome pattern of up to 8 x 8 pixels, each row's pixels from its
+// most significant bit.
+struct MonoPattern {
+    int width = 8;
+    int height = 8;
+    std::uint8_t rows[8] = {};
+    bool Bit(int x, int y) const { return (rows[y % height] >> (7 - x % width)) & 1; }
+};
+
 class DC {
 public:
     explicit DC(wxDC* dc = nullptr) : m_dc(dc) {}
@@ -125,6 +134,10 @@ public:
     // when `perPixel`) times a constant alpha, stretched to the destination.
     BOOL AlphaBlend(int x, int y, int w, int h, const wxBitmap& src, int sx, int sy, int sw, int sh, BYTE constAlpha,
                     bool perPixel);
+    // A monochrome pattern brush (PATCOPY or PATINVERT) with its origin at
+    // the DC's (0, 0): a 0 bit paints the text colour, a 1 bit the
+    // background colour.
+    BOOL PatBltPattern(int x, int y, int w, int h, const MonoPattern& p, DWORD rop);
     // Two-colour gradient over rc: left to right when horizontal, else top to bottom.
     BOOL GradientFill(const RECT& rc, COLORREF a, COLORREF b, bool horizontal);
     void DrawBitmap(const wxBitmap& bmp, int x, int y);
@@ -156,6 +169,8 @@ private:
     bool m_clipped = false;
     RECT m_clip{0, 0, 0, 0};
     std::vector<Saved> m_saved;
+    int m_lineHeight = -1;     // GetTextHeight's answer for ...
+    wxFont m_lineHeightFont;   // ... this font (held, so its data stays this font's)
 };
 
 // A DC for painting a window inside its WM_PAINT handler.
@@ -189,6 +204,13 @@ private:
     std::unique_ptr<wxDC> m_own;
     wxBitmap m_bmp;
 };
+
+// Paints what lies behind `child` (its `rc`, in its client coordinates) into
+// `dc`, whose (0, 0) is the child's rc.left, rc.top: each ancestor in turn
+// is sent WM_PRINTCLIENT (wParam the DC, lParam a RECT* of the area in that
+// ancestor's client coordinates) until one answers non-zero (it painted);
+// otherwise the toolkit's background colour of the parent fills it.
+void DrawParentBackground(Window* child, DC& dc, const RECT& rc);
 
 // ---- the BGRA bridge ---------------------------------------------------------
 // A pixel buffer of 4 bytes per pixel in blue, green, red, alpha order. A

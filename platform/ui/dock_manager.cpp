@@ -88,6 +88,9 @@ DockManager::DockManager(FrameWnd* frame) : m_frame(frame), m_aui(std::make_uniq
     m_slideTimer->Bind(wxEVT_TIMER, &DockManager::OnSlideTimer, this);
     // Ahead of the toolkit's own handling of caption clicks.
     m_aui->Bind(wxEVT_LEFT_DOWN, &DockManager::OnManagerLeftDown, this);
+    m_aui->Bind(wxEVT_LEFT_UP, &DockManager::OnManagerMouse, this);
+    m_aui->Bind(wxEVT_MOTION, &DockManager::OnManagerMouse, this);
+    m_aui->Bind(wxEVT_LEAVE_WINDOW, &DockManager::OnManagerMouse, this);
     AllDockManagers().insert(this);
 }
 
@@ -208,10 +211,58 @@ int DockManager::HitTest(POINT pt, UINT* paneId) const {
     return HTNOWHERE;
 }
 
+RECT DockManager::GetCaptionRect(UINT id) const {
+    const Pane* p = Find(id);
+    if (!p || p->autoHide || p->group) return RECT{0, 0, 0, 0};
+    const wxAuiPaneInfo& info = m_aui->GetPane(p->content);
+    if (!info.IsOk() || !info.IsShown() || info.IsFloating() || !info.HasCaption() || info.rect.IsEmpty())
+        return RECT{0, 0, 0, 0};
+    const int border = info.HasBorder() ? m_aui->GetArtProvider()->GetMetric(wxAUI_DOCKART_PANE_BORDER_SIZE) : 0;
+    return RECT{info.rect.x + border, info.rect.y + border, info.rect.GetRight() + 1 - border,
+                info.rect.y + border + GetCaptionHeight()};
+}
+
+void DockManager::RedrawCaption(UINT id) {
+    const RECT rc = GetCaptionRect(id);
+    if (rc.right <= rc.left || !m_aui->GetManagedWindow()) return;
+    m_aui->GetManagedWindow()->RefreshRect(wxRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top), false);
+}
+
+UINT DockManager::CaptionPaneAt(POINT pt) const {
+    for (auto& [id, p] : m_panes) {
+        if (!p->hooks) continue;
+        const RECT rc = GetCaptionRect(id);
+        if (pt.x >= rc.left && pt.x < rc.right && pt.y >= rc.top && pt.y < rc.bottom) return id;
+    }
+    return 0;
+}
+
+void DockManager::OnManagerMouse(wxMouseEvent& e) {
+    const POINT pt{e.GetX(), e.GetY()};
+    const UINT over = e.GetEventType() == wxEVT_LEAVE_WINDOW ? 0 : CaptionPaneAt(pt);
+    if (m_mousePane && m_mousePane != over && !(e.LeftIsDown() || e.GetEventType() == wxEVT_LEFT_UP)) {
+        if (PaneHooks* h = GetHooks(m_mousePane)) h->OnCaptionMouse(sys::WM_MOUSELEAVE, pt);
+        m_mousePane = 0;
+    }
+    // While a press is held the pane that had it keeps the messages.
+    const UINT target = m_mousePane && (e.LeftIsDown() || e.GetEventType() == wxEVT_LEFT_UP) ? m_mousePane : over;
+    if (target) {
+        m_mousePane = target;
+        const UINT msg = e.GetEventType() == wxEVT_LEFT_UP ? sys::WM_LBUTTONUP : sys::WM_MOUSEMOVE;
+        if (PaneHooks* h = GetHooks(target); h && h->OnCaptionMouse(msg, pt)) return;
+    }
+    e.Skip();
+}
+
 void DockManager::OnManagerLeftDown(wxMouseEvent& e) {
     UINT id = 0;
     const int hit = HitTest(POINT{e.GetX(), e.GetY()}, &id);
     const PaneHooks* h = id ? GetHooks(id) : nullptr;
+    if (const UINT captionPane = CaptionPaneAt(POINT{e.GetX(), e.GetY()})) {
+        m_mousePane = captionPane;
+        if (PaneHooks* ch = GetHooks(captionPane); ch && ch->OnCaptionMouse(sys::WM_LBUTTONDOWN, POINT{e.GetX(), e.GetY()}))
+            return;
+    }
     if (h && hit == HTCLOSE) {
         ShowPane(id, false);
         return;
@@ -590,6 +641,7 @@ void DockManager::SlideOut(UINT id) {
     p->content->Raise();
     if (m_slideStep) m_slideTimer->Start(15);
     if (p->hooks) p->hooks->OnPaneShown(true);
+    if (p->hooks) p->hooks->OnSlideStep(ToRect(p->content->GetScreenRect()));
 }
 
 bool DockManager::StepSlide() {
@@ -600,6 +652,7 @@ bool DockManager::StepSlide() {
     }
     m_slideExtent = std::min(m_slideFull, m_slideExtent + m_slideStep);
     PlaceSlide(*p);
+    if (p->hooks) p->hooks->OnSlideStep(ToRect(p->content->GetScreenRect()));
     if (m_slideExtent >= m_slideFull) {
         m_slideTimer->Stop();
         return false;
@@ -619,6 +672,7 @@ void DockManager::SlideIn() {
     m_slideExtent = m_slideFull = m_slideStep = 0;
     if (!p) return;
     p->content->Hide();
+    if (p->hooks) p->hooks->OnSlideStep(RECT{0, 0, 0, 0});
     if (p->hooks) p->hooks->OnPaneShown(false);
 }
 

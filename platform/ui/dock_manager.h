@@ -54,6 +54,13 @@ public:
     // negative: at once.
     virtual int GetSlideStep() const { return 0; }
     virtual void OnPaneShown(bool) {}
+    // Mouse messages over the pane's caption (frame client coordinates):
+    // WM_LBUTTONDOWN, WM_LBUTTONUP, WM_MOUSEMOVE, and WM_MOUSELEAVE when the
+    // pointer leaves it. True consumes the message (no drag starts).
+    virtual bool OnCaptionMouse(UINT /*msg*/, POINT /*pt*/) { return false; }
+    // The screen area the pane covers changed while it slides out of its
+    // auto-hide bar (after each step) or in (an empty rectangle).
+    virtual void OnSlideStep(const RECT& /*screenArea*/) {}
 };
 
 // Docking panes by id over the toolkit's dock manager, with our own tab
@@ -122,6 +129,11 @@ public:
     // The pane (for a tab group: its active tab) behind a toolkit pane name.
     UINT PaneIdFromName(const std::string& name) const;
     PaneHooks* GetHooks(UINT id) const;
+    // The caption rectangle of a docked pane (frame client coordinates);
+    // empty when it has none on screen.
+    RECT GetCaptionRect(UINT id) const;
+    // Draws a pane's caption again.
+    void RedrawCaption(UINT id);
 
     void Update();
 
@@ -150,6 +162,9 @@ private:
     void PlaceSlide(Pane& p);
     void OnSlideTimer(wxTimerEvent& e);
     void OnManagerLeftDown(wxMouseEvent& e);
+    void OnManagerMouse(wxMouseEvent& e);
+    // The pane whose caption the pointer is over (0: none).
+    UINT CaptionPaneAt(POINT pt) const;
 
     FrameWnd* m_frame;
     std::unique_ptr<wxAuiManager> m_aui;
@@ -160,6 +175,7 @@ private:
     int m_slideExtent = 0, m_slideFull = 0, m_slideStep = 0;
     std::unique_ptr<wxTimer> m_slideTimer;
     std::map<DockSide, wxAuiToolBar*> m_autoHideBars;
+    UINT m_mousePane = 0;  // the pane whose caption last had the pointer or a press
 };
 
 }  // namespace ui

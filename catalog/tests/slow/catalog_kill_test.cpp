@@ -5,9 +5,6 @@
 // reconnects (the open repairs what the kill left) and checks the catalog
 // against every acknowledged write: each is there, nothing else is, but the
 // one call that was in flight, which may have gone in or not.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,18 +12,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "catalog/api/db_asset_interface.h"
 #include "catalog/api/db_folder_interface.h"
 #include "catalog/tests/catalog_fixture.h"
+#include "catalog/tests/slow/killed_writer.h"
 
 namespace cat::test {
 namespace {
@@ -39,7 +35,6 @@ constexpr int kMaxLifeMicros = 40000;
 constexpr std::uint64_t kRatingBit = 1ull << 25;
 
 enum Op : std::uint8_t { kAddFolder, kEditFolder, kDeleteFolder, kAddAsset, kEditAsset, kDeleteAsset };
-enum Stage : std::uint8_t { kCalling, kDone, kFailed };
 
 // One report of the writer, small enough for one atomic pipe write.
 struct Report {
@@ -335,47 +330,22 @@ TEST_F(CatalogKillTest, EveryAcknowledgedWriteOutlivesTheKillsOfItsWriter) {
     std::uint32_t seq = 1;
     int acknowledged = 0, killedBeforeAWrite = 0, finished = 0;
     for (int round = 0; round < kRounds; ++round) {
-        int fds[2];
-        ASSERT_EQ(0, ::pipe2(fds, O_CLOEXEC));
+        // Shared writers journal their index changes; exclusive ones keep
+        // them in memory until the index is saved whole: both are killed.
         const unsigned seed = rng();
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(fds[0]);
-            // Shared writers journal their index changes; exclusive ones keep
-            // them in memory until the index is saved whole: both are killed.
-            RunWriter(catalogPath, round % 2 ? DB_MODE_EXCLUSIVE : DB_MODE_SHARED, model, seq, seed, fds[1]);
-        }
-        ::close(fds[1]);
-        std::this_thread::sleep_for(std::chrono::microseconds(rng() % kMaxLifeMicros));
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
-        if (WIFEXITED(status)) {
-            ASSERT_EQ(0, WEXITSTATUS(status)) << "the writer stopped by itself in round " << round;
-            ++finished;
-        }
-
         std::vector<Report> reports;
-        Report r;
-        ssize_t n;
-        while ((n = ::read(fds[0], &r, sizeof r)) == static_cast<ssize_t>(sizeof r) || (n < 0 && errno == EINTR))
-            if (n > 0) reports.push_back(r);
-        ::close(fds[0]);
-        ASSERT_EQ(0, n) << "a report cut short";
-
+        bool finishedByItself = false;
+        const auto writer = [&](int fd) {
+            RunWriter(catalogPath, round % 2 ? DB_MODE_EXCLUSIVE : DB_MODE_SHARED, model, seq, seed, fd);
+        };
+        ASSERT_TRUE(RunKilledWriter(rng, kMaxLifeMicros, writer, reports, finishedByItself)) << "round " << round;
+        if (finishedByItself) ++finished;
         std::optional<Report> inFlight;
-        for (const Report& rep : reports) {
-            ASSERT_NE(kFailed, rep.stage) << "call " << int(rep.op) << " on " << rep.id << " answered " << rep.value;
-            if (rep.stage == kCalling) {
-                inFlight = rep;
-            } else {
-                model.Apply(rep);
-                inFlight.reset();
-                ++acknowledged;
-            }
-            seq = rep.seq + 1;
-        }
+        ASSERT_TRUE(ReplayReports(reports, model, seq, acknowledged, inFlight,
+                                  [](const Report& rep) {
+                                      return "call " + std::to_string(int(rep.op)) + " on " + std::to_string(rep.id) +
+                                             " answered " + std::to_string(rep.value);
+                                  }));
         if (reports.empty()) ++killedBeforeAWrite;
 
         ASSERT_EQ(DB_OK, conn.Connect(catalogPath, DB_MODE_SHARED)) << "reconnecting after kill " << round;

@@ -60,8 +60,18 @@ CDIBPtr AreaAverage(CDIBPtr source, sys::SIZE size, bool sharpen, ProgressProc p
     const bool grey = IsGrayPalette(&source->GetInfo()->bmiHeader);
     CDIBPtr out = grey ? factory->GetGrayDIB(size.cx, size.cy) : factory->GetDIB(size.cx, size.cy, 24);
     if (out.IsEmpty()) return {};
+    // The reducer reads a whole table for the depth; a bitmap may carry fewer
+    // entries (the rest read as black).
+    std::vector<RGBQUAD> table;
+    if (source->GetBitCount() <= 8) {
+        table.assign(std::size_t{1} << source->GetBitCount(), RGBQUAD{0, 0, 0, 0});
+        const int entries = std::min<int>(source->GetPaletteSize(), static_cast<int>(table.size()));
+        if (source->GetPalette() && entries > 0) std::copy_n(source->GetPalette(), entries, table.begin());
+    }
     CRowReducer reducer;
-    if (!reducer.Init(source->GetSize(), size, source->GetBitCount(), grey, source->GetPalette(), sharpen)) return {};
+    if (!reducer.Init(source->GetSize(), size, source->GetBitCount(), grey, table.empty() ? nullptr : table.data(),
+                      sharpen))
+        return {};
     const int sh = source->GetHeight();
     int written = 0;
     for (int fed = 0; written < size.cy; ++fed) {

@@ -38,6 +38,22 @@ namespace {
 namespace fs = std::filesystem;
 using namespace ui;
 
+// A second look with colours of its own, to see the art follow the manager.
+class OtherLook : public VisualManager {
+public:
+    COLORREF GetColor(ColorId id) const override {
+        switch (id) {
+            case TabSelected: return sys::RGB(0x45, 0x45, 0x45);
+            case TabBackground: return sys::RGB(0x33, 0x33, 0x33);
+            case ToolBarBackground: return sys::RGB(0x30, 0x30, 0x30);
+            case ActiveCaption: return sys::RGB(0x26, 0x4F, 0x78);
+            case Caption: return sys::RGB(0x3A, 0x3A, 0x3A);
+            default: return sys::RGB(0xE6, 0xE6, 0xE6);
+        }
+    }
+    bool IsDark() const override { return true; }
+};
+
 constexpr UINT ID_NEW = 57600, ID_OPEN = 57601, ID_SAVE = 57603, ID_COPY = 57634, ID_ABOUT = 57637;
 constexpr UINT PANE_A = 3001, PANE_B = 3002, PANE_C = 3003;
 // Window styles of panes as the frames create them.
@@ -128,7 +144,7 @@ TEST_F(DockingTest, TabToolBarAndCaptionArtDrawWithTheInstalledLook) {
     wxAuiNotebook* book = nullptr;
     wxAuiPaneInfoArray& panes = Dock().GetWx()->GetAllPanes();
     for (size_t i = 0; i < panes.GetCount(); ++i)
-        if (auto* b = wxDynamicCast(panes[i].window, wxAuiNotebook)) book = b;
+        if (auto* b = dynamic_cast<wxAuiNotebook*>(panes[i].window)) book = b;
     ASSERT_NE(book, nullptr);
 
     struct Look {
@@ -137,7 +153,7 @@ TEST_F(DockingTest, TabToolBarAndCaptionArtDrawWithTheInstalledLook) {
     };
     std::vector<Look> looks;
     looks.push_back({"neutral", std::make_unique<VisualManager>()});
-    looks.push_back({"dark", std::make_unique<DarkVisualManager>()});
+    looks.push_back({"other", std::make_unique<OtherLook>()});
     for (Look& look : looks) {
         SCOPED_TRACE(look.name);
         const VisualManager& expect = *look.vm;

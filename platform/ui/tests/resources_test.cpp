@@ -91,6 +91,10 @@ TEST(ResourceLibrary, EveryIdTheCodeAsksForExists) {
     res::SetResourceDir(RepoResources());
     res::SetLanguage(1033);
     for (const auto& r : tolvex::resid::kRequiredResources) {
+        if (r.kind == tolvex::resid::Kind::Custom) {
+            EXPECT_TRUE(res::LoadCustom(r.customType, r.id).has_value()) << r.what << " (" << r.id << ")";
+            continue;
+        }
         const auto kind = static_cast<res::Kind>(static_cast<int>(r.kind));
         EXPECT_TRUE(res::Exists(kind, r.id)) << r.what << " (" << r.id << ")";
     }
@@ -105,7 +109,7 @@ TEST(ResourceLibrary, EveryIdTheCodeAsksForExists) {
             EXPECT_TRUE(res::FindIcon(cmd)) << cmd;
         }
     }
-    EXPECT_TRUE(res::LoadCustom("theme", 2).value_or("").find("Dark") != std::string::npos);
+    EXPECT_NE(res::LoadCustom("THEME", 17362).value_or("").find("\"Light\""), std::string::npos);
     res::SetResourceDir({});
     res::SetLanguage(0);
 }

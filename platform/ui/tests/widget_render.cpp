@@ -44,4 +44,13 @@ void SettleToolkit() {
     for (int i = 0; i < 5; ++i) wxTheApp->Yield(true);
 }
 
+void DisableToolkitAnimations() {
+    using SettingsFn = void* (*)();
+    using SetFn = void (*)(void*, const char*, ...);
+    auto settings = reinterpret_cast<SettingsFn>(dlsym(RTLD_DEFAULT, "gtk_settings_get_default"));
+    auto set = reinterpret_cast<SetFn>(dlsym(RTLD_DEFAULT, "g_object_set"));
+    if (!settings || !set) return;
+    if (void* s = settings()) set(s, "gtk-enable-animations", 0, static_cast<const char*>(nullptr));
+}
+
 }  // namespace uitest

@@ -16,4 +16,8 @@ wxImage RenderWidgets(wxWindow* w);
 // Lets the toolkit handle what is pending (sizes, paints) a few times over.
 void SettleToolkit();
 
+// Turns the toolkit's animated transitions off (a widget given a new colour
+// shows it at once, not halfway through a fade).
+void DisableToolkitAnimations();
+
 }  // namespace uitest
