@@ -90,45 +90,13 @@ int CLineInstructions::FromText(std::string text) {
     });
 }
 
-// ---- rectangle ----
+// ---- rectangle and ellipse ----
 
 CRectangleInstructions::CRectangleInstructions() { SetTool(kToolRectangle, 8207); }
 
-std::string CRectangleInstructions::ToText() const {
-    std::string t;
-    AppendCorners(t, m_corners);
-    AppendFloatField(t, m_relPenWidth);
-    AppendUnsignedField(t, m_color);
-    AppendUnsignedField(t, m_fillColor);
-    AppendIntField(t, m_filled);
-    AppendIntField(t, m_opacity);
-    AppendIntField(t, m_blendMode);
-    AppendIntField(t, m_cornerRounding, ",");
-    AppendFloatField(t, m_penWidth);
-    AppendInt(t, m_version);
-    return t;
-}
-
-int CRectangleInstructions::FromText(std::string text) {
-    return ReadTokens(text, 11, 13, [&](const std::vector<std::string>& t) -> int {
-        m_color = ParseColour(t[5]);
-        m_fillColor = ParseColour(t[6]);
-        m_filled = ParseInt(t[7]);
-        m_opacity = ParseInt(t[8]);
-        m_blendMode = ParseInt(t[9]);
-        if (m_blendMode > kLastShapeBlendMode) return 0;
-        m_cornerRounding = ParseInt(t[10]);
-        m_version = t.size() == 13 ? ParseInt(t[12]) : 1;
-        if (m_version != 1) m_penWidth = ParseFloat(t[11]);
-        return 1;
-    });
-}
-
-// ---- ellipse ----
-
 CEllipseInstructions::CEllipseInstructions() { SetTool(kToolEllipse, 8210); }
 
-std::string CEllipseInstructions::ToText() const {
+std::string CFilledCornerShapeInstructions::FilledShapeText(const int32_t* cornerRounding) const {
     std::string t;
     AppendCorners(t, m_corners);
     AppendFloatField(t, m_relPenWidth);
@@ -137,21 +105,24 @@ std::string CEllipseInstructions::ToText() const {
     AppendIntField(t, m_filled);
     AppendIntField(t, m_opacity);
     AppendIntField(t, m_blendMode);
+    if (cornerRounding) AppendIntField(t, *cornerRounding, ",");
     AppendFloatField(t, m_penWidth);
     AppendInt(t, m_version);
     return t;
 }
 
-int CEllipseInstructions::FromText(std::string text) {
-    return ReadTokens(text, 10, 12, [&](const std::vector<std::string>& t) -> int {
+int CFilledCornerShapeInstructions::ReadFilledShapeText(const std::string& text, int32_t* cornerRounding) {
+    const size_t extra = cornerRounding ? 1 : 0;
+    return ReadTokens(text, 10 + extra, 12 + extra, [&](const std::vector<std::string>& t) -> int {
         m_color = ParseColour(t[5]);
         m_fillColor = ParseColour(t[6]);
         m_filled = ParseInt(t[7]);
         m_opacity = ParseInt(t[8]);
         m_blendMode = ParseInt(t[9]);
         if (m_blendMode > kLastShapeBlendMode) return 0;
-        m_version = t.size() == 12 ? ParseInt(t[11]) : 1;
-        if (m_version != 1) m_penWidth = ParseFloat(t[10]);
+        if (cornerRounding) *cornerRounding = ParseInt(t[10]);
+        m_version = t.size() == 12 + extra ? ParseInt(t[11 + extra]) : 1;
+        if (m_version != 1) m_penWidth = ParseFloat(t[10 + extra]);
         return 1;
     });
 }

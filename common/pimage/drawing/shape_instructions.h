@@ -38,31 +38,39 @@ public:
     int32_t m_endStyle = 0;   // 0 plain ends
 };
 
-class CRectangleInstructions : public CCornerShapeInstructions {
+// What rectangle and ellipse add: the fill. Their texts are the same but for
+// the rectangle's corner rounding.
+class CFilledCornerShapeInstructions : public CCornerShapeInstructions {
+public:
+    uint32_t m_fillColor = 0;
+    int32_t m_filled = 0;
+    int32_t m_opacity = 0;
+
+protected:
+    // The text, with the corner rounding (when given) before the nib width.
+    std::string FilledShapeText(const int32_t* cornerRounding) const;
+    // Reads such a text; 0 for a refused one.
+    int ReadFilledShapeText(const std::string& text, int32_t* cornerRounding);
+};
+
+class CRectangleInstructions : public CFilledCornerShapeInstructions {
 public:
     CRectangleInstructions();
-    std::string ToText() const override;
-    int FromText(std::string text) override;
+    std::string ToText() const override { return FilledShapeText(&m_cornerRounding); }
+    int FromText(std::string text) override { return ReadFilledShapeText(text, &m_cornerRounding); }
     std::shared_ptr<DrawingInstruction> Clone() const override {
         return std::make_shared<CRectangleInstructions>(*this);
     }
 
-    uint32_t m_fillColor = 0;
-    int32_t m_filled = 0;
-    int32_t m_opacity = 0;
     int32_t m_cornerRounding = 0;  // percent; 0 square corners
 };
 
-class CEllipseInstructions : public CCornerShapeInstructions {
+class CEllipseInstructions : public CFilledCornerShapeInstructions {
 public:
     CEllipseInstructions();
-    std::string ToText() const override;
-    int FromText(std::string text) override;
+    std::string ToText() const override { return FilledShapeText(nullptr); }
+    int FromText(std::string text) override { return ReadFilledShapeText(text, nullptr); }
     std::shared_ptr<DrawingInstruction> Clone() const override { return std::make_shared<CEllipseInstructions>(*this); }
-
-    uint32_t m_fillColor = 0;
-    int32_t m_filled = 0;
-    int32_t m_opacity = 0;
 };
 
 class CPolygonInstructions : public DrawingInstruction {

@@ -1,9 +1,9 @@
 // The rectilinear warp's arithmetic, its opcode list as outside input, and
 // reading it from a DNG file written here with libtiff.
 #include "platform/dng/dng_file.h"
+#include "platform/dng/tests/dng_test_file.h"
 
 #include <gtest/gtest.h>
-#include <tiffio.h>
 
 #include <cmath>
 #include <cstring>
@@ -97,30 +97,14 @@ TEST(DngWarp, OpcodeLists) {
 }
 
 TEST(DngWarp, ReadFromAFile) {
-    RegisterOpcodeListTags();
     const auto dir = std::filesystem::temp_directory_path();
     const auto withWarp = dir / "tolvex_dng_warp.dng", without = dir / "tolvex_dng_plain.dng",
                notTiff = dir / "tolvex_dng_text.dng";
     const dng_warp_params_rectilinear w = Sample();
-    for (const auto& path : {withWarp, without}) {
-        TIFF* tif = TIFFOpen(path.c_str(), "w");
-        ASSERT_TRUE(tif);
-        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 4);
-        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 2);
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        const uint8_t version[4] = {1, 4, 0, 0};
-        TIFFSetField(tif, TIFFTAG_DNGVERSION, version);
-        if (path == withWarp) {
-            const auto list = MakeWarpRectilinearOpcodeList(w);
-            TIFFSetField(tif, kTagOpcodeList3, uint32_t(list.size()), list.data());
-        }
-        uint8_t row[12] = {};
-        for (uint32_t y = 0; y < 2; ++y) TIFFWriteScanline(tif, row, y, 0);
-        TIFFClose(tif);
-    }
+    const auto list = MakeWarpRectilinearOpcodeList(w);
+    const std::uint8_t pixels[2 * 4 * 3] = {};
+    ASSERT_TRUE(testing::WriteRgbDng(withWarp, 4, 2, pixels, &list));
+    ASSERT_TRUE(testing::WriteRgbDng(without, 4, 2, pixels, nullptr));
     std::ofstream(notTiff) << "not a picture";
     dng_warp_params_rectilinear back;
     EXPECT_TRUE(ReadWarpRectilinear(withWarp, &back));

@@ -1,31 +1,14 @@
 #include "common/pimage/filters/lens/dng_lens_correction.h"
 
 #include "common/pimage/bitmap/dib_sample.h"
+#include "common/pimage/filters/lens/round_downward.h"
 #include "platform/par/par.h"
 #include "platform/system/eventlog.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cfenv>
 #include <chrono>
 #include <cmath>
-
-namespace {
-
-// The samplers round positions and results in the thread's rounding mode:
-// the warp samples at positions rounded down.
-class RoundDownward {
-public:
-    RoundDownward() : m_saved(std::fegetround()) { std::fesetround(FE_DOWNWARD); }
-    ~RoundDownward() { std::fesetround(m_saved); }
-    RoundDownward(const RoundDownward&) = delete;
-    RoundDownward& operator=(const RoundDownward&) = delete;
-
-private:
-    int m_saved;
-};
-
-}  // namespace
 
 bool CDNGLensCorrectionParams::Equals(const CFilterParams& other) const {
     const auto* o = dynamic_cast<const CDNGLensCorrectionParams*>(&other);

@@ -6,6 +6,7 @@
 #include "common/pimage/filters/blur/mask_blur.h"
 #include "common/pimage/filters/lens/dng_lens_correction.h"
 #include "platform/dng/dng_file.h"
+#include "platform/dng/tests/dng_test_file.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -107,24 +108,9 @@ TEST_F(LensCorrectionTest, ALineBentByTheFilesWarpComesOutStraight) {
         }
 
     // Written as a DNG with the opcode in its third opcode list.
-    dng::RegisterOpcodeListTags();
     const auto file = std::filesystem::temp_directory_path() / "tolvex_lens_line.dng";
-    {
-        TIFF* tif = TIFFOpen(file.c_str(), "w");
-        ASSERT_TRUE(tif);
-        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kW);
-        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kH);
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        const uint8_t version[4] = {1, 4, 0, 0};
-        TIFFSetField(tif, TIFFTAG_DNGVERSION, version);
-        const auto list = dng::MakeWarpRectilinearOpcodeList(warp);
-        TIFFSetField(tif, dng::kTagOpcodeList3, uint32_t(list.size()), list.data());
-        for (int y = 0; y < kH; ++y) ASSERT_EQ(TIFFWriteScanline(tif, &rgb[size_t(y) * kW * 3], uint32_t(y), 0), 1);
-        TIFFClose(tif);
-    }
+    const auto list = dng::MakeWarpRectilinearOpcodeList(warp);
+    ASSERT_TRUE(dng::testing::WriteRgbDng(file, kW, kH, rgb.data(), &list));
 
     // Read back: the pixels into a DIB, the warp from the file.
     CDIBPtr picture = GetDIBFactory()->GetDIB(kW, kH, 24);
