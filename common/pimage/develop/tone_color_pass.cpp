@@ -68,6 +68,35 @@ void Count(std::array<std::array<std::int64_t, 256>, 4>& c, int r, int g, int b)
 
 }  // namespace
 
+int SelectiveLists::MaskRow(int y, double scale) const {
+    int rm = static_cast<int>(std::trunc(y / scale));
+    if (rowOffset != 0 && rm + rowOffset < maskHeight && rm + rowOffset >= 1) rm += rowOffset;
+    if (maskHeight > 0) rm = std::clamp(rm, 0, maskHeight - 1);
+    return rm;
+}
+
+int SelectiveLists::MaskColumn(int x, double scale) const {
+    int cm = static_cast<int>(RintF(x / scale));
+    if (columnOffset != 0 && cm + columnOffset < maskWidth && cm + columnOffset > 0) cm += columnOffset;
+    if (maskWidth > 0) cm = std::clamp(cm, 0, maskWidth - 1);
+    return cm;
+}
+
+int SelectiveLists::MaskValue(const CDIBPtr& mask, int row, int column) {
+    if (mask.IsEmpty() || row < 0 || row >= mask->GetHeight() || column < 0 || column >= mask->GetWidth()) return 0;
+    return mask->GetScanLine(mask->GetHeight() - 1 - row)[column];
+}
+
+double SelectiveLists::WeightedSum(int kind, int row, int column) const {
+    double sum = 0;
+    for (const auto& group : lists)
+        for (const auto& entry : group[kind]) {
+            const int m = MaskValue(entry.mask, row, column);
+            if (m) sum += entry.value * m * 0.00392156862745098;
+        }
+    return sum;
+}
+
 void Rgb16ToHsl(int r, int g, int b, double* h, double* s, double* l) {
     const int mx = std::max({r, g, b}), mn = std::min({r, g, b});
     *l = (mx + mn) / 131070.0;
@@ -294,35 +323,10 @@ CDIBPtr RunToneAndColorPass(const CDIBPtr& source, RECT region, const ToneColorP
     const int processorMode = processor ? processor->Mode() : 0;
     const bool cubeMode = processorMode == 1 || processorMode == 2;
 
-    // Mask coordinates of an image position (the selective masks' rows are
-    // counted from the top).
-    auto maskRow = [&](int y) {
-        int rm = static_cast<int>(std::trunc(y / maskScale));
-        if (sel.rowOffset != 0 && rm + sel.rowOffset < sel.maskHeight && rm + sel.rowOffset >= 1) rm += sel.rowOffset;
-        if (sel.maskHeight > 0) rm = std::clamp(rm, 0, sel.maskHeight - 1);
-        return rm;
-    };
-    auto maskColumn = [&](int x) {
-        int cm = static_cast<int>(RintF(x / maskScale));
-        if (sel.columnOffset != 0 && cm + sel.columnOffset < sel.maskWidth && cm + sel.columnOffset > 0)
-            cm += sel.columnOffset;
-        if (sel.maskWidth > 0) cm = std::clamp(cm, 0, sel.maskWidth - 1);
-        return cm;
-    };
-    auto maskValue = [&](const CDIBPtr& mask, int rm, int cm) -> int {
-        if (mask.IsEmpty() || rm < 0 || rm >= mask->GetHeight() || cm < 0 || cm >= mask->GetWidth()) return 0;
-        return mask->GetScanLine(mask->GetHeight() - 1 - rm)[cm];
-    };
-    // The mask-weighted sum of a kind at a mask position.
-    auto weightedSum = [&](int kind, int rm, int cm) {
-        double sum = 0;
-        for (const auto& group : sel.lists)
-            for (const auto& entry : group[kind]) {
-                const int m = maskValue(entry.mask, rm, cm);
-                if (m) sum += entry.value * m * 0.00392156862745098;
-            }
-        return sum;
-    };
+    auto maskRow = [&](int y) { return sel.MaskRow(y, maskScale); };
+    auto maskColumn = [&](int x) { return sel.MaskColumn(x, maskScale); };
+    auto maskValue = &SelectiveLists::MaskValue;
+    auto weightedSum = [&](int kind, int rm, int cm) { return sel.WeightedSum(kind, rm, cm); };
 
     // 28. The sweep.
     const int loopRows = loop.bottom - loop.top;

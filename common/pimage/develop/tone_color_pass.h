@@ -76,6 +76,14 @@ struct SelectiveLists {
             if (!group[kind].empty()) return true;
         return false;
     }
+    // Mask row (from the top) of an image row and mask column of an image
+    // column at a mask scale (full width / mask width), with the offsets.
+    int MaskRow(int y, double scale) const;
+    int MaskColumn(int x, double scale) const;
+    // The mask byte at a mask position (0 outside the mask or without one).
+    static int MaskValue(const CDIBPtr& mask, int row, int column);
+    // The sum over the three groups of value x mask / 255 of a kind.
+    double WeightedSum(int kind, int row, int column) const;
 };
 
 struct ToneColorPassSettings {
@@ -98,6 +106,8 @@ struct ToneColorPassSettings {
     double detailScale = 1.0;
     // Exposure group values the colour state does not read.
     int treatment = 0;  // 1: black and white
+    int blackLevel = 0;    // 0..255 (pictures only)
+    int whiteLevel = 255;  // 0..255 (pictures only)
     int saturation = 0;
     int vibrance = 0;
     // Light equaliser: curves (256 gains each) and the two level images
