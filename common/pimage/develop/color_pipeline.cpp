@@ -257,7 +257,6 @@ CDIBPtr RunColorPipeline(const CDIBPtr& source, RECT region, int regionOnly, con
     }
 
     const CAdvancedColorProcessor* processor = s.colorProcessor;
-    const bool cubeMode = processor && (processor->Mode() == 1 || processor->Mode() == 2);
     const int colourAmount = c.exposureActive ? static_cast<int>(std::round(c.highlightRecovery * 20.0)) + s.saturation : 0;
 
     // 17. Loop rectangle.
@@ -394,44 +393,9 @@ CDIBPtr RunColorPipeline(const CDIBPtr& source, RECT region, int regionOnly, con
                             }
                         }
                         // Colour processor.
-                        if (processor) {
-                            bool local = false;
-                            int sat = 0, vib = 0;
-                            if (localSaturation || localVibrance || localBands) {
-                                float fs = 0, fv = 0;
-                                for (int g = 0; g < 3; ++g) {
-                                    bandLists[g].clear();
-                                    for (const auto& entry : sel.lists[g][kSelectiveSaturation]) {
-                                        const int mv = SelectiveLists::MaskValue(entry.mask, rm, cm);
-                                        if (mv && localSaturation) fs += mv / 255.0f * static_cast<float>(entry.value);
-                                    }
-                                    for (const auto& entry : sel.lists[g][kSelectiveVibrance]) {
-                                        const int mv = SelectiveLists::MaskValue(entry.mask, rm, cm);
-                                        if (mv && localVibrance) fv += mv / 255.0f * static_cast<float>(entry.value);
-                                    }
-                                    for (const auto& entry : sel.lists[g][kSelectiveBands]) {
-                                        const int mv = SelectiveLists::MaskValue(entry.mask, rm, cm);
-                                        if (mv && entry.hasBands) bandLists[g].emplace_back(mv / 255.0f, entry.index);
-                                    }
-                                }
-                                sat = static_cast<int>(std::round(fs));
-                                vib = static_cast<int>(std::round(fv));
-                                local = sat || vib || !bandLists[0].empty() || !bandLists[1].empty() || !bandLists[2].empty();
-                            }
-                            if (local) {
-                                if (cubeMode && s.colorProcessorParams)
-                                    processor->ProcessPixelAppearance(*s.colorProcessorParams, rgb[0], rgb[1], rgb[2], sat, vib,
-                                                                      bandLists[0], bandLists[1], bandLists[2]);
-                                else
-                                    processor->ProcessPixelHsl(rgb[0], rgb[1], rgb[2], sat + colourAmount, vib, bandLists[0],
-                                                               bandLists[1], bandLists[2]);
-                            } else if (cubeMode) {
-                                processor->LookupColorTable(rgb[0], rgb[1], rgb[2]);
-                            } else {
-                                static const CAdvancedColorProcessor::WeightList none;
-                                processor->ProcessPixelHsl(rgb[0], rgb[1], rgb[2], colourAmount, 0, none, none, none);
-                            }
-                        }
+                        if (processor)
+                            ApplyColorProcessorStep(*processor, s.colorProcessorParams, sel, rm, cm, localSaturation,
+                                                    localVibrance, localBands, colourAmount, bandLists, rgb);
                         // Colour overlay, at the source's scale.
                         if (localOverlay) {
                             double ox = 0, oy = 0, os = 0;

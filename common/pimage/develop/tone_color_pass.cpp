@@ -97,6 +97,49 @@ double SelectiveLists::WeightedSum(int kind, int row, int column) const {
     return sum;
 }
 
+void ApplyColorProcessorStep(const CAdvancedColorProcessor& processor, const CAdvancedColorProcessorParams* params,
+                             const SelectiveLists& sel, int rm, int cm, bool localSaturation, bool localVibrance,
+                             bool localBands, int globalSaturation, std::vector<std::pair<float, int>>* bandLists,
+                             int rgb[3]) {
+    const bool cubeMode = processor.Mode() == 1 || processor.Mode() == 2;
+    bool local = false;
+    int sat = 0, vib = 0;
+    if (localSaturation || localVibrance || localBands) {
+        float fs = 0, fv = 0;
+        for (int g = 0; g < 3; ++g) {
+            bandLists[g].clear();
+            for (const auto& entry : sel.lists[g][kSelectiveSaturation]) {
+                const int mv = SelectiveLists::MaskValue(entry.mask, rm, cm);
+                if (mv && localSaturation) fs += static_cast<float>(entry.value) * (mv * 0.003921569f);
+            }
+            for (const auto& entry : sel.lists[g][kSelectiveVibrance]) {
+                const int mv = SelectiveLists::MaskValue(entry.mask, rm, cm);
+                if (mv && localVibrance) fv += static_cast<float>(entry.value) * (mv * 0.003921569f);
+            }
+            for (const auto& entry : sel.lists[g][kSelectiveBands]) {
+                const int mv = SelectiveLists::MaskValue(entry.mask, rm, cm);
+                if (mv && entry.hasBands) bandLists[g].emplace_back(mv / 255.0f, entry.index);
+            }
+        }
+        sat = static_cast<int>(std::round(fs));
+        vib = static_cast<int>(std::round(fv));
+        local = sat != 0 || vib != 0 || !bandLists[0].empty() || !bandLists[1].empty() || !bandLists[2].empty();
+    }
+    if (local) {
+        if (cubeMode && params)
+            processor.ProcessPixelAppearance(*params, rgb[0], rgb[1], rgb[2], sat, vib, bandLists[0], bandLists[1],
+                                             bandLists[2]);
+        else
+            processor.ProcessPixelHsl(rgb[0], rgb[1], rgb[2], sat + globalSaturation, vib, bandLists[0], bandLists[1],
+                                      bandLists[2]);
+    } else if (cubeMode) {
+        processor.LookupColorTable(rgb[0], rgb[1], rgb[2]);
+    } else {
+        static const CAdvancedColorProcessor::WeightList none;
+        processor.ProcessPixelHsl(rgb[0], rgb[1], rgb[2], globalSaturation, 0, none, none, none);
+    }
+}
+
 void Rgb16ToHsl(int r, int g, int b, double* h, double* s, double* l) {
     const int mx = std::max({r, g, b}), mn = std::min({r, g, b});
     *l = (mx + mn) / 131070.0;
@@ -320,8 +363,6 @@ CDIBPtr RunToneAndColorPass(const CDIBPtr& source, RECT region, const ToneColorP
         falloff[i] = static_cast<int>(std::round((1.0 - std::pow(x, 8)) * 16384.0));
     }
     const CAdvancedColorProcessor* processor = s.colorProcessor;
-    const int processorMode = processor ? processor->Mode() : 0;
-    const bool cubeMode = processorMode == 1 || processorMode == 2;
 
     auto maskRow = [&](int y) { return sel.MaskRow(y, maskScale); };
     auto maskColumn = [&](int x) { return sel.MaskColumn(x, maskScale); };
@@ -540,43 +581,8 @@ CDIBPtr RunToneAndColorPass(const CDIBPtr& source, RECT region, const ToneColorP
                             }
                             if (colourProcessing) {
                                 for (int& v : rgb) v = Clamp16i(v);
-                                bool local = false;
-                                int sat = 0, vib = 0;
-                                if (localSaturation || localVibrance || localBands) {
-                                    float fs = 0, fv = 0;
-                                    for (int g = 0; g < 3; ++g) {
-                                        bandLists[g].clear();
-                                        for (const auto& entry : sel.lists[g][kSelectiveSaturation]) {
-                                            const int mv = maskValue(entry.mask, rm, cm);
-                                            if (mv && localSaturation) fs += static_cast<float>(entry.value) * (mv * 0.003921569f);
-                                        }
-                                        for (const auto& entry : sel.lists[g][kSelectiveVibrance]) {
-                                            const int mv = maskValue(entry.mask, rm, cm);
-                                            if (mv && localVibrance) fv += static_cast<float>(entry.value) * (mv * 0.003921569f);
-                                        }
-                                        for (const auto& entry : sel.lists[g][kSelectiveBands]) {
-                                            const int mv = maskValue(entry.mask, rm, cm);
-                                            if (mv && entry.hasBands) bandLists[g].emplace_back(mv / 255.0f, entry.index);
-                                        }
-                                    }
-                                    sat = static_cast<int>(std::round(fs));
-                                    vib = static_cast<int>(std::round(fv));
-                                    local = sat != 0 || vib != 0 || !bandLists[0].empty() || !bandLists[1].empty() ||
-                                            !bandLists[2].empty();
-                                }
-                                if (local) {
-                                    if (cubeMode && s.colorProcessorParams)
-                                        processor->ProcessPixelAppearance(*s.colorProcessorParams, rgb[0], rgb[1], rgb[2], sat,
-                                                                          vib, bandLists[0], bandLists[1], bandLists[2]);
-                                    else
-                                        processor->ProcessPixelHsl(rgb[0], rgb[1], rgb[2], sat + s.saturation, vib,
-                                                                   bandLists[0], bandLists[1], bandLists[2]);
-                                } else if (cubeMode) {
-                                    processor->LookupColorTable(rgb[0], rgb[1], rgb[2]);
-                                } else {
-                                    static const CAdvancedColorProcessor::WeightList none;
-                                    processor->ProcessPixelHsl(rgb[0], rgb[1], rgb[2], s.saturation, 0, none, none, none);
-                                }
+                                ApplyColorProcessorStep(*processor, s.colorProcessorParams, sel, rm, cm, localSaturation,
+                                                        localVibrance, localBands, s.saturation, bandLists, rgb);
                             }
                             if (crossProcess) {
                                 const float st = static_cast<float>(s.crossProcessStrength);

@@ -161,6 +161,16 @@ struct ToneColorPassHistograms {
     bool taken = false;
 };
 
+// The colour-processor step of both sweeps at one pixel: with local
+// saturation, vibrance or bands under the pixel, the per-pixel path with
+// those values; else the colour cube (slider and black-and-white modes) or
+// the curves with the global saturation. `bandLists` is the caller's scratch
+// of three lists.
+void ApplyColorProcessorStep(const CAdvancedColorProcessor& processor, const CAdvancedColorProcessorParams* params,
+                             const SelectiveLists& selective, int maskRow, int maskColumn, bool localSaturation,
+                             bool localVibrance, bool localBands, int globalSaturation,
+                             std::vector<std::pair<float, int>>* bandLists, int rgb[3]);
+
 // RGB (16-bit) to hue, saturation, lightness (0..1; hue -1 for a grey) and
 // back (a 16-bit result per channel).
 void Rgb16ToHsl(int r, int g, int b, double* h, double* s, double* l);

@@ -204,11 +204,7 @@ bool CDemosaik::InterpolateGreen(long long offset, long long total) {
             const int c = Color(row, col);
             if (c != 0 && c != 2) continue;
             std::uint16_t* px = Pixel(row, col);
-            const int C = px[c];
-            const int gl = px[-4 + 1], gr = px[4 + 1];
-            const int gu = Pixel(row - 1, col)[1], gd = Pixel(row + 1, col)[1];
-            const int cl2 = px[-8 + c], cr2 = px[8 + c];
-            const int cu2 = Pixel(row - 2, col)[c], cd2 = Pixel(row + 2, col)[c];
+            const auto [C, gl, gr, gu, gd, cl2, cr2, cu2, cd2] = Neighbours(row, col, c);
             const int lh = 2 * C - cl2 - cr2;
             const int lv = 2 * C - cu2 - cd2;
             const int gradH = std::abs(gl - gr) + std::abs(lh);
@@ -272,10 +268,7 @@ bool CDemosaik::EnhanceGreen(long long offset, long long total) {
             std::uint16_t* px = Pixel(row, col);
             const std::uint16_t* up = Pixel(row - 1, col);
             const std::uint16_t* down = Pixel(row + 1, col);
-            const int C = px[c];
-            const int gl = px[-4 + 1], gr = px[4 + 1], gu = up[1], gd = down[1];
-            const int cl2 = px[-8 + c], cr2 = px[8 + c];
-            const int cu2 = Pixel(row - 2, col)[c], cd2 = Pixel(row + 2, col)[c];
+            const auto [C, gl, gr, gu, gd, cl2, cr2, cu2, cd2] = Neighbours(row, col, c);
             const int xu = up[c], xd = down[c], xl = px[-4 + c], xr = px[4 + c];
             const double wn = 1.0 / (std::abs(cu2 - C) + std::abs(xu - C) + std::abs(gu - gd) + 1);
             const double ws = 1.0 / (std::abs(cd2 - C) + std::abs(xd - C) + std::abs(gu - gd) + 1);
@@ -371,49 +364,36 @@ bool CDemosaik::MedianBox(int size, long long offset, long long total) {
     });
 }
 
-bool CDemosaik::InterpolateBorder(int border, long long offset, long long total) {
-    const int w = m_width, h = m_height;
-    return RowPass(m_rowStart, m_rowEnd, offset, total, [&](int row) {
-        const bool wholeRow = row < border || row >= m_rowEnd - border;
-        for (int col = 0; col < w; ++col) {
-            if (!wholeRow && col >= border && col < w - border) col = w - border;
-            int sum[3] = {0, 0, 0}, count[3] = {0, 0, 0};
-            for (int y = std::max(row - 1, 0); y <= std::min(row + 1, h - 1); ++y)
-                for (int x = std::max(col - 1, 0); x <= std::min(col + 1, w - 1); ++x) {
-                    const int k = Color(y, x);
-                    if (k > 2) continue;
-                    sum[k] += Pixel(y, x)[k];
-                    ++count[k];
-                }
-            std::uint16_t* px = Pixel(row, col);
-            const int own = Color(row, col);
-            for (int k = 0; k < 3; ++k)
-                if (k != own && count[k] > 0) px[k] = static_cast<std::uint16_t>(sum[k] / count[k]);
+void CDemosaik::AverageBorderPixel(int row, int col) {
+    int sum[3] = {0, 0, 0}, count[3] = {0, 0, 0};
+    for (int y = std::max(row - 1, 0); y <= std::min(row + 1, m_height - 1); ++y)
+        for (int x = std::max(col - 1, 0); x <= std::min(col + 1, m_width - 1); ++x) {
+            const int k = Color(y, x);
+            if (k > 2) continue;
+            sum[k] += Pixel(y, x)[k];
+            ++count[k];
         }
-    });
+    std::uint16_t* px = Pixel(row, col);
+    const int own = Color(row, col);
+    for (int k = 0; k < 3; ++k)
+        if (k != own && count[k] > 0) px[k] = static_cast<std::uint16_t>(sum[k] / count[k]);
+}
+
+void CDemosaik::AverageBorderRow(int row, int border, int lastRowEnd) {
+    const int w = m_width;
+    const bool wholeRow = row < border || row >= lastRowEnd - border;
+    for (int col = 0; col < w; ++col) {
+        if (!wholeRow && col >= border && col < w - border) col = w - border;
+        AverageBorderPixel(row, col);
+    }
+}
+
+bool CDemosaik::InterpolateBorder(int border, long long offset, long long total) {
+    return RowPass(m_rowStart, m_rowEnd, offset, total, [&](int row) { AverageBorderRow(row, border, m_rowEnd); });
 }
 
 void CDemosaik::BorderAverages() {
-    const int w = m_width, h = m_height;
-    par::ForRows(h, [&](long long r, par::BlockContext&) {
-        const int row = static_cast<int>(r);
-        const bool wholeRow = row < 3 || row >= h - 3;
-        for (int col = 0; col < w; ++col) {
-            if (!wholeRow && col >= 3 && col < w - 3) col = w - 3;
-            int sum[3] = {0, 0, 0}, count[3] = {0, 0, 0};
-            for (int y = std::max(row - 1, 0); y <= std::min(row + 1, h - 1); ++y)
-                for (int x = std::max(col - 1, 0); x <= std::min(col + 1, w - 1); ++x) {
-                    const int k = Color(y, x);
-                    if (k > 2) continue;
-                    sum[k] += Pixel(y, x)[k];
-                    ++count[k];
-                }
-            std::uint16_t* px = Pixel(row, col);
-            const int own = Color(row, col);
-            for (int k = 0; k < 3; ++k)
-                if (k != own && count[k] > 0) px[k] = static_cast<std::uint16_t>(sum[k] / count[k]);
-        }
-    });
+    par::ForRows(m_height, [&](long long r, par::BlockContext&) { AverageBorderRow(static_cast<int>(r), 3, m_height); });
 }
 
 void CDemosaik::InterpolateGreenByGradient() {
@@ -424,11 +404,7 @@ void CDemosaik::InterpolateGreenByGradient() {
             const int c = Color(row, col);
             if (c != 0 && c != 2) continue;
             std::uint16_t* px = Pixel(row, col);
-            const int C = px[c];
-            const int gl = px[-4 + 1], gr = px[4 + 1];
-            const int gu = Pixel(row - 1, col)[1], gd = Pixel(row + 1, col)[1];
-            const int cl2 = px[-8 + c], cr2 = px[8 + c];
-            const int cu2 = Pixel(row - 2, col)[c], cd2 = Pixel(row + 2, col)[c];
+            const auto [C, gl, gr, gu, gd, cl2, cr2, cu2, cd2] = Neighbours(row, col, c);
             const int gU = 2 * std::abs(C - cu2) + std::abs(gu - gd);
             const int gD = 2 * std::abs(C - cd2) + std::abs(gu - gd);
             const int gL = 2 * std::abs(C - cl2) + std::abs(gl - gr);

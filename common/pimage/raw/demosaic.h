@@ -72,11 +72,26 @@ private:
     bool InterpolateBorder(int border, long long offset, long long total);
     bool ColorBalanceInverse(long long offset, long long total);
     void BorderAverages();
+    // Channels other than the pixel's own from the 3 x 3 means of each
+    // colour's samples; a row's pixels within `border` of the edges.
+    void AverageBorderPixel(int row, int col);
+    void AverageBorderRow(int row, int border, int lastRowEnd);
     void InterpolateGreenByGradient();
     void InterpolateRedBlueByGreen();
 
     template <class Body>
     bool RowPass(int first, int end, long long offset, long long total, Body&& body);
+
+    // A colour site's own sample, the greens left, right, up and down, and
+    // its colour's samples two pixels left, right, up and down.
+    struct Cross {
+        int C, gl, gr, gu, gd, cl2, cr2, cu2, cd2;
+    };
+    Cross Neighbours(int row, int col, int c) const {
+        const std::uint16_t* px = Pixel(row, col);
+        return {px[c],        px[-4 + 1], px[4 + 1], Pixel(row - 1, col)[1], Pixel(row + 1, col)[1],
+                px[-8 + c], px[8 + c],  Pixel(row - 2, col)[c], Pixel(row + 2, col)[c]};
+    }
 
     std::uint16_t* Pixel(int row, int col) const { return m_rows[static_cast<size_t>(row)] + 4 * col; }
     int Color(int row, int col) const { return PatternColor(m_filters, row, col); }
