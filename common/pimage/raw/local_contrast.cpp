@@ -11,7 +11,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "common/pimage/bitmap/dib_factory.h"
-#include "common/pimage/raw/develop_debug_settings.h"
+#include "platform/system/profile.h"
 #include "platform/par/par.h"
 
 namespace {
@@ -108,8 +108,8 @@ int ComputeLocalLevels(const CDIBPtr& source, const CDIBPtr& blackMap, const CDI
 
     int factor = 2, least = 10;
     if (iterationMode) {
-        factor = ReadDevelopDebugSetting("LocalLevels", "IterDivFac", 5);
-        least = ReadDevelopDebugSetting("LocalLevels", "IterMinRad", 1);
+        factor = sys::GetTuningInt("LocalLevels", "IterDivFac", 5);
+        least = sys::GetTuningInt("LocalLevels", "IterMinRad", 1);
     }
     factor = std::max(factor, 2);
     least = std::max(least, 1);
@@ -255,8 +255,8 @@ int CLocalContrastEnhancement::ComputeLevelHistograms(const CDIBPtr& source) {
     m_whiteHistogram.reset(new std::uint32_t[65536]());
     m_luminanceHistogram.fill(0);
     const int nonZeroSource = m_levelSource != 0;
-    const int tb = ReadDevelopDebugSetting("LocalLevels", "BlackClippingType", nonZeroSource ? 1 : 2);
-    const int tw = ReadDevelopDebugSetting("LocalLevels", "WhiteClippingType", nonZeroSource ? 3 : 2);
+    const int tb = sys::GetTuningInt("LocalLevels", "BlackClippingType", nonZeroSource ? 1 : 2);
+    const int tw = sys::GetTuningInt("LocalLevels", "WhiteClippingType", nonZeroSource ? 3 : 2);
     std::uint32_t* black = m_blackHistogram.get();
     std::uint32_t* white = m_whiteHistogram.get();
     const int w = source->GetWidth(), h = source->GetHeight();
@@ -321,7 +321,7 @@ CDIBPtr CLocalContrastEnhancement::Run(const CDIBPtr& source, CFilterParams& par
         region.bottom > height || region.bottom < region.top)
         return {};
 
-    const int debug = ReadDevelopDebugSetting("LocalLevels", "Debug", 0);
+    const int debug = sys::GetTuningInt("LocalLevels", "Debug", 0);
     if (debug != 0) {
         if (!ComputeLevelMaps(source, p->BrighteningRadius, p->DarkeningRadius, p->LevelSource, p->LevelIterationMode,
                               p->NormalizeLevels, p->ProgressCallback, p->ProgressUserData, p->ProgressStart,

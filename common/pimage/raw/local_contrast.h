@@ -42,7 +42,7 @@ public:
 // spread by a neighbourhood minimum (black) or maximum (white) and smoothed
 // by a box mean, over radii that start at the map's radius and shrink by a
 // factor down to a least radius: 5 and 1 (or "IterDivFac" and "IterMinRad"
-// of section "LocalLevels" of the developer's tuning file) when
+// of section "LocalLevels" of the developer tuning file) when
 // `iterationMode` is non-zero, else 2 and 10. Non-zero on success; 0 when
 // cancelled or the images do not fit.
 int ComputeLocalLevels(const CDIBPtr& source, const CDIBPtr& blackMap, const CDIBPtr& whiteMap, int darkeningRadius,
