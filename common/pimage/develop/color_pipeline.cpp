@@ -46,9 +46,11 @@ void SectorColour(double hue, double q, double p, double out[3]) {
 
 }  // namespace
 
-CDIBPtr RunColorPipeline(const CDIBPtr& source, RECT region, int regionOnly, const ToneColorPassSettings& s,
-                         const SelectiveLists& sel, CDevelopColorState& state, ColorPipelineCache& cache,
+CDIBPtr RunColorPipeline(const CDIBPtr& source, RECT region, int regionOnly, const ToneColorPassSettings& given,
+                         const SelectiveLists& givenLists, CDevelopColorState& state, ColorPipelineCache& cache,
                          ToneColorPassHistograms* histograms) {
+    const ToneColorPassSettings s = SaneSettings(given);
+    const SelectiveLists sel = SaneLists(givenLists);
     // 1. Raw sources take the tone and colour pass.
     if (s.raw.isRaw) {
         ToneColorPassSettings raw = s;
@@ -191,7 +193,10 @@ CDIBPtr RunColorPipeline(const CDIBPtr& source, RECT region, int regionOnly, con
             x = std::clamp(x, 0.0, 1.0);
         }
         if (fillAmount != 0) x = std::log((F - 1.0) * x + 1.0) / std::log(F);
-        return static_cast<int>(std::trunc(x * M + 0.5));
+        // Levels outside the black-to-white range can leave the logarithm
+        // without a value: such a level is black.
+        const double level = std::trunc(x * M + 0.5);
+        return std::isfinite(level) ? static_cast<int>(std::clamp(level, -2.0 * M, 2.0 * M)) : 0;
     };
     std::vector<std::int32_t> fillContrastLut;
     if (!localFill && !localContrast) {

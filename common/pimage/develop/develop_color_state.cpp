@@ -115,7 +115,8 @@ double CDevelopColorState::HighlightRecoveryCurve(double x, double amount) const
 bool CDevelopColorState::BuildCameraColor(const DevelopColorSettings& settings, const DevelopRawColorInfo& raw,
                                           int outMax) {
     // A. Input scale.
-    const int maxIn = static_cast<int>(std::trunc(InputWhiteLevel(raw, settings)));
+    const double whiteIn = InputWhiteLevel(raw, settings);
+    const int maxIn = std::isfinite(whiteIn) ? static_cast<int>(std::clamp(std::trunc(whiteIn), -1.0, 1e9)) : 0;
     if (maxIn <= 0) return false;
     multipliers = {1.0, 1.0, 1.0, 1.0};
     const double inScale = static_cast<double>(outMax) / maxIn;

@@ -110,8 +110,8 @@ int ComputeLightCurveHistogramsRaw(const CDIBPtr& image, const CDIBPtr& firstMap
         for (dng::uint32 r = 0; r < matrix.Rows(); ++r) matrix[r][3] = 0.0;
     const double k = (settings.exposureActive ? std::pow(2.0, settings.exposure) : 1.0) *
                      CDevelopColorState::BaselineExposureGain(raw, settings);
-    const long long clip =
-        static_cast<long long>(std::trunc(std::trunc(CDevelopColorState::InputWhiteLevel(raw, settings)) * k));
+    const double clipLevel = std::trunc(std::trunc(CDevelopColorState::InputWhiteLevel(raw, settings)) * k);
+    const long long clip = std::isfinite(clipLevel) ? static_cast<long long>(std::clamp(clipLevel, -1.0, 1e15)) : 0;
     // The sweep reads the one-dimensional channel tables: built here even
     // when selective exposure made the pass use the exposure tables.
     DevelopColorSettings flat = settings;

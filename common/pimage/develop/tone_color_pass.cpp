@@ -140,6 +140,44 @@ void ApplyColorProcessorStep(const CAdvancedColorProcessor& processor, const CAd
     }
 }
 
+namespace {
+
+double Finite(double v, double lo, double hi, double otherwise = 0.0) {
+    return std::isfinite(v) ? std::clamp(v, lo, hi) : otherwise;
+}
+
+}  // namespace
+
+ToneColorPassSettings SaneSettings(const ToneColorPassSettings& in) {
+    ToneColorPassSettings s = in;
+    DevelopColorSettings& c = s.color;
+    c.exposure = Finite(c.exposure, -16.0, 16.0);
+    c.highlightRecovery = Finite(c.highlightRecovery, -4.0, 4.0);
+    c.fillLight = Finite(c.fillLight, -4.0, 4.0);
+    c.contrast = std::clamp(c.contrast, -1000, 1000);
+    c.strength = std::clamp(c.strength, -1000, 1000);
+    s.raw.baselineExposure = Finite(s.raw.baselineExposure, -16.0, 16.0);
+    for (double& m : s.raw.asShotMultipliers) m = Finite(m, 1e-6, 1e6, 1.0);
+    s.crossProcessStrength = Finite(s.crossProcessStrength, -4.0, 4.0);
+    s.detailScale = Finite(s.detailScale, 0.0, 1e6, 1.0);
+    for (auto* curve : {&s.brighteningCurve, &s.darkeningCurve})
+        for (double& v : *curve) v = Finite(v, 0.0, 1e6, 1.0);
+    return s;
+}
+
+SelectiveLists SaneLists(const SelectiveLists& in) {
+    SelectiveLists l = in;
+    for (auto& group : l.lists)
+        for (auto& kind : group)
+            for (auto& e : kind) {
+                e.value = Finite(e.value, -1000.0, 1000.0);
+                for (double& m : e.multipliers) m = Finite(m, 0.0, 100.0, 1.0);
+                e.overlaySaturation = static_cast<float>(Finite(e.overlaySaturation, 0.0, 1.0));
+                e.overlayHue = static_cast<float>(Finite(e.overlayHue, -16.0, 16.0));
+            }
+    return l;
+}
+
 void Rgb16ToHsl(int r, int g, int b, double* h, double* s, double* l) {
     const int mx = std::max({r, g, b}), mn = std::min({r, g, b});
     *l = (mx + mn) / 131070.0;
@@ -185,8 +223,11 @@ void HslToRgb16(double h, double s, double l, int* r, int* g, int* b) {
     *b = Clamp16(rgb[2] * 65535.0 + 0.5);
 }
 
-CDIBPtr RunToneAndColorPass(const CDIBPtr& source, RECT region, const ToneColorPassSettings& s,
-                            const SelectiveLists& sel, CDevelopColorState& state, ToneColorPassHistograms* histograms) {
+CDIBPtr RunToneAndColorPass(const CDIBPtr& source, RECT region, const ToneColorPassSettings& given,
+                            const SelectiveLists& givenLists, CDevelopColorState& state,
+                            ToneColorPassHistograms* histograms) {
+    const ToneColorPassSettings s = SaneSettings(given);
+    const SelectiveLists sel = SaneLists(givenLists);
     // 1. Sixteen bits per channel only.
     if (source.IsEmpty() || source->GetBitCount() != 64) return {};
 

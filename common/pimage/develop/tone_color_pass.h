@@ -171,6 +171,12 @@ void ApplyColorProcessorStep(const CAdvancedColorProcessor& processor, const CAd
                              bool localVibrance, bool localBands, int globalSaturation,
                              std::vector<std::pair<float, int>>* bandLists, int rgb[3]);
 
+// The settings and lists as the sweeps use them: values the settings text
+// can carry that no table can take (NaN, infinities, out-of-range amounts)
+// are brought into range first.
+ToneColorPassSettings SaneSettings(const ToneColorPassSettings& settings);
+SelectiveLists SaneLists(const SelectiveLists& lists);
+
 // RGB (16-bit) to hue, saturation, lightness (0..1; hue -1 for a grey) and
 // back (a 16-bit result per channel).
 void Rgb16ToHsl(int r, int g, int b, double* h, double* s, double* l);

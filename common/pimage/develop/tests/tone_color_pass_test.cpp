@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include "common/pimage/bitmap/dib_factory.h"
 
@@ -359,6 +360,39 @@ TEST_F(ToneColorPass, LightEqualiserToneCurvesAndDefringe) {
     EXPECT_EQ(At(out, 1, 0), (Px{10000, 40000, 10000}));
     EXPECT_EQ(At(out, 2, 0), (Px{40000, 10000, 50000}));
     EXPECT_TRUE(out->GetFlags() & 8);
+}
+
+// Values the settings text can carry that no table takes (NaN, infinities,
+// huge amounts) are brought into range: both sweeps still develop.
+TEST_F(ToneColorPass, HostileSettingValuesStillDevelop) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double exposure, recovery, fill, cross, local;
+    } cases[] = {{nan, nan, nan, nan, nan}, {inf, -inf, inf, -inf, inf}, {1e300, 1e300, -1e300, 1e300, -1e300}};
+    CDIBPtr mask = GetDIBFactory()->GetGrayDIB(3, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x) mask->GetScanLine(y)[x] = 200;
+    for (const auto& k : cases) {
+        settings.color.exposureActive = 1;
+        settings.color.exposure = k.exposure;
+        settings.color.highlightRecovery = k.recovery;
+        settings.color.fillLight = k.fill;
+        settings.crossProcessActive = 1;
+        settings.crossProcessStrength = k.cross;
+        selective = SelectiveLists();
+        selective.maskWidth = selective.maskHeight = 3;
+        for (int kind : {kSelectiveExposure, kSelectiveFillLight, kSelectiveContrast, kSelectiveOverlay}) {
+            SelectiveEntry e;
+            e.mask = mask;
+            e.value = k.local;
+            e.overlaySaturation = static_cast<float>(k.local);
+            selective.lists[1][kind].push_back(e);
+        }
+        CDevelopColorState fresh;
+        EXPECT_FALSE(RunToneAndColorPass(Flat(3, 3, {100, 200, 300}), RECT{0, 0, 3, 3}, settings, selective, fresh,
+                                         nullptr)
+                         .IsEmpty());
+    }
 }
 
 }  // namespace
