@@ -17,10 +17,12 @@ inline int Clamp16(int v) { return v < 0 ? 0 : (v > 65535 ? 65535 : v); }
 // A float rounded to the nearest integer (ties to even), limited to 0..65535
 // (a NaN gives 0).
 inline std::uint16_t RoundClamp16(float v) {
-    const float r = std::nearbyint(v);
-    if (!(r >= 0.0f)) return 0;
-    if (r > 65535.0f) return 65535;
-    return static_cast<std::uint16_t>(r);
+    if (!(v >= 0.0f)) return 0;
+    if (v >= 65535.5f) return 65535;
+    // Below 2^23 adding and taking away 2^23 rounds to the nearest integer,
+    // ties to even, in the default rounding mode: nearbyint without the call.
+    const float shifted = v + 8388608.0f;
+    return static_cast<std::uint16_t>(shifted - 8388608.0f);
 }
 
 // Floor of a / 2^n for signed values (an arithmetic shift).
@@ -119,14 +121,43 @@ CDIBPtr CDemosaik::Run(const CDIBPtr& source, CFilterParams& params) {
     if (m_filters == 0) return fail();
 
     const size_t count = static_cast<size_t>(m_width) * static_cast<size_t>(m_height);
-    m_redPlane.reset(new (std::nothrow) std::int32_t[count]());
-    m_bluePlane.reset(new (std::nothrow) std::int32_t[count]());
-    if (!m_redPlane || !m_bluePlane) return fail();
+    m_bayer = m_filters == 0x94949494u || m_filters == 0x16161616u || m_filters == 0x61616161u ||
+              m_filters == 0x49494949u;
+    if (m_bayer) {
+        // On the Bayer phases the passes write every plane entry of the
+        // interior before any pass reads it: only the two-pixel frame the
+        // passes read but never write needs its zeros.
+        m_redPlane.reset(new (std::nothrow) std::int32_t[count]);
+        m_bluePlane.reset(new (std::nothrow) std::int32_t[count]);
+        if (!m_redPlane || !m_bluePlane) return fail();
+        ZeroPlaneFrame();
+    } else {
+        m_redPlane.reset(new (std::nothrow) std::int32_t[count]());
+        m_bluePlane.reset(new (std::nothrow) std::int32_t[count]());
+        if (!m_redPlane || !m_bluePlane) return fail();
+    }
     if (!Demosaic()) return fail();
     m_redPlane.reset();
     m_bluePlane.reset();
     m_params = nullptr;
     return m_work;
+}
+
+void CDemosaik::ZeroPlaneFrame() {
+    const int w = m_width, h = m_height;
+    const int top = std::min(m_rowStart + 2, h), bottom = std::max(m_rowEnd - 2, top);
+    par::ForRows(h, [&](long long r, par::BlockContext&) {
+        const int row = static_cast<int>(r);
+        for (std::int32_t* plane : {m_redPlane.get(), m_bluePlane.get()}) {
+            std::int32_t* line = plane + Index(row, 0);
+            if (row < top || row >= bottom) {
+                std::fill(line, line + w, 0);
+            } else {
+                for (int col = 0; col < std::min(2, w); ++col) line[col] = 0;
+                for (int col = std::max(w - 2, 0); col < w; ++col) line[col] = 0;
+            }
+        }
+    });
 }
 
 bool CDemosaik::Demosaic() {
@@ -200,9 +231,7 @@ bool CDemosaik::ColorBalanceInverse(long long offset, long long total) {
 bool CDemosaik::InterpolateGreen(long long offset, long long total) {
     const int w = m_width;
     return RowPass(m_rowStart + 2, m_rowEnd - 2, offset, total, [&](int row) {
-        for (int col = 2; col < w - 2; ++col) {
-            const int c = Color(row, col);
-            if (c != 0 && c != 2) continue;
+        ForSites(row, 2, w - 2, kColourSites, [&](int col, int c) {
             std::uint16_t* px = Pixel(row, col);
             const auto [C, gl, gr, gu, gd, cl2, cr2, cu2, cd2] = Neighbours(row, col, c);
             const int lh = 2 * C - cl2 - cr2;
@@ -219,16 +248,14 @@ bool CDemosaik::InterpolateGreen(long long offset, long long total) {
             g = Clamp16(g);
             px[1] = static_cast<std::uint16_t>(g);
             (c == 0 ? m_redPlane : m_bluePlane)[Index(row, col)] = g - C;
-        }
+        });
     });
 }
 
 bool CDemosaik::InterpolateRedAtBlueBlueAtRed(long long offset, long long total) {
     const int w = m_width;
     return RowPass(m_rowStart + 2, m_rowEnd - 2, offset, total, [&](int row) {
-        for (int col = 2; col < w - 2; ++col) {
-            const int c = Color(row, col);
-            if (c != 0 && c != 2) continue;
+        ForSites(row, 2, w - 2, kColourSites, [&](int col, int c) {
             // At blue sites the red plane, at red sites the blue plane.
             std::int32_t* plane = (c == 2 ? m_redPlane : m_bluePlane).get();
             const size_t i = Index(row, col);
@@ -236,15 +263,14 @@ bool CDemosaik::InterpolateRedAtBlueBlueAtRed(long long offset, long long total)
             plane[i] = d;
             std::uint16_t* px = Pixel(row, col);
             px[c == 2 ? 0 : 2] = static_cast<std::uint16_t>(Clamp16(px[1] - d));
-        }
+        });
     });
 }
 
 bool CDemosaik::InterpolateRedAndBlueAtGreen(long long offset, long long total) {
     const int w = m_width;
     return RowPass(m_rowStart + 2, m_rowEnd - 2, offset, total, [&](int row) {
-        for (int col = 2; col < w - 2; ++col) {
-            if (Color(row, col) != 1) continue;
+        ForSites(row, 2, w - 2, kGreenSites, [&](int col, int) {
             const size_t i = Index(row, col);
             std::uint16_t* px = Pixel(row, col);
             std::int32_t* blue = m_bluePlane.get();
@@ -255,16 +281,14 @@ bool CDemosaik::InterpolateRedAndBlueAtGreen(long long offset, long long total) 
             const int dr = Pair4(red[i - w], red[i + w], red[i + 1], red[i - 1]);
             red[i] = dr;
             px[0] = static_cast<std::uint16_t>(Clamp16(px[1] - dr));
-        }
+        });
     });
 }
 
 bool CDemosaik::EnhanceGreen(long long offset, long long total) {
     const int w = m_width;
     return RowPass(m_rowStart + 2, m_rowEnd - 2, offset, total, [&](int row) {
-        for (int col = 2; col < w - 2; ++col) {
-            const int c = Color(row, col);
-            if (c != 0 && c != 2) continue;
+        ForSites(row, 2, w - 2, kColourSites, [&](int col, int c) {
             std::uint16_t* px = Pixel(row, col);
             const std::uint16_t* up = Pixel(row - 1, col);
             const std::uint16_t* down = Pixel(row + 1, col);
@@ -280,7 +304,7 @@ bool CDemosaik::EnhanceGreen(long long offset, long long total) {
             const int gi = Clamp16(static_cast<int>(std::trunc(g)));
             px[1] = static_cast<std::uint16_t>(gi);
             (c == 0 ? m_redPlane : m_bluePlane)[Index(row, col)] = gi - C;
-        }
+        });
     });
 }
 
@@ -400,9 +424,7 @@ void CDemosaik::InterpolateGreenByGradient() {
     const int w = m_width;
     par::ForRows(std::max(m_height - 4, 0), [&](long long r, par::BlockContext&) {
         const int row = static_cast<int>(r) + 2;
-        for (int col = 2; col < w - 2; ++col) {
-            const int c = Color(row, col);
-            if (c != 0 && c != 2) continue;
+        ForSites(row, 2, w - 2, kColourSites, [&](int col, int c) {
             std::uint16_t* px = Pixel(row, col);
             const auto [C, gl, gr, gu, gd, cl2, cr2, cu2, cd2] = Neighbours(row, col, c);
             const int gU = 2 * std::abs(C - cu2) + std::abs(gu - gd);
@@ -414,7 +436,7 @@ void CDemosaik::InterpolateGreenByGradient() {
             if (gL < best) best = gL, e = 3 * gl + gr + C - cl2;
             if (gD < best) best = gD, e = 3 * gd + gu + C - cd2;
             px[1] = static_cast<std::uint16_t>(Clamp16(FloorDiv4(e)));
-        }
+        });
     });
 }
 

@@ -57,6 +57,7 @@ public:
 
 private:
     bool Demosaic();
+    void ZeroPlaneFrame();
     bool RunStages(int medianSize, bool fast);
     bool Demosaic6x6();
 
@@ -81,6 +82,28 @@ private:
 
     template <class Body>
     bool RowPass(int first, int end, long long offset, long long total, Body&& body);
+    // f(col, colour) for the colour sites (red and blue) or the green sites
+    // of a row in [first, end). On the four Bayer phases a row's colours
+    // alternate by column, so each parity is walked on its own; other
+    // patterns are walked column by column.
+    static constexpr int kColourSites = 0;
+    static constexpr int kGreenSites = 1;
+    template <class F>
+    void ForSites(int row, int first, int end, int sites, F&& f) const {
+        auto wanted = [sites](int c) { return sites == kGreenSites ? c == 1 : (c == 0 || c == 2); };
+        if (m_bayer) {
+            for (int parity = 0; parity < 2; ++parity) {
+                const int c = Color(row, parity);
+                if (!wanted(c)) continue;
+                for (int col = first + ((parity - first) & 1); col < end; col += 2) f(col, c);
+            }
+            return;
+        }
+        for (int col = first; col < end; ++col) {
+            const int c = Color(row, col);
+            if (wanted(c)) f(col, c);
+        }
+    }
 
     // A colour site's own sample, the greens left, right, up and down, and
     // its colour's samples two pixels left, right, up and down.
@@ -103,6 +126,7 @@ private:
     std::unique_ptr<std::int32_t[]> m_redPlane;
     std::unique_ptr<std::int32_t[]> m_bluePlane;
     std::uint32_t m_filters = 0;
+    bool m_bayer = false;
     const CDemosaikParams* m_params = nullptr;
     int m_rowStart = 0;
     int m_rowEnd = 0;
