@@ -337,4 +337,34 @@ TEST(Demosaic, SixBySixPatternFillsEveryChannel) {
     EXPECT_EQ(Get(done, 0, 0)[0], 0u);
 }
 
+// A noisy mosaic gives the same picture on one thread and on many, run
+// after run: no pass depends on the order of rows or columns, and no plane
+// entry is read before it is written.
+TEST(Demosaic, ResultsDoNotDependOnThreadsOrRuns) {
+    struct Method {
+        int method, quality;
+    } methods[] = {{0, 0}, {0, 1}, {0, 2}, {1, 1}};
+    for (auto m : methods)
+        for (std::uint32_t f : {kRGGB, kGBRG}) {
+            std::vector<CDIBPtr> results;
+            for (int threads : {1, 0, 0}) {
+                par::SetMaxThreads(threads);
+                CDIBPtr img = Mosaic(37, 29, Bayer(f), [](int r, int c, int k) {
+                    return static_cast<unsigned>((r * 7919 + c * 104729 + k * 31) % 60000);
+                });
+                CDemosaik filter;
+                CDemosaikParams p = Params(f, m.method, m.quality, true);
+                p.WhiteBalance[0] = 1.9;
+                ASSERT_FALSE(filter.Apply(img, p).IsEmpty());
+                results.push_back(img);
+            }
+            par::SetMaxThreads(0);
+            for (int r = 0; r < 29; ++r)
+                for (int c = 0; c < 37; ++c) {
+                    ASSERT_EQ(Get(results[0], r, c), Get(results[1], r, c)) << m.method << m.quality << " " << r << "," << c;
+                    ASSERT_EQ(Get(results[1], r, c), Get(results[2], r, c));
+                }
+        }
+}
+
 }  // namespace
