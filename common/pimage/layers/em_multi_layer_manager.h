@@ -195,6 +195,11 @@ public:
     void SetLayerTransform(int index, const LayerMatrix& m);
     void ResetAllTransforms();
     bool IsLayerOversize(int index) const;
+    // The reference layer: the lowest layer of the document's size (not
+    // oversize); images put into the document are fitted to its image, the
+    // reference image. Empty for an empty document.
+    CEMLayerPtr GetReferenceLayer() const;
+    CDIBPtr GetReferenceImage() const;
     void ClearActiveLayerOversizeFlag();
     bool HasPendingTransform(int index, bool ignoreOversize) const;
     bool HasPendingTransforms(bool ignoreOversize) const;

@@ -230,6 +230,18 @@ bool CEMMultiLayerManager::IsLayerOversize(int index) const {
     return Valid(index) && m_layers[static_cast<std::size_t>(index)]->IsOversize();
 }
 
+CEMLayerPtr CEMMultiLayerManager::GetReferenceLayer() const {
+    std::lock_guard guard(m_lock);
+    for (const auto& l : m_layers)
+        if (l && !l->IsOversize()) return l;
+    return nullptr;
+}
+
+CDIBPtr CEMMultiLayerManager::GetReferenceImage() const {
+    const CEMLayerPtr reference = GetReferenceLayer();
+    return reference ? reference->GetImage(0) : CDIBPtr();
+}
+
 void CEMMultiLayerManager::ClearActiveLayerOversizeFlag() {
     Guard g(m_lock);
     if (CEMLayerPtr active = GetActiveLayer()) active->SetOversize(false);

@@ -959,6 +959,19 @@ bool CEMLayerRenderer::AnyLayerTransformed() const {
 
 bool CEMLayerRenderer::HasSeveralLayers() const { return m_document && m_document->GetLayerCount() > 1; }
 
+bool CEMLayerRenderer::GetReferenceImageSize(sys::SIZE* size) const {
+    const CDIBPtr image = m_document ? m_document->GetReferenceImage() : CDIBPtr();
+    if (!image || !size) return false;
+    *size = sys::SIZE{image->GetWidth(), image->GetHeight()};
+    return true;
+}
+
+gfx::BitmapPtr CEMLayerRenderer::GetReferenceImageBitmap(const pgpu::Direct2DContextPtr& context) const {
+    const CDIBPtr image = m_document ? m_document->GetReferenceImage() : CDIBPtr();
+    if (!image || !context) return nullptr;
+    return context->GetD2DBitmapFromDIB(To32(image), false, false, true);
+}
+
 RECT ScaleRect(const RECT& rect, double factor) { return ScaleRectRound(rect, factor); }
 
 CDIBPtr GetActiveLayerSourceImage(CEMMultiLayerManager& document, CEMLayerRenderer& renderer) {

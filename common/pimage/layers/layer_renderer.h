@@ -171,6 +171,12 @@ public:
     // Some layer's transform, or its linked layer's, is not the identity.
     bool AnyLayerTransformed() const;
     bool HasSeveralLayers() const;
+    // The size of the document's reference image (em_multi_layer_manager.h);
+    // false when it has none.
+    bool GetReferenceImageSize(sys::SIZE* size) const;
+    // The reference image uploaded as a bitmap of the context (premultiplied,
+    // rows bottom first as every render); null without one.
+    gfx::BitmapPtr GetReferenceImageBitmap(const pgpu::Direct2DContextPtr& context) const;
 
 private:
     // What one render draws: the document at `size`, the part `rect` of it
