@@ -10,7 +10,7 @@
 #include "common/pimage/filters/artistic/emboss.h"
 #include "common/pimage/filters/blur/gaussian_blur.h"
 #include "common/pimage/filters/color/colorize.h"
-#include "common/pimage/filters/edges/edge_detect.h"
+#include "common/pimage/filters/edges/edge_effects.h"
 #include "common/pimage/filters/framework/crop.h"
 #include "common/pimage/filters/framework/resample.h"
 #include "common/pimage/layers/blend_image.h"

@@ -21,6 +21,7 @@ struct ConvolutionKernel;
 class CRippleParams;
 class CPixelateParams;
 class CDauberParams;
+class CGlowingEdgesParams;
 
 class CImageFilter {
 public:
@@ -126,6 +127,10 @@ public:
     CDIBPtr GetPixelateCache(CPixelateParams& params);
     CDIBPtr GetDauberCache(CDauberParams& params);
     CDIBPtr GetSobelCache(FilterProgressCallback callback, void* userData);
+    // The crayon drawing of the current source (made once per source) and
+    // its glowing edges keyed by their parameters.
+    CDIBPtr GetCrayonEdgesCache(FilterProgressCallback callback, void* userData);
+    CDIBPtr GetGlowingEdgesCache(CGlowingEdgesParams& params);
 
     // The image of TFilter with default TParams (plus the callback), made
     // once per source (the Sobel and crayon-edges caches).

@@ -14,7 +14,7 @@
 #include "common/pimage/filters/artistic/spread.h"
 #include "common/pimage/filters/artistic/tiles.h"
 #include "common/pimage/filters/blur/smart_blur.h"
-#include "common/pimage/filters/edges/edge_detect.h"
+#include "common/pimage/filters/edges/edge_effects.h"
 #include "common/pimage/filters/edges/sobel.h"
 #include "common/pimage/filters/edges/threshold.h"
 #include "common/pimage/filters/fuzz/fuzz_input.h"

@@ -1,9 +1,11 @@
 // What the filter fuzzers share: a reader of the fuzzer's input (values past
-// its end are 0; integers are often small and sometimes extreme), a small
-// picture whose size, depth and pixels come from the input, and a run of a
-// filter through Apply that checks the output's size.
+// its end are 0; integers are often small and sometimes extreme, NaN and
+// infinities among the reals), a small picture whose size, depth and pixels
+// come from the input, and a run of a filter through Apply that checks the
+// output's size.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -61,13 +63,16 @@ inline CDIBPtr Picture(Reader& in) {
     return img;
 }
 
+// Runs a filter through Apply, on threads or not as the input says; a
+// result must have the source's size.
 template <class TFilter, class TParams>
-inline void Run(const CDIBPtr& src, TParams& p, Reader& in) {
+inline CDIBPtr Run(const CDIBPtr& src, TParams& p, Reader& in) {
     p.ThreadsAllowed = in.Byte() & 1;
     TFilter f;
     CDIBPtr out = f.Apply(src, p);
     if (!out.IsEmpty() && (out->GetWidth() != src->GetWidth() || out->GetHeight() != src->GetHeight()))
         __builtin_trap();
+    return out;
 }
 
 // The start of every filter fuzzer: the bitmap factory (made once), the
