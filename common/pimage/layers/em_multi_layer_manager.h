@@ -248,6 +248,43 @@ public:
     // Cuts every oversize layer to its bottom-left document-sized block.
     void CropOversizeLayers();
 
+    // Archived layers: a layer's state kept in a file of the archive folder
+    // (layer_archive.h). Invalid indices change nothing and give the empty
+    // value; none of these touches the blending caches.
+    bool IsLayerArchived(int index) const;
+    bool IsActiveLayerArchived() const { return IsLayerArchived(GetActiveLayerIndex()); }
+    std::filesystem::path GetLayerArchivePath(int index) const;
+    std::filesystem::path GetActiveLayerArchivePath() const { return GetLayerArchivePath(GetActiveLayerIndex()); }
+    // Writes the layer's state to its archive (made when it has none) and
+    // releases the archive's memory.
+    int ArchiveLayer(int index);
+    // Reads archived pixels back: 0 when there is nothing to read.
+    int UnarchiveLayer(int index);
+    int UnarchiveActiveLayer() { return UnarchiveLayer(GetActiveLayerIndex()); }
+    // Drops the loaded pixels of every archive; true when any held some.
+    bool ReleaseLoadedArchives();
+    // The layer's archive, now the caller's; null for an invalid index.
+    std::unique_ptr<CEMLayerArchive> DetachLayerArchive(int index);
+    std::unique_ptr<CEMLayerArchive> DetachActiveLayerArchive() { return DetachLayerArchive(GetActiveLayerIndex()); }
+    // Gives an archive (its loaded pixels released) to the layer, whose old
+    // one goes with its file; for an invalid index the archive given is
+    // destroyed, file and all.
+    void AttachLayerArchive(int index, std::unique_ptr<CEMLayerArchive> archive);
+    void AttachActiveLayerArchive(std::unique_ptr<CEMLayerArchive> archive) {
+        AttachLayerArchive(GetActiveLayerIndex(), std::move(archive));
+    }
+    // Target 0: the archived image, 1: the archived mask.
+    void SetLayerArchivedTarget(const CDIBPtr& bitmap, int index, int target);
+    LayerMatrix GetLayerArchiveTransform(int index) const;
+    void SetLayerArchiveTransform(int index, const LayerMatrix& m);
+
+    // Frequency separation: the layer becomes its low frequencies (a Gaussian
+    // blur of the radius, named "<name> (LF)") and a copy above it its high
+    // frequencies ("<name> (HF)", in linear light), which together show the
+    // layer as it was; its archive is split the same way. False for an
+    // invalid index or when no copy could be made.
+    bool SplitFrequencies(int index, float radius);
+
     // Linked layers: a floating layer attached to the active layer.
     void AttachLinkedLayer(const CDIBPtr& image, const CDIBPtr& mask, std::int32_t opacity, std::int32_t blendMode);
     bool HasLinkedLayer(int index) const;
