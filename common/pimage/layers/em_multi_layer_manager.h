@@ -194,6 +194,9 @@ public:
     LayerMatrix GetLayerTransform(int index) const;
     void SetLayerTransform(int index, const LayerMatrix& m);
     void ResetAllTransforms();
+    // Every layer bakes its pending transform (or cuts its oversize image)
+    // into pixels of the document's size.
+    void FitLayersToDocument();
     bool IsLayerOversize(int index) const;
     // The reference layer: the lowest layer of the document's size (not
     // oversize); images put into the document are fitted to its image, the

@@ -225,6 +225,12 @@ void CEMMultiLayerManager::ResetAllTransforms() {
     }
     ClearCaches();
 }
+void CEMMultiLayerManager::FitLayersToDocument() {
+    Guard g(m_lock);
+    const sys::SIZE size = GetDocumentSize();
+    for (auto& l : m_layers) l->FitToDocument(size.cx, size.cy);
+    ClearCaches();
+}
 bool CEMMultiLayerManager::IsLayerOversize(int index) const {
     Guard g(m_lock);
     return Valid(index) && m_layers[static_cast<std::size_t>(index)]->IsOversize();
