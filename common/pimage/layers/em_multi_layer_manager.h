@@ -338,6 +338,15 @@ public:
     // Draws anew on every call; the bitmap returned is the caller's own. The
     // document keeps the composite it drew, for GetCurrentComposite.
     CDIBPtr RenderComposite() const;
+    // The same composite for a view: the document drawn at `drawn` (its own
+    // size or smaller), only the pixels of `region` (pixels of the drawn
+    // document, from the top), from the layers' cached scaled pixels. Empty
+    // when the view's drawing shows something this composite leaves out: a
+    // feathered mask, a turned or scaled layer, a linked layer and, below
+    // the document's own size, text layers, layer effects and layers larger
+    // than the document; and when an adjustment has no pixel rule here.
+    // Nothing is kept.
+    CDIBPtr RenderCompositeRegion(sys::SIZE drawn, const RECT& region) const;
     // The kept composite while nothing that it shows has changed since it
     // was drawn (layer list, order, size, pixels, masks, drawing properties,
     // effects, text and adjustment settings, cache invalidations); otherwise
@@ -382,6 +391,9 @@ private:
     };
     CompositeKey MakeCompositeKey() const;
     CDIBPtr DrawComposite() const;
+    // The composite of `region` of the document drawn at `drawn`; with
+    // `strict`, empty for what it would leave out (see RenderCompositeRegion).
+    CDIBPtr DrawCompositeAt(sys::SIZE drawn, const RECT& region, bool strict) const;
     void DropKeptComposite() const;
 
     mutable std::recursive_mutex m_lock;

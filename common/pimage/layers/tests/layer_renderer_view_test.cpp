@@ -603,6 +603,64 @@ TEST_F(RendererViewTest, ViewShrinksByItsDisplayScaleAndUsesTheCompositeCache) {
     ctx->EndDraw();
 }
 
+// The view's composite of plain layers and adjustments comes from the
+// processor; it must show what the graphics layer draws, at any scale and for
+// any part, and stand aside for what it cannot show.
+TEST_F(RendererViewTest, ProcessorViewCompositeShowsWhatTheGraphicsLayerDraws) {
+    BuildBlocks(*this, *doc);
+    // Clipped to the red layer's masked rows, then an inversion of the
+    // right quarter.
+    auto clipped = Add(Flat(16, 12, Colour{0, 128, 128, 255}), 2, 60);
+    clipped->SetClipped(true);
+    auto invert = std::make_shared<CEMLayer>();
+    invert->SetAdjustmentSettings(std::make_shared<CAdjustmentLayerInvertSettings>());
+    invert->SetMask(GreyMask(16, 12, [](int x, int) { return x >= 12 ? 255 : 0; }));
+    doc->InsertLayer(invert, doc->GetLayerCount());
+    doc->SetDocumentSize(16, 12);
+
+    auto view = [&](gfx::SizeU size, RECT rect, int processor) {
+        renderer.SetSwitch(CEMLayerRenderer::kProcessorViewComposite, processor);
+        ctx->BeginDraw();
+        gfx::BitmapPtr b = renderer.RenderView(ctx, size, rect, 0, nullptr, true, true, true);
+        EXPECT_GE(ctx->EndDraw(), 0);
+        return b ? ctx->GetDIBFromD2DBitmap(b, true) : CDIBPtr();
+    };
+    struct Case {
+        gfx::SizeU size;
+        RECT rect;
+    } cases[] = {{{16, 12}, {0, 0, 16, 12}}, {{16, 12}, {3, 2, 14, 11}}, {{8, 6}, {0, 0, 8, 6}}, {{8, 6}, {2, 1, 7, 5}}};
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.size.width) + " wide, part from " + std::to_string(c.rect.left) +
+                                 "," + std::to_string(c.rect.top);
+        const CDIBPtr fast = view(c.size, c.rect, 1), drawn = view(c.size, c.rect, 0);
+        ASSERT_TRUE(fast && drawn) << what;
+        ASSERT_EQ(fast->GetWidth(), drawn->GetWidth()) << what;
+        ASSERT_EQ(fast->GetHeight(), drawn->GetHeight()) << what;
+        for (int y = 0; y < fast->GetHeight(); ++y)
+            for (int x = 0; x < fast->GetWidth(); ++x) ExpectColour(fast, x, y, PixelOf(drawn, x, y), 2, what);
+    }
+    // A part at the document's size is the document's own composite, cut.
+    const CDIBPtr whole = doc->RenderComposite();
+    const CDIBPtr part = doc->RenderCompositeRegion(sys::SIZE{16, 12}, RECT{5, 3, 11, 9});
+    ASSERT_TRUE(part);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x) EXPECT_EQ(PixelOf(part, x, y), PixelOf(whole, x + 5, y + 3));
+
+    // What the processor composite leaves out sends the view back to the
+    // graphics layer.
+    clipped->SetMask(GreyMask(16, 12, [](int, int) { return 200; }));
+    clipped->SetMaskFeathering(3);
+    EXPECT_FALSE(doc->RenderCompositeRegion(sys::SIZE{8, 6}, RECT{0, 0, 8, 6})) << "feathered mask";
+    clipped->SetMaskFeathering(0);
+    EXPECT_TRUE(doc->RenderCompositeRegion(sys::SIZE{8, 6}, RECT{0, 0, 8, 6}));
+    clipped->SetTransform(LayerMatrix{0, 1, -1, 0, 12, 0});
+    EXPECT_FALSE(doc->RenderCompositeRegion(sys::SIZE{8, 6}, RECT{0, 0, 8, 6})) << "turned layer";
+    clipped->SetTransform(kIdentityMatrix);
+    auto overAdjustment = Add(Flat(16, 12, kBlack), 0, 50);
+    overAdjustment->SetClipped(true);
+    EXPECT_FALSE(doc->RenderCompositeRegion(sys::SIZE{8, 6}, RECT{0, 0, 8, 6})) << "clipped over an adjustment";
+}
+
 }  // namespace
 
 namespace {
