@@ -3,8 +3,8 @@
 // window and at 100 % (scrolled to the middle), beside one full composite of
 // the same document. Needs a display (run under xvfb-run).
 //
-// Every step of the repaints changes layer 10's opacity by one (between 80
-// and 81) and paints the whole window at once (Update), as the edit view
+// Every step of the repaints changes the opacity of layer 10, the selected
+// one, by one (between 80 and 81) and paints the whole window at once (Update), as the edit view
 // does after a Layers-pane change; the full composite draws the whole
 // document anew at full size on the processor after the same change. The
 // ratios (repaint / composite) come from repetitions of all three
@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/common/bench_toolkit.h"
 #include "bench/common/peer_ratio.h"
 #include "bench/layers/big_document.h"
 #include "common/layerengine/view/layer_view.h"
@@ -40,11 +41,6 @@ const bool kThreadsSet = [] {
 }();
 constexpr int kChangedLayer = 10;
 
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
-
 struct ViewHost {
     ui::Window frame;
     CLayerView view;
@@ -56,6 +52,8 @@ struct ViewHost {
         CreateDIBFactory();
         pgpu::InitDirect2DManager();
         doc = bench_layers::MakeBigDocument();
+        // The layer changed is the one selected, as in the Layers pane.
+        doc->SelectLayerAt(kChangedLayer, 0);
         auto* f = new wxFrame(nullptr, wxID_ANY, "layer view", wxDefaultPosition, wxDefaultSize);
         f->SetClientSize(kViewW, kViewH);
         frame.Attach(f, true);
@@ -128,18 +126,7 @@ BENCHMARK(BM_FullComposite)->Unit(benchmark::kMillisecond)->Iterations(2);
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("GTK_THEME", "Adwaita", 0);
-    setenv("NO_AT_BRIDGE", "1", 0);
-    wxApp::SetInstance(new BenchApp);
-    int wxArgc = 1;
-    char* wxArgv[] = {argv[0], nullptr};
-    if (!wxEntryStart(wxArgc, wxArgv)) {
-        std::fprintf(stderr, "cannot start the toolkit (no display? run it under xvfb-run)\n");
-        return 1;
-    }
-    wxTheApp->CallOnInit();
-    delete wxLog::SetActiveTarget(new wxLogStderr);
-    ui::InstallToolkitPump();
+    if (!bench_toolkit::Start(argv[0])) return 1;
     int rc = 0;
     {
         ViewHost host;
@@ -152,6 +139,6 @@ int main(int argc, char** argv) {
                               3);
         g_host = nullptr;
     }
-    wxEntryCleanup();
+    bench_toolkit::Stop();
     return rc;
 }

@@ -22,6 +22,7 @@ void CEMMultiLayerManager::InvalidateBlendingCacheFrom(int index, int kind) {
     for (int j = index - 1; j >= 0; --j)
         if (IsClippingBase(j)) {
             m_layerCache->InvalidateFrom(kind, j);
+            DropRegionPrefixFrom(j);
             return;
         }
 }
@@ -215,23 +216,44 @@ CEMMultiLayerManager::CompositeKey CEMMultiLayerManager::MakeCompositeKey() cons
     key.layerCacheGeneration = m_layerCache->GetGeneration();
     key.compositeCacheGeneration = m_compositeCache->GetGeneration();
     key.layers.reserve(m_layers.size());
-    for (const auto& layer : m_layers) {
-        CompositeKey::Entry e;
-        e.layer = layer;
-        e.raw = layer.get();
-        if (layer) {
-            e.revision = layer->GetRevision();
-            e.effects = std::as_const(*layer).EffectValues();
-            // Settings objects are shared and can be changed in place: their
-            // written form is compared rather than trusted to a revision.
-            qel::CXMLNode holder("key");
-            if (const auto& a = layer->GetAdjustmentSettings()) a->WriteXml(&holder);
-            if (const auto& t = layer->GetTextSettings()) t->WriteXml(&holder);
-            if (holder.ChildCount() > 0) qel::CXMLParser::WriteNode(e.settings, &holder);
-        }
-        key.layers.push_back(std::move(e));
-    }
+    for (const auto& layer : m_layers) key.layers.push_back(MakeKeyEntry(layer));
     return key;
+}
+
+CEMMultiLayerManager::CompositeKey::Entry CEMMultiLayerManager::MakeKeyEntry(const CEMLayerPtr& layer) const {
+    CompositeKey::Entry e;
+    e.layer = layer;
+    e.raw = layer.get();
+    if (layer) {
+        e.revision = layer->GetRevision();
+        e.effects = std::as_const(*layer).EffectValues();
+        // Settings objects are shared and can be changed in place: their
+        // written form is compared rather than trusted to a revision.
+        qel::CXMLNode holder("key");
+        if (const auto& a = layer->GetAdjustmentSettings()) a->WriteXml(&holder);
+        if (const auto& t = layer->GetTextSettings()) t->WriteXml(&holder);
+        if (holder.ChildCount() > 0) qel::CXMLParser::WriteNode(e.settings, &holder);
+    }
+    return e;
+}
+
+bool CEMMultiLayerManager::PrefixMatches(sys::SIZE drawn, const RECT& region, int count,
+                                         const std::vector<int>& levels) const {
+    const RegionPrefix& p = m_regionPrefix;
+    const sys::SIZE size = GetDocumentSize();
+    if (!p.canvas || p.drawn.cx != drawn.cx || p.drawn.cy != drawn.cy || p.document.cx != size.cx ||
+        p.document.cy != size.cy || p.region.left != region.left || p.region.top != region.top ||
+        p.region.right != region.right || p.region.bottom != region.bottom ||
+        static_cast<int>(p.layers.size()) != count || p.levels != levels)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const CompositeKey::Entry now = MakeKeyEntry(m_layers[static_cast<std::size_t>(i)]);
+        const CompositeKey::Entry& was = p.layers[static_cast<std::size_t>(i)];
+        if (now.raw != was.raw || was.layer.lock().get() != was.raw || now.revision != was.revision ||
+            now.effects != was.effects || now.settings != was.settings)
+            return false;
+    }
+    return true;
 }
 
 bool CEMMultiLayerManager::IsCompositeCurrent() const {
@@ -313,16 +335,11 @@ CDIBPtr CEMMultiLayerManager::DrawCompositeAt(sys::SIZE drawn, const RECT& regio
         for (int index = 0; index < static_cast<int>(m_layers.size()); ++index) {
             const auto& layer = m_layers[static_cast<std::size_t>(index)];
             if (!layer || !layer->IsVisible()) continue;
-            // A clipped layer over an adjustment starts no group in the view
-            // (it is drawn unclipped) while this composite clips it to the
-            // pixel layer further down.
-            if (layer->IsClipped() && !layer->IsAdjustmentLayer()) {
-                int below = index - 1;
-                while (below >= 0 && m_layers[static_cast<std::size_t>(below)]->IsClipped() &&
-                       !m_layers[static_cast<std::size_t>(below)]->IsAdjustmentLayer())
-                    --below;
-                if (below < 0 || m_layers[static_cast<std::size_t>(below)]->IsAdjustmentLayer()) return {};
-            }
+            // The view draws a clipping group apart and lays it down with its
+            // base's opacity and blend mode (and a clipped layer over an
+            // adjustment unclipped); this composite blends each clipped layer
+            // onto the canvas.
+            if (layer->IsClipped() && !layer->IsAdjustmentLayer()) return {};
             if (layer->GetMaskSwitch() && layer->GetMask() && layer->GetMaskFeathering() != 0) return {};
             if (layer->GetLinkedLayer() || !Translation(layer->GetTransform())) return {};
             if (scaled && (layer->IsTextLayer() || layer->IsOversize() ||
@@ -330,11 +347,33 @@ CDIBPtr CEMMultiLayerManager::DrawCompositeAt(sys::SIZE drawn, const RECT& regio
                             LayerEffectsFromStyleValues(layer->EffectValues()).AnyActive())))
                 return {};
         }
+    // A view's composite may start from the canvas blended below the active
+    // layer, when no clipped layer from there up reaches below it for its
+    // base (a view's composite has none; the rule holds for any caller).
+    const int count = static_cast<int>(m_layers.size());
+    const int active = strict ? GetActiveLayerIndex() : -1;
+    bool usePrefix = active > 0 && active < count;
+    for (int i = std::max(active, 0); usePrefix && i < count; ++i) {
+        int b = i;
+        while (b >= 0 && m_layers[static_cast<std::size_t>(b)]->IsClipped() &&
+               !m_layers[static_cast<std::size_t>(b)]->IsAdjustmentLayer())
+            --b;
+        if (b != i && b < active) usePrefix = false;
+    }
+    std::vector<int> levels;
+    if (usePrefix && scaled)
+        for (int i = 0; i < active; ++i) levels.push_back(HasAdjustmentAboveNeedingBase(i) ? 0 : 1);
+    if (!usePrefix) m_regionPrefix = RegionPrefix{};
+    const bool fromPrefix = usePrefix && PrefixMatches(drawn, region, active, levels);
     CDIBPtr canvas = factory->GetDIB(m_width, m_height, 32);
     if (!canvas) return {};
-    // Cleared on every thread: the first touch of its pages is spread too.
+    // Cleared (or the prefix copied) on every thread: the first touch of its
+    // pages is spread too.
+    const CDIBPtr prefix = fromPrefix ? m_regionPrefix.canvas : CDIBPtr();
     par::ForRows(m_height, [&](long long r, par::BlockContext&) {
-        std::memset(canvas->GetScanLine(static_cast<int>(r)), 0, static_cast<std::size_t>(canvas->GetStride()));
+        std::uint8_t* row = canvas->GetScanLine(static_cast<int>(r));
+        if (prefix) std::memcpy(row, prefix->GetScanLine(static_cast<int>(r)), static_cast<std::size_t>(canvas->GetStride()));
+        else std::memset(row, 0, static_cast<std::size_t>(canvas->GetStride()));
     });
     // A layer's pixels (or mask) as drawn: the document's own, or the cached
     // copy at the drawn scale.
@@ -353,7 +392,22 @@ CDIBPtr CEMMultiLayerManager::DrawCompositeAt(sys::SIZE drawn, const RECT& regio
     // Layers are blended a band of rows at a time through as many layers as
     // can go together: until an adjustment needs the canvas as it stands.
     BlendQueue blends(canvas);
-    for (int index = 0; index < static_cast<int>(m_layers.size()); ++index) {
+    for (int index = fromPrefix ? active : 0; index < count; ++index) {
+        if (usePrefix && !fromPrefix && index == active) {
+            // Everything below the active layer is blended: kept for the
+            // next view of the same part.
+            blends.Flush();
+            RegionPrefix kept;
+            kept.canvas = factory->CloneDIB(canvas);
+            if (kept.canvas) {
+                kept.drawn = drawn;
+                kept.document = size;
+                kept.region = region;
+                kept.levels = levels;
+                for (int i = 0; i < active; ++i) kept.layers.push_back(MakeKeyEntry(m_layers[static_cast<std::size_t>(i)]));
+            }
+            m_regionPrefix = std::move(kept);
+        }
         const auto& layer = m_layers[static_cast<std::size_t>(index)];
         if (!layer) continue;
         CDIBPtr mask = layer->GetMaskSwitch() ? layer->GetMask() : CDIBPtr();

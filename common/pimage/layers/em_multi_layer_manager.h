@@ -342,10 +342,11 @@ public:
     // size or smaller), only the pixels of `region` (pixels of the drawn
     // document, from the top), from the layers' cached scaled pixels. Empty
     // when the view's drawing shows something this composite leaves out: a
-    // feathered mask, a turned or scaled layer, a linked layer and, below
-    // the document's own size, text layers, layer effects and layers larger
-    // than the document; and when an adjustment has no pixel rule here.
-    // Nothing is kept.
+    // feathered mask, a turned or scaled layer, a linked layer, a clipped
+    // layer and, below the document's own size, text layers, layer effects
+    // and layers larger than the document; and when an adjustment has no
+    // pixel rule here. The canvas blended below the active layer is kept for
+    // the next call on the same part.
     CDIBPtr RenderCompositeRegion(sys::SIZE drawn, const RECT& region) const;
     // The kept composite while nothing that it shows has changed since it
     // was drawn (layer list, order, size, pixels, masks, drawing properties,
@@ -363,11 +364,13 @@ private:
     // The layer cache from index with kind, and the composite cache cleared.
     void Changed(int index, int kind) {
         m_layerCache->InvalidateFrom(kind, index);
+        DropRegionPrefixFrom(index);
         m_compositeCache->Clear();
         DropKeptComposite();
     }
     void ClearCaches() {
         m_layerCache->Clear();
+        m_regionPrefix = RegionPrefix{};
         m_compositeCache->Clear();
         DropKeptComposite();
     }
@@ -390,6 +393,23 @@ private:
         bool Matches(const CompositeKey& other) const;
     };
     CompositeKey MakeCompositeKey() const;
+    CompositeKey::Entry MakeKeyEntry(const CEMLayerPtr& layer) const;
+    // The canvas of a view's composite blended up to (not including) the
+    // active layer, and what it was drawn from: a change to the active layer
+    // or above it blends only from there.
+    struct RegionPrefix {
+        sys::SIZE drawn{0, 0}, document{0, 0};
+        RECT region{0, 0, 0, 0};
+        std::vector<CompositeKey::Entry> layers;
+        std::vector<int> levels;
+        CDIBPtr canvas;
+    };
+    // A change at or below `index` (in place, without a new layer revision)
+    // makes the kept prefix stale.
+    void DropRegionPrefixFrom(int index) const {
+        if (index < static_cast<int>(m_regionPrefix.layers.size())) m_regionPrefix = RegionPrefix{};
+    }
+    bool PrefixMatches(sys::SIZE drawn, const RECT& region, int count, const std::vector<int>& levels) const;
     CDIBPtr DrawComposite() const;
     // The composite of `region` of the document drawn at `drawn`; with
     // `strict`, empty for what it would leave out (see RenderCompositeRegion).
@@ -425,6 +445,7 @@ private:
     // The last composite drawn and what it was drawn from (under m_lock).
     mutable CDIBPtr m_keptComposite;
     mutable CompositeKey m_keptKey;
+    mutable RegionPrefix m_regionPrefix;
     mutable std::atomic<std::uint64_t> m_compositeDraws{0};
     mutable std::atomic<std::uint64_t> m_changeCount{0};
 };

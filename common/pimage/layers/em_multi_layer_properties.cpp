@@ -159,6 +159,7 @@ void CEMMultiLayerManager::SetVisibilityList(const std::vector<std::int32_t>& li
     for (std::size_t i = 0; i < m_layers.size() && i < list.size(); ++i) {
         m_layers[i]->SetVisible(list[i] != 0);
         m_layerCache->InvalidateFrom(1, static_cast<int>(i));
+        DropRegionPrefixFrom(static_cast<int>(i));
     }
     m_compositeCache->Clear();
 }
@@ -291,6 +292,7 @@ void CEMMultiLayerManager::SetAllLayersVisible(bool visible) {
     for (std::size_t i = 0; i < m_layers.size(); ++i) {
         m_layers[i]->SetVisible(visible);
         m_layerCache->InvalidateFrom(1, static_cast<int>(i));
+        DropRegionPrefixFrom(static_cast<int>(i));
     }
     m_compositeCache->Clear();
 }

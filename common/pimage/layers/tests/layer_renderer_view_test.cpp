@@ -608,10 +608,9 @@ TEST_F(RendererViewTest, ViewShrinksByItsDisplayScaleAndUsesTheCompositeCache) {
 // any part, and stand aside for what it cannot show.
 TEST_F(RendererViewTest, ProcessorViewCompositeShowsWhatTheGraphicsLayerDraws) {
     BuildBlocks(*this, *doc);
-    // Clipped to the red layer's masked rows, then an inversion of the
-    // right quarter.
-    auto clipped = Add(Flat(16, 12, Colour{0, 128, 128, 255}), 2, 60);
-    clipped->SetClipped(true);
+    // A multiplied layer at 60 %, then an inversion of the right quarter.
+    auto teal = Add(Flat(16, 12, Colour{0, 128, 128, 255}), 2, 60);
+    teal->SetMask(GreyMask(16, 12, [](int x, int) { return x < 4 ? 0 : 255; }));
     auto invert = std::make_shared<CEMLayer>();
     invert->SetAdjustmentSettings(std::make_shared<CAdjustmentLayerInvertSettings>());
     invert->SetMask(GreyMask(16, 12, [](int x, int) { return x >= 12 ? 255 : 0; }));
@@ -639,6 +638,28 @@ TEST_F(RendererViewTest, ProcessorViewCompositeShowsWhatTheGraphicsLayerDraws) {
         for (int y = 0; y < fast->GetHeight(); ++y)
             for (int x = 0; x < fast->GetWidth(); ++x) ExpectColour(fast, x, y, PixelOf(drawn, x, y), 2, what);
     }
+    // With a layer above the bottom active, the canvas below it is kept: a
+    // change to the active layer blends from there and still shows what
+    // the graphics layer draws; a change in place below it (told to the
+    // document) is not hidden by the kept canvas.
+    ASSERT_TRUE(doc->SelectLayerAt(2, 0));
+    const gfx::SizeU half{8, 6};
+    const RECT all{0, 0, 8, 6};
+    view(half, all, 1);
+    doc->SetLayerOpacity(2, 40);
+    const std::uint64_t draws = doc->GetCompositeDrawCount();
+    ExpectColour(view(half, all, 1), 1, 1, PixelOf(view(half, all, 0), 1, 1), 2, "from the kept canvas");
+    EXPECT_EQ(doc->GetCompositeDrawCount(), draws) << "a view's part is no document composite";
+    const CDIBPtr before = view(half, all, 1);
+    CDIBPtr bottom = doc->GetLayer(0)->GetImage(0);
+    const std::array<std::uint8_t, 4> green{0, 255, 0, 255};
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x) std::memcpy(bottom->GetScanLine(y) + 4 * x, green.data(), 4);
+    doc->SetLayerTarget(bottom, 0, 0, false, true);
+    const CDIBPtr changed = view(half, all, 1);
+    ExpectColour(changed, 1, 5, PixelOf(view(half, all, 0), 1, 5), 2, "after a change below");
+    EXPECT_NE(PixelOf(changed, 1, 5), PixelOf(before, 1, 5)) << "the kept canvas was dropped";
+
     // A part at the document's size is the document's own composite, cut.
     const CDIBPtr whole = doc->RenderComposite();
     const CDIBPtr part = doc->RenderCompositeRegion(sys::SIZE{16, 12}, RECT{5, 3, 11, 9});
@@ -648,17 +669,15 @@ TEST_F(RendererViewTest, ProcessorViewCompositeShowsWhatTheGraphicsLayerDraws) {
 
     // What the processor composite leaves out sends the view back to the
     // graphics layer.
-    clipped->SetMask(GreyMask(16, 12, [](int, int) { return 200; }));
-    clipped->SetMaskFeathering(3);
+    teal->SetMaskFeathering(3);
     EXPECT_FALSE(doc->RenderCompositeRegion(sys::SIZE{8, 6}, RECT{0, 0, 8, 6})) << "feathered mask";
-    clipped->SetMaskFeathering(0);
+    teal->SetMaskFeathering(0);
     EXPECT_TRUE(doc->RenderCompositeRegion(sys::SIZE{8, 6}, RECT{0, 0, 8, 6}));
-    clipped->SetTransform(LayerMatrix{0, 1, -1, 0, 12, 0});
+    teal->SetTransform(LayerMatrix{0, 1, -1, 0, 12, 0});
     EXPECT_FALSE(doc->RenderCompositeRegion(sys::SIZE{8, 6}, RECT{0, 0, 8, 6})) << "turned layer";
-    clipped->SetTransform(kIdentityMatrix);
-    auto overAdjustment = Add(Flat(16, 12, kBlack), 0, 50);
-    overAdjustment->SetClipped(true);
-    EXPECT_FALSE(doc->RenderCompositeRegion(sys::SIZE{8, 6}, RECT{0, 0, 8, 6})) << "clipped over an adjustment";
+    teal->SetTransform(kIdentityMatrix);
+    teal->SetClipped(true);
+    EXPECT_FALSE(doc->RenderCompositeRegion(sys::SIZE{8, 6}, RECT{0, 0, 8, 6})) << "clipped layer";
 }
 
 }  // namespace
