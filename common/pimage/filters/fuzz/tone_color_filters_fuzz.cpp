@@ -14,7 +14,7 @@
 #include "common/pimage/bitmap/dib_factory.h"
 #include "common/pimage/filters/color/channel_mixer.h"
 #include "common/pimage/filters/color/color_cast.h"
-#include "common/pimage/filters/color/color_temperature.h"
+#include "common/pimage/color/color_temperature.h"
 #include "common/pimage/filters/color/colorize.h"
 #include "common/pimage/filters/color/vibrance.h"
 #include "common/pimage/filters/convolution/convolution_presets.h"
