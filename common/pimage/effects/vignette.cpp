@@ -11,6 +11,7 @@
 #include "common/pimage/filters/artistic/ripple.h"
 #include "common/pimage/filters/artistic/tiles.h"
 #include "common/pimage/filters/blur/gaussian_blur.h"
+#include "common/pimage/filters/edges/edge_effects.h"
 #include "common/pimage/filters/framework/resample.h"
 #include "common/pimage/layers/blend_image.h"
 #include "platform/gfx/draw/canvas.h"
@@ -186,14 +187,20 @@ CDIBPtr CVignette::MakeFill(const CDIBPtr& source, const CVignetteParams& p) {
             r.ProgressUserData = p.ProgressUserData;
             return GetRippleCache(r);
         }
-        case kFillGreyscale: missing = "greyscale (hue, saturation and lightness)"; break;
+        case kFillGreyscale: return GetHSLCache(0, -100, 0, p.ProgressCallback, p.ProgressUserData);
+        case kFillCrayonEdges: return GetCrayonEdgesCache(p.ProgressCallback, p.ProgressUserData);
+        case kFillGlowingEdges: {
+            CGlowingEdgesParams g;
+            g.Intensity = p.Setting1;
+            g.ProgressCallback = p.ProgressCallback;
+            g.ProgressUserData = p.ProgressUserData;
+            return GetGlowingEdgesCache(g);
+        }
         case kFillClouds: missing = "clouds"; break;
         case kFillRadialWaves: missing = "radial waves"; break;
         case kFillRadialBlur: missing = "radial blur"; break;
         case kFillZoomBlur: missing = "zoom blur"; break;
-        case kFillCrayonEdges: missing = "crayon edges"; break;
         case kFillOld: missing = "old photo"; break;
-        case kFillGlowingEdges: missing = "glowing edges"; break;
         default: missing = "unknown"; break;
     }
     sys::DebugOut("CVignette: the %s fill is skipped: its effect filter is not built yet", missing);

@@ -28,6 +28,14 @@ CDIBPtr AllocateLike(const CDIBPtr& like, int width, int height) {
                            nullptr, grey16, 0);
 }
 
+CDIBPtr OutputLike(const CDIBPtr& source, const CFilterParams& params) {
+    const CDIBPtr& d = params.Destination;
+    if (!d.IsEmpty() && !source.IsEmpty() && d->GetWidth() == source->GetWidth() &&
+        d->GetHeight() == source->GetHeight() && d->GetPixelFormat() == source->GetPixelFormat())
+        return d;
+    return source.IsEmpty() ? CDIBPtr() : AllocateLike(source, source->GetWidth(), source->GetHeight());
+}
+
 CDIBPtr ExtractAlpha(const CDIBPtr& image) {
     if (image.IsEmpty() || !image->HasAlpha()) return {};
     auto factory = GetDIBFactory();
@@ -323,6 +331,11 @@ CDIBPtr CImageFilter::RunBands(const CDIBPtr& work, CFilterParams& params, int t
     if (flat.IsEmpty()) return {};
     const int S = height / threads;
     const int V = std::max(0, GetBandOverlap(height, params));
+    if (V == 0 && BandsWriteIntoDestination()) {
+        const sys::SIZE size = GetOutputSize(work, params);
+        if (size.cx == flat->GetWidth() && size.cy == height)
+            return RunBandsIntoResult(flat, params, threads, continueFlag);
+    }
     const std::int64_t stride = flat->GetStride();
     struct Band {
         int first, end;
@@ -387,6 +400,65 @@ CDIBPtr CImageFilter::RunBands(const CDIBPtr& work, CFilterParams& params, int t
         for (int i = 0; i < piece.count; ++i)
             std::memcpy(joined->GetScanLine(piece.to + i), piece.from->GetScanLine(piece.skip + i), rowBytes);
     });
+    return joined;
+}
+
+CDIBPtr CImageFilter::RunBandsIntoResult(const CDIBPtr& flat, CFilterParams& params, int threads,
+                                         std::atomic<int>& continueFlag) {
+    auto factory = GetDIBFactory();
+    CDIBPtr joined = AllocateLike(flat, flat->GetWidth(), flat->GetHeight());
+    if (!factory || joined.IsEmpty() || joined->IsStriped()) return {};
+    const int height = flat->GetHeight(), S = height / threads;
+    const bool grey16 = flat->GetPixelFormat() == kDIB_Gray16;
+    // Band k: rows k S .. (k + 1) S, the last one to the end, over both the
+    // source's and the result's pixels.
+    auto rows = [&](const CDIBPtr& image, int k) {
+        const int first = k * S, end = k + 1 == threads ? height : (k + 1) * S;
+        return factory->GetSubDIB(image->GetWidth(), end - first, image->GetBitCount(), image->GetPaletteSize(),
+                                  image->GetPalette(), grey16, image,
+                                  static_cast<std::size_t>(first) * static_cast<std::size_t>(image->GetStride()));
+    };
+    std::vector<FilterBandRecord> records(static_cast<std::size_t>(threads));
+    std::vector<CDIBPtr> targets(static_cast<std::size_t>(threads));
+    for (int k = 0; k < threads; ++k) {
+        FilterBandRecord& r = records[static_cast<std::size_t>(k)];
+        r.source = rows(flat, k);
+        targets[static_cast<std::size_t>(k)] = rows(joined, k);
+        if (r.source.IsEmpty() || targets[static_cast<std::size_t>(k)].IsEmpty()) return {};
+        r.params = params.Clone();
+        r.params->Destination = targets[static_cast<std::size_t>(k)];
+        if (k + 1 < threads) {
+            r.params->ProgressCallback = &GetBandContinueFlag;
+            r.params->ProgressUserData = &continueFlag;
+        }
+        r.filterId = GetFilterId();
+    }
+    std::vector<par::Task<void>> tasks;
+    for (int k = 0; k + 1 < threads; ++k) {
+        FilterBandRecord* r = &records[static_cast<std::size_t>(k)];
+        tasks.push_back(par::Async([r] { RunFilterBandThread(r); }));
+    }
+    FilterBandRecord& mine = records.back();
+    try {
+        mine.result = Run(mine.source, *mine.params);
+    } catch (...) {
+        mine.result.Release();
+    }
+    if (mine.result.IsEmpty()) continueFlag = 0;
+    for (auto& t : tasks) t.Wait();
+    const std::size_t rowBytes = static_cast<std::size_t>(DIBPackedStride(joined->GetWidth(), joined->GetBitCount()));
+    for (int k = 0; k < threads; ++k) {
+        const CDIBPtr& result = records[static_cast<std::size_t>(k)].result;
+        const CDIBPtr& target = targets[static_cast<std::size_t>(k)];
+        if (result.IsEmpty()) return {};
+        if (result.Get() == target.Get()) continue;
+        // A band made into an image of its own.
+        if (result->GetWidth() != target->GetWidth() || result->GetHeight() != target->GetHeight() ||
+            result->GetBitCount() != target->GetBitCount())
+            return {};
+        for (int y = 0; y < target->GetHeight(); ++y)
+            std::memcpy(target->GetScanLine(y), result->GetScanLine(y), rowBytes);
+    }
     return joined;
 }
 

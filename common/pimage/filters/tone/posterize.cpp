@@ -2,9 +2,21 @@
 
 #include <algorithm>
 
+#include "common/pimage/filters/framework/filter_rows.h"
+
 namespace {
 const bool kPosterizeBands =
     (RegisterBandFilter(CPosterize::kFilterId, [] { return std::make_unique<CPosterize>(); }), true);
+}  // namespace
+
+namespace {
+
+// Every byte of a row through the table.
+TOLVEX_ROW_CLONES
+void MapBytes(const std::uint8_t* in, std::uint8_t* out, int count, const std::uint8_t* table) {
+    for (int i = 0; i < count; ++i) out[i] = table[in[i]];
+}
+
 }  // namespace
 
 bool CPosterizeParams::Equals(const CFilterParams& other) const {
@@ -37,13 +49,11 @@ CDIBPtr CPosterize::Run(const CDIBPtr& source, CFilterParams& baseParams) {
     if (!params || source.IsEmpty() || source->GetBitCount() != 24) return {};
     SetCurrentSource(source);
     const int w = source->GetWidth(), h = source->GetHeight();
-    CDIBPtr out = AllocateLike(source, w, h);
+    CDIBPtr out = OutputLike(source, *params);
     if (!out.IsEmpty()) {
         const auto table = BuildTable(params->NumLevels);
         for (int y = 0; y < h; ++y) {
-            const std::uint8_t* in = source->GetScanLine(y);
-            std::uint8_t* o = out->GetScanLine(y);
-            for (int i = 0; i < 3 * w; ++i) o[i] = table[in[i]];
+            MapBytes(source->GetScanLine(y), out->GetScanLine(y), 3 * w, table.data());
             if (params->ProgressCallback && params->ProgressCallback(params->ProgressUserData, y, h) == 0) {
                 out.Release();
                 break;
