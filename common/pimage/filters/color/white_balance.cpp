@@ -157,6 +157,17 @@ bool EstimateWhiteBalanceColor(const CDIBPtr& image, float* red, float* green, f
     return true;
 }
 
+void WhiteBalanceControlsForLight(float red, float green, float blue, float* temp, float* tint) {
+    CColorTemperature model;
+    model.SetColorSystem(4, 2, 2);
+    int kelvin = 4990, steps = 0;
+    model.FindTemperatureAndTint(red, green, blue, &kelvin, &steps);
+    // 4990 + 45010 t^2 kelvin above the neutral point, 4990 + 3070 t below.
+    *temp = kelvin >= 4990 ? static_cast<float>(std::sqrt((kelvin - 4990) / 45010.0))
+                           : static_cast<float>((kelvin - 4990) / 3070.0);
+    *tint = static_cast<float>(steps) / 100.0f;
+}
+
 bool ComputeChannelBalanceGains(const CDIBPtr& image, bool withFourth, double gains[4]) {
     if (!ColourDepth(image)) return false;
     const int bpp = image->GetBitCount();

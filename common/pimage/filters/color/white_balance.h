@@ -34,6 +34,14 @@ public:
 // depth.
 bool EstimateWhiteBalanceColor(const CDIBPtr& image, float* red, float* green, float* blue);
 
+// The temperature and tint controls that take out a light of this colour
+// (red, green and blue over its luminance, as EstimateWhiteBalanceColor
+// answers or a picked grey gives): the colour-temperature model's nearest
+// temperature and tint, the temperature turned back into its control
+// (-1 .. 1, the inverse of the gains' kelvin mapping) and the tint into
+// hundredths.
+void WhiteBalanceControlsForLight(float red, float green, float blue, float* temp, float* tint);
+
 // Grey-world gains of a 24-, 32- or 64-bit picture: each channel's mean
 // (its high byte for 16-bit channels) over 128, then the largest mean over
 // each (a channel whose mean is 0 gets 1). With withFourth the alpha channel
