@@ -86,16 +86,17 @@ bool ReadStreamFloat(std::string_view t, std::size_t& pos, float& out) {
     return true;
 }
 
-// A stream read of an int (white space skipped, a sign allowed); false when
-// none starts at `pos` or it does not fit.
-bool ReadStreamInt(std::string_view t, std::size_t& pos) {
+// The next word (after white space) as an int, a sign allowed; false when
+// there is none, it is not wholly a number (a word such as "3DMESH") or it
+// does not fit.
+bool ReadIntWord(std::string_view t, std::size_t& pos) {
     std::size_t p = pos;
     while (p < t.size() && IsStreamSpace(t[p])) ++p;
     const std::size_t begin = p;
     if (p < t.size() && (t[p] == '+' || t[p] == '-')) ++p;
     const std::size_t digitsFrom = p;
     while (p < t.size() && IsDigit(t[p])) ++p;
-    if (p == digitsFrom) return false;
+    if (p == digitsFrom || (p < t.size() && !IsStreamSpace(t[p]))) return false;
     long long v = 0;
     const char* first = t.data() + begin + (t[begin] == '+' ? 1 : 0);
     const auto [end, ec] = std::from_chars(first, t.data() + p, v);
@@ -447,7 +448,7 @@ int Parse3dlLUT(std::string_view text, std::vector<float>& values, LUTSize& size
         if (line == "3DMESH" || MatchMeshLine(line)) continue;
         // The input line: its count of numbers is the grid size.
         std::size_t p = 0, count = 0;
-        while (ReadStreamInt(line, p))
+        while (ReadIntWord(line, p))
             if (++count > 512) return Fail(kLUTMalformed, values, size, title);
         if (count > kMaxLUTGridSize) return Fail(kLUTMalformed, values, size, title);
         n = static_cast<std::uint32_t>(count);
