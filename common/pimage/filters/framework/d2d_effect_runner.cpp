@@ -36,8 +36,9 @@ CDIBPtr CD2DEffectRunner::Render() {
     m_deviceContext->SetTarget(target);
     m_deviceContext->Clear();
     m_effect->SetInput(0, m_input);
+    // Over the cleared target a copy is what source-over composition gives.
     m_deviceContext->DrawImage(m_effect->GetOutput(), nullptr, nullptr, gfx::InterpolationMode::Linear,
-                               gfx::CompositeMode::SourceOver);
+                               gfx::CompositeMode::SourceCopy);
     const gfx::HRESULT hr = m_context->EndDraw();
     m_deviceContext->SetTarget(nullptr);
     CDIBPtr result;

@@ -1,6 +1,5 @@
 #include "common/pimage/filters/tone/gradient_map.h"
 
-#include <array>
 #include <atomic>
 
 #include "common/pimage/filters/framework/filter_rows.h"
@@ -16,37 +15,35 @@ CGradientMap::CGradientMap() { m_formats = {kDIB_BGR24, kDIB_BGRA32, kDIB_RGBA64
 namespace {
 
 // The two colours of the map as red, green, blue (times 255 for 16-bit
-// channels), and each channel's share of the luminance per level: the
-// products of the level and the weight over the full value, summed in the
-// order the map takes them.
-struct GradientMapTables {
+// channels).
+struct GradientColours {
     double dark[3], bright[3];
-    std::array<double, 256> red{}, green{}, blue{};
 
-    GradientMapTables(sys::COLORREF d, sys::COLORREF b, double scale) {
+    GradientColours(sys::COLORREF d, sys::COLORREF b, double scale) {
         for (int c = 0; c < 3; ++c) {
             dark[c] = static_cast<double>((d >> (8 * c)) & 0xFF) * scale;
             bright[c] = static_cast<double>((b >> (8 * c)) & 0xFF) * scale;
         }
-        for (int i = 0; i < 256; ++i) {
-            red[i] = i * (0.3 / 255);
-            green[i] = i * (0.59 / 255);
-            blue[i] = i * (0.11 / 255);
-        }
     }
-    int Mix(int c, double y) const { return static_cast<int>(dark[c] * (1.0 - y) + bright[c] * y); }
 };
 
-// One 24- or 32-bit row (`step` bytes a pixel); the luminance is
-// green x 0.59/255 + red x 0.3/255, then + blue x 0.11/255.
-TOLVEX_ROW_CLONES
-void MapRow8(const std::uint8_t* s, std::uint8_t* d, int w, int step, const GradientMapTables& t) {
-    for (int x = 0; x < w; ++x, s += step, d += step) {
-        const double y = t.green[s[1]] + t.red[s[2]] + t.blue[s[0]];
-        d[0] = static_cast<std::uint8_t>(t.Mix(2, y));
-        d[1] = static_cast<std::uint8_t>(t.Mix(1, y));
-        d[2] = static_cast<std::uint8_t>(t.Mix(0, y));
-        if (step == 4) d[3] = s[3];
+// One 24- or 32-bit row (Step bytes a pixel, alpha copied); the luminance is
+// green x 0.59/255 + red x 0.3/255, then + blue x 0.11/255, and each channel
+// trunc(dark (1 - Y) + bright Y).
+template <int Step>
+TOLVEX_ROW_CLONES void MapRow8(const std::uint8_t* __restrict s, std::uint8_t* __restrict d, int w,
+                               const GradientColours& t) {
+    const double dr = t.dark[0], dg = t.dark[1], db = t.dark[2];
+    const double br = t.bright[0], bg = t.bright[1], bb = t.bright[2];
+    for (int x = 0; x < w; ++x) {
+        const std::uint8_t* p = s + Step * x;
+        std::uint8_t* q = d + Step * x;
+        const double y = p[1] * (0.59 / 255) + p[2] * (0.3 / 255) + p[0] * (0.11 / 255);
+        const double z = 1.0 - y;
+        q[0] = static_cast<std::uint8_t>(static_cast<int>(db * z + bb * y));
+        q[1] = static_cast<std::uint8_t>(static_cast<int>(dg * z + bg * y));
+        q[2] = static_cast<std::uint8_t>(static_cast<int>(dr * z + br * y));
+        if constexpr (Step == 4) q[3] = p[3];
     }
 }
 
@@ -64,7 +61,7 @@ CDIBPtr CGradientMap::Run(const CDIBPtr& source, CFilterParams& baseParams) {
         ReleaseSource();
         return {};
     }
-    const GradientMapTables tables(params->Dark, params->Bright, bpp == 64 ? 255.0 : 1.0);
+    const GradientColours colours(params->Dark, params->Bright, bpp == 64 ? 255.0 : 1.0);
     std::atomic<int> finished{0};
     const bool complete = par::For(h, 0, [&](par::BlockContext& block) {
         for (long long row = block.begin(); row < block.end(); ++row) {
@@ -76,13 +73,13 @@ CDIBPtr CGradientMap::Run(const CDIBPtr& source, CFilterParams& baseParams) {
                 auto* d16 = reinterpret_cast<std::uint16_t*>(d);
                 for (int x = 0; x < w; ++x, s16 += 4, d16 += 4) {
                     const double y = s16[0] * (0.3 / 65535) + s16[1] * (0.59 / 65535) + s16[2] * (0.11 / 65535);
-                    d16[0] = static_cast<std::uint16_t>(tables.Mix(0, y));
-                    d16[1] = static_cast<std::uint16_t>(tables.Mix(1, y));
-                    d16[2] = static_cast<std::uint16_t>(tables.Mix(2, y));
+                    for (int c = 0; c < 3; ++c)
+                        d16[c] = static_cast<std::uint16_t>(colours.dark[c] * (1.0 - y) + colours.bright[c] * y);
                     d16[3] = s16[3];
                 }
             } else {
-                MapRow8(s, d, w, bpp / 8, tables);
+                if (bpp == 24) MapRow8<3>(s, d, w, colours);
+                else MapRow8<4>(s, d, w, colours);
             }
             const int done = finished.fetch_add(1, std::memory_order_relaxed) + 1;
             if (block.IsFirst() && params->ProgressCallback &&

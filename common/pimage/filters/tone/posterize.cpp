@@ -1,8 +1,8 @@
 #include "common/pimage/filters/tone/posterize.h"
 
 #include <algorithm>
-
-#include "common/pimage/filters/framework/filter_rows.h"
+#include <cstring>
+#include <vector>
 
 namespace {
 const bool kPosterizeBands =
@@ -11,10 +11,25 @@ const bool kPosterizeBands =
 
 namespace {
 
-// Every byte of a row through the table.
-TOLVEX_ROW_CLONES
-void MapBytes(const std::uint8_t* in, std::uint8_t* out, int count, const std::uint8_t* table) {
-    for (int i = 0; i < count; ++i) out[i] = table[in[i]];
+// The level table for two bytes at once: entry v holds the levels of its
+// low and its high byte (a byte pair read as a little-endian 16-bit value).
+std::vector<std::uint16_t> PairTable(const std::array<std::uint8_t, 256>& table) {
+    std::vector<std::uint16_t> pairs(65536);
+    for (int v = 0; v < 65536; ++v) pairs[v] = static_cast<std::uint16_t>(table[v & 255] | (table[v >> 8] << 8));
+    return pairs;
+}
+
+// Every byte of a row through the table, two at a time.
+void MapBytes(const std::uint8_t* __restrict in, std::uint8_t* __restrict out, int count,
+              const std::uint16_t* __restrict pairs, const std::uint8_t* __restrict table) {
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint16_t v[4];
+        std::memcpy(v, in + i, 8);
+        for (std::uint16_t& x : v) x = pairs[x];
+        std::memcpy(out + i, v, 8);
+    }
+    for (; i < count; ++i) out[i] = table[in[i]];
 }
 
 }  // namespace
@@ -52,8 +67,9 @@ CDIBPtr CPosterize::Run(const CDIBPtr& source, CFilterParams& baseParams) {
     CDIBPtr out = OutputLike(source, *params);
     if (!out.IsEmpty()) {
         const auto table = BuildTable(params->NumLevels);
+        const std::vector<std::uint16_t> pairs = PairTable(table);
         for (int y = 0; y < h; ++y) {
-            MapBytes(source->GetScanLine(y), out->GetScanLine(y), 3 * w, table.data());
+            MapBytes(source->GetScanLine(y), out->GetScanLine(y), 3 * w, pairs.data(), table.data());
             if (params->ProgressCallback && params->ProgressCallback(params->ProgressUserData, y, h) == 0) {
                 out.Release();
                 break;
