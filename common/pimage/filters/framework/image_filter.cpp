@@ -408,46 +408,54 @@ CDIBPtr CImageFilter::RunBandsIntoResult(const CDIBPtr& flat, CFilterParams& par
     auto factory = GetDIBFactory();
     CDIBPtr joined = AllocateLike(flat, flat->GetWidth(), flat->GetHeight());
     if (!factory || joined.IsEmpty() || joined->IsStriped()) return {};
-    const int height = flat->GetHeight(), S = height / threads;
+    const int height = flat->GetHeight();
+    // A band's pixels do not depend on where the bands are cut, so there
+    // are a few bands a thread, handed out as threads come free: a thread
+    // that other work holds up delays the result by a small band only.
+    const int bands = std::max(threads, std::min(4 * threads, height / 8));
+    const int S = height / bands;
     const bool grey16 = flat->GetPixelFormat() == kDIB_Gray16;
     // Band k: rows k S .. (k + 1) S, the last one to the end, over both the
     // source's and the result's pixels.
     auto rows = [&](const CDIBPtr& image, int k) {
-        const int first = k * S, end = k + 1 == threads ? height : (k + 1) * S;
+        const int first = k * S, end = k + 1 == bands ? height : (k + 1) * S;
         return factory->GetSubDIB(image->GetWidth(), end - first, image->GetBitCount(), image->GetPaletteSize(),
                                   image->GetPalette(), grey16, image,
                                   static_cast<std::size_t>(first) * static_cast<std::size_t>(image->GetStride()));
     };
-    std::vector<FilterBandRecord> records(static_cast<std::size_t>(threads));
-    std::vector<CDIBPtr> targets(static_cast<std::size_t>(threads));
-    for (int k = 0; k < threads; ++k) {
+    std::vector<FilterBandRecord> records(static_cast<std::size_t>(bands));
+    std::vector<CDIBPtr> targets(static_cast<std::size_t>(bands));
+    for (int k = 0; k < bands; ++k) {
         FilterBandRecord& r = records[static_cast<std::size_t>(k)];
         r.source = rows(flat, k);
         targets[static_cast<std::size_t>(k)] = rows(joined, k);
         if (r.source.IsEmpty() || targets[static_cast<std::size_t>(k)].IsEmpty()) return {};
         r.params = params.Clone();
         r.params->Destination = targets[static_cast<std::size_t>(k)];
-        if (k + 1 < threads) {
+        if (k > 0) {
             r.params->ProgressCallback = &GetBandContinueFlag;
             r.params->ProgressUserData = &continueFlag;
         }
         r.filterId = GetFilterId();
     }
-    std::vector<par::Task<void>> tasks;
-    for (int k = 0; k + 1 < threads; ++k) {
-        FilterBandRecord* r = &records[static_cast<std::size_t>(k)];
-        tasks.push_back(par::Async([r] { RunFilterBandThread(r); }));
-    }
-    FilterBandRecord& mine = records.back();
-    try {
-        mine.result = Run(mine.source, *mine.params);
-    } catch (...) {
-        mine.result.Release();
-    }
-    if (mine.result.IsEmpty()) continueFlag = 0;
-    for (auto& t : tasks) t.Wait();
+    // Band 0 runs on the calling thread, on this filter, with the caller's
+    // progress call-back; the others on fresh filters.
+    par::For(bands, 1, [&](par::BlockContext& block) {
+        FilterBandRecord& r = records[static_cast<std::size_t>(block.index())];
+        if (!continueFlag.load(std::memory_order_relaxed)) return;
+        if (block.IsFirst()) {
+            try {
+                r.result = Run(r.source, *r.params);
+            } catch (...) {
+                r.result.Release();
+            }
+        } else {
+            RunFilterBandThread(&r);
+        }
+        if (r.result.IsEmpty()) continueFlag = 0;
+    });
     const std::size_t rowBytes = static_cast<std::size_t>(DIBPackedStride(joined->GetWidth(), joined->GetBitCount()));
-    for (int k = 0; k < threads; ++k) {
+    for (int k = 0; k < bands; ++k) {
         const CDIBPtr& result = records[static_cast<std::size_t>(k)].result;
         const CDIBPtr& target = targets[static_cast<std::size_t>(k)];
         if (result.IsEmpty()) return {};

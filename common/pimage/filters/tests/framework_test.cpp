@@ -79,9 +79,11 @@ public:
         CDIBPtr out = OwnImage && ft::Get(src, 0, 0) < 128 ? AllocateLike(src, src->GetWidth(), src->GetHeight())
                                                             : OutputLike(src, p);
         if (!p.Destination.IsEmpty() && out.Get() == p.Destination.Get()) ++g_written;
-        for (int y = 0; y < src->GetHeight(); ++y)
+        for (int y = 0; y < src->GetHeight(); ++y) {
+            if (p.ProgressCallback && !p.ProgressCallback(p.ProgressUserData, y, src->GetHeight())) return {};
             for (int x = 0; x < src->GetWidth(); ++x)
                 for (int c = 0; c < 3; ++c) ft::Set(out, x, y, c, 255 - ft::Get(src, x, y, c));
+        }
         return out;
     }
     int GetFilterId() const override { return Id; }
@@ -176,15 +178,24 @@ TEST(ImageFilter, BandsWrittenIntoTheJoinedResult) {
     Into::g_written = 0;
     g_runs = 0;
     EXPECT_TRUE(ft::SamePixels(Into().Apply(src, p), expected));
-    EXPECT_EQ(g_runs.load(), 4);
-    EXPECT_EQ(Into::g_written.load(), 4);
+    EXPECT_GE(g_runs.load(), 4);  // a few bands a thread
+    EXPECT_EQ(Into::g_written.load(), g_runs.load());
     EXPECT_TRUE(p.Destination.IsEmpty());  // the caller's parameters are left as they were
     // Bands that make images of their own are copied into place.
     const CDIBPtr halves = ft::Make(13, 50, 24, [&](int x, int y, int c) { return y < 24 ? ft::Get(src, x, y, c) % 100 : 200u; });
     const CDIBPtr inverted = ft::Make(13, 50, 24, [&](int x, int y, int c) { return 255 - ft::Get(halves, x, y, c); });
     Mixed::g_written = 0;
+    g_runs = 0;
     EXPECT_TRUE(ft::SamePixels(Mixed().Apply(halves, p), inverted));
-    EXPECT_EQ(Mixed::g_written.load(), 2);
+    EXPECT_GT(Mixed::g_written.load(), 0);
+    EXPECT_LT(Mixed::g_written.load(), g_runs.load());
+    // A cancel from the caller's band gives nothing.
+    ft::ProgressLog log;
+    log.cancelAfter = 0;
+    MeanParams cancelled;
+    cancelled.ProgressCallback = &ft::ProgressLog::Callback;
+    cancelled.ProgressUserData = &log;
+    EXPECT_TRUE(Into().Apply(src, cancelled).IsEmpty());
 }
 
 TEST(ImageFilter, ConversionAndAlphaPolicies) {

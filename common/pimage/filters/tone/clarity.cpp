@@ -27,19 +27,46 @@ void CClarity::BuildTables(int levels) {
 
 namespace {
 
-// The change of one channel: k x sign(d) x D[|d|] x w rounded to the nearest
-// whole number (ties to even) in single precision; beyond twice the range
-// (and NaN) it is held, as it is clamped afterwards anyway.
-int Change(double gain, int d, const double* response, double weight, int M) {
-    if (d == 0) return 0;
-    const double v = gain * (d > 0 ? 1.0 : -1.0) * response[std::abs(d)] * weight;
-    const float f = static_cast<float>(v);
+// The change of one channel: k x sign(d) x D[|d|] (`signedResponse[d]`)
+// times the weight, rounded to the nearest whole number (ties to even) in
+// single precision; beyond twice the range (and NaN) it is held, as it is
+// clamped afterwards anyway.
+int Change(double signedResponse, double weight, int M) {
+    const float f = static_cast<float>(signedResponse * weight);
     if (!(f > -2.0f * M)) return std::isnan(f) ? 0 : -2 * M;
     if (f > 2.0f * M) return 2 * M;
-    return static_cast<int>(std::nearbyint(f));
+    return static_cast<int>(std::rint(f));
 }
 
-int RoundLuminance(double v) { return static_cast<int>(std::nearbyint(static_cast<float>(v))); }
+// The luminance index of a colour pixel: 0.2126 R + 0.7152 G + 0.0722 B in
+// double precision, rounded in single precision to the nearest level.
+inline int Luminance(int r, int g, int b, int M) {
+    return std::clamp(static_cast<int>(std::rint(static_cast<float>(0.2126 * r + 0.7152 * g + 0.0722 * b))), 0, M);
+}
+
+// 8-bit channels: the change for every weight index i and difference d
+// (table[i][d + 255]).
+using ChangeTable8 = std::vector<std::int16_t>;
+constexpr int kDifferences8 = 511;
+
+// One 24-bit row: each channel moved by the change of its difference from
+// the blur at the pixel's luminance (the output may be the source row).
+TOLVEX_ROW_CLONES
+void ClarityRow24(const std::uint8_t* s, const std::uint8_t* __restrict b, std::uint8_t* d, int w,
+                  const std::int16_t* __restrict table) {
+    for (int x = 0; x < w; ++x, s += 3, b += 3, d += 3) {
+        const std::int16_t* row = table + Luminance(s[2], s[1], s[0], 255) * kDifferences8 + 255;
+        for (int c = 0; c < 3; ++c) d[c] = static_cast<std::uint8_t>(std::clamp(s[c] + row[s[c] - b[c]], 0, 255));
+    }
+}
+
+// One 8-bit grey row: the weight of the blurred value.
+TOLVEX_ROW_CLONES
+void ClarityRow8(const std::uint8_t* s, const std::uint8_t* __restrict b, std::uint8_t* d, int w,
+                 const std::int16_t* __restrict table) {
+    for (int x = 0; x < w; ++x)
+        d[x] = static_cast<std::uint8_t>(std::clamp(s[x] + table[b[x] * kDifferences8 + 255 + s[x] - b[x]], 0, 255));
+}
 
 }  // namespace
 
@@ -71,13 +98,24 @@ CDIBPtr CClarity::Run(const CDIBPtr& source, CFilterParams& baseParams) {
         ReleaseSource();
         return {};
     }
-    // With the output being the source, the source's rows are read before
-    // they are written, pixel by pixel.
+    // With the output being the source, each pixel is read before it is
+    // written. The change depends on the difference and the weight only:
+    // 8-bit channels take it from a table of both; 16-bit ones multiply
+    // k x sign(d) x D[|d|], kept per difference, by the weight.
     const double* W = m_weights.data();
     const double* D = m_response.data();
-    auto channel = [&](int value, int blur, double weight) {
-        return std::clamp(value + Change(gain, value - blur, D, weight, M), 0, M);
-    };
+    std::vector<double> signedResponse(2 * static_cast<std::size_t>(M) + 1);
+    for (int d = -M; d <= M; ++d)
+        signedResponse[static_cast<std::size_t>(d + M)] = d == 0 ? 0.0 : gain * (d > 0 ? 1.0 : -1.0) * D[std::abs(d)];
+    const double* P = signedResponse.data() + M;
+    ChangeTable8 table;
+    if (!wide) {
+        table.resize(256 * static_cast<std::size_t>(kDifferences8));
+        for (int i = 0; i < 256; ++i)
+            for (int d = -255; d <= 255; ++d)
+                table[static_cast<std::size_t>(i) * kDifferences8 + 255 + d] = static_cast<std::int16_t>(Change(P[d], W[i], M));
+    }
+    auto channel16 = [&](int value, int blur, double weight) { return std::clamp(value + Change(P[value - blur], weight, M), 0, M); };
     auto report = [&](int row) {
         if (row % 10 != 0 || !params->ProgressCallback) return true;
         const int percent = static_cast<int>((static_cast<double>(row) / h * (e - third) + third) * 100.0);
@@ -91,35 +129,25 @@ CDIBPtr CClarity::Run(const CDIBPtr& source, CFilterParams& baseParams) {
             const std::uint8_t* br = blurred->GetScanLine(y);
             std::uint8_t* dr = out->GetScanLine(y);
             switch (bpp) {
-                case 8:
-                    for (int x = 0; x < w; ++x) dr[x] = static_cast<std::uint8_t>(channel(sr[x], br[x], W[br[x]]));
-                    break;
+                case 8: ClarityRow8(sr, br, dr, w, table.data()); break;
+                case 24: ClarityRow24(sr, br, dr, w, table.data()); break;
                 case 16: {
                     const auto* s16 = reinterpret_cast<const std::uint16_t*>(sr);
                     const auto* b16 = reinterpret_cast<const std::uint16_t*>(br);
                     auto* d16 = reinterpret_cast<std::uint16_t*>(dr);
-                    for (int x = 0; x < w; ++x) d16[x] = static_cast<std::uint16_t>(channel(s16[x], b16[x], W[b16[x]]));
+                    for (int x = 0; x < w; ++x) d16[x] = static_cast<std::uint16_t>(channel16(s16[x], b16[x], W[b16[x]]));
                     break;
                 }
-                case 24:
-                    for (int x = 0; x < w; ++x, sr += 3, br += 3, dr += 3) {
-                        const int b = sr[0], g = sr[1], r = sr[2];
-                        const double weight = W[std::clamp(RoundLuminance(0.2126 * r + 0.7152 * g + 0.0722 * b), 0, M)];
-                        dr[0] = static_cast<std::uint8_t>(channel(b, br[0], weight));
-                        dr[1] = static_cast<std::uint8_t>(channel(g, br[1], weight));
-                        dr[2] = static_cast<std::uint8_t>(channel(r, br[2], weight));
-                    }
-                    break;
                 default: {
                     const auto* s16 = reinterpret_cast<const std::uint16_t*>(sr);
                     const auto* b16 = reinterpret_cast<const std::uint16_t*>(br);
                     auto* d16 = reinterpret_cast<std::uint16_t*>(dr);
                     for (int x = 0; x < w; ++x, s16 += 4, b16 += 4, d16 += 4) {
                         const int r = s16[0], g = s16[1], b = s16[2], a = s16[3];
-                        const double weight = W[std::clamp(RoundLuminance(0.2126 * r + 0.7152 * g + 0.0722 * b), 0, M)];
-                        d16[0] = static_cast<std::uint16_t>(channel(r, b16[0], weight));
-                        d16[1] = static_cast<std::uint16_t>(channel(g, b16[1], weight));
-                        d16[2] = static_cast<std::uint16_t>(channel(b, b16[2], weight));
+                        const double weight = W[Luminance(r, g, b, M)];
+                        d16[0] = static_cast<std::uint16_t>(channel16(r, b16[0], weight));
+                        d16[1] = static_cast<std::uint16_t>(channel16(g, b16[1], weight));
+                        d16[2] = static_cast<std::uint16_t>(channel16(b, b16[2], weight));
                         d16[3] = static_cast<std::uint16_t>(a);
                     }
                     break;
