@@ -1,12 +1,10 @@
 #include "common/pimage/filters/photo/red_eye.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 #include "common/pimage/filters/color/hsl_model.h"
-#include "common/pimage/filters/framework/filter_rows.h"  // SaturateToInt
-#include "platform/par/par.h"
+#include "common/pimage/filters/framework/filter_rows.h"
 #include "platform/system/eventlog.h"
 
 namespace {
@@ -122,53 +120,45 @@ bool CDevelopRedEye::Correct(const CDIBPtr& image, const CRedEyeParams& params) 
     const double* sw = m_saturationWeights.data();
     const double* lw = m_lightnessWeights.data();
     auto index = [n](float v) { return std::clamp(static_cast<int>(static_cast<float>(n) * v), 0, n); };
-    std::atomic<int> finished{0};
-    const bool complete = par::For(h, 0, [&](par::BlockContext& block) {
-        for (long long k = block.begin(); k < block.end(); ++k) {
-            if (!block.Continue()) return;
-            std::uint8_t* row = image->GetScanLine(static_cast<int>(k));
-            // Buffer rows run bottom-up: row k is picture row bottom - 1 - k.
-            const double y = region.bottom - 1 - k;
-            for (int j = 0; j < w; ++j) {
-                const double x = region.left + j;
-                float G = 0.0f, D = 0.0f;
-                bool touched = false;
-                for (const Eye& e : eyes) {
-                    const double t = std::sqrt((x - e.cx) * (x - e.cx) + (y - e.cy) * (y - e.cy));
-                    if (!(t < e.radius)) continue;
-                    const float d = static_cast<float>(t / e.radius);
-                    touched = true;
-                    G = Clamp01(G + Clamp01(2.0f * (1.0f - d)));
-                    D = Clamp01(D + Clamp01((0.7f - d) * 2.857f) * e.amount);
-                }
-                if (!touched) continue;
-                int r, g, b;
-                std::uint16_t* p16 = reinterpret_cast<std::uint16_t*>(row) + 4 * j;
-                std::uint8_t* p8 = row + 3 * j;
-                if (bpp == 64) r = p16[0], g = p16[1], b = p16[2];
-                else r = p8[2], g = p8[1], b = p8[0];
-                float hue, S, L;
-                if (bpp == 64) RgbToHsl16(r, g, b, &hue, &S, &L);
-                else RgbToHsl(r, g, b, &hue, &S, &L);
-                const int iH = hue < 0.0f ? 0 : index(hue), iS = index(S), iL = index(L);
-                const float redness = Clamp01(static_cast<float>(sw[iS] * hw[iH] * 3.5));
-                const float A = redness * static_cast<float>(lw[iL]) * G;
-                const float L2 = (1.0f - D) * L * A + (1.0f - A) * L;
-                const float S2 = (1.0f - redness * G) * S;
-                if (bpp == 64) {
-                    HslToRgb16(hue, S2, L2, &r, &g, &b);
-                    p16[0] = static_cast<std::uint16_t>(r), p16[1] = static_cast<std::uint16_t>(g);
-                    p16[2] = static_cast<std::uint16_t>(b);
-                } else {
-                    HslToRgb(hue, S2, L2, &r, &g, &b);
-                    p8[2] = static_cast<std::uint8_t>(r), p8[1] = static_cast<std::uint8_t>(g);
-                    p8[0] = static_cast<std::uint8_t>(b);
-                }
+    const bool complete = ForEachFinishedRow(h, params.ProgressCallback, params.ProgressUserData, [&](int k) {
+        std::uint8_t* row = image->GetScanLine(k);
+        // Buffer rows run bottom-up: row k is picture row bottom - 1 - k.
+        const double y = region.bottom - 1 - k;
+        for (int j = 0; j < w; ++j) {
+            const double x = region.left + j;
+            float G = 0.0f, D = 0.0f;
+            bool touched = false;
+            for (const Eye& e : eyes) {
+                const double t = std::sqrt((x - e.cx) * (x - e.cx) + (y - e.cy) * (y - e.cy));
+                if (!(t < e.radius)) continue;
+                const float d = static_cast<float>(t / e.radius);
+                touched = true;
+                G = Clamp01(G + Clamp01(2.0f * (1.0f - d)));
+                D = Clamp01(D + Clamp01((0.7f - d) * 2.857f) * e.amount);
             }
-            const int done = finished.fetch_add(1, std::memory_order_relaxed) + 1;
-            if (block.IsFirst() && params.ProgressCallback &&
-                params.ProgressCallback(params.ProgressUserData, done, h) == 0)
-                block.Cancel();
+            if (!touched) continue;
+            int r, g, b;
+            std::uint16_t* p16 = reinterpret_cast<std::uint16_t*>(row) + 4 * j;
+            std::uint8_t* p8 = row + 3 * j;
+            if (bpp == 64) r = p16[0], g = p16[1], b = p16[2];
+            else r = p8[2], g = p8[1], b = p8[0];
+            float hue, S, L;
+            if (bpp == 64) RgbToHsl16(r, g, b, &hue, &S, &L);
+            else RgbToHsl(r, g, b, &hue, &S, &L);
+            const int iH = hue < 0.0f ? 0 : index(hue), iS = index(S), iL = index(L);
+            const float redness = Clamp01(static_cast<float>(sw[iS] * hw[iH] * 3.5));
+            const float A = redness * static_cast<float>(lw[iL]) * G;
+            const float L2 = (1.0f - D) * L * A + (1.0f - A) * L;
+            const float S2 = (1.0f - redness * G) * S;
+            if (bpp == 64) {
+                HslToRgb16(hue, S2, L2, &r, &g, &b);
+                p16[0] = static_cast<std::uint16_t>(r), p16[1] = static_cast<std::uint16_t>(g);
+                p16[2] = static_cast<std::uint16_t>(b);
+            } else {
+                HslToRgb(hue, S2, L2, &r, &g, &b);
+                p8[2] = static_cast<std::uint8_t>(r), p8[1] = static_cast<std::uint8_t>(g);
+                p8[0] = static_cast<std::uint8_t>(b);
+            }
         }
     });
     return complete;
