@@ -13,6 +13,7 @@
 #include "common/pimage/filters/blur/gaussian_blur.h"
 #include "common/pimage/filters/edges/edge_effects.h"
 #include "common/pimage/filters/framework/resample.h"
+#include "common/pimage/filters/noise/perlin_noise.h"
 #include "common/pimage/layers/blend_image.h"
 #include "platform/gfx/draw/canvas.h"
 #include "platform/par/par.h"
@@ -196,7 +197,20 @@ CDIBPtr CVignette::MakeFill(const CDIBPtr& source, const CVignetteParams& p) {
             g.ProgressUserData = p.ProgressUserData;
             return GetGlowingEdgesCache(g);
         }
-        case kFillClouds: missing = "clouds"; break;
+        case kFillClouds: {
+            CCloudParams c;
+            c.octaves = 8;
+            c.persistence = 0.78;
+            c.frequency = 0.015;
+            c.cover = p.Setting1;
+            c.sharpness = 0.98;
+            c.value1 = 0;
+            c.value2 = 0;
+            c.value4 = 0xFFFFFF;
+            c.ProgressCallback = p.ProgressCallback;
+            c.ProgressUserData = p.ProgressUserData;
+            return GetCloudCache(c);
+        }
         case kFillRadialWaves: missing = "radial waves"; break;
         case kFillRadialBlur: missing = "radial blur"; break;
         case kFillZoomBlur: missing = "zoom blur"; break;

@@ -11,6 +11,7 @@
 #include "common/pimage/filters/color/hsl_filter.h"
 #include "common/pimage/filters/edges/edge_effects.h"
 #include "common/pimage/filters/edges/sobel.h"
+#include "common/pimage/filters/noise/perlin_noise.h"
 #include "common/pimage/filters/tests/test_images.h"
 
 namespace {
@@ -159,8 +160,18 @@ TEST(Vignette, EffectFillsAndMissingOnes) {
         gp.Intensity = 300;
         expectFill(CVignette::kFillGlowingEdges, 300, glow.Apply(src, gp));
     }
+    {
+        CClouds clouds;
+        CCloudParams cp;
+        cp.octaves = 8;
+        cp.persistence = 0.78;
+        cp.frequency = 0.015;
+        cp.cover = 40;
+        cp.sharpness = 0.98;
+        expectFill(CVignette::kFillClouds, 40, clouds.Apply(src, cp));
+    }
     CVignette f;
-    for (int op : {static_cast<int>(CVignette::kFillClouds), static_cast<int>(CVignette::kFillOld), 14}) {
+    for (int op : {static_cast<int>(CVignette::kFillOld), 14}) {
         p.dwOperation = op;
         EXPECT_TRUE(f.Apply(src, p).IsEmpty()) << op;
     }
