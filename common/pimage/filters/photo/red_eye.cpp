@@ -1,6 +1,7 @@
 #include "common/pimage/filters/photo/red_eye.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "common/pimage/filters/color/hsl_model.h"
@@ -16,7 +17,17 @@ int Coordinate(double v) { return SaturateToInt(std::trunc(v), -kCoordinateLimit
 
 float Clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }  // NaN gives 0
 
+// Eye centres and sizes from stored settings, held where the develop
+// geometry's integer pixel arithmetic stays defined (NaN gives 0).
+double HoldFraction(double v, double lo, double hi) { return v > lo ? (v < hi ? v : hi) : lo; }
+
+std::atomic<RedEyeGeometryMaker> g_geometryMaker{nullptr};
+
+bool ValidSize(sys::SIZE s) { return s.cx > 0 && s.cy > 0 && s.cx <= kDIBMaxDimension && s.cy <= kDIBMaxDimension; }
+
 }  // namespace
+
+void SetRedEyeGeometryMaker(RedEyeGeometryMaker maker) { g_geometryMaker.store(maker); }
 
 bool CRedEyeParams::Equals(const CFilterParams& other) const {
     const auto* o = dynamic_cast<const CRedEyeParams*>(&other);
@@ -35,11 +46,11 @@ CDevelopRedEye::CDevelopRedEye() { m_formats = {kDIB_RGBA64, kDIB_BGR24}; }
 CDevelopRedEye::~CDevelopRedEye() = default;
 
 void CDevelopRedEye::SetGeometry(const sys::RECT& region, sys::SIZE baseSize, sys::SIZE outputSize,
-                                 const CDevelopContext* context, const CDevelopParams* developParams) {
+                                 const DevelopOrientation* orientation, const CDevelopParams* developParams) {
     m_region = region;
     m_baseSize = baseSize;
     m_outputSize = outputSize;
-    m_context = context;
+    m_orientation = orientation ? *orientation : DevelopOrientation{};
     m_developParams = developParams;
     m_geometrySet = true;
 }
@@ -64,9 +75,17 @@ CDIBPtr CDevelopRedEye::Run(const CDIBPtr& source, CFilterParams& baseParams) {
     auto* params = dynamic_cast<CRedEyeParams*>(&baseParams);
     if (!params || source.IsEmpty()) return {};
     SetCurrentSource(source);
-    if (m_developParams)
-        sys::DebugOut("CDevelopRedEye: mapping the eyes through the develop geometry is skipped: the develop "
-                      "geometry stages are not built yet; eyes are placed on the unedited picture");
+    m_mapper.reset();
+    if (m_developParams) {
+        const RedEyeGeometryMaker maker = g_geometryMaker.load();
+        if (maker && ValidSize(m_baseSize)) {
+            m_mapper = maker(*m_developParams, m_baseSize, m_orientation);
+            if (m_mapper && !ValidSize(m_mapper->FinalSize())) m_mapper.reset();
+        }
+        if (!maker)
+            sys::DebugOut("CDevelopRedEye: mapping the eyes through the develop geometry is skipped: no develop "
+                          "geometry is registered; eyes are placed on the unedited picture");
+    }
     CDIBPtr result = params->InPlace ? source : (GetDIBFactory() ? GetDIBFactory()->CloneDIB(source) : CDIBPtr());
     if (!result.IsEmpty() && !Correct(result, *params)) result.Release();
     ReleaseSource();
@@ -84,7 +103,7 @@ bool CDevelopRedEye::Correct(const CDIBPtr& image, const CRedEyeParams& params) 
     const sys::RECT region = m_geometrySet ? m_region : sys::RECT{0, 0, w, h};
     const sys::SIZE base = m_geometrySet ? m_baseSize : sys::SIZE{w, h};
     sys::SIZE output = m_geometrySet ? m_outputSize : base;
-    if (output.cx == 0 && output.cy == 0) output = base;
+    if (output.cx == 0 && output.cy == 0) output = m_mapper ? m_mapper->FinalSize() : base;
 
     if (params.RedEyeSizes.size() != params.RedEyeCenterPoints.size()) return false;
     m_squares.clear();
@@ -92,6 +111,11 @@ bool CDevelopRedEye::Correct(const CDIBPtr& image, const CRedEyeParams& params) 
     const bool rescale = output.cx != base.cx || output.cy != base.cy;
     for (std::size_t i = 0; i < params.RedEyeCenterPoints.size(); ++i) {
         const RedEyePoint& c = params.RedEyeCenterPoints[i];
+        if (m_mapper && ValidSize(output)) {
+            m_squares.push_back(m_mapper->EyeSquare(HoldFraction(c.x, -4.0, 5.0), HoldFraction(c.y, -4.0, 5.0),
+                                                    HoldFraction(params.RedEyeSizes[i], 0.0, 4.0), output));
+            continue;
+        }
         const int f = Coordinate(std::sqrt(w0 * w0 + h0 * h0) * params.RedEyeSizes[i]);
         sys::RECT s{Coordinate(w0 * c.x - f), Coordinate(h0 * c.y - f), Coordinate(w0 * c.x + f),
                     Coordinate(h0 * c.y + f)};
