@@ -96,8 +96,9 @@ void BM_OpenCVEdgeAware(benchmark::State& state) { RunOpenCV(state, cv::COLOR_Ba
 
 void BM_ToneAndColorPass(benchmark::State& state) {
     static CDIBPtr developed = [] {
+        const CDIBPtr& mosaic = Mosaic();  // makes the bitmap factory too
         CDIBPtr work = GetDIBFactory()->GetDIB(kW, kH, 64);
-        std::memcpy(work->GetBits(), Mosaic()->GetBits(), work->GetImageSize());
+        std::memcpy(work->GetBits(), mosaic->GetBits(), work->GetImageSize());
         CDemosaik filter;
         CDemosaikParams p;
         p.Filters = kRGGB;

@@ -264,6 +264,8 @@ CDIBPtr RunColorPipeline(const CDIBPtr& source, RECT region, int regionOnly, con
     const CAdvancedColorProcessor* processor = s.colorProcessor;
     const int colourAmount = c.exposureActive ? static_cast<int>(std::round(c.highlightRecovery * 20.0)) + s.saturation : 0;
 
+    const bool needMasks = anyActive || !sel.soloMask.IsEmpty() || maskOverlay;
+
     // 17. Loop rectangle.
     const RECT loop = wholeImage ? RECT{0, 0, W, H} : region;
     const int loopRows = loop.bottom - loop.top;
@@ -310,7 +312,7 @@ CDIBPtr RunColorPipeline(const CDIBPtr& source, RECT region, int regionOnly, con
                         if (!outputPixel && !sample) continue;
                         const int srcX = s.regionOnlySource ? x - region.left : x;
                         if (srcX < 0 || srcX >= srcW) continue;
-                        const int cm = sel.MaskColumn(x, maskScale);
+                        const int cm = needMasks ? sel.MaskColumn(x, maskScale) : 0;
                         if (!sel.soloMask.IsEmpty() && !s.destination.IsEmpty() &&
                             SelectiveLists::MaskValue(sel.soloMask, rm, cm) == 0)
                             continue;

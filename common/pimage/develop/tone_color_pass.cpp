@@ -410,6 +410,8 @@ CDIBPtr RunToneAndColorPass(const CDIBPtr& source, RECT region, const ToneColorP
     auto maskValue = &SelectiveLists::MaskValue;
     auto weightedSum = [&](int kind, int rm, int cm) { return sel.WeightedSum(kind, rm, cm); };
 
+    const bool needMasks = anyActive || solo || !s.maskOverlay.IsEmpty();
+
     // 28. The sweep.
     const int loopRows = loop.bottom - loop.top;
     std::atomic<bool> cancelled{false};
@@ -457,7 +459,8 @@ CDIBPtr RunToneAndColorPass(const CDIBPtr& source, RECT region, const ToneColorP
                         if (!inRegion && !sample) continue;
                         const int srcX = s.regionOnlySource ? x - region.left : x;
                         if (srcX < 0 || srcX >= srcW) continue;
-                        const int cm = maskColumn(x);
+                        // Mask columns only when some mask is read.
+                        const int cm = needMasks ? maskColumn(x) : 0;
                         if (solo && !s.destination.IsEmpty() && maskValue(sel.soloMask, rm, cm) == 0) continue;
 
                         // ---- tone stage ----
