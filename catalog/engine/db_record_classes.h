@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "catalog/engine/db_records.h"
 #include "catalog/engine/db_timestamp.h"
+#include "platform/system/text.h"
 
 namespace cat {
 
@@ -124,7 +126,23 @@ struct CDBOrphanAssetCheckRec {
 // One phrase of a query: a field, an operator, a value and two 64-bit values.
 class CDBQueryPhraseRec {
 public:
+    CDBQueryPhraseRec() = default;
+    CDBQueryPhraseRec(const std::string& field, int op, const std::string& value,
+                      const std::uint64_t* value1 = nullptr, const std::uint64_t* value2 = nullptr) {
+        Set(field, op, value, value1, value2);
+    }
     virtual ~CDBQueryPhraseRec() = default;
+    // All five parts at once: the field name trimmed of blanks at both
+    // ends, a null value pointer giving 0.
+    void Set(const std::string& field, int op, const std::string& value, const std::uint64_t* value1 = nullptr,
+             const std::uint64_t* value2 = nullptr) {
+        const auto first = field.find_first_not_of(' ');
+        Field = first == std::string::npos ? std::string() : field.substr(first, field.find_last_not_of(' ') - first + 1);
+        Operator = op;
+        Value = value;
+        Value1 = value1 ? *value1 : 0;
+        Value2 = value2 ? *value2 : 0;
+    }
     // Copies the phrase part of another record.
     virtual void CopyPhrase(const CDBQueryPhraseRec& other) {
         Field = other.Field;
@@ -137,6 +155,37 @@ public:
     virtual std::string GetText() const { return Field + " " + std::to_string(Operator) + " " + Value; }
     // The field is named by its field id, in decimal.
     void SetFieldID(std::int64_t fieldId) { Field = std::to_string(fieldId); }
+
+    // A value may hold several values, separated by the character 4.
+    static constexpr char kValueSeparator = '\x04';
+    // Appends a value: the text itself when the value is empty, else joined
+    // to it by the separator.
+    void AppendValue(const std::string& text) {
+        if (Value.empty()) Value = text;
+        else Value += kValueSeparator + text;
+    }
+    // 1 for an empty value, else 1 plus the number of separators.
+    int GetValueCount() const {
+        int n = 1;
+        for (char c : Value)
+            if (c == kValueSeparator) ++n;
+        return n;
+    }
+    // Upper-cases the value in place.
+    void MakeValueUpper() { Value = sys::UpperCase(Value); }
+    // The n-th value (1-based) when the value is split at the separators,
+    // empty pieces skipped; empty when there are fewer.
+    std::string GetValue(int n) const {
+        int seen = 0;
+        std::size_t start = 0;
+        while (start <= Value.size()) {
+            std::size_t stop = Value.find(kValueSeparator, start);
+            if (stop == std::string::npos) stop = Value.size();
+            if (stop > start && ++seen == n) return Value.substr(start, stop - start);
+            start = stop + 1;
+        }
+        return {};
+    }
 
     std::string Field;
     int Operator = 0;
@@ -159,6 +208,38 @@ public:
     }
     std::int64_t ID = 0, COL_ID = 0;
     CDBTimestamp TS = 0;
+};
+
+// A range of dates of a search: start and end (0 for an open end).
+struct CDBDateRangeRec {
+    virtual ~CDBDateRangeRec() = default;
+    CDBTimestamp Start = 0;
+    CDBTimestamp End = 0;
+};
+// Ranges keyed by their 1-based number.
+using CDBDateRangeList = CollectionClass<CDBDateRangeRec>;
+// Range i (1 to n) spans boundary i - 1 to boundary i; n + 1 boundaries.
+inline void MakeDateRangeList(const CDBTimestamp* boundaries, int boundaryCount, CDBDateRangeList& list) {
+    for (int i = 1; i < boundaryCount; ++i) {
+        auto range = std::make_unique<CDBDateRangeRec>();
+        range->Start = boundaries[i - 1];
+        range->End = boundaries[i];
+        (void)list.Add(i, std::move(range));
+    }
+}
+
+// One activity criterion of a search: the assets an activity touched in a
+// year and month.
+struct CDBActivityQueryRec {
+    virtual ~CDBActivityQueryRec() = default;
+    virtual void Copy(const CDBActivityQueryRec& other) {
+        Year = other.Year;
+        Month = other.Month;
+        ActivityID = other.ActivityID;
+    }
+    int Year = 0;
+    int Month = 0;
+    std::int64_t ActivityID = 0;
 };
 
 using CDBAssetTypeList = CollectionClass<CDBAssetTypeRec>;
