@@ -21,6 +21,15 @@ constexpr std::uint32_t kWorkers = 2;
 
 std::string copyText(const std::string& s) { return s; }
 
+// The rendezvous with the workers is between threads the thread library
+// knows: a caller it does not know yet is made known for as long as it runs.
+struct KnownThread {
+    bool attached = ThreadLib_AttachCurrentThread() != 0;
+    ~KnownThread() {
+        if (attached) ThreadLib_ExitThread();
+    }
+};
+
 }  // namespace
 
 CAsyncDatabaseRequestManager::CAsyncDatabaseRequestManager()
@@ -67,6 +76,7 @@ std::int32_t CAsyncDatabaseRequestManager::HandleRequest(std::uint32_t requester
 
 unsigned CAsyncDatabaseRequestManager::send(int kind, CAssetDatabase* db, Prepare prepare) {
     if (!db) return REQUEST_UNSUPPORTED;
+    thread_local KnownThread known;
     AsyncMessage message{kind, db, std::move(prepare)};
     std::intptr_t args[2] = {kind, reinterpret_cast<std::intptr_t>(&message)};
     const std::int32_t answer = Service::PostArgs(this, 2, args);
