@@ -1,0 +1,42 @@
+// Index walks the search steps share: tag entries from a key on, the rows
+// of one id, and sets of ids kept sorted.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "catalog/engine/db_table_base.h"
+
+namespace cat::search_index {
+
+// Visits the tag's entries (key, row number) from the first key at or after
+// from, in key order, until visit answers false. 1013 or a kit failure.
+int WalkFrom(CDBTableBase& table, const char* tag, const std::string& from,
+             const std::function<bool(const std::string& key, long recNo)>& visit);
+// The rows whose key in a tag on a numeric field is the id (in key order);
+// stops early when visit answers false.
+int RowsOfID(CDBTableBase& table, const char* tag, std::int64_t id, const std::function<bool(long recNo)>& visit);
+// The first such row, 0 when there is none.
+long FirstRowOfID(CDBTableBase& table, const char* tag, std::int64_t id);
+
+// Sorted, unique ids.
+inline void SortUnique(std::vector<std::int64_t>& ids) {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+}
+inline bool Contains(const std::vector<std::int64_t>& sorted, std::int64_t id) {
+    return std::binary_search(sorted.begin(), sorted.end(), id);
+}
+// a := a and b (both sorted and unique).
+inline void KeepCommon(std::vector<std::int64_t>& a, const std::vector<std::int64_t>& b) {
+    std::vector<std::int64_t> out;
+    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+    a.swap(out);
+}
+// Keeps the first of each id, in order.
+void FirstOfEach(std::vector<std::int64_t>& ids);
+
+}  // namespace cat::search_index
