@@ -112,8 +112,10 @@ SearchCatalog::SearchCatalog() {
     join(tm->JoinKeywordAssetTable(), keyword["Holiday"], {"beach.jpg", "beach2.jpg"});
     join(tm->JoinKeywordAssetTable(), keyword["Holiday\\Winter"], {"mountain.jpg"});
     join(tm->JoinKeywordAssetTable(), keyword["Work"], {"city.png"});
-    for (const char* path : {"People\\Family", "People\\Friends", "People\\Family\\Kids"})
+    for (const char* path : {"People\\Family", "People\\Friends", "People\\Family\\Kids", "People\\Kid games"})
         EXPECT_EQ(DB_OK, tm->CategoryTable()->FindOrCreatePath(path, true, 0, created, category[path]));
+    // The second beach is in "Kid games" before it is in "Kids".
+    join(tm->JoinCategoryAssetTable(), category["People\\Kid games"], {"beach2.jpg"});
     join(tm->JoinCategoryAssetTable(), category["People\\Family"], {"beach.jpg", "mountain.jpg"});
     join(tm->JoinCategoryAssetTable(), category["People\\Friends"], {"mountain.jpg", "beach2.jpg"});
     join(tm->JoinCategoryAssetTable(), category["People\\Family\\Kids"], {"city.png", "beach2.jpg"});
@@ -123,7 +125,7 @@ SearchCatalog::SearchCatalog() {
 
     // Faces: Ann recognised on the beach, Bob named by hand in the city and
     // recognised (state 2) on the second beach; the mountain's face is nobody.
-    for (const char* n : {"Ann", "Bob"}) {
+    for (const char* n : {"Ann", "Bob", "Cy"}) {
         CDBPersonRec p;
         p.NAME = n;
         EXPECT_EQ(DB_OK, tm->PersonTable()->AddRecord(p));

@@ -28,6 +28,12 @@ namespace cat::test {
 //   Alps          Trips          folder entry (file type 1)
 //   sunset.jpg    Trips\Alps     rating 2  no date     caption "sunset over the beach"
 //   say "hi".jpg  Work           rating 0  no date
+// Keywords Holiday (beach, beach2), Holiday\Winter (mountain), Work (city);
+// categories People\Family (beach, mountain), its child Kids (city,
+// beach2), Friends (mountain, beach2), "Kid games" (beach2, assigned first);
+// collection Best (beach, city); persons Ann (recognised on the beach),
+// Bob (named by hand in the city, recognised with state 2 on beach2), Cy
+// (no face); the mountain's face is nobody's.
 class SearchCatalog {
 public:
     SearchCatalog();

@@ -91,6 +91,8 @@ const std::vector<Case>& Cases() {
          },
          {"beach.jpg", "mountain.jpg"}},
         {"keyword names (phrase)", [](auto& c, auto&) { c.Phrases = {Phrase("28", 1, "winter")}; }, {"mountain.jpg"}},
+        {"an empty step empties the rest",
+         [](auto& c, auto& w) { c.Phrases = {Phrase(kRating, 1, "9")}; c.KeywordIDs = {w.keyword["Holiday"]}; }, {}},
         {"update-off flag", [](auto& c, auto&) { Mask(c); c.Flags = SearchFlag::UPDATE_OFF_OR_FACES; }, {"city.png"}},
 
         // File masks.
@@ -154,9 +156,14 @@ const std::vector<Case>& Cases() {
         {"a person in recognitions of state 2",
          [](auto& c, auto& w) { c.PersonIDs = {w.person["Bob"]}; c.Flags = SearchFlag::PERSON_MODE_26; },
          {"beach2.jpg"}},
-        {"every person, the first without assets",
+        {"every person, none in common",
          [](auto& c, auto& w) { c.PersonIDs = {w.person["Ann"], w.person["Bob"]}; c.Flags = SearchFlag::ALL_PERSONS; },
          {}},
+        {"every person, the first without assets",
+         [](auto& c, auto& w) { c.PersonIDs = {w.person["Cy"], w.person["Ann"]}; c.Flags = SearchFlag::ALL_PERSONS; },
+         {}},
+        {"every person, one listed",
+         [](auto& c, auto& w) { c.PersonIDs = {w.person["Ann"]}; c.Flags = SearchFlag::ALL_PERSONS; }, {"beach.jpg"}},
         {"faces without a person", [](auto& c, auto&) { c.Flags = SearchFlag::UNNAMED_FACES; }, {"mountain.jpg"}},
         {"faces recognised with state 2", [](auto& c, auto&) { c.Flags = SearchFlag::AUTO_FACES_2; }, {"beach2.jpg"}},
         {"an activity in a month",
@@ -181,6 +188,21 @@ const std::vector<Case>& Cases() {
          {"mountain.jpg", "sunset.jpg"}},
         {"category names", [](auto& c, auto&) { Text(c, {"kid"}, SearchFlag::STRING_OR_CATEGORIES); },
          {"city.png", "beach2.jpg"}},
+        {"category names, whole words",
+         [](auto& c, auto&) { Text(c, {"kid"}, SearchFlag::STRING_OR_CATEGORIES | SearchFlag::STRING_OR_WORDS); },
+         {"beach2.jpg"}},
+        {"category names, every string as a word: a later name without it takes the asset out",
+         [](auto& c, auto&) {
+             Text(c, {"kid"}, SearchFlag::STRING_OR_CATEGORIES | SearchFlag::STRING_OR_WORDS | SearchFlag::STRING_OR_ALL);
+         },
+         {}},
+        {"folder names, part of a word with whole words asked",
+         [](auto& c, auto&) { Text(c, {"alp"}, SearchFlag::STRING_OR_FOLDERS | SearchFlag::STRING_OR_WORDS); }, {}},
+        {"eleven strings: the expression takes the first ten",
+         [](auto& c, auto&) {
+             Text(c, {"q1", "q2", "q3", "q4", "q5", "q6", "q7", "q8", "q9", "q10", "beach"}, 0, {kCaption});
+         },
+         {}},
         {"person names", [](auto& c, auto&) { Text(c, {"ann"}, SearchFlag::STRING_OR_PERSONS); }, {"beach.jpg"}},
         {"keyword names", [](auto& c, auto&) { Text(c, {"wint"}, 0); c.KeywordNames = 1; }, {"mountain.jpg"}},
         {"free text narrowed by a rating",
