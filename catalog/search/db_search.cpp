@@ -339,7 +339,17 @@ int CDBSearch::addAssetRec(std::int64_t assetId, int percent, bool seek) {
     if (mask & (AssetMask::FOLDER_PATH | AssetMask::REMOVABLE)) mask |= AssetMask::FOLDER_ID;
     // The name and the file type decide whether the record is kept.
     std::uint64_t read = mask | AssetMask::NAME | AssetMask::FILE_TP_ID;
-    int rc = assets_->GetAssetInfo(assetId, read, fetchFields_, *rec, seek);
+    int rc = DB_OK;
+    if (seek) {
+        if (!finder_) {
+            finder_ = std::make_unique<search_index::IdRowFinder>(*assets_, "ID_ND_TAG");
+            if ((rc = finder_->Start()) != DB_OK) return rc;
+        }
+        bool found = false;
+        if ((rc = finder_->GoTo(assetId, found)) != DB_OK) return rc;
+        if (!found) return DB_NOT_FOUND;
+    }
+    rc = assets_->GetAssetInfo(assetId, read, fetchFields_, *rec, false);
     if (rc != DB_OK) return rc;
     if (!MatchFileMask(maskTokens_, rec->NAME)) return DB_OK;
     if ((flags_ & SearchFlag::NO_FOLDER_ENTRIES) && rec->FILE_TP_ID == 1) return DB_OK;

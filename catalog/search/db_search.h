@@ -25,6 +25,7 @@
 #include "catalog/api/db_query_interface.h"
 #include "catalog/engine/query_result_queue.h"
 #include "catalog/search/db_search_criteria.h"
+#include "catalog/search/db_search_index.h"
 
 namespace cat {
 
@@ -149,6 +150,10 @@ private:
     int groupAndBelow(CDBTableBase* tree, std::int64_t id, bool below, CDBIDVector& out);
     // Asset ids held by the groups, from the pair tag's keys.
     int groupAssets(CDBTableBase* join, const CDBIDVector& groups, std::vector<std::int64_t>& out);
+    // Those of the ids (ascending) that the groups hold: from the keys, or,
+    // for a group much larger than the ids, each id looked up.
+    int groupAssetsAmong(CDBTableBase* join, const CDBIDVector& groups, const std::vector<std::int64_t>& among,
+                         std::vector<std::int64_t>& out);
     // The Asset row of an id (live rows only); 0 when none.
     long assetRecNo(std::int64_t assetId);
 
@@ -214,6 +219,8 @@ private:
     std::unique_ptr<CDBFolderPath> paths_;
     std::unique_ptr<CDBIsFolderRemovable> removable_;
     std::vector<std::string> calcs_;  // named calculations made
+    // Puts the Asset table on the rows of the records read at the end.
+    std::unique_ptr<search_index::IdRowFinder> finder_;
 };
 
 }  // namespace cat

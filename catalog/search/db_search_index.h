@@ -19,6 +19,27 @@ int WalkFrom(CDBTableBase& table, const char* tag, const std::string& from,
 // The rows whose key in a tag on a numeric field is the id (in key order);
 // stops early when visit answers false.
 int RowsOfID(CDBTableBase& table, const char* tag, std::int64_t id, const std::function<bool(long recNo)>& visit);
+// Puts a table on the live rows of ids given in ascending order. Rows
+// appended in id order keep the ids' spacing, so the row that far from the
+// last one found is tried first and taken when it is live and holds the id;
+// otherwise the id tag answers. The table's id field is read for the check.
+class IdRowFinder {
+public:
+    IdRowFinder(CDBTableBase& table, const char* tag) : table_(table), tagName_(tag) {}
+    // Brings the tag up to date with other writers; 1013 or a kit failure.
+    int Start();
+    // found: the table now stands on the id's live row. 1013 or a kit failure.
+    int GoTo(std::int64_t id, bool& found);
+
+private:
+    CDBTableBase& table_;
+    const char* tagName_;
+    xbase::TagData* tag_ = nullptr;
+    xbase::Field4* idField_ = nullptr;
+    long count_ = 0;
+    std::int64_t lastId_ = 0;
+    long lastRow_ = 0;
+};
 // The first such row, 0 when there is none.
 long FirstRowOfID(CDBTableBase& table, const char* tag, std::int64_t id);
 

@@ -4,6 +4,8 @@
 // the step's own tags, or the rows those tags name, each tested against
 // the assets kept so far.
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <limits>
 #include <unordered_set>
 
@@ -31,25 +33,38 @@ constexpr std::size_t kUnlimited = std::numeric_limits<std::size_t>::max();
 // Walking a key costs far less than reading and testing a row: a tag range
 // up to this many times the smallest candidate set is still worth walking
 // to narrow the set.
-constexpr std::size_t kNarrowFactor = 4;
+constexpr std::size_t kNarrowFactor = 2;
 constexpr std::int64_t kDayTicks = 864000000000LL;
+
+// Equal ignoring ASCII case and blanks.
+bool SameWords(const char* a, const std::string& b) {
+    std::size_t j = 0;
+    for (; a && *a; ++a) {
+        if (*a == ' ') continue;
+        while (j < b.size() && b[j] == ' ') ++j;
+        if (j == b.size() || std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(b[j])))
+            return false;
+        ++j;
+    }
+    while (j < b.size() && b[j] == ' ') ++j;
+    return j == b.size();
+}
 
 // A tag of the table keyed by the column alone (every row, or the live ones).
 const xbase::TagData* ColumnTag(xbase::Data4& data, const std::string& column) {
-    const std::string want = sys::UpperCase(column);
+    static const std::string live = ".NOT.DELETED()";
     for (int i = 0; i < data.numTags(); ++i) {
         xbase::Tag4 t = data.tag(i);
-        const std::string filter = sys::UpperCase(t.filter() ? t.filter() : "");
-        std::string f;
-        for (char c : filter)
-            if (c != ' ') f += c;
-        if (!f.empty() && f != ".NOT.DELETED()") continue;
-        std::string e;
-        for (char c : sys::UpperCase(t.expr() ? t.expr() : ""))
-            if (c != ' ') e += c;
-        if (e == want) return t.internal();
+        const char* filter = t.filter();
+        if (filter && *filter && !SameWords(filter, live)) continue;
+        if (SameWords(t.expr(), column)) return t.internal();
     }
     return nullptr;
+}
+
+void SortRows(std::vector<long>& rows) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
 }
 
 std::string TimeKey(CDBTimestamp t) {
@@ -88,66 +103,86 @@ int CDBSearch::groupAssets(CDBTableBase* join, const CDBIDVector& groups, std::v
     return DB_OK;
 }
 
+int CDBSearch::groupAssetsAmong(CDBTableBase* join, const CDBIDVector& groups, const std::vector<std::int64_t>& among,
+                                std::vector<std::int64_t>& out) {
+    auto* table = static_cast<CDBAssetJoinTable*>(join);
+    // A group's pair keys are read in a row far faster than each kept asset
+    // is looked up in them: up to this many keys per kept asset.
+    constexpr std::size_t kKeysPerLookup = 64;
+    const std::size_t cap = among.size() * kKeysPerLookup + 256;
+    out.clear();
+    for (std::int64_t g : groups) {
+        std::vector<std::int64_t> ids;
+        bool over = false;
+        const std::string prefix = CDBTableBase::PairKey10(g, 0).substr(0, 10);
+        int rc = table->WalkTagKeys(table->PairTag(), prefix, [&](const std::string& key, long) {
+            if (ids.size() >= cap) {
+                over = true;
+                return false;
+            }
+            ids.push_back(static_cast<std::int64_t>(std::strtoll(key.c_str() + 10, nullptr, 10)));
+            return true;
+        });
+        if (rc != DB_OK) return rc;
+        if (over) {
+            ids = among;
+            if ((rc = table->KeepAssetsOfGroup(g, ids)) != DB_OK) return rc;
+        } else {
+            SortUnique(ids);
+            KeepCommon(ids, among);
+        }
+        out.insert(out.end(), ids.begin(), ids.end());
+    }
+    SortUnique(out);
+    return DB_OK;
+}
+
 long CDBSearch::assetRecNo(std::int64_t assetId) { return FirstRowOfID(*assets_, "ID_ND_TAG", assetId); }
 
 // ---------------------------------------------------------------- the field query
 
 namespace {
 
-// One way to name the Asset rows a field query can keep: the rows it gives
-// are a superset of the rows the query keeps.
+// One way to name the Asset rows a field query can keep: the rows (or the
+// asset ids) it gives hold every one the query keeps.
 struct CandidateSource {
-    // Collects row numbers; over is set (and the walk stops) past cap.
-    std::function<int(std::vector<long>& rows, std::size_t cap, bool& over)> collect;
+    bool byId = false;
+    // Collects row numbers (asset ids); over is set (and the walk stops) past cap.
+    std::function<int(std::vector<std::int64_t>& out, std::size_t cap, bool& over)> collect;
     bool done = false;
     std::size_t exceeded = 0;  // the cap it went past, 0 when not tried
-    std::vector<long> rows;
+    std::vector<std::int64_t> values;
 };
-
-void SortRows(std::vector<long>& rows) {
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-}
 
 }  // namespace
 
 int CDBSearch::doFieldQuery() {
     xbase::Data4& asset = *assets_->GetData4();
     std::vector<CandidateSource> sources;
-    auto add = [&](std::function<int(std::vector<long>&, std::size_t, bool&)> f) {
+    auto add = [&](bool byId, std::function<int(std::vector<std::int64_t>&, std::size_t, bool&)> f) {
         CandidateSource s;
+        s.byId = byId;
         s.collect = std::move(f);
         sources.push_back(std::move(s));
     };
-    // Asset ids become rows through the id tag.
-    auto idsToRows = [this](const std::vector<std::int64_t>& ids, std::vector<long>& rows, std::size_t cap,
-                            bool& over) {
-        if (ids.size() > cap) {
-            over = true;
-            return DB_OK;
-        }
-        for (std::int64_t id : ids)
-            if (const long r = assetRecNo(id)) rows.push_back(r);
-        return DB_OK;
-    };
-    // The entries of a tag between two keys (empty: open).
-    auto tagSpan = [this](const xbase::TagData* tag, const std::string& low, const std::string& high,
-                          std::vector<long>& rows, std::size_t cap, bool& over) {
-        return WalkFrom(*assets_, tag->name.c_str(), low, [&](const std::string& key, long recNo) {
-            if (!high.empty() && key.compare(0, high.size(), high) > 0) return false;
-            if (rows.size() >= cap) {
+    // Entries of one tag (visit gets the row), counted against the cap.
+    auto capped = [](std::vector<std::int64_t>& out, std::size_t cap, bool& over) {
+        return [&out, cap, &over](long recNo) {
+            if (out.size() >= cap) {
                 over = true;
                 return false;
             }
-            rows.push_back(recNo);
+            out.push_back(recNo);
             return true;
-        });
+        };
     };
 
     const bool restricted = steps_[kRestriction].open;
     if (restricted)
-        add([&, this](std::vector<long>& rows, std::size_t cap, bool& over) {
-            return idsToRows(written(kRestriction), rows, cap, over);
+        add(true, [&, this](std::vector<std::int64_t>& out, std::size_t cap, bool& over) {
+            out = written(kRestriction);
+            over = out.size() > cap;
+            return DB_OK;
         });
     // The assets of the keywords, categories and collections asked for: the
     // later steps keep only those, so the field query need not look further.
@@ -162,71 +197,58 @@ int CDBSearch::doFieldQuery() {
                              (flags_ & SearchFlag::COLLECTIONS_BELOW) != 0}};
     for (const Group& g : groups) {
         if (g.ids->empty()) continue;
-        add([&, g](std::vector<long>& rows, std::size_t cap, bool& over) {
+        add(true, [&, g](std::vector<std::int64_t>& out, std::size_t cap, bool& over) {
             CDBIDVector all;
             for (std::int64_t id : *g.ids)
                 if (int rc = groupAndBelow(g.tree, id, g.below, all); rc != DB_OK) return rc;
-            std::vector<std::int64_t> ids;
-            if (int rc = groupAssets(g.join, all, ids); rc != DB_OK) return rc;
-            return idsToRows(ids, rows, cap, over);
+            if (int rc = groupAssets(g.join, all, out); rc != DB_OK) return rc;
+            over = out.size() > cap;
+            return DB_OK;
         });
     }
     if (!folderSet_.empty())
-        add([&](std::vector<long>& rows, std::size_t cap, bool& over) {
-            for (std::int64_t folder : folderSet_) {
-                const int rc = RowsOfID(*assets_, "F_ID_TAG", folder, [&](long recNo) {
-                    if (rows.size() >= cap) {
-                        over = true;
-                        return false;
-                    }
-                    rows.push_back(recNo);
-                    return true;
-                });
-                if (rc != DB_OK || over) return rc;
-            }
+        add(false, [&](std::vector<std::int64_t>& out, std::size_t cap, bool& over) {
+            for (std::int64_t folder : folderSet_)
+                if (int rc = RowsOfID(*assets_, "F_ID_TAG", folder, capped(out, cap, over)); rc != DB_OK || over)
+                    return rc;
             return DB_OK;
         });
     if (fieldFlags_)
-        add([&](std::vector<long>& rows, std::size_t cap, bool& over) {
-            for (const char* tag : {"DBUPOFFTAG", "FACEEPTAG"}) {
-                const int rc = RowsOfID(*assets_, tag, 1, [&](long recNo) {
-                    if (rows.size() >= cap) {
-                        over = true;
-                        return false;
-                    }
-                    rows.push_back(recNo);
-                    return true;
-                });
-                if (rc != DB_OK || over) return rc;
-            }
+        add(false, [&](std::vector<std::int64_t>& out, std::size_t cap, bool& over) {
+            for (const char* tag : {"DBUPOFFTAG", "FACEEPTAG"})
+                if (int rc = RowsOfID(*assets_, tag, 1, capped(out, cap, over)); rc != DB_OK || over) return rc;
             return DB_OK;
         });
     // Key ranges of the phrases and date ranges on tagged Asset columns.
     for (const KeyHint& hint : hints_) {
         const xbase::TagData* tag = ColumnTag(asset, hint.column);
         if (!tag || (tag->keyType != 'N' && tag->keyType != 'T')) continue;
-        add([&, tag](std::vector<long>& rows, std::size_t cap, bool& over) {
+        add(false, [&, tag](std::vector<std::int64_t>& out, std::size_t cap, bool& over) {
             for (const auto& span : hint.spans) {
                 auto key = [&](const KeyHint::Bound& b) -> std::string {
                     if (!b.set) return {};
                     return tag->keyType == 'N' ? xbase::Expr4::numberKey(b.number) : TimeKey(b.time);
                 };
-                if (int rc = tagSpan(tag, key(span.first), key(span.second), rows, cap, over); rc != DB_OK || over)
-                    return rc;
+                const std::string low = key(span.first), high = key(span.second);
+                auto take = capped(out, cap, over);
+                const int rc = WalkFrom(*assets_, tag->name.c_str(), low, [&](const std::string& k, long recNo) {
+                    return (high.empty() || k.compare(0, high.size(), high) <= 0) && take(recNo);
+                });
+                if (rc != DB_OK || over) return rc;
             }
             return DB_OK;
         });
     }
 
-    // The smallest source, found with rising caps, then narrowed by the
-    // others that are not much larger.
+    // The first source found under rising caps is the base; the others of
+    // its kind narrow it when they are not much larger.
     CandidateSource* best = nullptr;
     for (std::size_t cap : {std::size_t(4096), std::size_t(65536), std::size_t(1) << 20, kUnlimited}) {
         for (CandidateSource& s : sources) {
-            if (s.done || (s.exceeded && s.exceeded >= cap)) continue;
+            if (s.exceeded >= cap) continue;
             bool over = false;
-            s.rows.clear();
-            if (s.collect(s.rows, cap, over) != DB_OK) {
+            s.values.clear();
+            if (s.collect(s.values, cap, over) != DB_OK) {
                 s.exceeded = kUnlimited;  // not usable
                 continue;
             }
@@ -235,42 +257,38 @@ int CDBSearch::doFieldQuery() {
                 continue;
             }
             s.done = true;
-            SortRows(s.rows);
-            if (!best || s.rows.size() < best->rows.size()) best = &s;
+            SortUnique(s.values);
+            best = &s;
+            break;
         }
         if (best) break;
     }
-    std::vector<long> candidates;
-    bool scan = !best;
+    const bool byId = best && best->byId;
+    std::vector<std::int64_t> candidates;
     if (best) {
-        candidates = best->rows;
+        candidates = best->values;
         for (CandidateSource& s : sources) {
-            if (&s == best || candidates.empty()) continue;
+            if (&s == best || s.byId != byId || candidates.empty()) continue;
             const std::size_t cap = candidates.size() * kNarrowFactor + 64;
             if (!s.done) {
-                if (s.exceeded == kUnlimited || (s.exceeded && s.exceeded <= cap)) continue;
+                if (s.exceeded >= cap) continue;  // known to be larger (or unusable)
                 bool over = false;
-                s.rows.clear();
-                if (s.collect(s.rows, cap, over) != DB_OK || over) continue;
+                s.values.clear();
+                if (s.collect(s.values, cap, over) != DB_OK || over) continue;
                 s.done = true;
-                SortRows(s.rows);
+                SortUnique(s.values);
             }
-            std::vector<long> common;
-            std::set_intersection(candidates.begin(), candidates.end(), s.rows.begin(), s.rows.end(),
-                                  std::back_inserter(common));
-            candidates.swap(common);
+            KeepCommon(candidates, s.values);
         }
     } else {
         // No criterion with an index of its own: the rows that are not online.
+        bool over = false;
         int rc = WalkFrom(*assets_, "ONLINE_TAG", std::string(), [&](const std::string&, long recNo) {
-            candidates.push_back(recNo);
-            return true;
+            return capped(candidates, kUnlimited, over)(recNo);
         });
         if (rc != DB_OK) return rc;
-        SortRows(candidates);
-        scan = false;
+        SortUnique(candidates);
     }
-    (void)scan;
 
     // The relation of the query: the file types and their asset types, the
     // metadata tables of the phrases (keep). The restriction is tested on
@@ -278,7 +296,14 @@ int CDBSearch::doFieldQuery() {
     std::unordered_set<std::int64_t> allowed;
     if (restricted) allowed.insert(written(kRestriction).begin(), written(kRestriction).end());
     xbase::Relate4set relation(asset);
+    bool slaves = false;
     xbase::Data4* assetTypeRows = nullptr;
+    const bool lookups = (internal_ & kRelateLookupValues) != 0;
+    if (lookups) {
+        // The lookup values join the query through the asset's id.
+        filter_ += " .AND. (ASSET_ID = " + std::string(xbase::d4alias(*lookupValues_->GetData4())) + "->ASSET_ID)";
+        internal_ |= kRelateFileTypes;
+    }
     if (internal_ & kRelateFileTypes) {
         xbase::Tag4 tag(*fileTypes_->GetData4(), "ID_TAG");
         xbase::Relate4 ft = relation.createSlave(*fileTypes_->GetData4(), "FILE_TP_ID", tag);
@@ -289,17 +314,13 @@ int CDBSearch::doFieldQuery() {
             xbase::Tag4 join(*assetTypeRows, "FTYPID_TAG");
             if (!ft.createSlave(*assetTypeRows, "FILE_TP_ID", join).isValid()) return context_->CheckKitResult(-1);
         }
+        slaves = true;
     }
     for (auto& [id, table] : phraseTables_) {
         xbase::Tag4 tag(*table->GetData4(), "ID_ND_TAG");
         if (!relation.createSlave(*table->GetData4(), "ASSET_ID", tag).isValid())
             return context_->CheckKitResult(-1);
-    }
-    const bool lookups = (internal_ & kRelateLookupValues) != 0;
-    if (lookups) {
-        // The lookup values join the query through the asset's id.
-        filter_ += " .AND. (ASSET_ID = " + std::string(xbase::d4alias(*lookupValues_->GetData4())) + "->ASSET_ID)";
-        internal_ |= kRelateFileTypes;
+        slaves = true;
     }
     xbase::Expr4 query;
     if (query.parse(asset, filter_.c_str()) != 0) {
@@ -308,17 +329,23 @@ int CDBSearch::doFieldQuery() {
     }
     if (query.type() != 'L') return context_->CheckKitResult(-1);
 
-    std::vector<std::int64_t> kept;
+    xbase::Field4* idField = assets_->GetField("ASSET_ID");
+    xbase::Field4* folderField = assets_->GetField("FOLDER_ID");
+    if (!idField || !folderField) return DB_TABLE_NOT_OPEN;
     xbase::Data4* values = lookupValues_->GetData4();
-    for (long row : candidates) {
-        if (asset.go(row) != 0 || asset.deleted()) continue;
-        const int positioned = relation.doAll();
-        if (positioned == xbase::relate4skipRec) continue;
-        if (positioned < 0) return context_->CheckKitResult(positioned);
-        if (assetTypeRows && !assetTypeRows->eof() && assetTypeRows->recNo() > 0 && assetTypeRows->deleted()) continue;
-        const std::int64_t id = assets_->GetIDField("ASSET_ID");
-        if (restricted && !allowed.count(id)) continue;
-        if (!folderSet_.empty() && !folderSet_.count(assets_->GetIDField("FOLDER_ID"))) continue;
+    std::vector<std::int64_t> kept;
+    // Tests the Asset row the table stands on.
+    auto test = [&]() -> int {
+        if (slaves) {
+            const int positioned = relation.doAll();
+            if (positioned == xbase::relate4skipRec) return 0;
+            if (positioned < 0) return context_->CheckKitResult(positioned);
+            if (assetTypeRows && !assetTypeRows->eof() && assetTypeRows->recNo() > 0 && assetTypeRows->deleted())
+                return 0;
+        }
+        const std::int64_t id = static_cast<std::int64_t>(idField->getDouble());
+        if (restricted && !allowed.count(id)) return 0;
+        if (!folderSet_.empty() && !folderSet_.count(static_cast<std::int64_t>(folderField->getDouble()))) return 0;
         if (lookups) {
             // The asset's live lookup values whose item a phrase asks for.
             std::vector<long> rows;
@@ -338,22 +365,41 @@ int CDBSearch::doFieldQuery() {
                 for (std::size_t k = 0; k < itemPhrases_.size(); ++k)
                     if (itemPhrases_[k].pairs.count(key)) ++counts[k];
             }
-            if (!first) continue;
-            bool satisfied = true;
+            if (!first) return 0;
             for (std::size_t k = 0; k < itemPhrases_.size(); ++k) {
                 const ItemPhrase& p = itemPhrases_[k];
-                if (p.all ? counts[k] < static_cast<long>(p.pairs.size()) : counts[k] == 0) satisfied = false;
+                if (p.all ? counts[k] < static_cast<long>(p.pairs.size()) : counts[k] == 0) return 0;
             }
-            if (!satisfied) continue;
             values->go(first);
         }
         if (!query.isTrue()) {
-            if (assets_->GetCode4().errorCode < 0) return context_->CheckKitResult(assets_->GetCode4().errorCode);
-            continue;
+            const int code = assets_->GetCode4().errorCode;
+            return code < 0 ? context_->CheckKitResult(code) : 0;
         }
         kept.push_back(id);
+        return 0;
+    };
+    int rc = DB_OK;
+    if (byId) {
+        IdRowFinder finder(*assets_, "ID_ND_TAG");
+        rc = finder.Start();
+        for (std::size_t i = 0; i < candidates.size() && rc == DB_OK; ++i) {
+            bool found = false;
+            rc = finder.GoTo(candidates[i], found);
+            if (rc == DB_OK && found) {
+                const int t = test();
+                if (t > 0) rc = t;
+            }
+        }
+    } else {
+        for (std::size_t i = 0; i < candidates.size() && rc == DB_OK; ++i) {
+            if (asset.go(static_cast<long>(candidates[i])) != 0 || asset.deleted()) continue;
+            const int t = test();
+            if (t > 0) rc = t;
+        }
     }
     relation.free(0);
+    if (rc != DB_OK) return rc;
     SortUnique(kept);
     return writeStep(kFieldQuery, kept);
 }
@@ -371,24 +417,11 @@ int CDBSearch::doKeywordQuery(const CDBIDVector& keywordIds, bool any, std::vect
     }
     std::vector<std::int64_t> filter;
     const bool filtered = filterIds(filter);
-    auto* join = static_cast<CDBAssetJoinTable*>(keywordJoin_);
-    std::size_t groupCount = 0;
-    for (const CDBIDVector& k : perKeyword) groupCount += k.size();
-    // Few kept assets: each one's pairs are looked up; otherwise the groups'
-    // assets are read from their keys.
-    const bool fromFilter = filtered && filter.size() * groupCount <= 20000;
     for (std::size_t k = 0; k < perKeyword.size(); ++k) {
         std::vector<std::int64_t> assets;
-        if (fromFilter) {
-            for (std::int64_t g : perKeyword[k]) {
-                CDBIDVector have = filter;
-                if (int rc = join->KeepAssetsOfGroup(g, have); rc != DB_OK) return rc;
-                assets.insert(assets.end(), have.begin(), have.end());
-            }
-            SortUnique(assets);
-        } else if (int rc = groupAssets(keywordJoin_, perKeyword[k], assets); rc != DB_OK) {
-            return rc;
-        }
+        const int rc = filtered ? groupAssetsAmong(keywordJoin_, perKeyword[k], filter, assets)
+                                : groupAssets(keywordJoin_, perKeyword[k], assets);
+        if (rc != DB_OK) return rc;
         if (k == 0) {
             out = std::move(assets);
         } else if (any) {
@@ -461,13 +494,16 @@ int CDBSearch::doGroupQuery(bool categories, bool fill) {
         for (std::int64_t g : scratch) sets.push_back({g});
     }
     std::vector<std::int64_t> kept;
+    auto assetsOf = [&](const CDBIDVector& groups, std::vector<std::int64_t>& out) {
+        return filtered ? groupAssetsAmong(join, groups, filter, out) : groupAssets(join, groups, out);
+    };
     if (rc == DB_OK) {
         if (!every) {
-            rc = groupAssets(join, scratch, kept);
+            rc = assetsOf(scratch, kept);
         } else {
             for (std::size_t k = 0; k < sets.size() && rc == DB_OK; ++k) {
                 std::vector<std::int64_t> assets;
-                rc = groupAssets(join, sets[k], assets);
+                rc = assetsOf(sets[k], assets);
                 if (k == 0) kept = std::move(assets);
                 else KeepCommon(kept, assets);
             }
