@@ -11,17 +11,7 @@ int CDBCategoryInterface::AddCategory(std::int64_t parentId, std::int64_t, CDBCa
 }
 
 int CDBCategoryInterface::AddCategoryRoot(CDBCategoryRootRec* rec, std::int64_t* categoryId, bool createTop) {
-    if (!rec) return DB_BAD_ARGUMENT;
-    if (ReadOnly()) return DB_READ_ONLY;
-    if (categoryId) *categoryId = 0;
-    int rc = Tables()->CategoryRootTable()->AddRecord(*rec);
-    if (rc != DB_OK || !createTop) return rc;
-    CDBCategoryRec top;
-    top.ROOT_ID = rec->CAT_ROOTID;
-    top.NAME = rec->NAME;
-    rc = Tables()->CategoryTable()->AddRecord(0, top, true);
-    if (rc == DB_OK && categoryId) *categoryId = top.ID;
-    return rc;
+    return addRoot(*Tables()->CategoryRootTable(), rec, &CDBCategoryRootRec::CAT_ROOTID, categoryId, createTop);
 }
 
 int CDBCategoryInterface::AddCategoryRootDirect(CDBCategoryRootRec* rec) {
@@ -45,12 +35,7 @@ int CDBCategoryInterface::EditCategoryRoot(CDBCategoryRootRec* rec) {
 int CDBCategoryInterface::DeleteCategory(std::int64_t categoryId, bool force) { return deleteItem(categoryId, force); }
 
 int CDBCategoryInterface::DeleteCategoryRoot(std::int64_t rootId) {
-    if (ReadOnly()) return DB_READ_ONLY;
-    CDBCategoryRec top;
-    int rc = Tables()->CategoryTable()->GetTopCategory(rootId, top);
-    if (rc == DB_OK) rc = deleteItem(top.ID, true);
-    if (rc == DB_OK) rc = Tables()->CategoryRootTable()->DeleteRecordByID(rootId);
-    return rc;
+    return deleteRoot(*Tables()->CategoryRootTable(), rootId);
 }
 
 int CDBCategoryInterface::DeleteAllCategories() { return Tables()->CategoryTable()->DeleteAll(); }
@@ -77,31 +62,8 @@ int CDBCategoryInterface::GetCategoryTree(std::int64_t, std::int64_t categoryId,
 }
 
 int CDBCategoryInterface::MoveCategoryTree(std::int64_t categoryId, std::int64_t newRootId, std::int64_t newParentId) {
-    if (ReadOnly()) return DB_READ_ONLY;
-    CDBCategoryTable* categories = Tables()->CategoryTable();
-    CDBCategoryRec rec;
-    rec.ID = categoryId;
-    int rc = categories->GetRecord(rec);
-    if (rc != DB_OK) return rc;
-    if ((rc = checkMoveTarget(categoryId, newParentId)) != DB_OK) return rc;
-    const std::int64_t oldRootId = rec.ROOT_ID;
-    if (newRootId == 0) {
-        // A root of its own, carrying the old root's icon under the
-        // category's name.
-        if (newParentId != 0) return DB_BAD_ARGUMENT;
-        CDBCategoryRootRec root;
-        root.CAT_ROOTID = oldRootId;
-        if ((rc = Tables()->CategoryRootTable()->GetRecord(root)) != DB_OK) return rc;
-        root.CAT_ROOTID = 0;
-        root.NAME = rec.NAME;
-        if ((rc = Tables()->CategoryRootTable()->AddRecord(root)) != DB_OK) return rc;
-        newRootId = root.CAT_ROOTID;
-    }
-    if ((rc = categories->MoveTree(categoryId, newRootId, newParentId)) != DB_OK) return rc;
-    // A top category that left its root takes the root away with it (a move
-    // within the root keeps it).
-    if (rec.PRNT_ID == 0 && newRootId != oldRootId) rc = Tables()->CategoryRootTable()->DeleteRecordByID(oldRootId);
-    return rc;
+    return moveRootedTree(*Tables()->CategoryRootTable(), &CDBCategoryRootRec::CAT_ROOTID, categoryId, newRootId,
+                          newParentId);
 }
 
 int CDBCategoryInterface::CopyCategoryTree(std::int64_t sourceId, std::int64_t newRootId, std::int64_t newParentId,

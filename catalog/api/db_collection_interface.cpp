@@ -18,17 +18,7 @@ int CDBCollectionInterface::AddCollectionDirect(CDBCollectionRec* rec) {
 }
 
 int CDBCollectionInterface::AddCollectionRoot(CDBCollectionRootRec* rec, std::int64_t* collectionId, bool createTop) {
-    if (!rec) return DB_BAD_ARGUMENT;
-    if (ReadOnly()) return DB_READ_ONLY;
-    if (collectionId) *collectionId = 0;
-    int rc = Tables()->CollectionRootTable()->AddRecord(*rec);
-    if (rc != DB_OK || !createTop) return rc;
-    CDBCollectionRec top;
-    top.ROOT_ID = rec->CLR_ROOTID;
-    top.NAME = rec->NAME;
-    rc = Tables()->CollectionTable()->AddRecord(0, top, true);
-    if (rc == DB_OK && collectionId) *collectionId = top.ID;
-    return rc;
+    return addRoot(*Tables()->CollectionRootTable(), rec, &CDBCollectionRootRec::CLR_ROOTID, collectionId, createTop);
 }
 
 int CDBCollectionInterface::EditCollection(CDBCollectionRec* rec) { return editItem(rec); }
@@ -48,12 +38,7 @@ int CDBCollectionInterface::DeleteCollection(std::int64_t collectionId, bool for
 }
 
 int CDBCollectionInterface::DeleteCollectionRoot(std::int64_t rootId) {
-    if (ReadOnly()) return DB_READ_ONLY;
-    CDBCollectionRec top;
-    int rc = Tables()->CollectionTable()->GetRootCollection(rootId, top);
-    if (rc == DB_OK) rc = deleteItem(top.ID, true);
-    if (rc == DB_OK) rc = Tables()->CollectionRootTable()->DeleteRecordByID(rootId);
-    return rc;
+    return deleteRoot(*Tables()->CollectionRootTable(), rootId);
 }
 
 int CDBCollectionInterface::GetCollectionInfo(std::int64_t collectionId, CDBCollectionRec* rec) {
@@ -80,27 +65,8 @@ int CDBCollectionInterface::GetCollectionTree(std::int64_t, std::int64_t collect
 
 int CDBCollectionInterface::MoveCollectionTree(std::int64_t collectionId, std::int64_t newRootId,
                                                std::int64_t newParentId) {
-    if (ReadOnly()) return DB_READ_ONLY;
-    CDBCollectionTable* collections = Tables()->CollectionTable();
-    CDBCollectionRec rec;
-    rec.ID = collectionId;
-    int rc = collections->GetRecord(rec);
-    if (rc != DB_OK) return rc;
-    if ((rc = checkMoveTarget(collectionId, newParentId)) != DB_OK) return rc;
-    const std::int64_t oldRootId = rec.ROOT_ID;
-    if (newRootId == 0) {
-        if (newParentId != 0) return DB_BAD_ARGUMENT;
-        CDBCollectionRootRec root;
-        root.CLR_ROOTID = oldRootId;
-        if ((rc = Tables()->CollectionRootTable()->GetRecord(root)) != DB_OK) return rc;
-        root.CLR_ROOTID = 0;
-        root.NAME = rec.NAME;
-        if ((rc = Tables()->CollectionRootTable()->AddRecord(root)) != DB_OK) return rc;
-        newRootId = root.CLR_ROOTID;
-    }
-    if ((rc = collections->MoveTree(collectionId, newRootId, newParentId)) != DB_OK) return rc;
-    if (rec.PRNT_ID == 0 && newRootId != oldRootId) rc = Tables()->CollectionRootTable()->DeleteRecordByID(oldRootId);
-    return rc;
+    return moveRootedTree(*Tables()->CollectionRootTable(), &CDBCollectionRootRec::CLR_ROOTID, collectionId,
+                          newRootId, newParentId);
 }
 
 int CDBCollectionInterface::CopyCollectionTree(std::int64_t sourceId, std::int64_t newRootId, std::int64_t newParentId,

@@ -121,6 +121,9 @@ private:
     std::string folderPathOf(std::int64_t folderId, const CDBFolderRootList& roots,
                              std::map<std::int64_t, std::string>& cache);
     int findFolderIDByPath(const std::string& path, std::int64_t& folderId);
+    // The folder an asset that stands for a folder stands for (the child of
+    // the asset's folder of the asset's name); 1017 when either is missing.
+    int folderOfEntry(std::int64_t entryAssetId, std::int64_t& folderId);
     // Sizes of the catalog's files, the thumbnail tables' apart.
     int catalogFileSizes(double& catalogBytes, double& thumbnailBytes, std::vector<std::string>* files,
                          std::vector<std::string>* thumbnailFiles);

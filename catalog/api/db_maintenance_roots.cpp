@@ -203,6 +203,15 @@ int CDBMaintenanceInterface::GetOrphanAssetCheckRecMap(const std::int64_t* rootI
     return rc;
 }
 
+int CDBMaintenanceInterface::folderOfEntry(std::int64_t entryAssetId, std::int64_t& folderId) {
+    folderId = 0;
+    CDBAssetRec rec;
+    int rc = Tables()->AssetTable()->GetAssetInfo(entryAssetId, AssetMask::FOLDER_ID | AssetMask::NAME, rec);
+    if (rc != DB_OK) return rc;
+    rc = Tables()->FolderTable()->FindChildByName(rec.FOLDER_ID, rec.NAME, folderId);
+    return rc == DB_OK && folderId == 0 ? DB_NOT_FOUND : rc;
+}
+
 int CDBMaintenanceInterface::RemoveOrphans(const std::int64_t* folderAssets, int folderCount,
                                            const std::int64_t* fileAssets, int fileCount) {
     if (!exclusive()) return DB_NEEDS_EXCLUSIVE;
@@ -212,13 +221,9 @@ int CDBMaintenanceInterface::RemoveOrphans(const std::int64_t* folderAssets, int
         if (rc != DB_OK && rc != DB_NOT_FOUND) return rc;
     }
     for (int i = 0; i < folderCount && folderAssets; ++i) {
-        CDBAssetRec rec;
-        int rc = Tables()->AssetTable()->GetAssetInfo(folderAssets[i], AssetMask::FOLDER_ID | AssetMask::NAME, rec);
-        if (rc == DB_NOT_FOUND) continue;
-        if (rc != DB_OK) return rc;
         std::int64_t folder = 0;
-        rc = Tables()->FolderTable()->FindChildByName(rec.FOLDER_ID, rec.NAME, folder);
-        if (rc == DB_NOT_FOUND || (rc == DB_OK && folder == 0)) continue;
+        int rc = folderOfEntry(folderAssets[i], folder);
+        if (rc == DB_NOT_FOUND) continue;
         if (rc != DB_OK) return rc;
         rc = core_->FolderInterface()->DeleteFolder(folder, 1);
         if (rc == DB_OK || rc == DB_NOT_FOUND) rc = assets->DeleteAsset(folderAssets[i], 1);
@@ -231,13 +236,9 @@ int CDBMaintenanceInterface::RemoveOrphans(const std::int64_t* folderAssets, int
 int CDBMaintenanceInterface::RemoveFolderContents(const std::int64_t* folderAssets, int count) {
     if (!exclusive()) return DB_NEEDS_EXCLUSIVE;
     for (int i = 0; i < count && folderAssets; ++i) {
-        CDBAssetRec rec;
-        int rc = Tables()->AssetTable()->GetAssetInfo(folderAssets[i], AssetMask::FOLDER_ID | AssetMask::NAME, rec);
-        if (rc == DB_NOT_FOUND) continue;
-        if (rc != DB_OK) return rc;
         std::int64_t folder = 0;
-        rc = Tables()->FolderTable()->FindChildByName(rec.FOLDER_ID, rec.NAME, folder);
-        if (rc == DB_NOT_FOUND || (rc == DB_OK && folder == 0)) continue;
+        int rc = folderOfEntry(folderAssets[i], folder);
+        if (rc == DB_NOT_FOUND) continue;
         if (rc != DB_OK) return rc;
         CDBIDVector subtree;
         if ((rc = Tables()->FolderTable()->GetSubtreeIDs(folder, subtree)) != DB_OK && rc != DB_NOT_FOUND) return rc;

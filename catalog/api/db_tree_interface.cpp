@@ -194,6 +194,15 @@ int CDBTreeInterface::mergeItems(std::int64_t sourceId, std::int64_t targetId) {
     return Joins()->AddRecords(targetId, assets, true);
 }
 
+int CDBTreeInterface::deleteRoot(CDBTableBase& roots, std::int64_t rootId) {
+    if (ReadOnly()) return DB_READ_ONLY;
+    CDBTreeRec top;
+    int rc = Tree()->GetTopRecord(rootId, top);
+    if (rc == DB_OK) rc = deleteItem(top.ID, true);
+    if (rc == DB_OK) rc = roots.DeleteRecordByID(rootId);
+    return rc;
+}
+
 int CDBTreeInterface::itemAssetCounts(std::map<std::int64_t, long>* counts) {
     if (!counts) return DB_BAD_ARGUMENT;
     return Joins()->CountRowsPerGroup(*counts);

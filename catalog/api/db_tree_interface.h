@@ -66,6 +66,55 @@ protected:
     // The ids of the item's assets in ascending order.
     int itemAssetIDs(std::int64_t itemId, CDBIDVector* ids);
 
+    // ---- trees under roots (categories, collections) ----
+    // The root, and with createTop its top item of the root's name (whose
+    // id goes to topId, 0 without).
+    template <class Roots, class RootRec>
+    int addRoot(Roots& roots, RootRec* rec, std::int64_t RootRec::*idMember, std::int64_t* topId, bool createTop) {
+        if (!rec) return DB_BAD_ARGUMENT;
+        if (ReadOnly()) return DB_READ_ONLY;
+        if (topId) *topId = 0;
+        int rc = roots.AddRecord(*rec);
+        if (rc != DB_OK || !createTop) return rc;
+        CDBTreeRec top;
+        top.ROOT_ID = (*rec).*idMember;
+        top.NAME = rec->NAME;
+        rc = Tree()->AddRecord(0, top, true);
+        if (rc == DB_OK && topId) *topId = top.ID;
+        return rc;
+    }
+    // The root's top item with everything below it, then the root.
+    int deleteRoot(CDBTableBase& roots, std::int64_t rootId);
+    // Moves the item under the new parent in the new root; new root 0 makes
+    // it the top of a root of its own (the new parent must be 0 too), made
+    // from its old root under its name. The top item of a root that leaves
+    // it takes the root away.
+    template <class Roots, class RootRec>
+    int moveRootedTree(Roots& roots, std::int64_t RootRec::*idMember, std::int64_t id, std::int64_t newRootId,
+                       std::int64_t newParentId) {
+        if (ReadOnly()) return DB_READ_ONLY;
+        CDBTreeRec rec;
+        rec.ID = id;
+        int rc = Tree()->GetRecord(rec);
+        if (rc != DB_OK) return rc;
+        if ((rc = checkMoveTarget(id, newParentId)) != DB_OK) return rc;
+        const std::int64_t oldRootId = rec.ROOT_ID;
+        if (newRootId == 0) {
+            if (newParentId != 0) return DB_BAD_ARGUMENT;
+            RootRec root;
+            root.*idMember = oldRootId;
+            if ((rc = roots.GetRecord(root)) != DB_OK) return rc;
+            root.*idMember = 0;
+            root.NAME = rec.NAME;
+            if ((rc = roots.AddRecord(root)) != DB_OK) return rc;
+            newRootId = root.*idMember;
+        }
+        if ((rc = Tree()->MoveTree(id, newRootId, newParentId)) != DB_OK) return rc;
+        // A move within the root keeps it.
+        if (rec.PRNT_ID == 0 && newRootId != oldRootId) rc = roots.DeleteRecordByID(oldRootId);
+        return rc;
+    }
+
 private:
     // The ids of the selection, kept between status lists.
     std::unique_ptr<CDBTempIDTable> statusIds_;

@@ -11,6 +11,7 @@
 
 #include "catalog/api/db_catalog_work.h"
 #include "catalog/engine/db_codes.h"
+#include "catalog/engine/db_xml_document.h"
 #include "catalog/engine/db_update_notif.h"  // the notifications the tables post
 #include "catalog/tables/db_table_set.h"
 
@@ -94,6 +95,9 @@ private:
     // The folder a copy goes into (the target path without its last part),
     // made with its parents.
     int prepareTargetFolder(const std::string& target, std::string& folder);
+    // An exchange document of this catalog's version (1052 otherwise, and
+    // for a file that is missing or does not read).
+    int readDocument(const std::string& file, CXMLDocument& doc);
     // Runs the upkeep operation over the tables in turn; the first failure
     // ends it. The end is reported as step "%d,%s" with the closing text.
     int runPass(int step, IProgress* progress, const std::vector<CDBTableBase*>& tables,

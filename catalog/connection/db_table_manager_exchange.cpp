@@ -299,15 +299,20 @@ int CDBTableManager::ImportFromFolder(const std::string& folder, unsigned short 
     return rc;
 }
 
-int CDBTableManager::ImportFromXML(const std::string& file, unsigned, int createCategories, int createCollections,
-                                   const std::string& documents, const std::string& desktop,
-                                   const CDBFolderRootMap& rootMap, IProgress* progress) {
+int CDBTableManager::readDocument(const std::string& file, CXMLDocument& doc) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return DB_BAD_DOCUMENT;
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    CXMLDocument doc;
     std::string version;
     if (!ReadCatalogXml(bytes, doc) || GetVersionText(version) != DB_OK || doc.Version != version) return DB_BAD_DOCUMENT;
+    return DB_OK;
+}
+
+int CDBTableManager::ImportFromXML(const std::string& file, unsigned, int createCategories, int createCollections,
+                                   const std::string& documents, const std::string& desktop,
+                                   const CDBFolderRootMap& rootMap, IProgress* progress) {
+    CXMLDocument doc;
+    if (const int read = readDocument(file, doc); read != DB_OK) return read;
     if (auto* p = dynamic_cast<CDBProgress*>(progress))
         p->SetRange(0, static_cast<int>(doc.Keywords.size() + doc.Categories.size() + doc.FolderRoots.size() +
                                         doc.Assets.size()));
@@ -339,12 +344,8 @@ int CDBTableManager::GetFolderRootsFromCatalog(const std::string& folder, CDBFol
 }
 
 int CDBTableManager::GetFolderRootsFromXML(const std::string& file, CDBFolderRootList& roots) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return DB_BAD_DOCUMENT;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     CXMLDocument doc;
-    std::string version;
-    if (!ReadCatalogXml(bytes, doc) || GetVersionText(version) != DB_OK || doc.Version != version) return DB_BAD_DOCUMENT;
+    if (const int read = readDocument(file, doc); read != DB_OK) return read;
     std::vector<CDBFolderRootRec> entries, local;
     for (const CXMLFolderRoot& e : doc.FolderRoots) entries.push_back(RootOfEntry(e));
     CDBFolderRootTable::GetLocalRootsFromEntries(entries, local);

@@ -6,6 +6,7 @@
 #include "catalog/engine/db_record_debug.h"
 #include "catalog/memory/db_mtable_manager.h"
 #include "catalog/tables/db_default_lookup_items.h"
+#include "catalog/tables/db_lookup_list_table.h"
 #include "catalog/tables/db_new_catalog_fields.h"
 
 namespace cat {
@@ -25,12 +26,7 @@ std::string Trimmed(const std::string& s) {
 
 int CDBMLookupListTable::addList(const std::string& name, signed char keyHidden, signed char autoKey,
                                  std::int64_t& listId) {
-    CDBLookupListRec rec;
-    rec.NAME = name;
-    rec.KEY_NAME = name + "Key";
-    rec.VALUE_NAME = name + "Value";
-    rec.IS_KEY_HD = keyHidden;
-    rec.IS_KEY_AT = autoKey;
+    CDBLookupListRec rec = NamedLookupListRec(name, keyHidden, autoKey);
     const int rc = AddRecord(rec);
     if (rc == DB_OK) listId = rec.LUL_ID;
     return rc;

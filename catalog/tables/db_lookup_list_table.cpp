@@ -97,15 +97,20 @@ int CDBLookupListTable::addBuiltIn(const std::string& name, signed char keyHidde
         const int rc = Open(0);
         if (rc != DB_OK) return rc;
     }
+    CDBLookupListRec rec = NamedLookupListRec(name, keyHidden, autoKey);
+    const int rc = AddRecord(rec);
+    if (rc == DB_OK) id = rec.LUL_ID;
+    return rc;
+}
+
+CDBLookupListRec NamedLookupListRec(const std::string& name, signed char keyHidden, signed char autoKey) {
     CDBLookupListRec rec;
     rec.NAME = name;
     rec.KEY_NAME = name + "Key";
     rec.VALUE_NAME = name + "Value";
     rec.IS_KEY_HD = keyHidden;
     rec.IS_KEY_AT = autoKey;
-    const int rc = AddRecord(rec);
-    if (rc == DB_OK) id = rec.LUL_ID;
-    return rc;
+    return rec;
 }
 
 int CDBLookupListTable::AddImageTypeList(std::int64_t& id) { return addBuiltIn("ImageType", -1, -1, id); }

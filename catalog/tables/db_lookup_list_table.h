@@ -11,6 +11,10 @@
 
 namespace cat {
 
+// A lookup list of the name, its key and value named "<name>Key" and
+// "<name>Value".
+CDBLookupListRec NamedLookupListRec(const std::string& name, signed char keyHidden, signed char autoKey);
+
 class CDBLookupListItemTable;
 
 class CDBLookupListTable : public CDBCatalogTable {
