@@ -229,6 +229,10 @@ constexpr BuiltInString kEnglish[] = {
     {40453, "Morning"},
     {40454, "Evening"},
     {40455, "Both"},
+    // Conversion of older catalogs: its status text, and the name prefix of
+    // the old category root that is not carried over.
+    {40124, "Converting the catalog"},
+    {40456, "Temporary categories"},
     // Colour space (Adobe RGB), sensitivity type.
     {41589, "Adobe RGB"},
     {41617, "Sensitivity Type"},

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -208,38 +207,6 @@ public:
     }
     std::int64_t ID = 0, COL_ID = 0;
     CDBTimestamp TS = 0;
-};
-
-// A range of dates of a search: start and end (0 for an open end).
-struct CDBDateRangeRec {
-    virtual ~CDBDateRangeRec() = default;
-    CDBTimestamp Start = 0;
-    CDBTimestamp End = 0;
-};
-// Ranges keyed by their 1-based number.
-using CDBDateRangeList = CollectionClass<CDBDateRangeRec>;
-// Range i (1 to n) spans boundary i - 1 to boundary i; n + 1 boundaries.
-inline void MakeDateRangeList(const CDBTimestamp* boundaries, int boundaryCount, CDBDateRangeList& list) {
-    for (int i = 1; i < boundaryCount; ++i) {
-        auto range = std::make_unique<CDBDateRangeRec>();
-        range->Start = boundaries[i - 1];
-        range->End = boundaries[i];
-        (void)list.Add(i, std::move(range));
-    }
-}
-
-// One activity criterion of a search: the assets an activity touched in a
-// year and month.
-struct CDBActivityQueryRec {
-    virtual ~CDBActivityQueryRec() = default;
-    virtual void Copy(const CDBActivityQueryRec& other) {
-        Year = other.Year;
-        Month = other.Month;
-        ActivityID = other.ActivityID;
-    }
-    int Year = 0;
-    int Month = 0;
-    std::int64_t ActivityID = 0;
 };
 
 using CDBAssetTypeList = CollectionClass<CDBAssetTypeRec>;

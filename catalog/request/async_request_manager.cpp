@@ -84,9 +84,9 @@ unsigned CAsyncDatabaseRequestManager::send(int kind, CAssetDatabase* db, Prepar
 }
 
 unsigned CAsyncDatabaseRequestManager::AsyncGetAssetList(CAssetDatabase* db, AssetListProc proc, std::uint64_t user,
-                                                         const CDBAssetListCriteria& criteria) {
+                                                         const CDBSearchCriteria& criteria) {
     return send(MESSAGE_ASYNCGETASSETLIST, db, [&]() -> std::function<void()> {
-        auto query = std::make_shared<std::unique_ptr<CDBAssetListQuery>>(CDBAssetListQuery::Copy(criteria));
+        auto query = std::make_shared<std::unique_ptr<CDBSearchCriteria>>(std::make_unique<CDBSearchCriteria>(criteria));
         return [db, proc, user, query]() {
             if (db->Protocol()) db->Protocol()->AsyncGetAssetList(db, proc, user, std::move(*query));
         };

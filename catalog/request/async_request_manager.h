@@ -39,7 +39,7 @@ public:
     // request (the handle then belongs to it), 0 when the service does not
     // take it (the handle stays with the caller).
     unsigned AsyncGetAssetList(CAssetDatabase* db, AssetListProc proc, std::uint64_t user,
-                               const CDBAssetListCriteria& criteria);
+                               const CDBSearchCriteria& criteria);
     unsigned AsyncFullTextSearch(CAssetDatabase* db, AssetListProc proc, std::uint64_t user, const std::string& text,
                                  int options, const std::int64_t* fieldIds, std::int64_t fieldCount,
                                  std::uint64_t further);

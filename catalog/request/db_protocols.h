@@ -31,7 +31,7 @@
 #include "catalog/api/db_sync_device_interface.h"
 #include "catalog/api/db_thumbnail_interface.h"
 #include "catalog/connection/asset_database.h"
-#include "catalog/request/db_asset_query.h"
+#include "catalog/search/db_search_criteria.h"
 #include "catalog/request/db_request_records.h"
 #include "catalog/request/request_slots.h"
 
@@ -110,7 +110,7 @@ public:
     // by unique pointer.
     // 30, 31
     virtual void AsyncGetAssetList(CAssetDatabase* db, AssetListProc proc, std::uint64_t user,
-                                   std::unique_ptr<CDBAssetListQuery> query) {}
+                                   std::unique_ptr<CDBSearchCriteria> query) {}
     virtual void AsyncFullTextSearch(CAssetDatabase* db, AssetListProc proc, std::uint64_t user,
                                      std::unique_ptr<std::string> text, int options,
                                      std::unique_ptr<std::int64_t[]> fieldIds, std::int64_t fieldCount,

@@ -136,15 +136,14 @@ void deliverText(CNotificationHandlers* handler, const StartJob& start, bool emp
 }  // namespace
 
 void CLocalProtocols::AsyncGetAssetList(CAssetDatabase* db, AssetListProc proc, std::uint64_t user,
-                                        std::unique_ptr<CDBAssetListQuery> query) {
+                                        std::unique_ptr<CDBSearchCriteria> query) {
     NotificationDelivery delivery(handler_);
-    std::shared_ptr<CDBAssetListQuery> owned(std::move(query));
+    std::shared_ptr<CDBSearchCriteria> owned(std::move(query));
     const StartJob start = [&](CQueryHandle** job) -> unsigned {
         if (!owned) return REQUEST_NO_ENTRY;
         return startJob(*pool_, db, JOB_ASSET_LIST, false,
                         [owned](CDBConnection* c, CQueryResultQueue* queue) {
-                            if (CDBQueryInterface* q = c->GetQueryInterface())
-                                (void)RunAssetListQuery(*q, owned->Criteria(), nullptr, queue);
+                            (void)RunAssetListQuery(*c, *owned, nullptr, queue);
                         },
                         job);
     };

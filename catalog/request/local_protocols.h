@@ -34,7 +34,7 @@ public:
 #undef TOLVEX_OVERRIDE_REQUEST
 
     void AsyncGetAssetList(CAssetDatabase* db, AssetListProc proc, std::uint64_t user,
-                           std::unique_ptr<CDBAssetListQuery> query) override;
+                           std::unique_ptr<CDBSearchCriteria> query) override;
     void AsyncFullTextSearch(CAssetDatabase* db, AssetListProc proc, std::uint64_t user,
                              std::unique_ptr<std::string> text, int options, std::unique_ptr<std::int64_t[]> fieldIds,
                              std::int64_t fieldCount, std::uint64_t further) override;

@@ -140,8 +140,8 @@ unsigned ToStatusArray(const CDBItemStatusMap& map, StatusListEntry** out, std::
 // A deep copy of the record's field values (through their flat form).
 std::shared_ptr<CDBFieldValueRecMap> CopyFieldValues(const CDBFieldValueRecMap* values);
 
-// The asset list query through the connection's query interface.
-int RunAssetListQuery(CDBQueryInterface& query, const CDBAssetListCriteria& criteria, CDBAssetList* out,
+// The asset list of the criteria, searched on the connection's catalog.
+int RunAssetListQuery(CDBConnection& connection, const CDBSearchCriteria& criteria, CDBAssetList* out,
                       CQueryResultQueue* queue);
 
 inline std::string TextOf(const char* s) { return s ? std::string(s) : std::string(); }

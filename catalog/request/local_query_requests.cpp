@@ -2,6 +2,7 @@
 // browse information, memberships, statistics.
 #include "catalog/engine/catalog_strings.h"
 #include "catalog/request/local_protocols_impl.h"
+#include "catalog/search/db_asset_list_query.h"
 #include "platform/system/eventlog.h"
 
 namespace cat {
@@ -17,20 +18,17 @@ constexpr unsigned kSecondFlagFieldName = 40141;
 
 }  // namespace
 
-int RunAssetListQuery(CDBQueryInterface& query, const CDBAssetListCriteria& criteria, CDBAssetList* out,
+int RunAssetListQuery(CDBConnection& connection, const CDBSearchCriteria& criteria, CDBAssetList* out,
                       CQueryResultQueue* queue) {
-    (void)query;
-    (void)criteria;
-    (void)out;
-    sys::DebugOut("asset list query skipped: the catalog search engine is not built into this program yet\n");
-    if (queue) (void)queue->Push(nullptr, DB_NOT_IMPLEMENTED, 100);
-    return DB_NOT_IMPLEMENTED;
+    CDBConnectionCore* core = connection.Core();
+    if (!core) return DB_NOT_CONNECTED;
+    return cat::GetAssetList(*core, criteria, out, queue);
 }
 
-unsigned CLocalProtocols::GetAssetList(CAssetDatabase* db, const CDBAssetListCriteria* criteria, CDBAssetList* out) {
-    return run(db, kQuery, [&](Query& q) {
+unsigned CLocalProtocols::GetAssetList(CAssetDatabase* db, const CDBSearchCriteria* criteria, CDBAssetList* out) {
+    return runOn(db, [&](CDBConnection& c) {
         if (!criteria) return DB_BAD_ARGUMENT;
-        return RunAssetListQuery(q, *criteria, out, nullptr);
+        return RunAssetListQuery(c, *criteria, out, nullptr);
     });
 }
 
@@ -143,22 +141,18 @@ unsigned CLocalProtocols::GetFolderAssetsByFlagFields(CAssetDatabase* db, std::i
                                                       CDBAssetList* out) {
     return runOn(db, [&](CDBConnection& c) {
         CDBFieldSetInterface* fields = c.GetFieldSetInterface();
-        CDBQueryInterface* query = c.GetQueryInterface();
-        if (!fields || !query) return static_cast<int>(REQUEST_UNSUPPORTED);
+        if (!fields) return static_cast<int>(REQUEST_UNSUPPORTED);
         CDBFieldSetFieldRec first, second;
         if (fields->GetFieldSetFieldInfo(LoadCatalogString(kFirstFlagFieldName), &first) != DB_OK) first.FLD_SET_ID = 0;
         const int rc = fields->GetFieldSetFieldInfo(LoadCatalogString(kSecondFlagFieldName), &second);
         if (rc != DB_OK) return rc;
-        CDBQueryPhraseRec phrases[2];
-        phrases[0].Set(std::to_string(first.FLD_SET_ID), 1, "1");
-        phrases[1].Set(std::to_string(second.FLD_SET_ID), 2, "1");
-        CDBAssetListCriteria criteria;
-        criteria.FolderIDs = &folderId;
-        criteria.FolderCount = 1;
-        criteria.Phrases = phrases;
-        criteria.PhraseCount = 2;
-        criteria.SearchFlags = static_cast<std::uint32_t>(flags);
-        return RunAssetListQuery(*query, criteria, out, nullptr);
+        CDBSearchCriteria criteria;
+        criteria.FolderIDs.Add(folderId);
+        criteria.Phrases.resize(2);
+        criteria.Phrases[0].Set(std::to_string(first.FLD_SET_ID), PhraseOp::EQUALS, "1");
+        criteria.Phrases[1].Set(std::to_string(second.FLD_SET_ID), PhraseOp::DIFFERS, "1");
+        criteria.Flags = static_cast<unsigned>(flags);
+        return RunAssetListQuery(c, criteria, out, nullptr);
     });
 }
 

@@ -6,6 +6,7 @@
 
 #include "catalog/request/async_query_manager.h"
 #include "catalog/request/connection_manager.h"
+#include "catalog/convert/db_converters.h"
 #include "platform/system/eventlog.h"
 
 namespace cat {
@@ -31,7 +32,11 @@ constexpr int kFilesBesides = 512;
 
 }  // namespace
 
-CDatabaseRequestManager::CDatabaseRequestManager() { (void)kResolverInstalled; }
+CDatabaseRequestManager::CDatabaseRequestManager() {
+    (void)kResolverInstalled;
+    // Older catalogs are converted by the converters of this program.
+    RegisterCatalogConverters();
+}
 
 CDatabaseRequestManager::~CDatabaseRequestManager() = default;
 

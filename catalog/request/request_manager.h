@@ -68,7 +68,7 @@ public:
     // The progressive requests, run on a worker of the asynchronous manager;
     // the handle passes to the request when the answer is 513.
     unsigned AsyncGetAssetList(CAssetDatabase* db, AssetListProc proc, std::uint64_t user,
-                               const CDBAssetListCriteria& criteria) {
+                               const CDBSearchCriteria& criteria) {
         return async_.AsyncGetAssetList(db, proc, user, criteria);
     }
     unsigned AsyncFullTextSearch(CAssetDatabase* db, AssetListProc proc, std::uint64_t user, const std::string& text,

@@ -72,7 +72,7 @@
       (int metadata, int faces, CDBIDVector* a, CDBIDVector* b, CDBIDVector* c), (metadata, faces, a, b, c))         \
     R(206, SetImageTypeMap, (const std::map<std::string, std::int64_t>* map), (map))                                \
     /* queries */                                                                                                    \
-    R(32, GetAssetList, (const CDBAssetListCriteria* criteria, CDBAssetList* out), (criteria, out))                  \
+    R(32, GetAssetList, (const CDBSearchCriteria* criteria, CDBAssetList* out), (criteria, out))                  \
     R(33, GetAssetID, (std::int64_t folderId, const char* name, std::int64_t* id), (folderId, name, id))             \
     R(34, GetDateCount,                                                                                              \
       (std::int64_t dateField, std::int64_t secondField, int secondValue, std::int64_t unused1, int unused2,       \

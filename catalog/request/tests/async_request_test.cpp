@@ -136,18 +136,18 @@ TEST_F(AsyncRequestTest, TwoRunAtOnceAndAThirdCallerWaitsForAWorker) {
     EXPECT_EQ(static_cast<std::size_t>(kAssets), third.records);
 }
 
-TEST_F(AsyncRequestTest, RequestsWithoutAHandleAndTheListReportsWhatTheEngineAnswers) {
+TEST_F(AsyncRequestTest, RequestsWithoutAHandleAndAListOfOneFolder) {
     Seen seen;
     EXPECT_EQ(REQUEST_UNSUPPORTED, rm().AsyncFullTextSearch(nullptr, &Seen::Take, 0, "sea", 0, nullptr, 0, 0));
-    CDBAssetListCriteria criteria;
-    const std::int64_t folder = top;
-    criteria.FolderIDs = &folder;
-    criteria.FolderCount = 1;
+    CDBSearchCriteria criteria;
+    criteria.FolderIDs.Add(top);
     ASSERT_EQ(REQUEST_SUCCESS,
               rm().AsyncGetAssetList(handle(), &Seen::Take, reinterpret_cast<std::uint64_t>(&seen), criteria));
     waitFor(seen.done);
     ASSERT_FALSE(seen.codes.empty());
     EXPECT_EQ(1, seen.finished.back());
+    EXPECT_EQ(REQUEST_SUCCESS, seen.codes.back());
+    EXPECT_EQ(3u, seen.records);  // the top folder's three assets
     // A memory handle runs nothing and never calls back.
     Seen none;
     rm().Memory().AsyncGetAssetList(nullptr, &Seen::Take, reinterpret_cast<std::uint64_t>(&none), nullptr);

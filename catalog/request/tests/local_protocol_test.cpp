@@ -48,6 +48,7 @@ TEST_F(LocalProtocolTest, EveryFamilyAnswersThroughTheLocalProtocol) {
     CAssetDatabase* h = db.get();
     const std::int64_t missing = 987654;
     CDBAssetRec asset;
+    CDBAssetList found;
     std::uint64_t mask = AssetMask::DEFAULT_READ;
     std::int64_t id = 0;
     int flag = -1;
@@ -83,6 +84,15 @@ TEST_F(LocalProtocolTest, EveryFamilyAnswersThroughTheLocalProtocol) {
         {"GetAssetID", REQUEST_SUCCESS, [&] { return r.GetAssetID(h, top, "a1.jpg", &id); }},
         {"GetAssetIDList of nothing", REQUEST_SUCCESS, [&] { return r.GetAssetIDList(h, nullptr, 0, 1); }},
         {"GetMediaAssetCount", REQUEST_SUCCESS, [&] { return r.GetMediaAssetCount(h, &flag); }},
+        {"GetAssetList of the top folder", REQUEST_SUCCESS,
+         [&] {
+             CDBSearchCriteria criteria;
+             criteria.FolderIDs.Add(top);
+             const unsigned rc = r.GetAssetList(h, &criteria, &found);
+             return found.Count() == 3 ? rc : 0;
+         }},
+        {"GetAssetList without criteria", static_cast<unsigned>(DB_BAD_ARGUMENT),
+         [&] { return r.GetAssetList(h, nullptr, &found); }},
         // thumbnails
         {"GetThumbnailBatch of none", REQUEST_UNSUPPORTED, [&] { return r.GetThumbnailBatch(h, 1, &thumb, 0); }},
         {"AddThumbDefn", static_cast<unsigned>(DB_NOT_IMPLEMENTED), [&] { return r.AddThumbDefn(h, nullptr); }},
