@@ -297,6 +297,7 @@ constexpr BuiltInString kAssetColumnNames[] = {
     {41544, "Reserved Number 1"},
     {41545, "Reserved Number 2"},
     {41546, "Reserved Number 3"},
+    {41641, "Location Undone"},
 };
 
 std::atomic<CatalogStringLoader> g_loader{nullptr};
