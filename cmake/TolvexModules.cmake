@@ -4,10 +4,19 @@
 #       A static library. Headers are included from the repository root
 #       ("platform/system/text.h"). PIXEL pins floating point: -ffp-contract=off.
 #   tolvex_add_test(<name> SOURCES ... [DEPS ...] [LABELS unit|ui|peer|slow ...]
-#                   [TIMEOUT s] [NO_MAIN])
+#                   [TIMEOUT s] [NO_MAIN] [FAULT_TESTS <gtest filter>])
 #       A GoogleTest program; each TEST becomes a CTest test with the labels.
-#   tolvex_add_fuzzer(<name> SOURCES ... [DEPS ...])
-#       A libFuzzer program, built only when TOLVEX_FUZZ is on (clang).
+#       FAULT_TESTS names the tests that raise processor faults on purpose
+#       (null writes, division by zero...): they get the extra label `fault`,
+#       which the sanitizer run leaves out, since the sanitizers stop at the
+#       very fault the test provokes.
+#   tolvex_add_fuzzer(<name> SOURCES ... [DEPS ...] [SEEDS <folder>]
+#                     [SEED_GENERATOR <program> [arguments...]])
+#       A libFuzzer program, built only when TOLVEX_FUZZ is on (clang), and its
+#       seed corpus in <build>/fuzz-seeds/<name>: the small files of SEEDS (a
+#       folder beside the target) and those SEED_GENERATOR (a program of the
+#       module) writes into the folder given as its last argument. The target
+#       tolvex_fuzzers builds every fuzzer and its seeds.
 #   tolvex_add_bench(<name> SOURCES ... [DEPS ...])
 #       A Google Benchmark program in bench/.
 #   tolvex_seal_plugin(<target> <kind mask> [WORD <word>])
@@ -61,7 +70,7 @@ function(tolvex_add_module name)
 endfunction()
 
 function(tolvex_add_test name)
-  cmake_parse_arguments(T "NO_MAIN" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "NO_MAIN" "TIMEOUT;FAULT_TESTS" "SOURCES;DEPS;LABELS" ${ARGN})
   _tolvex_existing(T_SOURCES ${T_SOURCES})
   if(NOT T_LABELS)
     set(T_LABELS unit)
@@ -81,21 +90,55 @@ function(tolvex_add_test name)
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest)
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
-               ENVIRONMENT "TOLVEX_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+  set(env "TOLVEX_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+  if(NOT T_FAULT_TESTS)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "-${T_FAULT_TESTS}"
+      PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+    # A second label cannot travel through PROPERTIES (the list is flattened):
+    # a file of ours, read after the discovered tests, adds it.
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${T_FAULT_TESTS}" TEST_LIST ${name}_FAULT_TESTS
+      PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+    set(labels ${CMAKE_CURRENT_BINARY_DIR}/${name}_fault_labels.cmake)
+    file(WRITE ${labels} "if(${name}_FAULT_TESTS)\n"
+      "  set_tests_properties(\${${name}_FAULT_TESTS} PROPERTIES LABELS \"${T_LABELS};fault\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels})
+  endif()
 endfunction()
 
 function(tolvex_add_fuzzer name)
   if(NOT TOLVEX_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(F "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(F "" "SEEDS" "SOURCES;DEPS;SEED_GENERATOR" ${ARGN})
   add_executable(${name} ${F_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)
   target_link_libraries(${name} PRIVATE ${F_DEPS})
+
+  set(out ${CMAKE_BINARY_DIR}/fuzz-seeds/${name})
+  set(commands COMMAND ${CMAKE_COMMAND} -E rm -rf ${out} COMMAND ${CMAKE_COMMAND} -E make_directory ${out})
+  if(F_SEEDS)
+    list(APPEND commands COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_CURRENT_SOURCE_DIR}/${F_SEEDS} ${out})
+  endif()
+  set(generator)
+  if(F_SEED_GENERATOR)
+    list(POP_FRONT F_SEED_GENERATOR generator)
+    # The generator is built instrumented like everything here; its leaks
+    # (codec libraries' one-time allocations) are not the seeds' business.
+    list(APPEND commands COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+         $<TARGET_FILE:${generator}> ${F_SEED_GENERATOR} ${out})
+  endif()
+  add_custom_target(${name}_seeds ${commands} COMMENT "Seeds of ${name}" VERBATIM)
+  if(generator)
+    add_dependencies(${name}_seeds ${generator})
+  endif()
+  if(NOT TARGET tolvex_fuzzers)
+    add_custom_target(tolvex_fuzzers)
+  endif()
+  add_dependencies(tolvex_fuzzers ${name} ${name}_seeds)
 endfunction()
 
 function(tolvex_add_bench name)

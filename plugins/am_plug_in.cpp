@@ -150,7 +150,6 @@ bool AM_PlugIn::WideNote() const {
 
 std::int32_t AM_PlugIn::Describe() {
     auto* info = new apl::PlugInInfo{};
-    m_info = info;
     std::int32_t r;
     if (auto wide = Slot<apl::PfnGetPlugInInfoW>(m_wideSlot, E::GetPlugInInfo)) {
         const apl::PlugInInfo* src = nullptr;
@@ -165,17 +164,32 @@ std::int32_t AM_PlugIn::Describe() {
     } else {
         r = kAmMissingEntry;
     }
-    return r;
+    if (r != 0) {
+        FreeRecord(info);
+        return r;
+    }
+    m_info.Publish(info);
+    return 0;
 }
 
-void AM_PlugIn::FreeInfo() {
-    if (!m_info) return;
-    auto* formats = static_cast<apl::AMP_FormatInfoS*>(m_info->m_formats);
-    for (int i = 0; formats && i < m_info->m_formatCount; ++i) FreeFormatRecord(&formats[i]);
+void AM_PlugIn::FreeRecord(apl::PlugInInfo* info) {
+    if (!info) return;
+    auto* formats = static_cast<apl::AMP_FormatInfoS*>(info->m_formats);
+    for (int i = 0; formats && i < info->m_formatCount; ++i) FreeFormatRecord(&formats[i]);
     delete[] formats;
-    delete m_info;
-    m_info = nullptr;
+    delete info;
 }
+
+bool AM_PlugIn::SameRecord(const apl::PlugInInfo& a, const apl::PlugInInfo& b) {
+    if (!SameInfoHeader(a, b)) return false;
+    const auto* fa = static_cast<const apl::AMP_FormatInfoS*>(a.m_formats);
+    const auto* fb = static_cast<const apl::AMP_FormatInfoS*>(b.m_formats);
+    for (int i = 0; i < a.m_formatCount; ++i)
+        if (!SameFormatRecord(fa[i], fb[i])) return false;
+    return true;
+}
+
+void AM_PlugIn::FreeInfo() { m_info.Retire(); }
 
 std::u16string AM_PlugIn::NameOfRecord(const void* record, bool wide) const {
     if (wide) return RecordName(static_cast<const apl::PlugInInfo*>(record)->m_name, 40);
@@ -183,8 +197,9 @@ std::u16string AM_PlugIn::NameOfRecord(const void* record, bool wide) const {
 }
 
 const apl::AMP_FormatInfoS* AM_PlugIn::GetFormat(int index) const {
-    if (!m_info || index < 0 || index >= m_info->m_formatCount) return nullptr;
-    return static_cast<const apl::AMP_FormatInfoS*>(m_info->m_formats) + index;
+    const apl::PlugInInfo* info = m_info.Get();
+    if (!info || index < 0 || index >= info->m_formatCount) return nullptr;
+    return static_cast<const apl::AMP_FormatInfoS*>(info->m_formats) + index;
 }
 
 std::u16string AM_PlugIn::FormatShortName(int index) const {
@@ -277,7 +292,8 @@ std::int32_t AM_PlugIn::FileDecode(apl::ArchiveHandle archive, apl::AMP_FileInfo
 std::int32_t AM_PlugIn::FileDecodeStart(apl::ArchiveHandle archive, void* record, apl::AMP_FileInfoW* member,
                                         const apl::AMP_ExtractTarget* target) {
     // This plug-in's stepwise decoding is never used.
-    if (m_info && plugtext::FromFixed(m_info->m_name, 40) == kRefusedStepwiseName) return kAmRefused;
+    const apl::PlugInInfo* info = m_info.Get();
+    if (info && plugtext::FromFixed(info->m_name, 40) == kRefusedStepwiseName) return kAmRefused;
     if (const std::int32_t r = Ready(); r != 0) return r;
     if (auto ww = Slot<apl::PfnFileDecodeStartWW>(m_wideWide, E::FileDecodeStart))
         return Guard([&] { return ww(archive, record, member, target); });

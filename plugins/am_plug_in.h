@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/plugins/abi/archive_abi.h"
+#include "plugins/published_record.h"
 #include "plugins/table_plug_in.h"
 
 inline constexpr std::int32_t kAmUnavailable = -12;
@@ -58,10 +59,13 @@ public:
 
     PlugInKind Kind() const override { return kKindArchives; }
     void FreeInfo() override;
-    const apl::PlugInInfo* GetInfo() const override { return m_info; }
+    const apl::PlugInInfo* GetInfo() const override { return m_info.Get(); }
     std::u16string FormatShortName(int index) const override;
     const apl::AMP_FormatInfoS* GetFormat(int index) const;
-    int GetFormatCount() const { return m_info ? m_info->m_formatCount : 0; }
+    int GetFormatCount() const {
+        const apl::PlugInInfo* info = m_info.Get();
+        return info ? info->m_formatCount : 0;
+    }
 
     std::int32_t OpenArchive(const apl::AMP_OpenRequest* request, apl::ArchiveHandle* archive);
     std::int32_t CloseArchive(apl::ArchiveHandle archive, void* extra);
@@ -99,7 +103,7 @@ protected:
     bool RequiredPresent() const override;
     bool WideNote() const override;
     std::int32_t Describe() override;
-    bool HasInfo() const override { return m_info != nullptr; }
+    bool HasInfo() const override { return m_info.Get() != nullptr; }
     std::u16string NameOfRecord(const void* record, bool wide) const override;
 
 private:
@@ -108,7 +112,10 @@ private:
         return reinterpret_cast<Fn>(slots[static_cast<std::size_t>(e)]);
     }
 
-    apl::PlugInInfo* m_info = nullptr;
+    static void FreeRecord(apl::PlugInInfo* info);
+    static bool SameRecord(const apl::PlugInInfo& a, const apl::PlugInInfo& b);
+
+    PublishedRecord<apl::PlugInInfo> m_info{FreeRecord, SameRecord};
     // Single fields: two bridged calls at once on one plug-in overwrite each
     // other's pair.
     QuestionPair m_question;

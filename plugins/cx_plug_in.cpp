@@ -1,5 +1,6 @@
 #include "plugins/cx_plug_in.h"
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -73,7 +74,6 @@ bool CX_PlugIn::WideNote() const {
 
 std::int32_t CX_PlugIn::Describe() {
     auto* info = new apl::PlugInInfo{};
-    m_info = info;
     std::int32_t r;
     if (auto wide = reinterpret_cast<apl::PfnGetPlugInInfoW>(m_wideSlot[I(C::GetPlugInInfo)])) {
         const apl::PlugInInfo* src = nullptr;
@@ -88,15 +88,27 @@ std::int32_t CX_PlugIn::Describe() {
     } else {
         r = kCxMissingEntry;
     }
-    return r;
+    if (r != 0) {
+        FreeRecord(info);
+        return r;
+    }
+    m_info.Publish(info);
+    return 0;
 }
 
-void CX_PlugIn::FreeInfo() {
-    if (!m_info) return;
-    delete[] static_cast<apl::CXP_CommandInfo*>(m_info->m_formats);
-    delete m_info;
-    m_info = nullptr;
+void CX_PlugIn::FreeRecord(apl::PlugInInfo* info) {
+    if (!info) return;
+    delete[] static_cast<apl::CXP_CommandInfo*>(info->m_formats);
+    delete info;
 }
+
+bool CX_PlugIn::SameRecord(const apl::PlugInInfo& a, const apl::PlugInInfo& b) {
+    return SameInfoHeader(a, b) && SameFlatRecords(static_cast<const apl::CXP_CommandInfo*>(a.m_formats),
+                                                   static_cast<const apl::CXP_CommandInfo*>(b.m_formats),
+                                                   a.m_formatCount);
+}
+
+void CX_PlugIn::FreeInfo() { m_info.Retire(); }
 
 std::u16string CX_PlugIn::NameOfRecord(const void* record, bool wide) const {
     if (wide) return RecordName(static_cast<const apl::PlugInInfo*>(record)->m_name, 40);
@@ -106,8 +118,9 @@ std::u16string CX_PlugIn::NameOfRecord(const void* record, bool wide) const {
 std::u16string CX_PlugIn::GetInfoText(int column, int capacity) const { return NameColumnsOnly(*this, column, capacity); }
 
 const apl::CXP_CommandInfo* CX_PlugIn::GetCommand(int index) const {
-    if (!m_info || index < 0 || index >= m_info->m_formatCount) return nullptr;
-    return static_cast<const apl::CXP_CommandInfo*>(m_info->m_formats) + index;
+    const apl::PlugInInfo* info = m_info.Get();
+    if (!info || index < 0 || index >= info->m_formatCount) return nullptr;
+    return static_cast<const apl::CXP_CommandInfo*>(info->m_formats) + index;
 }
 
 std::int32_t CX_PlugIn::InvokeCommand(const apl::CXP_CommandRequest* request, std::uint32_t* result) {
@@ -141,7 +154,6 @@ bool PX_PlugIn::WideNote() const {
 std::int32_t PX_PlugIn::Describe() {
     auto* info = new apl::PXP_PlugInInfo{};
     info->m_size = 112;
-    m_info = info;
     const auto copy = [info](const auto* src) {
         if (!src || src->m_paneCount > kMaxRecords || (src->m_paneCount > 0 && !src->m_panes)) return false;
         info->m_size = src->m_size;
@@ -174,18 +186,35 @@ std::int32_t PX_PlugIn::Describe() {
     } else {
         r = kPxMissingEntry;
     }
-    return r;
+    if (r != 0) {
+        FreeRecord(info);
+        return r;
+    }
+    m_info.Publish(info);
+    return 0;
 }
 
-void PX_PlugIn::FreeInfo() {
-    if (!m_info) return;
-    for (int i = 0; m_info->m_panes && i < m_info->m_paneCount; ++i) delete m_info->m_panes[i];
-    delete[] m_info->m_panes;
-    delete m_info;
-    m_info = nullptr;
+void PX_PlugIn::FreeRecord(apl::PXP_PlugInInfo* info) {
+    if (!info) return;
+    for (int i = 0; info->m_panes && i < info->m_paneCount; ++i) delete info->m_panes[i];
+    delete[] info->m_panes;
+    delete info;
 }
 
-std::u16string PX_PlugIn::InfoName() const { return m_info ? plugtext::FromFixed(m_info->m_name, 40) : u""; }
+bool PX_PlugIn::SameRecord(const apl::PXP_PlugInInfo& a, const apl::PXP_PlugInInfo& b) {
+    // Everything before the pane array holds numbers and the name only.
+    if (std::memcmp(&a, &b, offsetof(apl::PXP_PlugInInfo, m_panes)) != 0) return false;
+    for (int i = 0; i < a.m_paneCount; ++i)
+        if (!SameFlatRecords(a.m_panes[i], b.m_panes[i], 1)) return false;
+    return true;
+}
+
+void PX_PlugIn::FreeInfo() { m_info.Retire(); }
+
+std::u16string PX_PlugIn::InfoName() const {
+    const apl::PXP_PlugInInfo* info = m_info.Get();
+    return info ? plugtext::FromFixed(info->m_name, 40) : u"";
+}
 
 std::u16string PX_PlugIn::NameOfRecord(const void* record, bool wide) const {
     if (wide) return RecordName(static_cast<const apl::PXP_PlugInInfo*>(record)->m_name, 40);
@@ -195,8 +224,9 @@ std::u16string PX_PlugIn::NameOfRecord(const void* record, bool wide) const {
 std::u16string PX_PlugIn::GetInfoText(int column, int capacity) const { return NameColumnsOnly(*this, column, capacity); }
 
 const apl::PXP_PaneInfo* PX_PlugIn::GetPane(int index) const {
-    if (!m_info || index < 0 || index >= m_info->m_paneCount) return nullptr;
-    return m_info->m_panes[index];
+    const apl::PXP_PlugInInfo* info = m_info.Get();
+    if (!info || index < 0 || index >= info->m_paneCount) return nullptr;
+    return info->m_panes[index];
 }
 
 std::int32_t PX_PlugIn::StartPane(apl::PXP_StartPaneInfo* info, bool wide) {

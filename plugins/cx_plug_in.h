@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/plugins/abi/command_abi.h"
+#include "plugins/published_record.h"
 #include "plugins/table_plug_in.h"
 
 inline constexpr std::int32_t kCxUnavailable = -11;
@@ -26,12 +27,15 @@ public:
 
     PlugInKind Kind() const override { return kKindCommands; }
     void FreeInfo() override;
-    const apl::PlugInInfo* GetInfo() const override { return m_info; }
+    const apl::PlugInInfo* GetInfo() const override { return m_info.Get(); }
     std::u16string GetInfoText(int column, int capacity) const override;
 
-    // The commands (m_info->m_formatCount of them); null outside.
+    // The commands (the record's m_formatCount of them); null outside.
     const apl::CXP_CommandInfo* GetCommand(int index) const;
-    int GetCommandCount() const { return m_info ? m_info->m_formatCount : 0; }
+    int GetCommandCount() const {
+        const apl::PlugInInfo* info = m_info.Get();
+        return info ? info->m_formatCount : 0;
+    }
     bool HasWideInterface() const { return IsWidePlugIn(); }
 
     std::int32_t InvokeCommand(const apl::CXP_CommandRequest* request, std::uint32_t* result);
@@ -41,12 +45,15 @@ protected:
     bool RequiredPresent() const override;
     bool WideNote() const override;
     std::int32_t Describe() override;
-    bool HasInfo() const override { return m_info != nullptr; }
+    bool HasInfo() const override { return m_info.Get() != nullptr; }
     std::u16string NameOfRecord(const void* record, bool wide) const override;
     bool KeepsErrorHandler() const override { return true; }
 
 private:
-    apl::PlugInInfo* m_info = nullptr;
+    static void FreeRecord(apl::PlugInInfo* info);
+    static bool SameRecord(const apl::PlugInInfo& a, const apl::PlugInInfo& b);
+
+    PublishedRecord<apl::PlugInInfo> m_info{FreeRecord, SameRecord};
 };
 
 class PX_PlugIn : public TablePlugIn {
@@ -59,12 +66,18 @@ public:
     PlugInKind Kind() const override { return kKindPanes; }
     void FreeInfo() override;
     std::u16string InfoName() const override;
-    int IconIndex() const override { return m_info ? m_info->m_iconIndex : -1; }
+    int IconIndex() const override {
+        const apl::PXP_PlugInInfo* info = m_info.Get();
+        return info ? info->m_iconIndex : -1;
+    }
     std::u16string GetInfoText(int column, int capacity) const override;
 
-    const apl::PXP_PlugInInfo* GetPaneInfo() const { return m_info; }
+    const apl::PXP_PlugInInfo* GetPaneInfo() const { return m_info.Get(); }
     const apl::PXP_PaneInfo* GetPane(int index) const;
-    int GetPaneCount() const { return m_info ? m_info->m_paneCount : 0; }
+    int GetPaneCount() const {
+        const apl::PXP_PlugInInfo* info = m_info.Get();
+        return info ? info->m_paneCount : 0;
+    }
     bool HasWideInterface() const { return IsWidePlugIn(); }
 
     // Calls only the form matching the record's call-back set: `wide` picks
@@ -77,11 +90,14 @@ protected:
     bool RequiredPresent() const override;
     bool WideNote() const override;
     std::int32_t Describe() override;
-    bool HasInfo() const override { return m_info != nullptr; }
+    bool HasInfo() const override { return m_info.Get() != nullptr; }
     std::u16string NameOfRecord(const void* record, bool wide) const override;
 
 private:
-    apl::PXP_PlugInInfo* m_info = nullptr;
+    static void FreeRecord(apl::PXP_PlugInInfo* info);
+    static bool SameRecord(const apl::PXP_PlugInInfo& a, const apl::PXP_PlugInInfo& b);
+
+    PublishedRecord<apl::PXP_PlugInInfo> m_info{FreeRecord, SameRecord};
 };
 
 // How the command host runs a command: holds the library loaded while it

@@ -1,5 +1,6 @@
 #include "plugins/dc_plug_in.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "platform/system/registry.h"
@@ -108,30 +109,39 @@ std::int32_t DC_PlugIn::Describe() {
     std::int32_t r = Guard([&] { return fn(&src); });
     if (r != 0) return r;
     if (!src || src->m_cameraCount > kMaxRecords || (src->m_cameraCount > 0 && !src->m_cameras)) return kDcMissingEntry;
-    m_info = new apl::DCP_PlugInInfo{};
-    std::memcpy(m_info, src, kInfoBlock);
-    m_info->m_name[39] = '\0';
+    auto* info = new apl::DCP_PlugInInfo{};
+    std::memcpy(info, src, kInfoBlock);
+    info->m_name[39] = '\0';
     const int n = src->m_cameraCount > 0 ? src->m_cameraCount : 0;
-    m_info->m_cameraCount = n;
+    info->m_cameraCount = n;
     if (n > 0) {
-        m_info->m_cameras = new apl::DCP_CameraInfo[static_cast<std::size_t>(n)]{};
+        info->m_cameras = new apl::DCP_CameraInfo[static_cast<std::size_t>(n)]{};
         for (int i = 0; i < n; ++i) {
-            std::memcpy(&m_info->m_cameras[i], &src->m_cameras[i], 48);
-            m_info->m_cameras[i].m_value48 = src->m_cameras[i].m_value48;
-            m_info->m_cameras[i].m_name[39] = '\0';
+            std::memcpy(&info->m_cameras[i], &src->m_cameras[i], 48);
+            info->m_cameras[i].m_value48 = src->m_cameras[i].m_value48;
+            info->m_cameras[i].m_name[39] = '\0';
         }
     }
+    m_info.Publish(info);
     return 0;
 }
 
-void DC_PlugIn::FreeInfo() {
-    if (!m_info) return;
-    delete[] m_info->m_cameras;
-    delete m_info;
-    m_info = nullptr;
+void DC_PlugIn::FreeRecord(apl::DCP_PlugInInfo* info) {
+    if (!info) return;
+    delete[] info->m_cameras;
+    delete info;
 }
 
-std::u16string DC_PlugIn::InfoName() const { return m_info ? RecordName(m_info->m_name, 40) : u""; }
+bool DC_PlugIn::SameRecord(const apl::DCP_PlugInInfo& a, const apl::DCP_PlugInInfo& b) {
+    return std::memcmp(&a, &b, kInfoBlock) == 0 && SameFlatRecords(a.m_cameras, b.m_cameras, a.m_cameraCount);
+}
+
+void DC_PlugIn::FreeInfo() { m_info.Retire(); }
+
+std::u16string DC_PlugIn::InfoName() const {
+    const apl::DCP_PlugInInfo* info = m_info.Get();
+    return info ? RecordName(info->m_name, 40) : u"";
+}
 
 std::u16string DC_PlugIn::NameOfRecord(const void* record, bool wide) const {
     if (wide) return RecordName(static_cast<const apl::DCP_PlugInInfoW*>(record)->m_name, 40);
@@ -141,8 +151,9 @@ std::u16string DC_PlugIn::NameOfRecord(const void* record, bool wide) const {
 std::u16string DC_PlugIn::GetInfoText(int column, int capacity) const { return NameColumnsOnly(*this, column, capacity); }
 
 const apl::DCP_CameraInfo* DC_PlugIn::GetCamera(int index) const {
-    if (!m_info || index < 0 || index >= m_info->m_cameraCount) return nullptr;
-    return &m_info->m_cameras[index];
+    const apl::DCP_PlugInInfo* info = m_info.Get();
+    if (!info || index < 0 || index >= info->m_cameraCount) return nullptr;
+    return &info->m_cameras[index];
 }
 
 std::int32_t DC_PlugIn::ShowPlugInDialog(apl::PlugInWindow owner) {
@@ -154,9 +165,10 @@ std::int32_t DC_PlugIn::SaveInfoToCache(sys::HANDLE key) {
     BlockWriter out;
     const CacheHeader header{m_priority, m_flags.load(), m_fileSize, m_fileTime, kCacheVersion};
     out.Add(&header, sizeof header);
-    if (m_info && (m_flags.load() & kPlugInDescribed)) {
-        out.Add(m_info, kInfoBlock);
-        for (int i = 0; i < m_info->m_cameraCount; ++i) out.Add(&m_info->m_cameras[i], sizeof(apl::DCP_CameraInfo));
+    const apl::DCP_PlugInInfo* info = m_info.Get();
+    if (info && (m_flags.load() & kPlugInDescribed)) {
+        out.Add(info, kInfoBlock);
+        for (int i = 0; i < info->m_cameraCount; ++i) out.Add(&info->m_cameras[i], sizeof(apl::DCP_CameraInfo));
     }
     const auto& bytes = out.Bytes();
     return sys::RegSetValueEx(static_cast<sys::HKEY>(key), m_path.c_str(), 0, sys::REG_BINARY, bytes.data(),
@@ -181,27 +193,30 @@ std::int32_t DC_PlugIn::LoadInfoFromCache(sys::HANDLE key) {
     if (header.fileSize != m_fileSize || header.fileTime.dwLowDateTime != m_fileTime.dwLowDateTime ||
         header.fileTime.dwHighDateTime != m_fileTime.dwHighDateTime || header.version < kCacheVersion)
         return 0;
-    FreeInfo();
     m_flags.store(header.flags);
-    if (header.flags & kPlugInDescribed) {
-        m_info = new apl::DCP_PlugInInfo{};
-        if (!in.Read(m_info, kInfoBlock) || m_info->m_cameraCount < 0 || m_info->m_cameraCount > kMaxRecords) {
-            FreeInfo();
-            return 0;
-        }
-        m_info->m_cameras = nullptr;
-        m_info->m_name[39] = '\0';
-        if (m_info->m_cameraCount > 0) {
-            m_info->m_cameras = new apl::DCP_CameraInfo[static_cast<std::size_t>(m_info->m_cameraCount)]{};
-            for (int i = 0; i < m_info->m_cameraCount; ++i) {
-                if (!in.Read(&m_info->m_cameras[i], sizeof(apl::DCP_CameraInfo))) {
-                    FreeInfo();
-                    return 0;
-                }
-                m_info->m_cameras[i].m_name[39] = '\0';
+    if (!(header.flags & kPlugInDescribed)) {
+        FreeInfo();
+        return 1;
+    }
+    // Read whole before it is published.
+    auto* info = new apl::DCP_PlugInInfo{};  // the block read leaves m_cameras null
+    bool complete = in.Read(info, kInfoBlock) && info->m_cameraCount >= 0 && info->m_cameraCount <= kMaxRecords;
+    if (complete) {
+        info->m_name[39] = '\0';
+        if (info->m_cameraCount > 0) {
+            info->m_cameras = new apl::DCP_CameraInfo[static_cast<std::size_t>(info->m_cameraCount)]{};
+            for (int i = 0; complete && i < info->m_cameraCount; ++i) {
+                complete = in.Read(&info->m_cameras[i], sizeof(apl::DCP_CameraInfo));
+                info->m_cameras[i].m_name[39] = '\0';
             }
         }
     }
+    if (!complete) {
+        FreeRecord(info);
+        FreeInfo();
+        return 0;
+    }
+    m_info.Publish(info);
     return 1;
 }
 
@@ -284,6 +299,19 @@ void FreeFilterParams(apl::IFP_FilterParams* p) {
     *p = apl::IFP_FilterParams{};
 }
 
+bool SameFilterParams(const apl::IFP_FilterParams& a, const apl::IFP_FilterParams& b) {
+    if (a.value0 != b.value0 || a.value4 != b.value4 || a.layoutType != b.layoutType ||
+        a.sliderCount != b.sliderCount || a.valueCount != b.valueCount || a.textCount != b.textCount ||
+        a.groupCount != b.groupCount || !SameFlatRecords(a.sliders, b.sliders, a.sliderCount) ||
+        !SameFlatRecords(a.values, b.values, a.valueCount) || !SameFlatRecords(a.texts, b.texts, a.textCount))
+        return false;
+    for (int i = 0; i < a.groupCount; ++i)
+        if (std::memcmp(&a.groups[i], &b.groups[i], offsetof(apl::IFP_GroupParam, items)) != 0 ||
+            !SameFlatRecords(a.groups[i].items, b.groups[i].items, a.groups[i].itemCount))
+            return false;
+    return true;
+}
+
 }  // namespace
 
 std::int32_t IF_PlugIn::Describe() {
@@ -293,13 +321,13 @@ std::int32_t IF_PlugIn::Describe() {
     std::int32_t r = Guard([&] { return fn(&src); });
     if (r != 0) return r;
     if (!src || src->filterCount > kMaxRecords || (src->filterCount > 0 && !src->filters)) return kIfMissingEntry;
-    m_info = new apl::IFP_PlugInInfo{};
-    m_info->value0 = src->value0;
-    m_info->id = src->id;
-    m_info->value20 = src->value20;
-    plugtext::CopyFixed(m_info->name, 40, RecordName(src->name, 40));
-    m_info->iconIndex = src->iconIndex;
-    m_info->filters = CopyArray(src->filters, src->filterCount, [](const apl::IFP_FilterEntry& a, apl::IFP_FilterEntry* b) {
+    auto* info = new apl::IFP_PlugInInfo{};
+    info->value0 = src->value0;
+    info->id = src->id;
+    info->value20 = src->value20;
+    plugtext::CopyFixed(info->name, 40, RecordName(src->name, 40));
+    info->iconIndex = src->iconIndex;
+    info->filters = CopyArray(src->filters, src->filterCount, [](const apl::IFP_FilterEntry& a, apl::IFP_FilterEntry* b) {
         b->value0 = a.value0;
         b->filterId = a.filterId;
         plugtext::CopyFixed(b->name, 40, RecordName(a.name, 40));
@@ -308,19 +336,33 @@ std::int32_t IF_PlugIn::Describe() {
         b->iconId = a.iconId;
         CopyFilterParams(a.params, &b->params);
     });
-    m_info->filterCount = m_info->filters ? src->filterCount : 0;
+    info->filterCount = info->filters ? src->filterCount : 0;
+    m_info.Publish(info);
     return 0;
 }
 
-void IF_PlugIn::FreeInfo() {
-    if (!m_info) return;
-    for (int i = 0; m_info->filters && i < m_info->filterCount; ++i) FreeFilterParams(&m_info->filters[i].params);
-    delete[] m_info->filters;
-    delete m_info;
-    m_info = nullptr;
+void IF_PlugIn::FreeRecord(apl::IFP_PlugInInfo* info) {
+    if (!info) return;
+    for (int i = 0; info->filters && i < info->filterCount; ++i) FreeFilterParams(&info->filters[i].params);
+    delete[] info->filters;
+    delete info;
 }
 
-std::u16string IF_PlugIn::InfoName() const { return m_info ? plugtext::FromFixed(m_info->name, 40) : u""; }
+bool IF_PlugIn::SameRecord(const apl::IFP_PlugInInfo& a, const apl::IFP_PlugInInfo& b) {
+    if (std::memcmp(&a, &b, offsetof(apl::IFP_PlugInInfo, filters)) != 0) return false;
+    for (int i = 0; i < a.filterCount; ++i)
+        if (std::memcmp(&a.filters[i], &b.filters[i], offsetof(apl::IFP_FilterEntry, params)) != 0 ||
+            !SameFilterParams(a.filters[i].params, b.filters[i].params))
+            return false;
+    return true;
+}
+
+void IF_PlugIn::FreeInfo() { m_info.Retire(); }
+
+std::u16string IF_PlugIn::InfoName() const {
+    const apl::IFP_PlugInInfo* info = m_info.Get();
+    return info ? plugtext::FromFixed(info->name, 40) : u"";
+}
 
 std::u16string IF_PlugIn::NameOfRecord(const void* record, bool) const {
     return RecordName(static_cast<const apl::IFP_PlugInInfo*>(record)->name, 40);
@@ -329,13 +371,15 @@ std::u16string IF_PlugIn::NameOfRecord(const void* record, bool) const {
 std::u16string IF_PlugIn::GetInfoText(int column, int capacity) const { return NameColumnsOnly(*this, column, capacity); }
 
 const apl::IFP_FilterEntry* IF_PlugIn::GetFilter(int index) const {
-    if (!m_info || index < 0 || index >= m_info->filterCount) return nullptr;
-    return &m_info->filters[index];
+    const apl::IFP_PlugInInfo* info = m_info.Get();
+    if (!info || index < 0 || index >= info->filterCount) return nullptr;
+    return &info->filters[index];
 }
 
 const apl::IFP_FilterEntry* IF_PlugIn::FindFilter(std::uint32_t filterId) const {
-    for (int i = 0; i < GetFilterCount(); ++i)
-        if (static_cast<std::uint32_t>(m_info->filters[i].filterId) == filterId) return &m_info->filters[i];
+    const apl::IFP_PlugInInfo* info = m_info.Get();
+    for (int i = 0; info && i < info->filterCount; ++i)
+        if (static_cast<std::uint32_t>(info->filters[i].filterId) == filterId) return &info->filters[i];
     return nullptr;
 }
 
@@ -352,9 +396,10 @@ std::int32_t IF_PlugIn::GetFilterParams(std::uint32_t filterId, const apl::IFP_F
 }
 
 std::vector<std::uint8_t> IF_PlugIn::GetFilterIcon(std::uint32_t filterId) const {
-    if (!m_info || !m_module) return {};
-    for (int i = 0; i < m_info->filterCount; ++i) {
-        const apl::IFP_FilterEntry& f = m_info->filters[i];
+    const apl::IFP_PlugInInfo* info = m_info.Get();
+    if (!info || !m_module) return {};
+    for (int i = 0; i < info->filterCount; ++i) {
+        const apl::IFP_FilterEntry& f = info->filters[i];
         if (static_cast<std::uint32_t>(f.filterId) == filterId && f.iconId != 0)
             return ReadPlugInIconById(m_path, static_cast<std::uint32_t>(f.iconId));
     }

@@ -12,6 +12,7 @@
 
 #include "platform/plugins/abi/camera_abi.h"
 #include "platform/plugins/abi/filter_abi.h"
+#include "plugins/published_record.h"
 #include "plugins/table_plug_in.h"
 
 inline constexpr std::int32_t kDcUnavailable = -7;
@@ -30,15 +31,21 @@ public:
     PlugInKind Kind() const override { return kKindCameras; }
     void FreeInfo() override;
     std::u16string InfoName() const override;
-    int IconIndex() const override { return m_info ? m_info->m_iconIndex : -1; }
+    int IconIndex() const override {
+        const apl::DCP_PlugInInfo* info = m_info.Get();
+        return info ? info->m_iconIndex : -1;
+    }
     std::u16string GetInfoText(int column, int capacity) const override;
     std::int32_t SaveInfoToCache(sys::HANDLE key) override;
     std::int32_t LoadInfoFromCache(sys::HANDLE key) override;
     // The settings dialog for no particular camera (-1).
     std::int32_t ShowPlugInDialog(apl::PlugInWindow owner) override;
 
-    const apl::DCP_PlugInInfo* GetCameraInfo() const { return m_info; }
-    int GetCameraCount() const { return m_info ? m_info->m_cameraCount : 0; }
+    const apl::DCP_PlugInInfo* GetCameraInfo() const { return m_info.Get(); }
+    int GetCameraCount() const {
+        const apl::DCP_PlugInInfo* info = m_info.Get();
+        return info ? info->m_cameraCount : 0;
+    }
     const apl::DCP_CameraInfo* GetCamera(int index) const;
 
 protected:
@@ -46,12 +53,15 @@ protected:
     bool WideNote() const override;
     std::int32_t Start() override;
     std::int32_t Describe() override;
-    bool HasInfo() const override { return m_info != nullptr; }
+    bool HasInfo() const override { return m_info.Get() != nullptr; }
     std::u16string NameOfRecord(const void* record, bool wide) const override;
     bool KeepsErrorHandler() const override { return true; }
 
 private:
-    apl::DCP_PlugInInfo* m_info = nullptr;
+    static void FreeRecord(apl::DCP_PlugInInfo* info);
+    static bool SameRecord(const apl::DCP_PlugInInfo& a, const apl::DCP_PlugInInfo& b);
+
+    PublishedRecord<apl::DCP_PlugInInfo> m_info{FreeRecord, SameRecord};
 };
 
 class IF_PlugIn : public TablePlugIn {
@@ -64,13 +74,19 @@ public:
     PlugInKind Kind() const override { return kKindFilters; }
     void FreeInfo() override;
     std::u16string InfoName() const override;
-    int IconIndex() const override { return m_info ? m_info->iconIndex : -1; }
+    int IconIndex() const override {
+        const apl::IFP_PlugInInfo* info = m_info.Get();
+        return info ? info->iconIndex : -1;
+    }
     std::u16string GetInfoText(int column, int capacity) const override;
     // The fault handling asks no filter plug-in how to react.
     std::int32_t CallErrorHandler(std::int32_t) override { return -1; }
 
-    const apl::IFP_PlugInInfo* GetFilterInfo() const { return m_info; }
-    int GetFilterCount() const { return m_info ? m_info->filterCount : 0; }
+    const apl::IFP_PlugInInfo* GetFilterInfo() const { return m_info.Get(); }
+    int GetFilterCount() const {
+        const apl::IFP_PlugInInfo* info = m_info.Get();
+        return info ? info->filterCount : 0;
+    }
     const apl::IFP_FilterEntry* GetFilter(int index) const;
     // The first filter with the id, or null.
     const apl::IFP_FilterEntry* FindFilter(std::uint32_t filterId) const;
@@ -93,9 +109,12 @@ protected:
     bool RequiredPresent() const override;
     bool WideNote() const override { return false; }
     std::int32_t Describe() override;
-    bool HasInfo() const override { return m_info != nullptr; }
+    bool HasInfo() const override { return m_info.Get() != nullptr; }
     std::u16string NameOfRecord(const void* record, bool wide) const override;
 
 private:
-    apl::IFP_PlugInInfo* m_info = nullptr;
+    static void FreeRecord(apl::IFP_PlugInInfo* info);
+    static bool SameRecord(const apl::IFP_PlugInInfo& a, const apl::IFP_PlugInInfo& b);
+
+    PublishedRecord<apl::IFP_PlugInInfo> m_info{FreeRecord, SameRecord};
 };

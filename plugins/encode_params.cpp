@@ -128,8 +128,9 @@ std::int32_t WriteMetadataListToFile(const std::string& path, std::int32_t mode,
             index = rawIndex;
         }
     }
-    if (!encoder || !encoder->GetFormat(index)) return kMetaNoEncoder;
-    const std::uint32_t formatId = encoder->GetFormat(index)->m_formatId;
+    const apl::IEP_FormatInfoS* format = encoder ? encoder->GetFormat(index) : nullptr;
+    if (!format) return kMetaNoEncoder;
+    const std::uint32_t formatId = format->m_formatId;
     for (int i = 0; i < items->GetCount(); ++i) {
         MetadataItemPtr item(items->GetItem(i));
         if (!encoder->IsMetadataKindSupported(formatId, *item->GetKind())) return kMetaKindNotSupported;

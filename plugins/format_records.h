@@ -3,17 +3,35 @@
 // duplicated (the narrow form converted), so that the copy owns everything.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <type_traits>
+
 #include "platform/plugins/abi/plugin_abi.h"
+#include "plugins/plugin_text.h"
 
 void CopyFormatRecord(const apl::FormatInfo& src, apl::FormatInfo* dst);
 void ConvertFormatRecord(const apl::FormatInfoA& src, apl::FormatInfo* dst);
 // Frees what a copy owns (the extension list and the text).
 void FreeFormatRecord(apl::FormatInfo* record);
 
-#include <cstddef>
-#include <string>
+// Whether two host copies hold the same values and texts.
+bool SameFormatRecord(const apl::FormatInfo& a, const apl::FormatInfo& b);
+// Whether two host information records agree on everything but their
+// format records (numbers, name, icon, format count).
+bool SameInfoHeader(const apl::PlugInInfo& a, const apl::PlugInInfo& b);
 
-#include "plugins/plugin_text.h"
+// Whether `count` records of a type without pointers or padding hold the
+// same bytes (the host's copies start zero-filled, so unused text tails
+// compare equal).
+template <class T>
+bool SameFlatRecords(const T* a, const T* b, int count) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    if (count <= 0) return true;
+    if (!a || !b) return a == b;
+    return std::memcmp(a, b, sizeof(T) * static_cast<std::size_t>(count)) == 0;
+}
 
 // The display name of a wide or narrow information record, as wide text.
 inline std::u16string RecordName(const char16_t* text, std::size_t capacity) {

@@ -119,17 +119,35 @@ std::int32_t ID_PlugIn::Load() {
         if (Present(Entry::ShowPlugInDialog)) add |= kPlugInHasDialog;
         if (Present(Entry::Help)) add |= kPlugInHasHelp;
         m_flags.fetch_or(add);
-        if (m_info) FreeInfo();
-    } else if (m_info) {
+        // The record is read anew from the started plug-in below.
+    } else if (m_info.Get()) {
         m_loaded = 1;
         return kLoadStatusOk;
     }
-    if (Describe() != 0 || !m_module) return fail(kLoadStatusNoInfo);
+    apl::PlugInInfo* info = nullptr;
+    const std::int32_t described = Describe(&info);
+    m_info.Publish(info);
+    if (described != 0 || !m_module) return fail(kLoadStatusNoInfo);
     m_loaded = 1;
     return kLoadStatusOk;
 }
 
-std::int32_t ID_PlugIn::Describe() {
+// Whether two host records describe the plug-in alike.
+bool ID_PlugIn::SameRecord(const apl::PlugInInfo& a, const apl::PlugInInfo& b) {
+    if (!SameInfoHeader(a, b)) return false;
+    const auto* fa = static_cast<const apl::IDP_FormatInfoS*>(a.m_formats);
+    const auto* fb = static_cast<const apl::IDP_FormatInfoS*>(b.m_formats);
+    for (int i = 0; i < a.m_formatCount; ++i) {
+        if (!SameFormatRecord(fa[i].m_format, fb[i].m_format) ||
+            fa[i].m_metadataKindCount != fb[i].m_metadataKindCount ||
+            !SameFlatRecords(fa[i].m_metadataKinds, fb[i].m_metadataKinds, fa[i].m_metadataKindCount))
+            return false;
+    }
+    return true;
+}
+
+std::int32_t ID_PlugIn::Describe(apl::PlugInInfo** out) {
+    *out = nullptr;
     std::int32_t r;
     auto* info = new apl::PlugInInfo{};
     if (auto wide = As<apl::PfnGetPlugInInfoW>(m_wideSlot[Index(Entry::GetPlugInInfo)])) {
@@ -143,20 +161,20 @@ std::int32_t ID_PlugIn::Describe() {
     } else {
         r = kIdMissingEntry;
     }
-    m_info = info;
     if (r != 0) {
-        FreeInfo();
+        FreeRecord(info);
         return r;
     }
+    *out = info;
     // The metadata kinds of every format, while no call fails.
     if (auto kinds = As<apl::PfnGetSupportedMetadata>(m_wideSlot[Index(Entry::GetSupportedMetadata)])) {
-        auto* formats = static_cast<apl::IDP_FormatInfoS*>(m_info->m_formats);
-        for (int i = 0; i < m_info->m_formatCount; ++i) {
+        auto* formats = static_cast<apl::IDP_FormatInfoS*>(info->m_formats);
+        for (int i = 0; i < info->m_formatCount; ++i) {
             std::int32_t count = 0;
             const sys::GUID* array = nullptr;
             const std::uint32_t id = formats[i].m_format.m_formatId;
             r = Guard(nullptr, kIdFault, [&] { return kinds(id, &count, &array); });
-            if (r != 0) return r;  // the record stays until the next load replaces it
+            if (r != 0) return r;  // the record is kept as far as it got
             if (count > 0 && count <= kMaxKinds && array) {
                 formats[i].m_metadataKinds = new sys::GUID[static_cast<std::size_t>(count)];
                 std::memcpy(formats[i].m_metadataKinds, array, sizeof(sys::GUID) * static_cast<std::size_t>(count));
@@ -167,17 +185,18 @@ std::int32_t ID_PlugIn::Describe() {
     return 0;
 }
 
-void ID_PlugIn::FreeInfo() {
-    if (!m_info) return;
-    auto* formats = static_cast<apl::IDP_FormatInfoS*>(m_info->m_formats);
-    for (int i = 0; formats && i < m_info->m_formatCount; ++i) {
+void ID_PlugIn::FreeRecord(apl::PlugInInfo* info) {
+    if (!info) return;
+    auto* formats = static_cast<apl::IDP_FormatInfoS*>(info->m_formats);
+    for (int i = 0; formats && i < info->m_formatCount; ++i) {
         FreeFormatRecord(&formats[i].m_format);
         delete[] formats[i].m_metadataKinds;
     }
     delete[] formats;
-    delete m_info;
-    m_info = nullptr;
+    delete info;
 }
+
+void ID_PlugIn::FreeInfo() { m_info.Retire(); }
 
 void ID_PlugIn::Unload() {
     if (m_module && IsEnabled()) {
@@ -188,8 +207,9 @@ void ID_PlugIn::Unload() {
 }
 
 const apl::IDP_FormatInfoS* ID_PlugIn::GetFormat(int index) const {
-    if (!m_info || index < 0 || index >= m_info->m_formatCount) return nullptr;
-    return static_cast<const apl::IDP_FormatInfoS*>(m_info->m_formats) + index;
+    const apl::PlugInInfo* info = m_info.Get();
+    if (!info || index < 0 || index >= info->m_formatCount) return nullptr;
+    return static_cast<const apl::IDP_FormatInfoS*>(info->m_formats) + index;
 }
 
 std::u16string ID_PlugIn::FormatShortName(int index) const {
@@ -198,25 +218,32 @@ std::u16string ID_PlugIn::FormatShortName(int index) const {
 }
 
 std::u16string ID_PlugIn::GetPlugInName() {
-    if (m_info) return plugtext::FromFixed(m_info->m_name, 40);
+    if (const apl::PlugInInfo* info = m_info.Get()) return plugtext::FromFixed(info->m_name, 40);
     if (Ready() != 0) return {};
-    std::u16string name;
+    // The plug-in's record is read inside the guard into plain arrays; the
+    // host's strings are made from them afterwards, outside the frames a
+    // fault would leave without unwinding.
     if (auto wide = As<apl::PfnGetPlugInInfoW>(m_wideSlot[Index(Entry::GetPlugInInfo)])) {
-        Guard(nullptr, kIdFault, [&] {
+        char16_t fixed[40] = {};
+        const std::int32_t r = Guard(nullptr, kIdFault, [&] {
             const apl::PlugInInfo* p = nullptr;
-            const std::int32_t r = wide(&p);
-            if (r == 0 && p) name = plugtext::FromFixed(p->m_name, 40);
-            return r;
+            const std::int32_t got = wide(&p);
+            if (got == 0 && p) std::memcpy(fixed, p->m_name, sizeof fixed);
+            return got;
         });
-    } else if (auto narrow = As<apl::PfnGetPlugInInfoA>(m_narrow[Index(Entry::GetPlugInInfo)])) {
-        Guard(nullptr, kIdFault, [&] {
-            const apl::PlugInInfoA* p = nullptr;
-            const std::int32_t r = narrow(&p);
-            if (r == 0 && p) name = plugtext::ToWide(plugtext::FromFixed(p->m_name, 40));
-            return r;
-        });
+        return r == 0 ? plugtext::FromFixed(fixed, 40) : std::u16string();
     }
-    return name;
+    if (auto narrow = As<apl::PfnGetPlugInInfoA>(m_narrow[Index(Entry::GetPlugInInfo)])) {
+        char fixed[40] = {};
+        const std::int32_t r = Guard(nullptr, kIdFault, [&] {
+            const apl::PlugInInfoA* p = nullptr;
+            const std::int32_t got = narrow(&p);
+            if (got == 0 && p) std::memcpy(fixed, p->m_name, sizeof fixed);
+            return got;
+        });
+        return r == 0 ? plugtext::ToWide(plugtext::FromFixed(fixed, 40)) : std::u16string();
+    }
+    return {};
 }
 
 std::int32_t ID_PlugIn::CallErrorHandler(std::int32_t quiet) {
@@ -358,15 +385,14 @@ std::int32_t ID_PlugIn::GetColorProfile(apl::ImageHandle image, const apl::Color
     auto wide = As<apl::PfnGetColorProfileW>(m_wideSlot[Index(Entry::GetColorProfile)]);
     auto narrow = As<apl::PfnGetColorProfileA>(m_narrow[Index(Entry::GetColorProfile)]);
     if (!wide && !narrow) return kIdMissingEntry;
-    return Guard(image, kIdOpenFault, [&] {
-        if (wide) return wide(image, request);
-        apl::ColorProfileRequestA a{};
-        a.value0 = request->value0;
-        a.value1 = request->value1;
-        std::string path = plugtext::ToNarrow(request->path);
-        a.path = path.c_str();
-        return narrow(image, &a);
-    });
+    // What the host owns is made before the guarded call: a fault leaves the
+    // call's frames without unwinding them.
+    const std::string path = wide ? std::string() : plugtext::ToNarrow(request->path);
+    apl::ColorProfileRequestA a{};
+    a.value0 = request->value0;
+    a.value1 = request->value1;
+    a.path = path.c_str();
+    return Guard(image, kIdOpenFault, [&] { return wide ? wide(image, request) : narrow(image, &a); });
 }
 
 std::int32_t ID_PlugIn::GetMetadataList(apl::ImageHandle image, std::int32_t page, std::int32_t value,

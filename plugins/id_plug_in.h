@@ -5,9 +5,9 @@
 
 #include <cstdint>
 #include <string>
-
 #include "platform/plugins/abi/decoder_abi.h"
 #include "plugins/plug_in.h"
+#include "plugins/published_record.h"
 
 // The decoder kind's host codes.
 inline constexpr std::int32_t kIdUnavailable = -14;
@@ -32,7 +32,7 @@ public:
     std::int32_t ShowPlugInDialog(apl::PlugInWindow owner) override;
     std::int32_t Help(apl::PlugInWindow owner, std::int32_t a, std::int32_t b) override;
     void FreeInfo() override;
-    const apl::PlugInInfo* GetInfo() const override { return m_info; }
+    const apl::PlugInInfo* GetInfo() const override { return m_info.Get(); }
     std::u16string FormatShortName(int index) const override;
     std::int32_t CallErrorHandler(std::int32_t quiet) override;
     bool HasErrorHandler() const override { return Present(Entry::ErrorHandler); }
@@ -40,7 +40,10 @@ public:
 
     // The host's copies of the format records (m_info->m_formatCount of them).
     const apl::IDP_FormatInfoS* GetFormat(int index) const;
-    int GetFormatCount() const { return m_info ? m_info->m_formatCount : 0; }
+    int GetFormatCount() const {
+        const apl::PlugInInfo* info = m_info.Get();
+        return info ? info->m_formatCount : 0;
+    }
     // Whether the plug-in exports the wide essentials (host name queries only).
     bool IsWidePlugIn() const { return m_wide; }
 
@@ -84,10 +87,15 @@ private:
     // `faultImage` and answers kIdFault); kIdMissingEntry when it has none.
     template <class Fn, class... Args>
     std::int32_t CallWide(Entry entry, apl::ImageHandle faultImage, Args... args);
-    std::int32_t Describe();
+    // Reads the plug-in's description into a new record (null on failure).
+    std::int32_t Describe(apl::PlugInInfo** out);
+    static void FreeRecord(apl::PlugInInfo* info);
+    static bool SameRecord(const apl::PlugInInfo& a, const apl::PlugInInfo& b);
 
     void* m_narrow[static_cast<int>(apl::DecoderEntry::Count)] = {};
     void* m_wideSlot[static_cast<int>(apl::DecoderEntry::Count)] = {};
     bool m_wide = false;
-    apl::PlugInInfo* m_info = nullptr;
+    // The description other threads read without the lock: a load publishes
+    // the record it reads, and FreeInfo only retires it.
+    PublishedRecord<apl::PlugInInfo> m_info{FreeRecord, SameRecord};
 };

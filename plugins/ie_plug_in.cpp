@@ -136,7 +136,6 @@ bool IE_PlugIn::WideNote() const {
 std::int32_t IE_PlugIn::Describe() {
     std::int32_t r;
     auto* info = new apl::PlugInInfo{};
-    m_info = info;
     if (auto wide = As<apl::PfnGetPlugInInfoW>(m_wideSlot[I(E::GetPlugInInfo)])) {
         const apl::PlugInInfo* src = nullptr;
         r = Guard([&] { return wide(&src); });
@@ -150,15 +149,27 @@ std::int32_t IE_PlugIn::Describe() {
     } else {
         r = kIeMissingEntry;
     }
-    return r;
+    if (r != 0) {
+        FreeRecord(info);
+        return r;
+    }
+    m_info.Publish(info);
+    return 0;
 }
 
-void IE_PlugIn::FreeInfo() {
-    if (!m_info) return;
-    delete[] static_cast<apl::IEP_FormatInfoS*>(m_info->m_formats);
-    delete m_info;
-    m_info = nullptr;
+void IE_PlugIn::FreeRecord(apl::PlugInInfo* info) {
+    if (!info) return;
+    delete[] static_cast<apl::IEP_FormatInfoS*>(info->m_formats);
+    delete info;
 }
+
+bool IE_PlugIn::SameRecord(const apl::PlugInInfo& a, const apl::PlugInInfo& b) {
+    return SameInfoHeader(a, b) && SameFlatRecords(static_cast<const apl::IEP_FormatInfoS*>(a.m_formats),
+                                                   static_cast<const apl::IEP_FormatInfoS*>(b.m_formats),
+                                                   a.m_formatCount);
+}
+
+void IE_PlugIn::FreeInfo() { m_info.Retire(); }
 
 std::u16string IE_PlugIn::NameOfRecord(const void* record, bool wide) const {
     if (wide) return RecordName(static_cast<const apl::PlugInInfo*>(record)->m_name, 40);
@@ -166,8 +177,9 @@ std::u16string IE_PlugIn::NameOfRecord(const void* record, bool wide) const {
 }
 
 const apl::IEP_FormatInfoS* IE_PlugIn::GetFormat(int index) const {
-    if (!m_info || index < 0 || index >= m_info->m_formatCount) return nullptr;
-    return static_cast<const apl::IEP_FormatInfoS*>(m_info->m_formats) + index;
+    const apl::PlugInInfo* info = m_info.Get();
+    if (!info || index < 0 || index >= info->m_formatCount) return nullptr;
+    return static_cast<const apl::IEP_FormatInfoS*>(info->m_formats) + index;
 }
 
 std::u16string IE_PlugIn::FormatShortName(int index) const {
@@ -353,9 +365,10 @@ std::int32_t QueryNativeMetadataSupport(const std::string& path, const sys::GUID
     // A raw file with a TIFF extension is treated as raw.
     if (sys::LowerCase(ext).find("tif") != std::string::npos && OpensAsRaw(path))
         encoder = manager.FindEncoderForExtension("cr2", &index);
-    if (!encoder || !encoder->GetFormat(index)) return 0;
+    const apl::IEP_FormatInfoS* format = encoder ? encoder->GetFormat(index) : nullptr;
+    if (!format) return 0;
     if (isSpecial && (IsDngEncoderFile(encoder) || IsRawDecoderFile(encoder))) *isSpecial = 1;
-    const std::uint32_t formatId = encoder->GetFormat(index)->m_formatId;
+    const std::uint32_t formatId = format->m_formatId;
     if (native) {
         std::int32_t n = 0;
         const sys::GUID* written = nullptr;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/plugins/abi/encoder_abi.h"
+#include "plugins/published_record.h"
 #include "plugins/table_plug_in.h"
 
 inline constexpr std::int32_t kIeUnavailable = -12;
@@ -26,12 +27,15 @@ public:
 
     PlugInKind Kind() const override { return kKindEncoders; }
     void FreeInfo() override;
-    const apl::PlugInInfo* GetInfo() const override { return m_info; }
+    const apl::PlugInInfo* GetInfo() const override { return m_info.Get(); }
     std::u16string FormatShortName(int index) const override;
     std::u16string GetInfoText(int column, int capacity) const override;
 
     const apl::IEP_FormatInfoS* GetFormat(int index) const;
-    int GetFormatCount() const { return m_info ? m_info->m_formatCount : 0; }
+    int GetFormatCount() const {
+        const apl::PlugInInfo* info = m_info.Get();
+        return info ? info->m_formatCount : 0;
+    }
     std::int32_t IncludesLayered() const { return m_includeLayered; }
 
     std::int32_t ImageEncode(const apl::EncodeTarget* target, const void* params, const apl::EncodeOptions* options,
@@ -66,11 +70,14 @@ protected:
     bool RequiredPresent() const override;
     bool WideNote() const override;
     std::int32_t Describe() override;
-    bool HasInfo() const override { return m_info != nullptr; }
+    bool HasInfo() const override { return m_info.Get() != nullptr; }
     std::u16string NameOfRecord(const void* record, bool wide) const override;
 
 private:
-    apl::PlugInInfo* m_info = nullptr;
+    static void FreeRecord(apl::PlugInInfo* info);
+    static bool SameRecord(const apl::PlugInInfo& a, const apl::PlugInInfo& b);
+
+    PublishedRecord<apl::PlugInInfo> m_info{FreeRecord, SameRecord};
     std::int32_t m_includeLayered;
 };
 

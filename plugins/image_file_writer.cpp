@@ -571,8 +571,7 @@ void GetEncoderFormats(std::vector<const apl::IEP_FormatInfoS*>* out, int includ
     out->clear();
     for (IE_PlugIn* e : PlugInManager().GetEncoderList(false)) {
         if (!e->IsEnabled() || !e->GetInfo() || IsDngEncoderFile(e)) continue;
-        for (int i = 0; i < e->GetFormatCount(); ++i) {
-            const apl::IEP_FormatInfoS* f = e->GetFormat(i);
+        for (int i = 0; const apl::IEP_FormatInfoS* f = e->GetFormat(i); ++i) {
             if (f->m_formatId == kLayeredFormatId && !includeLayered) continue;
             const bool listed = std::any_of(out->begin(), out->end(),
                                             [f](const apl::IEP_FormatInfoS* o) { return o->m_formatId == f->m_formatId; });

@@ -97,8 +97,8 @@ std::string Image::FormatImageInfoText(const std::string* sourcePath, std::uint3
         for (ID_PlugIn* d : PlugInManager().GetDecoders()) {
             const std::string file = d->FileName();
             if (!sys::EqualsNoCase(file, "ID_Media.apl") && !sys::EqualsNoCase(file, "ID_Media2.apl")) continue;
-            for (int i = 0; i < d->GetFormatCount(); ++i)
-                if (d->GetFormat(i)->m_format.m_formatId == formatId) sizePart = false;
+            for (int i = 0; const apl::IDP_FormatInfoS* f = d->GetFormat(i); ++i)
+                if (f->m_format.m_formatId == formatId) sizePart = false;
         }
     }
     if (sizePart && (width == 0 || height == 0)) return text;

@@ -20,8 +20,8 @@ bool UsableArchiver(const AM_PlugIn* a) { return a->IsEnabled() && a->GetInfo() 
 
 // The archiver's format whose extension list holds `extension`; -1 when none.
 int ArchiverFormatFor(const AM_PlugIn* a, std::u16string_view extension) {
-    for (int i = 0; i < a->GetFormatCount(); ++i)
-        for (const auto& e : plugtext::SplitList(a->GetFormat(i)->m_extensions))
+    for (int i = 0; const apl::AMP_FormatInfoS* f = a->GetFormat(i); ++i)
+        for (const auto& e : plugtext::SplitList(f->m_extensions))
             if (sys::EqualsNoCase(std::u16string_view(e), extension)) return i;
     return -1;
 }
@@ -46,8 +46,8 @@ IE_PlugIn* CPlugInManager::FindEncoder(std::uint32_t formatId, int* index) {
     if (formatId == kLayeredFormatId && !layeredFormatEnabled) return nullptr;
     for (IE_PlugIn* e : GetEncoders()) {
         if (!UsableEncoder(e)) continue;
-        for (int i = 0; i < e->GetFormatCount(); ++i) {
-            if (e->GetFormat(i)->m_formatId != formatId) continue;
+        for (int i = 0; const apl::IEP_FormatInfoS* f = e->GetFormat(i); ++i) {
+            if (f->m_formatId != formatId) continue;
             // Encoders that fail to load are passed over.
             if (e->Load() != kLoadStatusOk) break;
             if (index) *index = i;
@@ -66,8 +66,8 @@ IE_PlugIn* CPlugInManager::FindEncoderForExtension(const std::string& extension,
     // Extensions no decoder lists: the encoders' own, enabled or not.
     const std::u16string wide = plugtext::ToWide(std::string_view(extension));
     for (IE_PlugIn* e : GetEncoders()) {
-        for (int i = 0; e->GetInfo() && i < e->GetFormatCount(); ++i) {
-            if (!sys::EqualsNoCase(std::u16string_view(plugtext::FromFixed(e->GetFormat(i)->m_extension, 8)),
+        for (int i = 0; const apl::IEP_FormatInfoS* f = e->GetFormat(i); ++i) {
+            if (!sys::EqualsNoCase(std::u16string_view(plugtext::FromFixed(f->m_extension, 8)),
                                    std::u16string_view(wide)))
                 continue;
             if (e->Load() != kLoadStatusOk) continue;
@@ -81,8 +81,7 @@ IE_PlugIn* CPlugInManager::FindEncoderForExtension(const std::string& extension,
 bool CPlugInManager::GetEncoderExtension(std::uint32_t formatId, std::string* out) {
     if (!out) return false;
     for (IE_PlugIn* e : GetEncoders()) {
-        for (int i = 0; e->GetInfo() && i < e->GetFormatCount(); ++i) {
-            const apl::IEP_FormatInfoS* f = e->GetFormat(i);
+        for (int i = 0; const apl::IEP_FormatInfoS* f = e->GetFormat(i); ++i) {
             if (f->m_formatId != formatId) continue;
             *out = sys::LowerCase(plugtext::ToNarrow(plugtext::FromFixed(f->m_extension, 8)));
             return true;
@@ -97,8 +96,7 @@ int CPlugInManager::BuildSaveFilter(std::u16string* out, std::uint32_t selectId,
     for (IE_PlugIn* e : GetEncoders()) {
         if (!UsableEncoder(e)) continue;
         if (IsRawDecoderFile(e) && !(options & 0x4)) continue;
-        for (int i = 0; i < e->GetFormatCount(); ++i) {
-            const apl::IEP_FormatInfoS* f = e->GetFormat(i);
+        for (int i = 0; const apl::IEP_FormatInfoS* f = e->GetFormat(i); ++i) {
             const std::u16string shortName = plugtext::FromFixed(f->m_shortName, 8);
             if (shortName == u"DNG" && !(options & 0x2)) continue;
             if (shortName == u"QELC" && !(options & 0x10)) continue;
@@ -173,8 +171,8 @@ bool CPlugInManager::IsArchiveFile(const std::string& path) {
 DC_PlugIn* CPlugInManager::FindCameraPlugIn(const std::string& modelName, int* index) {
     for (DC_PlugIn* c : GetCameraPlugIns()) {
         if (!c->IsEnabled() || !c->GetCameraInfo()) continue;
-        for (int i = 0; i < c->GetCameraCount(); ++i) {
-            if (!sys::EqualsNoCase(std::string_view(c->GetCamera(i)->m_name), modelName)) continue;
+        for (int i = 0; const apl::DCP_CameraInfo* camera = c->GetCamera(i); ++i) {
+            if (!sys::EqualsNoCase(std::string_view(camera->m_name), modelName)) continue;
             if (index) *index = i;
             return c;
         }

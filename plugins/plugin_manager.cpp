@@ -519,8 +519,8 @@ void CPlugInManager::StoreInfoCache(std::int32_t kinds) {
 ID_PlugIn* CPlugInManager::FindDecoder(std::uint32_t formatId, int* index) {
     for (ID_PlugIn* d : GetDecoders()) {
         if (!Usable(d)) continue;
-        for (int i = 0; i < d->GetFormatCount(); ++i) {
-            if (d->GetFormat(i)->m_format.m_formatId == formatId) {
+        for (int i = 0; const apl::IDP_FormatInfoS* f = d->GetFormat(i); ++i) {
+            if (f->m_format.m_formatId == formatId) {
                 if (index) *index = i;
                 return d;
             }
@@ -534,8 +534,8 @@ ID_PlugIn* CPlugInManager::FindDecoderForExtension(const std::string& extension,
     const std::u16string ext = plugtext::ToWide(std::string_view(extension));
     for (ID_PlugIn* d : GetDecoders()) {
         if (!Usable(d)) continue;
-        for (int i = 0; i < d->GetFormatCount(); ++i) {
-            if (ListHolds(d->GetFormat(i)->m_format.m_extensions, ext)) {
+        for (int i = 0; const apl::IDP_FormatInfoS* f = d->GetFormat(i); ++i) {
+            if (ListHolds(f->m_format.m_extensions, ext)) {
                 if (index) *index = i;
                 return d;
             }
@@ -548,7 +548,8 @@ ID_PlugIn* CPlugInManager::FindDecoderForExtension(const std::string& extension,
 std::uint32_t CPlugInManager::GetFormatIdFromExtension(const std::string& extension) {
     int index = -1;
     ID_PlugIn* d = FindDecoderForExtension(extension, &index);
-    return d ? d->GetFormat(index)->m_format.m_formatId : 1u;
+    const apl::IDP_FormatInfoS* f = d ? d->GetFormat(index) : nullptr;
+    return f ? f->m_format.m_formatId : 1u;
 }
 
 std::uint32_t CPlugInManager::GetFormatIdFromPath(const std::string& path) {
@@ -559,8 +560,9 @@ std::uint32_t CPlugInManager::GetFormatIdFromPath(const std::string& path) {
 bool CPlugInManager::GetDecoderFormatName(std::u16string* out, std::uint32_t formatId, bool description) {
     int index = -1;
     ID_PlugIn* d = FindDecoder(formatId, &index);
-    if (!d) return false;
-    const apl::FormatInfo& f = d->GetFormat(index)->m_format;
+    const apl::IDP_FormatInfoS* record = d ? d->GetFormat(index) : nullptr;
+    if (!record) return false;
+    const apl::FormatInfo& f = record->m_format;
     if (out) *out = description ? plugtext::FromFixed(f.m_description, 40) : plugtext::FromFixed(f.m_shortName, 8);
     return true;
 }
@@ -568,14 +570,15 @@ bool CPlugInManager::GetDecoderFormatName(std::u16string* out, std::uint32_t for
 std::int32_t CPlugInManager::GetDecoderFormatColor(std::uint32_t formatId) {
     int index = -1;
     ID_PlugIn* d = FindDecoder(formatId, &index);
-    return d ? d->GetFormat(index)->m_format.m_color : -1;
+    const apl::IDP_FormatInfoS* f = d ? d->GetFormat(index) : nullptr;
+    return f ? f->m_format.m_color : -1;
 }
 
 bool CPlugInManager::GetDecoderExtension(std::uint32_t formatId, std::string* out) {
     if (!out) return false;
     for (ID_PlugIn* d : GetDecoders()) {
-        for (int i = 0; d->GetInfo() && i < d->GetFormatCount(); ++i) {
-            const apl::FormatInfo& f = d->GetFormat(i)->m_format;
+        for (int i = 0; const apl::IDP_FormatInfoS* record = d->GetFormat(i); ++i) {
+            const apl::FormatInfo& f = record->m_format;
             if (f.m_formatId != formatId) continue;
             *out = sys::LowerCase(plugtext::ToNarrow(plugtext::FromFixed(f.m_code2, 8)));
             return true;
@@ -604,8 +607,8 @@ bool CPlugInManager::IsDecodableFile(const std::string& path) {
 bool CPlugInManager::DecoderListsExtension(const std::u16string& extension) {
     for (ID_PlugIn* d : GetDecoders()) {
         if (!Usable(d)) continue;
-        for (int i = 0; i < d->GetFormatCount(); ++i)
-            if (ListHolds(d->GetFormat(i)->m_format.m_extensions, extension)) return true;
+        for (int i = 0; const apl::IDP_FormatInfoS* f = d->GetFormat(i); ++i)
+            if (ListHolds(f->m_format.m_extensions, extension)) return true;
     }
     return false;
 }
@@ -614,7 +617,7 @@ std::u16string CPlugInManager::BuildOpenFilter(const std::u16string& allFormatsT
     std::vector<const apl::FormatInfo*> formats;
     for (ID_PlugIn* d : GetDecoders())
         if (Usable(d))
-            for (int i = 0; i < d->GetFormatCount(); ++i) formats.push_back(&d->GetFormat(i)->m_format);
+            for (int i = 0; const apl::IDP_FormatInfoS* f = d->GetFormat(i); ++i) formats.push_back(&f->m_format);
     std::stable_sort(formats.begin(), formats.end(), [](const apl::FormatInfo* a, const apl::FormatInfo* b) {
         return sys::CompareNoCase(plugtext::FromFixed(a->m_shortName, 8), plugtext::FromFixed(b->m_shortName, 8)) < 0;
     });
@@ -659,8 +662,8 @@ void CPlugInManager::BuildExtensionSets() {
             const bool raw = !rawDone && IsRawDecoderFile(d);
             if (raw) rawDone = true;
             if (!Usable(d)) continue;
-            for (int i = 0; i < d->GetFormatCount(); ++i) {
-                for (const auto& e : plugtext::SplitList(d->GetFormat(i)->m_format.m_extensions)) {
+            for (int i = 0; const apl::IDP_FormatInfoS* f = d->GetFormat(i); ++i) {
+                for (const auto& e : plugtext::SplitList(f->m_format.m_extensions)) {
                     const std::string narrow = sys::LowerCase(plugtext::ToNarrow(std::u16string_view(e)));
                     m_decoderExtA.insert(narrow);
                     m_decoderExt.insert(plugtext::ToWide(std::string_view(narrow)));
@@ -710,8 +713,8 @@ ID_PlugIn* CPlugInManager::FindDecoderForFile(const apl::ImageSourceDesc* source
         return true;
     };
     const auto hasFormat = [](ID_PlugIn* d, auto&& pred) {
-        for (int i = 0; i < d->GetFormatCount(); ++i)
-            if (pred(d->GetFormat(i)->m_format)) return true;
+        for (int i = 0; const apl::IDP_FormatInfoS* f = d->GetFormat(i); ++i)
+            if (pred(f->m_format)) return true;
         return false;
     };
 

@@ -89,7 +89,8 @@ std::int32_t TablePlugIn::Load() {
         if (m_common.dialog >= 0 && Present(m_common.dialog)) add |= kPlugInHasDialog;
         if (m_common.help >= 0 && Present(m_common.help)) add |= kPlugInHasHelp;
         m_flags.fetch_or(add);
-        if (HasInfo()) FreeInfo();
+        // The record is read anew from the started plug-in below; the one
+        // held stays in readers' hands until the new one replaces it.
     } else if (HasInfo()) {
         m_loaded = 1;
         return kLoadStatusOk;

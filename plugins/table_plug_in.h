@@ -62,7 +62,8 @@ protected:
     // Starts the plug-in: the wide Init with HostInfo, else the narrow Init
     // with a HostInfoA built for the call.
     virtual std::int32_t Start();
-    // Asks for the information record and keeps the host's copy; 0 on success.
+    // Asks for the information record and publishes the host's copy (see
+    // PublishedRecord: other threads read it without the lock); 0 on success.
     virtual std::int32_t Describe() = 0;
     virtual bool HasInfo() const = 0;
     // The display name inside a record the plug-in handed out (not kept).

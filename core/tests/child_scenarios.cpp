@@ -43,9 +43,14 @@ int ThreadLibShutdown() {
     const std::uint32_t late = ThreadLib_CreateThread(&WaitThenEnd, &gate, 0);
     if (!blocked || !late) return 2;
     ThreadHandle lateHandle = ThreadLib_GetThreadHandle(late);
+    ThreadHandle blockedHandle = ThreadLib_GetThreadHandle(blocked);
     ThreadLib_ResumeThread(blocked);
     ThreadLib_ResumeThread(late);
+    while (ThreadLib_GetThreadState(blocked) != kThreadReceiving) std::this_thread::yield();
     if (StopThreadLibrary() != 1) return 3;
+    // The records of running threads are freed with the table; a thread
+    // waiting for a message is released rather than left waiting for ever.
+    if (!blockedHandle.Wait(20000)) return 9;
     // The table is gone: lookups, sends and creation fail.
     if (ThreadLib_IsThreadAlive(blocked)) return 4;
     ThreadMessage message;

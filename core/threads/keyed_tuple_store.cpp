@@ -26,13 +26,12 @@ std::uint32_t KeyedTupleStore::Hash(const ByteBuffer& value, std::uint32_t bucke
     return buckets ? sum % buckets : 0;
 }
 
+// The readers-writer scheme of the thread table (thread_lib.cpp): the first
+// reader takes the table lock for all readers while it keeps the readers
+// count locked; writers take the table lock alone.
 void KeyedTupleStore::ReadLock() {
     readersLock_.Wait();
-    if (readers_++ == 0) {
-        readersLock_.Release();
-        tableLock_.Wait();
-        readersLock_.Wait();
-    }
+    if (readers_++ == 0) tableLock_.Wait();
     readersLock_.Release();
 }
 
@@ -42,15 +41,9 @@ void KeyedTupleStore::ReadUnlock() {
     readersLock_.Release();
 }
 
-void KeyedTupleStore::WriteLock() {
-    tableLock_.Wait();
-    readersLock_.Wait();
-}
+void KeyedTupleStore::WriteLock() { tableLock_.Wait(); }
 
-void KeyedTupleStore::WriteUnlock() {
-    readersLock_.Release();
-    tableLock_.Release();
-}
+void KeyedTupleStore::WriteUnlock() { tableLock_.Release(); }
 
 PtrList& KeyedTupleStore::Bucket(std::uint32_t key, const ByteBuffer& value) {
     return index_[key][Hash(value, buckets_)];

@@ -98,13 +98,14 @@ std::uint32_t CurrentId() { return static_cast<std::uint32_t>(::syscall(SYS_gett
 
 // ---- table ------------------------------------------------------------------
 
+// Readers share the table lock: the first takes it for all of them and
+// keeps the readers-count lock while it waits, so that no second reader
+// walks the table before the lock is held (released in between, a second
+// reader would find the count above 0 and read beside a writer). Writers
+// take the table lock alone, so a reader waiting for it never blocks them.
 void ReaderEnter(LibState& L) {
     L.readersLock.Wait();
-    if (L.readers++ == 0) {
-        L.readersLock.Release();
-        L.tableLock.Wait();
-        L.readersLock.Wait();
-    }
+    if (L.readers++ == 0) L.tableLock.Wait();
     L.readersLock.Release();
 }
 
@@ -114,15 +115,9 @@ void ReaderLeave(LibState& L) {
     L.readersLock.Release();
 }
 
-void WriterEnter(LibState& L) {
-    L.tableLock.Wait();
-    L.readersLock.Wait();
-}
+void WriterEnter(LibState& L) { L.tableLock.Wait(); }
 
-void WriterLeave(LibState& L) {
-    L.readersLock.Release();
-    L.tableLock.Release();
-}
+void WriterLeave(LibState& L) { L.tableLock.Release(); }
 
 ThreadRecord* Find(LibState& L, std::uint32_t id) {
     if (!L.table) return nullptr;
@@ -408,6 +403,16 @@ sys::BOOL ThreadLib_Shutdown() {
     const bool gotExit = L.exitLock.TimedWait(2000);
     LockLibrary();
     L.shutDown = true;
+    // Every record still registered (the main thread's and those of threads
+    // still running) is freed the way an ending thread's is: a thread waiting
+    // in a rendezvous is released, and finds no table when it looks again.
+    for (std::uint32_t b = 0; L.table && b < L.buckets; ++b)
+        while (PtrList::Node* n = L.table[b].Head()) {
+            if (auto* r = static_cast<ThreadRecord*>(n->item))
+                UnregisterAndFree(L, r);
+            else
+                L.table[b].Unlink(n);
+        }
     if (L.mainRecord) {
         ThreadRecord* m = L.mainRecord;
         L.mainRecord = nullptr;
@@ -532,15 +537,13 @@ sys::BOOL ThreadLib_TerminateThread(std::uint32_t id) {
     }
     std::shared_ptr<ThreadControl> c = r->handle;
     // Marked dead while no table operation is in flight.
-    L.tableLock.Wait();
-    L.readersLock.Wait();
+    WriterEnter(L);
     if (c) {
         std::lock_guard<std::mutex> lock(c->mutex);
         c->terminated = true;
         c->exitCode = 0;
     }
-    L.readersLock.Release();
-    L.tableLock.Release();
+    WriterLeave(L);
     if (c) c->cv.notify_all();
     UnregisterAndFree(L, r);
     UnlockLibrary();

@@ -5,7 +5,9 @@
 #include <exempi/xmp.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
 namespace {
@@ -29,10 +31,14 @@ constexpr PrefixNs kPrefixes[] = {
     {"tolvexmp", kQelPresetNamespace},
 };
 
+// The namespace of a "prefix:Name" property name, never reading past the
+// shorter of the two texts. The tables below are constinit: every lookup is
+// made by the compiler, none at start-up.
 constexpr const char* NsOf(const char* name) {
+    const std::string_view n(name);
     for (const auto& p : kPrefixes) {
-        std::size_t n = std::char_traits<char>::length(p.prefix);
-        if (std::char_traits<char>::compare(name, p.prefix, n) == 0 && name[n] == ':') return p.ns;
+        const std::string_view prefix(p.prefix);
+        if (n.size() > prefix.size() && n[prefix.size()] == ':' && n.starts_with(prefix)) return p.ns;
     }
     return nullptr;
 }
@@ -40,7 +46,7 @@ constexpr const char* NsOf(const char* name) {
 constexpr XmpProperty P(const char* name) { return XmpProperty{NsOf(name), name}; }
 constexpr XmpProperty None() { return XmpProperty{}; }
 
-OwnFieldXmpRow g_own[kOwnFieldXmpRows] = {
+constinit OwnFieldXmpRow g_own[kOwnFieldXmpRows] = {
     {1, P("tolvex:dpp"), P("tolvex:rpp"), 0, 1, 0},
     {2, P("tolvex:caption"), None(), 0, 0, 0},
     {3, P("tolvex:datetime"), None(), 0, 0, 0},
@@ -62,7 +68,7 @@ OwnFieldXmpRow g_own[kOwnFieldXmpRows] = {
 
 constexpr std::uint32_t K(std::uint16_t record, std::uint16_t dataset) { return (std::uint32_t(dataset) << 16) | record; }
 
-IptcXmpRow g_iptc[kIptcXmpRows] = {
+constinit IptcXmpRow g_iptc[kIptcXmpRows] = {
     {K(2, 5), 0, 1, 0, P("dc:title"), 0, 1},
     {K(2, 7), 0, 1, 0, P("tolvex:EditStatus"), 0, 0},
     {K(2, 10), 1, 1, 0, P("photoshop:Urgency"), 0, 0},
@@ -120,7 +126,7 @@ const ContactInfoXmpRow g_contact[kContactInfoXmpRows] = {
 
 // tag, type, flag, primary, alternate, primary array, alternate array, localized
 #define R(tag, type, flag, a, b, arr, loc) {tag, type, flag, a, b, arr, arr, loc}
-ExifXmpRow g_exif[kExifXmpRows] = {
+constinit ExifXmpRow g_exif[kExifXmpRows] = {
     R(0x010E, 2, 0, P("dc:description"), P("tiff:ImageDescription"), 0, 1),
     R(0x8298, 2, 0, P("dc:rights"), P("tiff:Copyright"), 0, 1),
     R(0x0131, 2, 1, P("xmp:CreatorTool"), P("tiff:Software"), 0, 0),
@@ -243,15 +249,30 @@ const char* XmpNamespaceForPrefix(std::string_view prefix) {
     return nullptr;
 }
 
+namespace {
+
+const PrefixNs kOwnNamespaces[] = {{kQelXmpPrefix, kQelXmpNamespace},
+                                   {kQelRegionsPrefix, kQelRegionsNamespace},
+                                   {kQelPresetPrefix, kQelPresetNamespace}};
+// Which of them this copy of the library registered with exiv2.
+bool g_exiv2Registered[std::size(kOwnNamespaces)] = {};
+
+// exiv2 frees a registration's strings only when it is unregistered, never
+// with its registry at exit.
+void UnregisterExiv2Namespaces() {
+    for (std::size_t i = 0; i < std::size(kOwnNamespaces); ++i)
+        if (g_exiv2Registered[i]) Exiv2::XmpProperties::unregisterNs(kOwnNamespaces[i].ns);
+}
+
+}  // namespace
+
 bool RegisterXmpNamespaces() {
     static std::once_flag once;
     static bool ok = false;
     std::call_once(once, [] {
         ok = xmp_init();
-        const PrefixNs own[] = {{kQelXmpPrefix, kQelXmpNamespace},
-                                {kQelRegionsPrefix, kQelRegionsNamespace},
-                                {kQelPresetPrefix, kQelPresetNamespace}};
-        for (const auto& p : own) {
+        for (std::size_t i = 0; i < std::size(kOwnNamespaces); ++i) {
+            const PrefixNs& p = kOwnNamespaces[i];
             XmpStringPtr registered = xmp_string_new();
             if (!xmp_register_namespace(p.ns, p.prefix, registered)) ok = false;
             // The toolkit keeps an existing registration; it must be ours.
@@ -260,11 +281,18 @@ bool RegisterXmpNamespaces() {
             xmp_string_free(registered);
             try {
                 mdmodel::InitExiv2();
-                Exiv2::XmpProperties::registerNs(p.ns, p.prefix);
+                // exiv2's registry is one per process, but this library may be
+                // linked into a process twice (the program and the encoder
+                // plug-in): the first registration stands.
+                if (Exiv2::XmpProperties::prefix(p.ns) != p.prefix) {
+                    Exiv2::XmpProperties::registerNs(p.ns, p.prefix);
+                    g_exiv2Registered[i] = true;
+                }
             } catch (const std::exception& e) {
                 mdmodel::LogFailure("XMP namespace", e.what());
             }
         }
+        std::atexit(UnregisterExiv2Namespaces);
     });
     return ok;
 }

@@ -47,9 +47,9 @@ bool Edit::Create(DWORD style, const RECT& rc, Window* parent, UINT id, bool mul
     return Attach(t, true, id);
 }
 
-bool Edit::Subclass(UINT id, Window* parent) { return wxDynamicCast(FindChild(id, parent), wxTextCtrl) && Take(*this, id, parent); }
+bool Edit::Subclass(UINT id, Window* parent) { return dynamic_cast<wxTextCtrl*>(FindChild(id, parent)) && Take(*this, id, parent); }
 
-wxTextCtrl* Edit::T() const { return wxDynamicCast(m_wx, wxTextCtrl); }
+wxTextCtrl* Edit::T() const { return dynamic_cast<wxTextCtrl*>(m_wx); }
 
 std::string Edit::GetText() const { return T() ? T()->GetValue().utf8_string() : std::string(); }
 void Edit::SetText(const std::string& s) {
@@ -85,16 +85,16 @@ int Edit::GetLineCount() const { return T() ? T()->GetNumberOfLines() : 0; }
 bool Button::Subclass(UINT id, Window* parent) { return Take(*this, id, parent); }
 
 int Button::GetCheck() const {
-    if (auto* c = wxDynamicCast(m_wx, wxCheckBox)) return c->Is3State() ? static_cast<int>(c->Get3StateValue()) : (c->GetValue() ? 1 : 0);
-    if (auto* r = wxDynamicCast(m_wx, wxRadioButton)) return r->GetValue() ? 1 : 0;
+    if (auto* c = dynamic_cast<wxCheckBox*>(m_wx)) return c->Is3State() ? static_cast<int>(c->Get3StateValue()) : (c->GetValue() ? 1 : 0);
+    if (auto* r = dynamic_cast<wxRadioButton*>(m_wx)) return r->GetValue() ? 1 : 0;
     return 0;
 }
 
 void Button::SetCheck(int state) {
-    if (auto* c = wxDynamicCast(m_wx, wxCheckBox)) {
+    if (auto* c = dynamic_cast<wxCheckBox*>(m_wx)) {
         if (c->Is3State()) c->Set3StateValue(static_cast<wxCheckBoxState>(std::clamp(state, 0, 2)));
         else c->SetValue(state != 0);
-    } else if (auto* r = wxDynamicCast(m_wx, wxRadioButton)) {
+    } else if (auto* r = dynamic_cast<wxRadioButton*>(m_wx)) {
         r->SetValue(state != 0);
     }
 }
@@ -214,27 +214,27 @@ bool SliderCtrl::Create(bool vertical, const RECT& rc, Window* parent, UINT id) 
                            vertical ? wxSL_VERTICAL : wxSL_HORIZONTAL);
     return Attach(s, true, id);
 }
-bool SliderCtrl::Subclass(UINT id, Window* parent) { return wxDynamicCast(FindChild(id, parent), wxSlider) && Take(*this, id, parent); }
+bool SliderCtrl::Subclass(UINT id, Window* parent) { return dynamic_cast<wxSlider*>(FindChild(id, parent)) && Take(*this, id, parent); }
 void SliderCtrl::SetRange(int minPos, int maxPos, bool) {
-    if (auto* s = wxDynamicCast(m_wx, wxSlider)) s->SetRange(minPos, std::max(minPos, maxPos));
+    if (auto* s = dynamic_cast<wxSlider*>(m_wx)) s->SetRange(minPos, std::max(minPos, maxPos));
 }
-int SliderCtrl::GetRangeMin() const { auto* s = wxDynamicCast(m_wx, wxSlider); return s ? s->GetMin() : 0; }
-int SliderCtrl::GetRangeMax() const { auto* s = wxDynamicCast(m_wx, wxSlider); return s ? s->GetMax() : 0; }
-int SliderCtrl::GetPos() const { auto* s = wxDynamicCast(m_wx, wxSlider); return s ? s->GetValue() : 0; }
+int SliderCtrl::GetRangeMin() const { auto* s = dynamic_cast<wxSlider*>(m_wx); return s ? s->GetMin() : 0; }
+int SliderCtrl::GetRangeMax() const { auto* s = dynamic_cast<wxSlider*>(m_wx); return s ? s->GetMax() : 0; }
+int SliderCtrl::GetPos() const { auto* s = dynamic_cast<wxSlider*>(m_wx); return s ? s->GetValue() : 0; }
 void SliderCtrl::SetPos(int pos) {
-    if (auto* s = wxDynamicCast(m_wx, wxSlider)) s->SetValue(std::clamp(pos, s->GetMin(), s->GetMax()));
+    if (auto* s = dynamic_cast<wxSlider*>(m_wx)) s->SetValue(std::clamp(pos, s->GetMin(), s->GetMax()));
 }
 void SliderCtrl::SetTicFreq(int freq) {
-    if (auto* s = wxDynamicCast(m_wx, wxSlider)) s->SetTickFreq(freq);
+    if (auto* s = dynamic_cast<wxSlider*>(m_wx)) s->SetTickFreq(freq);
 }
 
 bool ProgressCtrl::Create(const RECT& rc, Window* parent, UINT id) {
     if (!parent || !parent->GetWx()) return false;
     return Attach(new wxGauge(parent->GetWx(), static_cast<int>(id), 100, Pos(rc), Size(rc)), true, id);
 }
-bool ProgressCtrl::Subclass(UINT id, Window* parent) { return wxDynamicCast(FindChild(id, parent), wxGauge) && Take(*this, id, parent); }
+bool ProgressCtrl::Subclass(UINT id, Window* parent) { return dynamic_cast<wxGauge*>(FindChild(id, parent)) && Take(*this, id, parent); }
 void ProgressCtrl::Show() {
-    if (auto* g = wxDynamicCast(m_wx, wxGauge)) {
+    if (auto* g = dynamic_cast<wxGauge*>(m_wx)) {
         g->SetRange(std::max(1, m_upper - m_lower));
         g->SetValue(std::clamp(m_pos - m_lower, 0, std::max(1, m_upper - m_lower)));
     }
@@ -268,17 +268,17 @@ bool SpinButtonCtrl::Create(const RECT& rc, Window* parent, UINT id) {
     if (!parent || !parent->GetWx()) return false;
     return Attach(new wxSpinCtrl(parent->GetWx(), static_cast<int>(id), wxEmptyString, Pos(rc), Size(rc)), true, id);
 }
-bool SpinButtonCtrl::Subclass(UINT id, Window* parent) { return wxDynamicCast(FindChild(id, parent), wxSpinCtrl) && Take(*this, id, parent); }
+bool SpinButtonCtrl::Subclass(UINT id, Window* parent) { return dynamic_cast<wxSpinCtrl*>(FindChild(id, parent)) && Take(*this, id, parent); }
 void SpinButtonCtrl::SetRange32(int lower, int upper) {
-    if (auto* s = wxDynamicCast(m_wx, wxSpinCtrl)) s->SetRange(std::min(lower, upper), std::max(lower, upper));
+    if (auto* s = dynamic_cast<wxSpinCtrl*>(m_wx)) s->SetRange(std::min(lower, upper), std::max(lower, upper));
 }
 int SpinButtonCtrl::GetPos32(BOOL* error) const {
-    auto* s = wxDynamicCast(m_wx, wxSpinCtrl);
+    auto* s = dynamic_cast<wxSpinCtrl*>(m_wx);
     if (error) *error = s ? FALSE_ : TRUE_;
     return s ? s->GetValue() : 0;
 }
 int SpinButtonCtrl::SetPos32(int pos) {
-    auto* s = wxDynamicCast(m_wx, wxSpinCtrl);
+    auto* s = dynamic_cast<wxSpinCtrl*>(m_wx);
     if (!s) return 0;
     const int old = s->GetValue();
     s->SetValue(std::clamp(pos, s->GetMin(), s->GetMax()));

@@ -55,14 +55,14 @@ size_t Utf16Length(const std::string& s) {
 // The radio buttons of the group that starts with `first`.
 std::vector<wxRadioButton*> RadioGroup(wxWindow* first) {
     std::vector<wxRadioButton*> group;
-    auto* rb = wxDynamicCast(first, wxRadioButton);
+    auto* rb = dynamic_cast<wxRadioButton*>(first);
     if (!rb || !first->GetParent()) return group;
     const wxWindowList& kids = first->GetParent()->GetChildren();
     bool in = false;
     for (wxWindow* w : kids) {
         if (w == first) in = true;
         if (!in) continue;
-        auto* r = wxDynamicCast(w, wxRadioButton);
+        auto* r = dynamic_cast<wxRadioButton*>(w);
         if (!r) break;
         if (r != first && r->HasFlag(wxRB_GROUP)) break;
         group.push_back(r);
@@ -238,7 +238,7 @@ Dialog::~Dialog() = default;
 
 void Dialog::SetModalHookForTesting(std::function<void(Dialog*)> hook) { ModalHook() = std::move(hook); }
 
-wxDialog* Dialog::GetWxDialog() const { return wxDynamicCast(m_wx, wxDialog); }
+wxDialog* Dialog::GetWxDialog() const { return dynamic_cast<wxDialog*>(m_wx); }
 
 bool Dialog::Build(Window* parent) {
     if (m_hWnd) return false;
@@ -320,7 +320,7 @@ bool Dialog::GetText(UINT id, std::string* out) { return GetDlgItemText(id, out)
 bool Dialog::SetText(UINT id, const std::string& s) {
     if (!m_wx) return false;
     wxWindow* c = m_wx->FindWindow(static_cast<long>(id));
-    if (auto* ch = wxDynamicCast(c, wxChoice)) {
+    if (auto* ch = dynamic_cast<wxChoice*>(c)) {
         // Select the first item that starts with the text.
         for (unsigned i = 0; i < ch->GetCount(); ++i) {
             if (ch->GetString(i).utf8_string().rfind(s, 0) == 0) {
@@ -338,11 +338,11 @@ bool Dialog::GetValue(UINT id, Value kind, int* out) {
     if (!m_wx) return false;
     wxWindow* c = m_wx->FindWindow(static_cast<long>(id));
     if (!c) return false;
-    if (auto* cb = wxDynamicCast(c, wxCheckBox)) {
+    if (auto* cb = dynamic_cast<wxCheckBox*>(c)) {
         *out = cb->Is3State() ? static_cast<int>(cb->Get3StateValue()) : (cb->GetValue() ? 1 : 0);
         return true;
     }
-    if (auto* rb = wxDynamicCast(c, wxRadioButton)) {
+    if (auto* rb = dynamic_cast<wxRadioButton*>(c)) {
         if (kind == Value::Check) {
             *out = rb->GetValue() ? 1 : 0;
             return true;
@@ -353,7 +353,7 @@ bool Dialog::GetValue(UINT id, Value kind, int* out) {
             if (group[i]->GetValue()) *out = static_cast<int>(i);
         return true;
     }
-    if (auto* box = wxDynamicCast(c, wxRadioBox)) {
+    if (auto* box = dynamic_cast<wxRadioBox*>(c)) {
         *out = box->GetSelection();
         return true;
     }
@@ -362,11 +362,11 @@ bool Dialog::GetValue(UINT id, Value kind, int* out) {
         *out = sel == wxNOT_FOUND ? -1 : sel;
         return true;
     }
-    if (auto* sl = wxDynamicCast(c, wxSlider)) {
+    if (auto* sl = dynamic_cast<wxSlider*>(c)) {
         *out = sl->GetValue();
         return true;
     }
-    if (auto* sp = wxDynamicCast(c, wxSpinCtrl)) {
+    if (auto* sp = dynamic_cast<wxSpinCtrl*>(c)) {
         *out = sp->GetValue();
         return true;
     }
@@ -377,12 +377,12 @@ bool Dialog::SetValue(UINT id, Value kind, int v) {
     if (!m_wx) return false;
     wxWindow* c = m_wx->FindWindow(static_cast<long>(id));
     if (!c) return false;
-    if (auto* cb = wxDynamicCast(c, wxCheckBox)) {
+    if (auto* cb = dynamic_cast<wxCheckBox*>(c)) {
         if (cb->Is3State()) cb->Set3StateValue(static_cast<wxCheckBoxState>(std::clamp(v, 0, 2)));
         else cb->SetValue(v != 0);
         return true;
     }
-    if (auto* rb = wxDynamicCast(c, wxRadioButton)) {
+    if (auto* rb = dynamic_cast<wxRadioButton*>(c)) {
         if (kind == Value::Check) {
             rb->SetValue(v != 0);
             return true;
@@ -391,7 +391,7 @@ bool Dialog::SetValue(UINT id, Value kind, int v) {
         for (size_t i = 0; i < group.size(); ++i) group[i]->SetValue(static_cast<int>(i) == v);
         return true;
     }
-    if (auto* box = wxDynamicCast(c, wxRadioBox)) {
+    if (auto* box = dynamic_cast<wxRadioBox*>(c)) {
         if (v >= 0 && v < static_cast<int>(box->GetCount())) box->SetSelection(v);
         return true;
     }
@@ -399,11 +399,11 @@ bool Dialog::SetValue(UINT id, Value kind, int v) {
         ch->SetSelection(v >= 0 && v < static_cast<int>(ch->GetCount()) ? v : wxNOT_FOUND);
         return true;
     }
-    if (auto* sl = wxDynamicCast(c, wxSlider)) {
+    if (auto* sl = dynamic_cast<wxSlider*>(c)) {
         sl->SetValue(v);
         return true;
     }
-    if (auto* sp = wxDynamicCast(c, wxSpinCtrl)) {
+    if (auto* sp = dynamic_cast<wxSpinCtrl*>(c)) {
         sp->SetValue(v);
         return true;
     }
@@ -414,7 +414,7 @@ void Dialog::Focus(UINT id) {
     if (!m_wx) return;
     if (wxWindow* c = m_wx->FindWindow(static_cast<long>(id))) {
         c->SetFocus();
-        if (auto* t = wxDynamicCast(c, wxTextCtrl)) t->SelectAll();
+        if (auto* t = dynamic_cast<wxTextCtrl*>(c)) t->SelectAll();
     }
 }
 

@@ -111,6 +111,6 @@ void ApplyToolBarArt(wxAuiToolBar* bar) {
     bar->SetForegroundColour(ToWx(GetVisualManager().GetColor(VisualManager::ToolBarText)));
 }
 
-wxAuiToolBar* AsToolBar(wxWindow* w) { return wxDynamicCast(w, wxAuiToolBar); }
+wxAuiToolBar* AsToolBar(wxWindow* w) { return dynamic_cast<wxAuiToolBar*>(w); }
 
 }  // namespace ui

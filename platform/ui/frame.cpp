@@ -76,7 +76,7 @@ bool FrameWnd::Create(const std::string& title, const RECT& rc, UINT menuBarId) 
     return true;
 }
 
-wxFrame* FrameWnd::GetWxFrame() const { return wxDynamicCast(m_wx, wxFrame); }
+wxFrame* FrameWnd::GetWxFrame() const { return dynamic_cast<wxFrame*>(m_wx); }
 
 DockManager& FrameWnd::Dock() { return *m_dock; }
 
@@ -98,8 +98,8 @@ BOOL FrameWnd::OnCmdMsg(UINT id, int code, void* extra, HandlerProbe* probe) {
 void FrameWnd::OnUpdateUI(wxUpdateUIEvent& e) {
     const int id = e.GetId();
     // Only commands: menu items and tool-bar buttons, not ordinary windows.
-    wxWindow* obj = wxDynamicCast(e.GetEventObject(), wxWindow);
-    const bool isBar = wxDynamicCast(obj, wxAuiToolBar) || wxDynamicCast(obj, wxToolBar);
+    wxWindow* obj = dynamic_cast<wxWindow*>(e.GetEventObject());
+    const bool isBar = dynamic_cast<wxAuiToolBar*>(obj) || dynamic_cast<wxToolBar*>(obj);
     if (id <= 0 || id > 0xFFFF || (obj && !isBar && obj->GetId() == id)) {
         e.Skip();
         return;
@@ -116,7 +116,7 @@ void FrameWnd::UpdateCommandUI() {
     if (m_dock) {
         wxAuiPaneInfoArray& panes = m_dock->GetWx()->GetAllPanes();
         for (size_t i = 0; i < panes.GetCount(); ++i)
-            if (auto* tb = wxDynamicCast(panes[i].window, wxAuiToolBar)) tb->UpdateWindowUI(wxUPDATE_UI_FROMIDLE);
+            if (auto* tb = dynamic_cast<wxAuiToolBar*>(panes[i].window)) tb->UpdateWindowUI(wxUPDATE_UI_FROMIDLE);
     }
     if (wxStatusBar* sb = f->GetStatusBar()) {
         for (size_t i = 1; i < m_indicators.size(); ++i) {

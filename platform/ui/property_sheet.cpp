@@ -112,7 +112,7 @@ void PropertySheet::SetWizardButtons(DWORD flags) {
 
 void PropertySheet::EndSheet(int result) {
     m_result = result;
-    if (auto* d = wxDynamicCast(m_wx, wxDialog)) d->EndModal(result);
+    if (auto* d = dynamic_cast<wxDialog*>(m_wx)) d->EndModal(result);
 }
 
 BOOL PropertySheet::PressButton(int button) {

@@ -122,7 +122,7 @@ bool ToolBarCustomizeDialog::Create(wxWindow* parent, const std::string& title) 
         return false;
     }
     m_dialog = dlg;
-    m_list = wxDynamicCast(m_dialog->FindWindow(kIdList), wxCheckListBox);
+    m_list = dynamic_cast<wxCheckListBox*>(m_dialog->FindWindow(kIdList));
     if (!m_list) return false;
     if (!title.empty()) m_dialog->SetTitle(wxString::FromUTF8(title));
 

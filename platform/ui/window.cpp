@@ -202,7 +202,7 @@ private:
 
 
     void Command(wxCommandEvent& e, UINT code) {
-        wxWindow* src = wxDynamicCast(e.GetEventObject(), wxWindow);
+        wxWindow* src = dynamic_cast<wxWindow*>(e.GetEventObject());
         if (!src || src == m_w->m_wx) {
             e.Skip();
             return;
@@ -704,7 +704,7 @@ bool Window::GetDlgItemText(UINT id, std::string* out) const {
     if (!c) return false;
     if (auto* t = dynamic_cast<wxTextEntry*>(c)) {
         *out = t->GetValue().utf8_string();
-    } else if (auto* ch = wxDynamicCast(c, wxChoice)) {
+    } else if (auto* ch = dynamic_cast<wxChoice*>(c)) {
         *out = ch->GetStringSelection().utf8_string();
     } else {
         *out = c->GetLabel().utf8_string();

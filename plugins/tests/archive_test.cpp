@@ -5,6 +5,7 @@
 #include <archive_entry.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 
@@ -48,6 +49,47 @@ void WriteArchive(const std::string& path, const std::string& format, const std:
     }
     archive_write_close(a);
     archive_write_free(a);
+}
+
+// A TAR member of `logical` bytes whose data holds only its first and last
+// 512 bytes: the rest is a hole no data of the archive fills.
+void WriteSparseTar(const std::string& path, la_int64_t logical) {
+    archive* a = archive_write_new();
+    archive_write_set_format_pax(a);
+    ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
+    archive_entry* e = archive_entry_new();
+    archive_entry_set_pathname(e, "holes.bin");
+    archive_entry_set_filetype(e, AE_IFREG);
+    archive_entry_set_perm(e, 0644);
+    archive_entry_set_size(e, logical);
+    archive_entry_sparse_add_entry(e, 0, 512);
+    archive_entry_sparse_add_entry(e, logical - 512, 512);
+    archive_write_header(a, e);
+    const std::vector<char> zeros(static_cast<std::size_t>(logical), 'h');
+    archive_write_data(a, zeros.data(), zeros.size());
+    archive_entry_free(e);
+    archive_write_close(a);
+    archive_write_free(a);
+}
+
+// A ZIP with the stored member "m.txt" of 100 bytes whose size fields (the
+// local header, the data descriptor and the central directory) declare
+// `declared` bytes instead.
+void WriteZipDeclaring(const std::string& path, std::uint32_t declared) {
+    WriteArchive(path, "zip", {{"m.txt", std::string(100, 'x'), ""}});
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
+    in.close();
+    const auto put = [&](std::size_t at) {
+        for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(declared >> (8 * i));
+    };
+    for (std::size_t i = 0; i + 4 <= bytes.size(); ++i) {
+        if (bytes[i] != 'P' || bytes[i + 1] != 'K') continue;
+        if (bytes[i + 2] == 3 && bytes[i + 3] == 4) put(i + 22);       // local header
+        if (bytes[i + 2] == 7 && bytes[i + 3] == 8) put(i + 12);       // data descriptor
+        if (bytes[i + 2] == 1 && bytes[i + 3] == 2) put(i + 24);       // central directory
+    }
+    WriteFile(path, bytes);
 }
 
 std::string ReadText(const std::string& path) {
@@ -205,6 +247,39 @@ TEST_F(ArchiveTest, ArchivesAreMadeAddedToRenamedInAndDeletedFrom) {
     char16_t text[80];
     ASSERT_EQ(archiver->GetErrorText(apl::kAmErrUnsafePath, text, 80), 0);
     EXPECT_EQ(plugtext::FromFixed(text, 80), u"The member would be written outside its folder");
+}
+
+TEST_F(ArchiveTest, MembersWhoseDataDoesNotFillTheirSizeAreRefused) {
+    // The file extracted grows only with the data the archive holds: a hole
+    // (a few bytes of archive for any size), data short of the declared
+    // size and data past it are refused, and nothing is left behind.
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> write;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"sparse.tar", [](const std::string& p) { WriteSparseTar(p, 1 << 20); }, apl::kAmErrTooLarge},
+        {"short.zip", [](const std::string& p) { WriteZipDeclaring(p, 4000); }, apl::kAmErrCorrupt},
+        {"long.zip", [](const std::string& p) { WriteZipDeclaring(p, 40); }, apl::kAmErrTooLarge},
+        {"exact.zip", [](const std::string& p) { WriteZipDeclaring(p, 100); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string work = dir + "/" + c.name + ".d";
+        std::filesystem::create_directories(work + "/out");
+        const std::string path = work + "/" + c.name;
+        c.write(path);
+        apl::ArchiveHandle h = Open(path);
+        ASSERT_NE(h, nullptr);
+        const auto results = ExtractAll(h, work + "/out");
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results.begin()->second, c.expected);
+        const std::set<std::string> expectedFiles =
+            c.expected == 0 ? std::set<std::string>{"m.txt"} : std::set<std::string>{};
+        EXPECT_EQ(FilesBelow(work + "/out"), expectedFiles);  // no temporary either
+        EXPECT_EQ(archiver->CloseArchive(h, nullptr), 0);
+    }
 }
 
 }  // namespace

@@ -7,12 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
+#include <thread>
+#include <vector>
 
 #include "plugins/am_plug_in.h"
 #include "plugins/cx_plug_in.h"
 #include "plugins/dc_plug_in.h"
+#include "plugins/id_plug_in.h"
 #include "plugins/ie_plug_in.h"
 #include "plugins/plugin_registry.h"
 #include "plugins/plugin_text.h"
@@ -25,6 +29,16 @@ namespace {
 std::string ReadText(const std::string& path) {
     std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The header of a 2 x 2 picture of 24 bits, rows of 8 bytes.
+sys::BITMAPINFO SmallPicture() {
+    sys::BITMAPINFO info{};
+    info.bmiHeader.biSize = 40;
+    info.bmiHeader.biWidth = 2;
+    info.bmiHeader.biHeight = 2;
+    info.bmiHeader.biBitCount = 24;
+    return info;
 }
 
 class KindsTest : public HostFixture {
@@ -47,11 +61,7 @@ TEST_F(KindsTest, EncoderFormsAndTheirRecords) {
     const auto encoders = PlugInManager().GetEncoders();
     ASSERT_EQ(encoders.size(), 4u);
     std::uint8_t pixels[16] = {};
-    sys::BITMAPINFO info{};
-    info.bmiHeader.biSize = 40;
-    info.bmiHeader.biWidth = 2;
-    info.bmiHeader.biHeight = 2;
-    info.bmiHeader.biBitCount = 24;
+    sys::BITMAPINFO info = SmallPicture();
     struct Case {
         const char* file;
         const char* form;
@@ -296,9 +306,9 @@ TEST_F(KindsTest, CommandsRunInTheFormOfThePlugIn) {
         EXPECT_EQ(p->m_useCount, 0);
         EXPECT_FALSE(p->IsLoaded());  // let go once the command is done
     }
-    // A fault inside the command is caught; a disabled plug-in is not even loaded.
+    // A disabled plug-in is not even loaded (a fault inside a command:
+    // FaultsInsideCommandsAndFiltersAreCaught).
     std::uint32_t answer = 0;
-    EXPECT_EQ(RunPlugInCommand(narrow, 9, {}, &answer), kCxUnavailable);
     narrow->SetEnabled(false);
     EXPECT_EQ(RunPlugInCommand(narrow, 0, {}, &answer), kCxUnavailable);
     EXPECT_FALSE(narrow->IsLoaded());
@@ -410,11 +420,7 @@ TEST_F(KindsTest, FiltersRunAndHandBackTheirValues) {
     EXPECT_EQ(params->layoutType, 2);
 
     std::uint8_t pixels[16] = {10, 20, 30, 40, 50, 60, 0, 0, 70, 80, 90, 100, 110, 120, 0, 0};  // rows of 8 bytes
-    sys::BITMAPINFO info{};
-    info.bmiHeader.biSize = 40;
-    info.bmiHeader.biWidth = 2;
-    info.bmiHeader.biHeight = 2;
-    info.bmiHeader.biBitCount = 24;
+    sys::BITMAPINFO info = SmallPicture();
     apl::IFP_ImageDesc image{&info, pixels, 8, 0};
     ASSERT_EQ(f->RunFilter(&image, nullptr, 1, nullptr), 0);
     EXPECT_EQ(pixels[0], 245);
@@ -428,8 +434,6 @@ TEST_F(KindsTest, FiltersRunAndHandBackTheirValues) {
     // Icons come from the loaded plug-in file.
     EXPECT_EQ(f->GetFilterIcon(2).size(), 70u);
     EXPECT_TRUE(f->GetFilterIcon(1).empty());
-    // A fault inside a filter is caught.
-    EXPECT_EQ(f->RunFilter(&image, nullptr, 3, nullptr), kIfUnavailable);
 
     // Loadable: RunFilter alone; not: the menu entries without FreeAllocatedParams.
     IF_PlugIn runOnly, menuNoFree;
@@ -437,6 +441,105 @@ TEST_F(KindsTest, FiltersRunAndHandBackTheirValues) {
     menuNoFree.m_path = PlugInPath("kinds", "IF_TestMenuNoFree.apl");
     EXPECT_EQ(runOnly.Load(), kLoadStatusOk);
     EXPECT_EQ(menuNoFree.Load(), kLoadStatusMissingEntries);
+}
+
+// ---- descriptions other threads read ----------------------------------------------------------
+
+// The record a kind publishes, whichever getter its kind has.
+const void* RecordOf(PlugIn* p) {
+    if (auto* pane = dynamic_cast<PX_PlugIn*>(p)) return pane->GetPaneInfo();
+    if (auto* camera = dynamic_cast<DC_PlugIn*>(p)) return camera->GetCameraInfo();
+    if (auto* filter = dynamic_cast<IF_PlugIn*>(p)) return filter->GetFilterInfo();
+    return p->GetInfo();
+}
+
+TEST_F(KindsTest, LoadsThatReadTheSameDescriptionKeepTheRecordReadersHold) {
+    // Narrow and wide forms of every kind: the host's copies of alike
+    // descriptions must compare alike, texts and lists included.
+    const std::pair<PlugInKind, const char*> cases[] = {
+        {kKindDecoders, "ID_TestWide.apl"},      {kKindDecoders, "ID_TestNarrow.apl"},
+        {kKindEncoders, "IE_TestWide.apl"},      {kKindEncoders, "IE_TestNarrow.apl"},
+        {kKindArchives, "AM_TestW.apl"},         {kKindArchives, "AM_TestNarrow.apl"},
+        {kKindCommands, "CX_TestUnprefixed.apl"}, {kKindCommands, "CX_TestNarrowInvoke.apl"},
+        {kKindPanes, "PX_Test.apl"},             {kKindCameras, "DC_Test.apl"},
+        {kKindFilters, "IF_Test.apl"}};
+    for (const auto& [kind, file] : cases) Link(file, kind == kKindDecoders ? "all" : "kinds");
+    Start();
+    for (const auto& [kind, file] : cases) {
+        SCOPED_TRACE(file);
+        PlugIn* p = Find(PlugInManager().GetPlugIns(kind), file);
+        ASSERT_NE(p, nullptr);
+        const void* held = RecordOf(p);
+        ASSERT_NE(held, nullptr);
+        // Loaded again after an unload (the plug-in is started and described
+        // anew), and reloaded the way the settings sheet does.
+        p->Unload();
+        ASSERT_EQ(p->Load(), kLoadStatusOk);
+        EXPECT_EQ(RecordOf(p), held);
+        ASSERT_TRUE(p->ReloadInfo());
+        EXPECT_EQ(RecordOf(p), held);
+    }
+}
+
+TEST_F(KindsTest, EncoderLookupsFromManyThreadsWhileTheEncoderLoads) {
+    LinkKind("IE_TestWide.apl");
+    Start();
+    IE_PlugIn* encoder = PlugInManager().GetEncoders().front();
+    constexpr int kReaders = 6;
+    std::atomic<bool> stop{false};
+    std::atomic<int> reloads{0};  // odd while a reload is under way
+    std::atomic<int> missedWhileLoading{0}, wrongFormat{0}, lookups{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < kReaders; ++t)
+        readers.emplace_back([&] {
+            while (!stop.load()) {
+                const int before = reloads.load();
+                int index = -1;
+                IE_PlugIn* found = PlugInManager().FindEncoder(apl::FourCC("TENC"), &index);
+                const apl::IEP_FormatInfoS* f = found ? found->GetFormat(index) : nullptr;
+                // A miss counts only when no reload (which drops the record
+                // on purpose) overlapped the lookup.
+                if (!found && before % 2 == 0 && reloads.load() == before) ++missedWhileLoading;
+                if (f && f->m_formatId != apl::FourCC("TENC")) ++wrongFormat;
+                ++lookups;
+            }
+        });
+    // Loads after an unload keep the description visible; reloads drop it
+    // for a moment, but never free what a reader holds.
+    for (int round = 0; round < 1000; ++round) {
+        encoder->Unload();
+        encoder->Load();
+        if (round % 4 == 3) {
+            ++reloads;
+            encoder->ReloadInfo();
+            ++reloads;
+        }
+    }
+    stop = true;
+    for (auto& t : readers) t.join();
+    EXPECT_GT(lookups.load(), 0);
+    EXPECT_EQ(missedWhileLoading.load(), 0);
+    EXPECT_EQ(wrongFormat.load(), 0);
+}
+
+// The plug-ins fault on purpose here (label `fault`: the sanitizer build
+// stops at the very fault), so the other cases of these kinds stay in tests
+// that build runs.
+TEST_F(KindsTest, FaultsInsideCommandsAndFiltersAreCaught) {
+    LinkKind("CX_TestNarrowInvoke.apl");
+    LinkKind("IF_Test.apl");
+    Start();
+    CX_PlugIn* command = Find(PlugInManager().GetCommandPlugIns(), "CX_TestNarrowInvoke.apl");
+    ASSERT_NE(command, nullptr);
+    std::uint32_t answer = 0;
+    EXPECT_EQ(RunPlugInCommand(command, 9, {}, &answer), kCxUnavailable);
+    EXPECT_EQ(command->m_useCount, 0);
+
+    IF_PlugIn* f = PlugInManager().GetFilterPlugIns().front();
+    std::uint8_t pixels[16] = {};
+    sys::BITMAPINFO info = SmallPicture();
+    apl::IFP_ImageDesc image{&info, pixels, 8, 0};
+    EXPECT_EQ(f->RunFilter(&image, nullptr, 3, nullptr), kIfUnavailable);
 }
 
 }  // namespace

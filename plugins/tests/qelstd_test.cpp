@@ -8,9 +8,15 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "common/pimage/bitmap/dib_factory.h"
+#include "platform/plugins/support/decoder_support.h"
 #include "platform/system/registry.h"
 #include "platform/system/text.h"
 #include "plugins/image.h"
@@ -198,8 +204,14 @@ TEST_F(StandardDecoderTest, FileCutShortWhileMappedFailsWithoutBlamingAnyone) {
     // further call but closing, and closing neither hangs nor faults.
     apl::ImageInfo info{};
     EXPECT_EQ(decoder->GetImageInfo(handle, &info), apl::kIdErrAbandoned);
+    const std::uint64_t abandoned = tolvex_decode_abandoned_count();
     EXPECT_EQ(decoder->CloseImage(handle), 0);
     EXPECT_EQ(decoder->GetImageInfo(handle, &info), apl::kIdErrBadArgument);
+    // Closing frees what the plug-in's glue holds (the call's share of the
+    // decode budget, the handle's record); the decoder's own half-changed
+    // state is kept, untouched, with the process's abandoned decodes.
+    EXPECT_EQ(tolvex_decode_budget_in_use(), 0u);
+    EXPECT_EQ(tolvex_decode_abandoned_count(), abandoned + 1);
     source.Close();
 }
 
@@ -308,6 +320,41 @@ TEST_F(InstalledPlugInsTest, JpegAndPngDecodeThroughTheScannedStandardDecoder) {
         EXPECT_NEAR(p[2], 40, 6);
         EXPECT_NEAR(p[1], 0, 6);
         EXPECT_NEAR(p[0], 100, 6);
+    }
+}
+
+TEST_F(InstalledPlugInsTest, ManyThreadsDecodeAtOnceRightAfterTheScan) {
+    // The first decode loads the plug-in and reads its description anew
+    // while the other threads look up the decoder for their files.
+    constexpr int kThreads = 15;
+    constexpr int kRounds = 40;
+    std::vector<std::string> files;
+    for (int i = 0; i < kThreads; ++i) {
+        files.push_back(dir + "/many" + std::to_string(i) + (i % 2 ? ".jpg" : ".png"));
+        if (i % 2)
+            WriteJpeg(files.back(), 40 + i, 20);
+        else
+            WritePng(files.back(), 40 + i, 20, false);
+    }
+    ID_PlugIn* decoder = Decoder("IDE_QELStd.apl");
+    ASSERT_NE(decoder, nullptr);
+    for (int round = 0; round < kRounds; ++round) {
+        decoder->Unload();  // as the scan leaves it: described, not loaded
+        std::atomic<int> ready{0};
+        std::vector<int> results(kThreads, -100);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i)
+            threads.emplace_back([&, i] {
+                ++ready;
+                while (ready.load() < kThreads) std::this_thread::yield();
+                // Staggered, so that some threads look up while one loads.
+                std::this_thread::sleep_for(std::chrono::microseconds(((i * 7 + round * 3) % kThreads) * 150));
+                Image image(files[i], 0);
+                DecodeOptions options;
+                results[i] = image.Decode(options) == 1 ? 0 : image.GetLastError();
+            });
+        for (auto& t : threads) t.join();
+        for (int i = 0; i < kThreads; ++i) ASSERT_EQ(results[i], 0) << "round " << round << ", " << files[i];
     }
 }
 

@@ -181,8 +181,9 @@ private:
         const std::string& ext = g_dialogFilters[static_cast<std::size_t>(filter)].extension;
         int index = -1;
         IE_PlugIn* encoder = PlugInManager().FindEncoderForExtension(ext, &index);
-        if (!encoder) return;
-        m_options.m_formatId = encoder->GetFormat(index)->m_formatId;
+        const apl::IEP_FormatInfoS* format = encoder ? encoder->GetFormat(index) : nullptr;
+        if (!format) return;
+        m_options.m_formatId = format->m_formatId;
         m_options.m_encodeParams.clear();  // the block belonged to the old format
         const std::string name = wxFileName(m_dialog->GetPath()).GetFullName().utf8_string();
         if (!name.empty()) m_dialog->SetFilename(wxString::FromUTF8(WithExtension(name, ext)));

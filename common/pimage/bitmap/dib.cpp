@@ -82,7 +82,9 @@ int GetPaletteSize(const BITMAPINFOHEADER* h) {
 
 DIBPixelFormat GetPixelFormatOfHeader(const BITMAPINFOHEADER* h) {
     if (!h) return 0;
-    if (h->biCompression == kDIBCompressionGray16) return kDIB_Gray16;
+    // The grey code describes 16-bit samples only: another depth under it
+    // would have the 16-bit converters read past the rows.
+    if (h->biCompression == kDIBCompressionGray16) return h->biBitCount == 16 ? kDIB_Gray16 : 0;
     switch (h->biBitCount) {
         case 1: case 4: case 8: {
             const auto* pal = reinterpret_cast<const RGBQUAD*>(
@@ -126,7 +128,9 @@ void CDIB::BuildHeader(int width, int height, int bpp, int paletteEntries, const
     h.biPlanes = 1;
     h.biBitCount = static_cast<sys::WORD>(bpp);
     h.biCompression = 0;
-    if (grey) h.biCompression = kDIBCompressionGray16;
+    // The grey flag asks for 16-bit grey; at the palette depths the grey ramp
+    // below already makes the bitmap grey.
+    if (grey && bpp == 16) h.biCompression = kDIBCompressionGray16;
     if (bpp == 48 || bpp == 64) h.biCompression = kDIBCompressionDeep;
     if (bpp == 32 && allowAligned32) h.biCompression = kDIBCompressionAligned32;
     h.biClrUsed = h.biClrImportant = static_cast<sys::DWORD>(paletteEntries);

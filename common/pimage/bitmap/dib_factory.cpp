@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -225,9 +226,11 @@ CDIBPtr CDIBFactory::GetDIB(int width, int height, int bpp, int paletteEntries,
     }
     if (!dib) {
         m_allocationFailed = 1;
-        const long long kb = (static_cast<long long>(width) * bpp * height + 4096) / 8192;
+        // In floating point: the sizes refused here can pass any integer type.
+        const double kb = (static_cast<double>(width) * bpp * height + 4096) / 8192;
+        const int shownKb = kb < static_cast<double>(INT_MAX) ? static_cast<int>(kb) : INT_MAX;
         DIBDebugOut(Format("CDIBFactory::GetDIB: DIB allocation failed (%d x %d x %d BPP - %d KB)\n",
-                           width, height, bpp, static_cast<int>(kb)));
+                           width, height, bpp, shownKb));
         ReportDIBs();
         return {};
     }

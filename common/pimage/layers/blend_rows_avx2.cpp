@@ -12,7 +12,13 @@
 
 #include <immintrin.h>
 
+// Everything from here on is made for AVX2 (clang names the same switch
+// differently and has to be told where it ends).
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC target("avx2")
+#endif
 
 #define TOLVEX_BLEND_ISA avx2
 #include "common/pimage/layers/blend_formulas.h"
@@ -121,6 +127,10 @@ struct VectorRows {
 Kernel VectorKernel(const KernelKey& key) { return KernelTable<VectorRows>::For(key); }
 
 }  // namespace blend_rows
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 
 #else
 

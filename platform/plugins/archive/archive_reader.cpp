@@ -83,7 +83,8 @@ std::string EntryPath(archive_entry* e) {
 Member Describe(archive_entry* e) {
     Member m;
     m.path = EntryPath(e);
-    m.size = archive_entry_size_is_set(e) ? static_cast<std::uint64_t>(std::max<la_int64_t>(0, archive_entry_size(e))) : 0;
+    m.sizeKnown = archive_entry_size_is_set(e) != 0;
+    m.size = m.sizeKnown ? static_cast<std::uint64_t>(std::max<la_int64_t>(0, archive_entry_size(e))) : 0;
     m.modified = archive_entry_mtime_is_set(e) ? archive_entry_mtime(e) : 0;
     const mode_t type = archive_entry_filetype(e);
     m.folder = type == AE_IFDIR;
@@ -116,6 +117,31 @@ ReadResult Walk(archive* a, std::vector<Member>* out, Each each) {
         if (!each(i, e, m)) break;
     }
     return result;
+}
+
+// Reads the current member's data block by block, in order, handing each to
+// `sink` (the offset it starts at, the bytes); 0, or the first code of a
+// failure or of `sink`. What is written grows only with the data present:
+// every block must start where the ones before it ended (a block beyond
+// leaves a hole, a sparse member's, that no data of the archive fills) and
+// stay within the member's declared size and the plug-in's limit; the data
+// must reach the declared size.
+template <class Sink>
+int ReadMemberData(archive* a, const Member& m, Sink sink) {
+    const void* block = nullptr;
+    size_t size = 0;
+    la_int64_t offset = 0;
+    std::uint64_t end = 0;
+    for (int r; (r = archive_read_data_block(a, &block, &size, &offset)) != ARCHIVE_EOF;) {
+        if (r < ARCHIVE_WARN) return m.encrypted ? apl::kAmErrPassword : apl::kAmErrCorrupt;
+        if (offset < 0 || static_cast<std::uint64_t>(offset) != end) return apl::kAmErrTooLarge;
+        if (size > kMaxMemberBytes - end || (m.sizeKnown && size > m.size - std::min(m.size, end)))
+            return apl::kAmErrTooLarge;
+        if (size == 0) continue;
+        if (const int code = sink(end, block, size)) return code;
+        end += size;
+    }
+    return m.sizeKnown && end != m.size ? apl::kAmErrCorrupt : 0;
 }
 
 }  // namespace
@@ -162,13 +188,8 @@ ReadResult ListMemory(const void* data, std::size_t size, Format format, std::ve
     Reader a = OpenReader(format, "");
     if (!a) return ReadResult{apl::kAmErrCorrupt, false};
     if (archive_read_open_memory(a.get(), data, size) != ARCHIVE_OK) return ReadResult{apl::kAmErrNotArchive, false};
-    std::vector<char> buffer(1 << 16);
-    return Walk(a.get(), out, [&](std::size_t, archive_entry*, const Member&) {
-        std::uint64_t total = 0;
-        for (la_ssize_t n; (n = archive_read_data(a.get(), buffer.data(), buffer.size())) > 0;) {
-            total += static_cast<std::uint64_t>(n);
-            if (total > kMaxMemberBytes) return false;
-        }
+    return Walk(a.get(), out, [&](std::size_t, archive_entry*, const Member& m) {
+        if (!m.folder && !m.link) ReadMemberData(a.get(), m, [](std::uint64_t, const void*, std::size_t) { return 0; });
         return true;
     });
 }
@@ -255,38 +276,16 @@ int ExtractMember(const std::string& archivePath, const std::string& passphrase,
             code = apl::kAmErrWrite;
             return false;
         }
-        code = 0;
-        std::uint64_t written = 0;
-        const void* block = nullptr;
-        size_t size = 0;
-        la_int64_t offset = 0;
-        for (int r; (r = archive_read_data_block(a.get(), &block, &size, &offset)) != ARCHIVE_EOF;) {
-            if (r < ARCHIVE_WARN) {
-                code = m.encrypted ? apl::kAmErrPassword : apl::kAmErrCorrupt;
-                break;
-            }
-            if (offset < 0 || static_cast<std::uint64_t>(offset) + size > kMaxMemberBytes) {
-                code = apl::kAmErrTooLarge;
-                break;
-            }
+        code = ReadMemberData(a.get(), m, [&](std::uint64_t offset, const void* block, std::size_t size) {
             const auto* p = static_cast<const char*>(block);
             for (std::size_t done = 0; done < size;) {
-                const ssize_t n = ::pwrite(out.fd, p + done, size - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
-                if (n <= 0) {
-                    code = apl::kAmErrWrite;
-                    break;
-                }
+                const ssize_t n = ::pwrite(out.fd, p + done, size - done, static_cast<off_t>(offset + done));
+                if (n <= 0) return apl::kAmErrWrite;
                 done += static_cast<std::size_t>(n);
             }
-            if (code) break;
-            written = std::max<std::uint64_t>(written, static_cast<std::uint64_t>(offset) + size);
-            if (progress && !progress(written, m.size)) {
-                code = apl::kAmErrCancelled;
-                break;
-            }
-        }
-        if (code == 0 && (::ftruncate(out.fd, static_cast<off_t>(written)) != 0 || ::fsync(out.fd) != 0))
-            code = apl::kAmErrWrite;
+            return progress && !progress(offset + size, m.size) ? apl::kAmErrCancelled : 0;
+        });
+        if (code == 0 && ::fsync(out.fd) != 0) code = apl::kAmErrWrite;
         if (code == 0 && ::renameat(dir.fd, temp.c_str(), dir.fd, name.c_str()) != 0) code = apl::kAmErrWrite;
         if (code != 0) ::unlinkat(dir.fd, temp.c_str(), 0);
         return false;

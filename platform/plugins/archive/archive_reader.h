@@ -15,7 +15,8 @@ enum class Format { Zip, SevenZip, Tar, Rar, Any };
 
 struct Member {
     std::string path;          // as stored (UTF-8)
-    std::uint64_t size = 0;
+    std::uint64_t size = 0;     // as declared (0 when the archive does not say)
+    bool sizeKnown = false;     // the archive declares the size
     std::int64_t modified = 0;  // seconds since 1970
     bool folder = false;
     bool link = false;          // symbolic or hard link, device, pipe: never extracted
@@ -40,12 +41,15 @@ struct ReadResult {
 // Lists a file's members; `passphrase` may be empty.
 ReadResult ListFile(const std::string& path, const std::string& passphrase, std::vector<Member>* out);
 // Lists bytes in memory of one format (the fuzzers' entry): reads every
-// member's data too, within the limits.
+// member's data too, by the rules extraction reads it by.
 ReadResult ListMemory(const void* data, std::size_t size, Format format, std::vector<Member>* out);
 
 // Extracts member `index` (its listing position) of the file into `folder`,
 // below it at the member's path; folders on the way are made without
-// following links. `progress` (may be null) gets bytes written and the
+// following links. The file grows only with the data the archive holds: a
+// member whose data leaves holes (a sparse member) or runs past its declared
+// size is refused (kAmErrTooLarge), one whose data ends before it as damaged
+// (kAmErrCorrupt); nothing is left behind either way. `progress` (may be null) gets bytes written and the
 // member's size; false stops the extraction.
 int ExtractMember(const std::string& archive, const std::string& passphrase, std::size_t index,
                   const std::string& folder, const std::function<bool(std::uint64_t, std::uint64_t)>& progress);

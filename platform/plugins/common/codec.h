@@ -34,6 +34,13 @@ public:
     // 0 or a code; kIdErrBadPage for an index outside the pages.
     virtual int GetPage(int index, PageDesc& out) = 0;
 
+    // Called before a decode of page `index` (one-piece or progressive)
+    // allocates anything: 0 with `bytes` set to the most memory the decode
+    // holds at once (taken from the process's decode budget for the call),
+    // or a code - kIdErrTruncated when the data present cannot fill the size
+    // the page declares. The default counts the decoded page alone.
+    virtual int Prepare(int index, const apl::DecodeRequest& request, std::int64_t& bytes);
+
     // Decodes page `index` into `out`; `resultFlags` receives apl::kResult* bits.
     virtual int Decode(int index, const apl::DecodeRequest& request, DibBuffer& out, std::uint32_t& resultFlags) = 0;
 
@@ -50,6 +57,18 @@ public:
     // 0 when the decoder applied the file's orientation itself.
     virtual int IsAutoRotated() { return 1; }
 };
+
+// The memory of page `d` decoded whole, in the widest DIB format it can take.
+inline std::int64_t PageBytes(const PageDesc& d) {
+    return static_cast<std::int64_t>(d.width) * d.height * (d.bitsPerSample > 8 ? 8 : 4);
+}
+
+inline int Codec::Prepare(int index, const apl::DecodeRequest&, std::int64_t& bytes) {
+    PageDesc d;
+    const int rc = GetPage(index, d);
+    bytes = rc == 0 ? PageBytes(d) : 0;
+    return rc;
+}
 
 // A format holding one page: the codec fills m_page (and m_icc when the file
 // carries a profile) while it opens the file.

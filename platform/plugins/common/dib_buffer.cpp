@@ -13,6 +13,11 @@ bool SizeAllowed(std::int64_t w, std::int64_t h, std::int64_t bytesPerPixel) {
     return stride * h <= kMaxPageBytes;
 }
 
+bool DataCanFill(std::int64_t units, std::int64_t dataBytes, std::int64_t perByte) {
+    if (units <= kFreePixels) return true;
+    return dataBytes > 0 && units / perByte <= dataBytes;
+}
+
 int BitsOf(DibFormat f) {
     switch (f) {
         case DibFormat::Grey8: return 8;
@@ -69,9 +74,6 @@ int DibBuffer::Create(int width, int height, DibFormat format) {
     m_height = height;
     m_stride = stride;
     m_format = format;
-    // Row padding is cleared so that the block's bytes are all defined.
-    if (stride * 8 != width * bits)
-        for (int y = 0; y < height; ++y) std::memset(m_bits + static_cast<std::size_t>(y) * stride + stride - 4, 0, 4);
     return 0;
 }
 
@@ -89,6 +91,10 @@ void DibBuffer::Swap(DibBuffer& o) noexcept {
 }
 
 sys::HGLOBAL DibBuffer::Release() {
+    const std::size_t used = static_cast<std::size_t>(m_width) * BitsOf(m_format) / 8;
+    if (m_block && used < static_cast<std::size_t>(m_stride))
+        for (int y = 0; y < m_height; ++y)
+            std::memset(m_bits + static_cast<std::size_t>(y) * m_stride + used, 0, m_stride - used);
     void* b = m_block;
     m_block = nullptr;
     m_bits = nullptr;

@@ -18,6 +18,16 @@ inline constexpr std::int64_t kMaxPageBytes = std::int64_t{1} << 30;  // 1 GiB o
 // within the limits (also rejects non-positive sizes).
 bool SizeAllowed(std::int64_t w, std::int64_t h, std::int64_t bytesPerPixel);
 
+// A decoder allocates only for what the data present can fill. Where a
+// format's coding bounds how much one byte can expand to, the size a file
+// declares is checked against the bytes it holds before anything is
+// allocated. Pictures of up to kFreePixels are never refused on that ground.
+inline constexpr std::int64_t kFreePixels = std::int64_t{1} << 20;
+
+// True when `units` (pixels or bytes) can come out of `dataBytes` bytes of a
+// stream that yields at most `perByte` units a byte.
+bool DataCanFill(std::int64_t units, std::int64_t dataBytes, std::int64_t perByte);
+
 // The pixel formats our decoders deliver.
 enum class DibFormat {
     Grey8,    // 8 bpp, grey ramp
@@ -36,7 +46,9 @@ public:
     DibBuffer(const DibBuffer&) = delete;
     DibBuffer& operator=(const DibBuffer&) = delete;
 
-    // Allocates the block; 0 or kIdErrTooLarge / kIdErrNoMemory.
+    // Allocates the block; 0 or kIdErrTooLarge / kIdErrNoMemory. The rows
+    // are not touched: memory is committed as the decoder writes them, so a
+    // stream that ends early costs what it delivered, not the page.
     int Create(int width, int height, DibFormat format);
 
     // Row `y` counted from the top of the image.
@@ -49,7 +61,9 @@ public:
 
     void Swap(DibBuffer& other) noexcept;
 
-    // Gives the block to the caller (the host frees it with apl::FreeBlock).
+    // Gives the block to the caller (the host frees it with apl::FreeBlock),
+    // every row written; the row padding is cleared so that all its bytes are
+    // defined.
     sys::HGLOBAL Release();
 
 private:

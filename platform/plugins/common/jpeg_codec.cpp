@@ -1,12 +1,14 @@
 #include "platform/plugins/common/jpeg_codec.h"
 
-#include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include <jpeglib.h>
 #include <jerror.h>
+
+#include "platform/plugins/common/error_jump.h"
 
 namespace aplk {
 namespace {
@@ -44,10 +46,19 @@ void OnProgress(j_common_ptr cinfo) {
     }
 }
 
-// One libjpeg decompressor over a memory block.
-class Decompressor {
+// Every 8 x 8 block of a Huffman-coded stream costs at least one bit in the
+// first scan that carries its component, so a page of more than 512 pixels
+// a byte of the file cannot be there whole. Arithmetic coding has no such
+// floor.
+constexpr std::int64_t kHuffmanPixelsPerByte = 512;
+
+}  // namespace
+
+// One libjpeg decompressor over a memory block, with the row the CMYK
+// conversion uses.
+class JpegRead {
 public:
-    Decompressor(const std::uint8_t* data, std::size_t size) {
+    JpegRead(const std::uint8_t* data, std::size_t size) : m_size(size) {
         std::memset(&m_cinfo, 0, sizeof(m_cinfo));
         m_cinfo.err = jpeg_std_error(&m_err.pub);
         m_err.pub.error_exit = OnError;
@@ -60,18 +71,38 @@ public:
         m_cinfo.progress = &m_progress.pub;
         jpeg_mem_src(&m_cinfo, data, static_cast<unsigned long>(size));
     }
-    ~Decompressor() {
+    ~JpegRead() {
         if (m_created) jpeg_destroy_decompress(&m_cinfo);
     }
+    int Failure() const { return m_err.truncated ? apl::kIdErrTruncated : apl::kIdErrCorrupt; }
+
     jpeg_decompress_struct m_cinfo;
     ErrorMgr m_err;
     ScanLimit m_progress;
     bool m_created = false;
+    std::size_t m_size;
+    std::vector<std::uint8_t> m_cmykRow;
 };
 
-// Reads the header; 0 or a code. Must run inside the setjmp of the caller.
-int CheckHeader(jpeg_decompress_struct& cinfo, bool truncated) {
-    if (truncated) return apl::kIdErrTruncated;
+void JpegReadDeleter::operator()(JpegRead* r) const { delete r; }
+
+namespace {
+
+// Runs `body` over the reader in `slot` with libjpeg's error jump armed.
+template <class Body>
+int Run(JpegReadPtr& slot, Body body) {
+    const int rc = CallWithErrorJump(slot->m_err.jump, body);
+    return rc == kLibraryJumped ? slot->Failure() : rc;
+}
+
+// The functions below run with libjpeg's error jump armed: none of their
+// locals has a destructor, and what they change lives in the reader or the
+// codec.
+
+// Reads the header; 0 or a code.
+int ReadHeader(JpegRead& r) {
+    jpeg_decompress_struct& cinfo = r.m_cinfo;
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK || r.m_err.truncated) return apl::kIdErrTruncated;
     if (!SizeAllowed(cinfo.image_width, cinfo.image_height, 4)) return apl::kIdErrTooLarge;
     // A progressive stream keeps every coefficient in memory.
     if (cinfo.progressive_mode &&
@@ -80,6 +111,12 @@ int CheckHeader(jpeg_decompress_struct& cinfo, bool truncated) {
     if (cinfo.num_components != 1 && cinfo.num_components != 3 && cinfo.num_components != 4)
         return apl::kIdErrUnsupported;
     return 0;
+}
+
+// Whether the file holds enough bytes for the size its header declares.
+bool HoldsItsPage(const jpeg_decompress_struct& c, std::size_t size) {
+    return c.arith_code || DataCanFill(static_cast<std::int64_t>(c.image_width) * c.image_height,
+                                       static_cast<std::int64_t>(size), kHuffmanPixelsPerByte);
 }
 
 int PickDenominator(int w, int h, int reqW, int reqH) {
@@ -116,53 +153,113 @@ void CmykToBgr(const std::uint8_t* src, std::uint8_t* dst, int width, bool inver
     }
 }
 
+int DecodeRows(JpegRead& d, int reqW, int reqH, const apl::DecodeRequest* progress, DibBuffer& out, bool& scaled) {
+    jpeg_decompress_struct& c = d.m_cinfo;
+    int rc = ReadHeader(d);
+    if (rc) return rc;
+    if (!HoldsItsPage(c, d.m_size)) return apl::kIdErrTruncated;
+    Configure(c, reqW, reqH);
+    const bool inverted = c.saw_Adobe_marker;
+    if (!jpeg_start_decompress(&c)) return apl::kIdErrCorrupt;
+    scaled = c.scale_denom > 1;
+    const bool grey = c.output_components == 1;
+    const bool cmyk = c.out_color_space == JCS_CMYK;
+    rc = out.Create(static_cast<int>(c.output_width), static_cast<int>(c.output_height),
+                    grey ? DibFormat::Grey8 : DibFormat::Bgr24);
+    if (rc) return rc;
+    if (cmyk) d.m_cmykRow.resize(static_cast<std::size_t>(c.output_width) * 4);
+    const int total = static_cast<int>(c.output_height);
+    while (static_cast<int>(c.output_scanline) < total) {
+        const int y = static_cast<int>(c.output_scanline);
+        JSAMPROW row = cmyk ? d.m_cmykRow.data() : out.Row(y);
+        if (jpeg_read_scanlines(&c, &row, 1) != 1) return apl::kIdErrCorrupt;
+        // Past the end of the data libjpeg makes up grey rows: stop at once.
+        if (d.m_err.truncated) return apl::kIdErrTruncated;
+        if (cmyk) CmykToBgr(d.m_cmykRow.data(), out.Row(y), static_cast<int>(c.output_width), inverted);
+        if ((y & 63) == 63 && !ReportProgress(progress, y + 1, total)) return apl::kIdErrCancelled;
+    }
+    jpeg_finish_decompress(&c);
+    if (d.m_err.truncated) return apl::kIdErrTruncated;
+    return 0;
+}
+
 class JpegCodec final : public SinglePageCodec {
 public:
     JpegCodec(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
 
     int Init() {
-        Decompressor d(m_data, m_size);
-        if (setjmp(d.m_err.jump)) return d.m_err.truncated ? apl::kIdErrTruncated : apl::kIdErrCorrupt;
-        jpeg_save_markers(&d.m_cinfo, JPEG_APP0 + 2, 0xFFFF);
-        if (jpeg_read_header(&d.m_cinfo, TRUE) != JPEG_HEADER_OK) return apl::kIdErrTruncated;
-        int rc = CheckHeader(d.m_cinfo, d.m_err.truncated);
-        if (rc) return rc;
-        m_page.width = static_cast<int>(d.m_cinfo.image_width);
-        m_page.height = static_cast<int>(d.m_cinfo.image_height);
-        m_page.bitsPerSample = 8;
-        m_page.samplesPerPixel = d.m_cinfo.num_components;
-        m_page.flags = d.m_cinfo.num_components == 1 ? apl::kPageGrey : 0;
-        JOCTET* icc = nullptr;
-        unsigned int iccLen = 0;
-        if (jpeg_read_icc_profile(&d.m_cinfo, &icc, &iccLen) && icc) {
-            m_icc.assign(icc, icc + iccLen);
-            std::free(icc);
-        }
-        return 0;
+        m_work.reset(new JpegRead(m_data, m_size));
+        const int rc = Run(m_work, [this] { return ReadInfo(*m_work); });
+        m_work.reset();
+        return rc;
     }
 
     std::uint32_t FormatId() const override { return apl::FourCC("JPG"); }
 
+    int Prepare(int, const apl::DecodeRequest&, std::int64_t& bytes) override {
+        if (!m_holdsPage) return apl::kIdErrTruncated;
+        bytes = PageBytes(m_page);
+        if (m_progressive) bytes += static_cast<std::int64_t>(m_page.width) * m_page.height * m_page.samplesPerPixel * 2;
+        return 0;
+    }
+
     int Decode(int, const apl::DecodeRequest& req, DibBuffer& out, std::uint32_t& flags) override {
         const bool keep = (req.flags & apl::kRequestKeepSize) != 0;
         bool scaled = false;
-        int rc = DecodeJpeg(m_data, m_size, keep ? 0 : req.width, keep ? 0 : req.height, &req, out, scaled);
+        int rc = DecodeJpeg(m_data, m_size, keep ? 0 : req.width, keep ? 0 : req.height, &req, out, scaled, m_work);
         if (rc == 0 && scaled) flags |= apl::kResultScaled;
         return rc;
     }
 
     int Start(int, const apl::DecodeRequest& req, apl::DecodeInfo& info) override {
         Stop();
-        m_dec = std::make_unique<Decompressor>(m_data, m_size);
-        jpeg_decompress_struct& c = m_dec->m_cinfo;
-        if (setjmp(m_dec->m_err.jump)) {
-            int rc = m_dec->m_err.truncated ? apl::kIdErrTruncated : apl::kIdErrCorrupt;
-            m_dec.reset();
-            return rc;
-        }
-        if (jpeg_read_header(&c, TRUE) != JPEG_HEADER_OK) return apl::kIdErrTruncated;
-        int rc = CheckHeader(c, m_dec->m_err.truncated);
+        m_dec.reset(new JpegRead(m_data, m_size));
+        const int rc = Run(m_dec, [&] { return StartRows(req, info); });
+        if (rc) m_dec.reset();
+        return rc;
+    }
+
+    int Step(apl::DecodeStep& step) override {
+        if (!m_dec) return apl::kIdErrNotStarted;
+        const int rc = Run(m_dec, [&] { return StepRows(step); });
+        if (rc && rc != apl::kIdErrCancelled && rc != apl::kIdErrBadArgument) m_dec.reset();
+        return rc;
+    }
+
+    void Stop() override {
+        m_dec.reset();
+        m_rows.clear();
+        m_rows.shrink_to_fit();
+    }
+
+private:
+    int ReadInfo(JpegRead& d) {
+        jpeg_save_markers(&d.m_cinfo, JPEG_APP0 + 2, 0xFFFF);
+        const int rc = ReadHeader(d);
         if (rc) return rc;
+        m_page.width = static_cast<int>(d.m_cinfo.image_width);
+        m_page.height = static_cast<int>(d.m_cinfo.image_height);
+        m_page.bitsPerSample = 8;
+        m_page.samplesPerPixel = d.m_cinfo.num_components;
+        m_page.flags = d.m_cinfo.num_components == 1 ? apl::kPageGrey : 0;
+        m_progressive = d.m_cinfo.progressive_mode != 0;
+        m_holdsPage = HoldsItsPage(d.m_cinfo, m_size);
+        JOCTET* icc = nullptr;
+        unsigned int iccLen = 0;
+        if (jpeg_read_icc_profile(&d.m_cinfo, &icc, &iccLen) && icc) {
+            // Copied into the codec before the block is freed: nothing in
+            // between calls back into libjpeg.
+            m_icc.assign(icc, icc + iccLen);
+            std::free(icc);
+        }
+        return 0;
+    }
+
+    int StartRows(const apl::DecodeRequest& req, apl::DecodeInfo& info) {
+        jpeg_decompress_struct& c = m_dec->m_cinfo;
+        int rc = ReadHeader(*m_dec);
+        if (rc) return rc;
+        if (!HoldsItsPage(c, m_size)) return apl::kIdErrTruncated;
         const bool keep = (req.flags & apl::kRequestKeepSize) != 0;
         Configure(c, keep ? 0 : req.width, keep ? 0 : req.height);
         m_inverted = c.saw_Adobe_marker;
@@ -181,33 +278,24 @@ public:
         }
         m_stride = ((info.width * info.bitsPerPixel + 31) / 32) * 4;
         m_rows.assign(static_cast<std::size_t>(m_stride) * apl::kStepRows, 0);
-        if (m_cmyk) m_cmykRow.assign(static_cast<std::size_t>(info.width) * 4, 0);
+        if (m_cmyk) m_dec->m_cmykRow.assign(static_cast<std::size_t>(info.width) * 4, 0);
         m_request = req;
         return 0;
     }
 
-    int Step(apl::DecodeStep& step) override {
-        if (!m_dec) return apl::kIdErrNotStarted;
+    int StepRows(apl::DecodeStep& step) {
         jpeg_decompress_struct& c = m_dec->m_cinfo;
-        if (setjmp(m_dec->m_err.jump)) {
-            int rc = m_dec->m_err.truncated ? apl::kIdErrTruncated : apl::kIdErrCorrupt;
-            m_dec.reset();
-            return rc;
-        }
         const int first = static_cast<int>(c.output_scanline);
         const int total = static_cast<int>(c.output_height);
         if (first >= total) return apl::kIdErrBadArgument;
         int n = 0;
         while (n < apl::kStepRows && static_cast<int>(c.output_scanline) < total) {
             std::uint8_t* dst = m_rows.data() + static_cast<std::size_t>(n) * m_stride;
-            JSAMPROW row = m_cmyk ? m_cmykRow.data() : dst;
+            JSAMPROW row = m_cmyk ? m_dec->m_cmykRow.data() : dst;
             if (jpeg_read_scanlines(&c, &row, 1) != 1) return apl::kIdErrCorrupt;
-            if (m_cmyk) CmykToBgr(m_cmykRow.data(), dst, static_cast<int>(c.output_width), m_inverted);
+            if (m_dec->m_err.truncated) return apl::kIdErrTruncated;
+            if (m_cmyk) CmykToBgr(m_dec->m_cmykRow.data(), dst, static_cast<int>(c.output_width), m_inverted);
             ++n;
-        }
-        if (m_dec->m_err.truncated) {
-            m_dec.reset();
-            return apl::kIdErrTruncated;
         }
         const int done = first + n;
         step.rect = sys::RECT{0, first, static_cast<sys::LONG>(c.output_width), done};
@@ -223,18 +311,15 @@ public:
         return 0;
     }
 
-    void Stop() override {
-        m_dec.reset();
-        m_rows.clear();
-        m_rows.shrink_to_fit();
-    }
-
-private:
     const std::uint8_t* m_data;
     std::size_t m_size;
+    bool m_progressive = false;
+    bool m_holdsPage = true;
+    // the libjpeg state of the running one-piece call
+    JpegReadPtr m_work;
     // progressive state
-    std::unique_ptr<Decompressor> m_dec;
-    std::vector<std::uint8_t> m_rows, m_cmykRow;
+    JpegReadPtr m_dec;
+    std::vector<std::uint8_t> m_rows;
     int m_stride = 0;
     bool m_grey = false, m_cmyk = false, m_inverted = false;
     apl::DecodeRequest m_request{};
@@ -243,36 +328,11 @@ private:
 }  // namespace
 
 int DecodeJpeg(const std::uint8_t* data, std::size_t size, int reqW, int reqH, const apl::DecodeRequest* progress,
-               DibBuffer& out, bool& scaled) {
-    Decompressor d(data, size);
-    jpeg_decompress_struct& c = d.m_cinfo;
-    std::vector<std::uint8_t> cmykRow;
-    if (setjmp(d.m_err.jump)) return d.m_err.truncated ? apl::kIdErrTruncated : apl::kIdErrCorrupt;
-    if (jpeg_read_header(&c, TRUE) != JPEG_HEADER_OK) return apl::kIdErrTruncated;
-    int rc = CheckHeader(c, d.m_err.truncated);
-    if (rc) return rc;
-    Configure(c, reqW, reqH);
-    const bool inverted = c.saw_Adobe_marker;
-    if (!jpeg_start_decompress(&c)) return apl::kIdErrCorrupt;
-    scaled = c.scale_denom > 1;
-    const bool grey = c.output_components == 1;
-    const bool cmyk = c.out_color_space == JCS_CMYK;
-    rc = out.Create(static_cast<int>(c.output_width), static_cast<int>(c.output_height),
-                    grey ? DibFormat::Grey8 : DibFormat::Bgr24);
-    if (rc) return rc;
-    if (cmyk) cmykRow.resize(static_cast<std::size_t>(c.output_width) * 4);
-    const int total = static_cast<int>(c.output_height);
-    while (static_cast<int>(c.output_scanline) < total) {
-        const int y = static_cast<int>(c.output_scanline);
-        JSAMPROW row = cmyk ? cmykRow.data() : out.Row(y);
-        if (jpeg_read_scanlines(&c, &row, 1) != 1) return apl::kIdErrCorrupt;
-        if (cmyk) CmykToBgr(cmykRow.data(), out.Row(y), static_cast<int>(c.output_width), inverted);
-        if ((y & 63) == 63 && !ReportProgress(progress, y + 1, total)) return apl::kIdErrCancelled;
-    }
-    if (d.m_err.truncated) return apl::kIdErrTruncated;
-    jpeg_finish_decompress(&c);
-    if (d.m_err.truncated) return apl::kIdErrTruncated;
-    return 0;
+               DibBuffer& out, bool& scaled, JpegReadPtr& work) {
+    work.reset(new JpegRead(data, size));
+    const int rc = Run(work, [&] { return DecodeRows(*work, reqW, reqH, progress, out, scaled); });
+    work.reset();
+    return rc;
 }
 
 int ProbeJpeg(const std::uint8_t* data, std::size_t size, std::unique_ptr<Codec>& out) {

@@ -10,8 +10,14 @@
 #include <thread>
 #include <unordered_set>
 
+#include "platform/plugins/support/decoder_support.h"
+
 namespace aplk {
 namespace {
+
+// How long a decode waits for its share of the decode budget while other
+// decodes hold it, before it fails as out of memory.
+constexpr std::uint32_t kBudgetWaitMs = 60000;
 
 // One open image behind a handle.
 struct OpenImage {
@@ -21,7 +27,45 @@ struct OpenImage {
     bool broken = false;
     std::unique_ptr<Codec> codec;
     bool progressive = false;
+    // What the running one-piece decode and the running progressive decode
+    // hold of the decode budget.
+    std::uint64_t callShare = 0;
+    std::uint64_t progressiveShare = 0;
+    // The page a one-piece decode builds. The glue's own, like the budget
+    // share: a fault that ends the call leaves both to be freed at close.
+    DibBuffer output;
 };
+
+// The codec of a handle that a fault abandoned: its state may be
+// half-changed, so it is never destroyed nor touched again, but handed,
+// with everything it holds, to the process's list of abandoned decodes.
+void Abandon(std::unique_ptr<Codec> codec) { tolvex_decode_abandon(codec.release()); }
+
+// Takes the budget share of a decode of `page` into `share`; 0 or the code
+// to return. Prepare checks the data against the declared size first, so a
+// file that cannot fill its page is refused before anything is taken.
+std::int32_t Reserve(OpenImage* img, int page, const apl::DecodeRequest& request, std::uint64_t& share) {
+    std::int64_t need = 0;
+    int rc;
+    try {
+        rc = img->codec->Prepare(page, request, need);
+    } catch (const std::bad_alloc&) {
+        rc = apl::kIdErrNoMemory;
+    } catch (...) {
+        rc = apl::kIdErrCorrupt;
+    }
+    if (rc != 0) return rc;
+    const std::uint64_t bytes = need > 0 ? static_cast<std::uint64_t>(need) : 0;
+    if (!tolvex_decode_budget_take(bytes, kBudgetWaitMs))
+        return bytes > tolvex_decode_budget_total() ? apl::kIdErrTooLarge : apl::kIdErrNoMemory;
+    share = bytes;
+    return 0;
+}
+
+void GiveBack(std::uint64_t& share) {
+    if (share) tolvex_decode_budget_give(share);
+    share = 0;
+}
 
 // Calls on one handle come one at a time (the host serialises them). A call
 // that a fault ended never returns: the host's fault guard leaves our frames
@@ -32,9 +76,9 @@ struct OpenImage {
 //    from within the running call: refused as busy;
 //  - otherwise the holder's frames are gone, a fault abandoned them: the
 //    claim is taken over and the handle marked broken. Its codec may be
-//    half-changed, so from then on only CloseImage is accepted, and it drops
-//    the handle without touching what it holds (a leak instead of a second
-//    fault).
+//    half-changed, so from then on only CloseImage is accepted: it frees
+//    what the glue holds for the handle and keeps the codec untouched (see
+//    Abandon), never risking a second fault.
 // A claim held by another thread is refused as busy, never waited for.
 class HandleClaim {
 public:
@@ -238,8 +282,15 @@ std::int32_t GlueCloseImage(apl::ImageHandle image) {
         std::lock_guard<std::mutex> g(g_handlesLock);
         g_handles.erase(img);
     }
-    if (img->broken) return 0;  // left alone on purpose, see HandleClaim
-    if (img->progressive) img->codec->Stop();
+    if (img->broken) {
+        // The codec is left alone on purpose (see HandleClaim); what the
+        // glue holds for the handle is freed.
+        Abandon(std::move(img->codec));
+    } else if (img->progressive) {
+        img->codec->Stop();
+    }
+    GiveBack(img->callShare);
+    GiveBack(img->progressiveShare);
     claim.Release();
     delete img;
     return 0;
@@ -299,21 +350,26 @@ std::int32_t GluePageDecode(apl::ImageHandle image, const apl::DecodeRequest* re
     HandleClaim claim(img);
     if (const std::int32_t rc = claim.Check()) return rc;
     if (request->page < 0 || request->page >= img->codec->PageCount()) return apl::kIdErrBadPage;
-    DibBuffer dib;
+    int rc = Reserve(img, request->page, *request, img->callShare);
     std::uint32_t flags = 0;
-    int rc;
-    try {
-        rc = img->codec->Decode(request->page, *request, dib, flags);
-    } catch (const std::bad_alloc&) {
-        rc = apl::kIdErrNoMemory;
-    } catch (...) {
-        rc = apl::kIdErrCorrupt;
+    if (rc == 0) {
+        try {
+            rc = img->codec->Decode(request->page, *request, img->output, flags);
+        } catch (const std::bad_alloc&) {
+            rc = apl::kIdErrNoMemory;
+        } catch (...) {
+            rc = apl::kIdErrCorrupt;
+        }
+        if (rc == 0 && img->output.Empty()) rc = apl::kIdErrCorrupt;
+        if (rc == 0) {
+            result->flags = flags;
+            result->dib = img->output.Release();
+        }
+        DibBuffer none;
+        img->output.Swap(none);
+        GiveBack(img->callShare);
     }
-    if (rc != 0) return rc;
-    if (dib.Empty()) return apl::kIdErrCorrupt;
-    result->flags = flags;
-    result->dib = dib.Release();
-    return 0;
+    return rc;
 }
 
 std::int32_t GluePageDecodeStart(apl::ImageHandle image, const apl::DecodeRequest* request, apl::DecodeInfo* info) {
@@ -324,10 +380,12 @@ std::int32_t GluePageDecodeStart(apl::ImageHandle image, const apl::DecodeReques
     if (img->progressive) {
         img->codec->Stop();
         img->progressive = false;
+        GiveBack(img->progressiveShare);
     }
     if (request->page < 0 || request->page >= img->codec->PageCount()) return apl::kIdErrBadPage;
     std::memset(info, 0, sizeof(*info));
-    int rc;
+    int rc = Reserve(img, request->page, *request, img->progressiveShare);
+    if (rc != 0) return rc;
     try {
         rc = img->codec->Start(request->page, *request, *info);
     } catch (const std::bad_alloc&) {
@@ -337,6 +395,7 @@ std::int32_t GluePageDecodeStart(apl::ImageHandle image, const apl::DecodeReques
     }
     if (rc != 0) {
         img->codec->Stop();
+        GiveBack(img->progressiveShare);
         return rc;
     }
     img->progressive = true;
@@ -368,6 +427,7 @@ std::int32_t GluePageDecodeStop(apl::ImageHandle image) {
     if (!img->progressive) return 0;
     img->codec->Stop();
     img->progressive = false;
+    GiveBack(img->progressiveShare);
     return 0;
 }
 

@@ -120,6 +120,13 @@ public:
     }
 
     std::uint32_t FormatId() const override { return apl::FourCC("RAW"); }
+
+    // LibRaw holds the sensor data, its four-channel picture and the
+    // developed picture; the page comes on top.
+    int Prepare(int, const apl::DecodeRequest&, std::int64_t& bytes) override {
+        bytes = static_cast<std::int64_t>(m_page.width) * m_page.height * 24;
+        return 0;
+    }
     int IsAutoRotated() override { return 0; }
 
     int Decode(int, const apl::DecodeRequest& req, DibBuffer& out, std::uint32_t& flags) override {
@@ -149,7 +156,8 @@ private:
         if (t.twidth && t.theight && (t.twidth < needW || t.theight < needH)) return false;
         bool scaled = false;
         DibBuffer dib;
-        if (DecodeJpeg(reinterpret_cast<const std::uint8_t*>(t.thumb), t.tlength, needW, needH, nullptr, dib, scaled) != 0)
+        if (DecodeJpeg(reinterpret_cast<const std::uint8_t*>(t.thumb), t.tlength, needW, needH, nullptr, dib, scaled,
+                       m_preview) != 0)
             return false;
         if (dib.Width() < needW || dib.Height() < needH) return false;
         if (Orient(dib, m_flip) != 0) return false;
@@ -198,6 +206,7 @@ private:
     const std::uint8_t* m_data;
     std::size_t m_size;
     std::unique_ptr<LibRaw> m_raw;
+    JpegReadPtr m_preview;   // the embedded preview's decode while it runs
     int m_flip = 0;
     bool m_unpacked = false;   // the sensor data is read once; every decode develops it anew
 };

@@ -12,6 +12,18 @@
 #include "platform/plugins/qelstd/codecs.h"
 #endif
 
+namespace {
+
+// A decode runs the way the plug-ins' entry points run it: only after the
+// codec accepted the page for the data present, and within a budget (half
+// of libFuzzer's default memory limit stands in for the process's).
+bool Accepted(aplk::Codec& codec, int page, const apl::DecodeRequest& req) {
+    std::int64_t bytes = 0;
+    return codec.Prepare(page, req, bytes) == 0 && bytes <= (std::int64_t{1} << 30);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::unique_ptr<aplk::Codec> codec;
     if (aplk::APL_FUZZ_PROBE(data, size, codec) != 0 || !codec) return 0;
@@ -25,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             req.width = scaled ? 16 : 0;
             req.height = scaled ? 16 : 0;
             req.flags = scaled ? 0 : apl::kRequestAlpha;
+            if (!Accepted(*codec, p, req)) continue;
             aplk::DibBuffer dib;
             std::uint32_t flags = 0;
             codec->Decode(p, req, dib, flags);
@@ -33,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The progressive path, where the format has one.
     apl::DecodeRequest req{};
     apl::DecodeInfo info{};
-    if (codec->Start(0, req, info) == 0) {
+    if (Accepted(*codec, 0, req) && codec->Start(0, req, info) == 0) {
         apl::DecodeStep step{};
         for (int i = 0; i < 100000 && codec->Step(step) == 0 && !(step.flags & apl::kStepLast); ++i) {
         }

@@ -123,15 +123,29 @@ public:
         return 0;
     }
 
+    int Prepare(int index, const apl::DecodeRequest& request, std::int64_t& bytes) override {
+        const std::int64_t data = static_cast<std::int64_t>(m_size) - m_offBits;
+        if (Rle()) {
+            // A run code of two bytes gives at most 255 pixels; skips give
+            // more, so the bound is generous, but a tiny stream cannot
+            // declare a huge bitmap.
+            if (!DataCanFill(static_cast<std::int64_t>(m_width) * m_height, data, kRlePixelsPerByte))
+                return apl::kIdErrTruncated;
+        } else if (Stride() * m_height > static_cast<std::uint64_t>(data)) {
+            return apl::kIdErrTruncated;  // every row is stored whole
+        }
+        return Codec::Prepare(index, request, bytes);
+    }
+
     int Decode(int, const apl::DecodeRequest& req, DibBuffer& out, std::uint32_t& flags) override {
         const bool keepAlpha = (req.flags & apl::kRequestAlpha) != 0 && m_hasAlpha;
         const bool grey = m_bpp <= 8 && m_grey;
         int rc = out.Create(m_width, m_height, grey ? DibFormat::Grey8 : keepAlpha ? DibFormat::Bgra32 : DibFormat::Bgr24);
         if (rc) return rc;
         if (keepAlpha) flags |= apl::kResultAlpha;
-        std::vector<std::uint8_t> rgba(static_cast<std::size_t>(m_width) * 4);
-        if (m_compression == 1 || m_compression == 2) return DecodeRle(out, grey, keepAlpha);
-        const std::size_t stride = ((static_cast<std::size_t>(m_width) * m_bpp + 31) / 32) * 4;
+        m_rgba.assign(static_cast<std::size_t>(m_width) * 4, 0);
+        if (Rle()) return DecodeRle(out);
+        const std::size_t stride = Stride();
         // An alpha mask that is zero everywhere means "no alpha" in practice.
         bool alphaSeen = false;
         for (int row = 0; row < m_height; ++row) {
@@ -140,7 +154,7 @@ public:
             const std::uint8_t* s = m_data + off;
             const int y = m_topDown ? row : m_height - 1 - row;
             for (int x = 0; x < m_width; ++x) {
-                std::uint8_t* p = rgba.data() + 4 * x;
+                std::uint8_t* p = m_rgba.data() + 4 * x;
                 if (m_bpp <= 8) {
                     const int perByte = 8 / m_bpp;
                     const int shift = 8 - m_bpp * (x % perByte + 1);
@@ -163,7 +177,7 @@ public:
                     if (m_a.mask && p[3]) alphaSeen = true;
                 }
             }
-            PutRow(out, y, rgba.data(), SrcFormat::Rgba8, m_width);
+            PutRow(out, y, m_rgba.data(), SrcFormat::Rgba8, m_width);
         }
         if (m_hasAlpha && !alphaSeen) {
             // Every alpha sample was 0: show the colours opaque.
@@ -175,33 +189,64 @@ public:
     }
 
 private:
-    int DecodeRle(DibBuffer& out, bool grey, bool) {
-        // Pixels a run skips stay the first palette colour.
-        std::vector<std::uint8_t> idx(static_cast<std::size_t>(m_width) * m_height, 0);
+    // Run codes of two bytes give at most 255 pixels; skips more.
+    static constexpr std::int64_t kRlePixelsPerByte = 1024;
+
+    bool Rle() const { return m_compression == 1 || m_compression == 2; }
+    std::uint64_t Stride() const { return ((static_cast<std::uint64_t>(m_width) * m_bpp + 31) / 32) * 4; }
+
+    // Palette indices of one row into the page; rows are stored bottom-up
+    // unless the height was negative.
+    void PutIndexRow(DibBuffer& out, int row, const std::uint8_t* idx) {
+        const int y = m_topDown ? row : m_height - 1 - row;
+        for (int i = 0; i < m_width; ++i) {
+            const auto& e = m_palette[idx[i] % m_palette.size()];
+            m_rgba[4 * i] = e[0];
+            m_rgba[4 * i + 1] = e[1];
+            m_rgba[4 * i + 2] = e[2];
+            m_rgba[4 * i + 3] = 255;
+        }
+        PutRow(out, y, m_rgba.data(), SrcFormat::Rgba8, m_width);
+    }
+
+    // Decodes the run codes row by row into the page: only the row being
+    // filled is held. Pixels the codes skip (deltas, row and bitmap ends)
+    // stay the first palette colour.
+    int DecodeRle(DibBuffer& out) {
+        std::vector<std::uint8_t>& idx = m_indices;
+        idx.assign(static_cast<std::size_t>(m_width), 0);
         std::size_t pos = m_offBits;
         int x = 0, row = 0;
+        // Ends the current row and moves down `rows` rows (the skipped ones background).
+        auto advance = [&](int rows) {
+            for (int i = 0; i < rows && row < m_height; ++i) {
+                PutIndexRow(out, row++, idx.data());
+                std::fill(idx.begin(), idx.end(), 0);
+            }
+        };
         auto put = [&](unsigned v) {
-            if (x < m_width && row < m_height) idx[static_cast<std::size_t>(row) * m_width + x] = static_cast<std::uint8_t>(v);
+            if (x < m_width && row < m_height) idx[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(v);
             ++x;
         };
-        bool end = false;
-        while (!end) {
+        for (;;) {
             if (pos + 2 > m_size) return apl::kIdErrTruncated;
             const unsigned n = m_data[pos], c = m_data[pos + 1];
             pos += 2;
             if (n > 0) {
                 for (unsigned i = 0; i < n; ++i) put(m_bpp == 8 ? c : (i & 1 ? c & 15 : c >> 4));
             } else if (c == 0) {
+                if (row >= m_height) return apl::kIdErrCorrupt;
                 x = 0;
-                if (++row > m_height) return apl::kIdErrCorrupt;
+                advance(1);
             } else if (c == 1) {
-                end = true;
+                break;
             } else if (c == 2) {
                 if (pos + 2 > m_size) return apl::kIdErrTruncated;
-                x += m_data[pos];
-                row += m_data[pos + 1];
+                const int dx = m_data[pos], dy = m_data[pos + 1];
                 pos += 2;
-                if (row > m_height) return apl::kIdErrCorrupt;
+                if (row + dy > m_height) return apl::kIdErrCorrupt;
+                advance(dy);
+                x += dx;
             } else {
                 const std::size_t bytes = m_bpp == 8 ? c : (c + 1) / 2;
                 const std::size_t padded = (bytes + 1) & ~std::size_t{1};
@@ -213,19 +258,7 @@ private:
                 pos += padded;
             }
         }
-        std::vector<std::uint8_t> rgba(static_cast<std::size_t>(m_width) * 4);
-        for (int r = 0; r < m_height; ++r) {
-            const int y = m_topDown ? r : m_height - 1 - r;
-            for (int i = 0; i < m_width; ++i) {
-                const auto& e = m_palette[idx[static_cast<std::size_t>(r) * m_width + i] % m_palette.size()];
-                rgba[4 * i] = e[0];
-                rgba[4 * i + 1] = e[1];
-                rgba[4 * i + 2] = e[2];
-                rgba[4 * i + 3] = 255;
-            }
-            PutRow(out, y, rgba.data(), SrcFormat::Rgba8, m_width);
-        }
-        (void)grey;
+        advance(m_height - row);  // the end of the bitmap: the rest is background
         return 0;
     }
 
@@ -236,6 +269,7 @@ private:
     bool m_topDown = false, m_grey = false, m_hasAlpha = false;
     Channel m_r, m_g, m_b, m_a;
     std::vector<std::array<std::uint8_t, 3>> m_palette;
+    std::vector<std::uint8_t> m_rgba, m_indices;   // one row of the running decode
 };
 
 }  // namespace

@@ -49,12 +49,19 @@ struct Frame {
     int delayMs;
 };
 
-// Skips the image data of the current frame without decoding it.
-bool SkipImage(GifFileType* gif) {
+// An LZW code of up to 12 bits stands for at most 4096 pixels: a frame
+// cannot come out of fewer bytes of image data than its pixels need at that
+// rate, nor a canvas out of a file that small.
+constexpr std::int64_t kLzwPixelsPerByte = 4096;
+
+// Skips the image data of the current frame without decoding it; adds the
+// bytes of its data blocks to `bytes`.
+bool SkipImage(GifFileType* gif, std::int64_t* bytes = nullptr) {
     int codeSize = 0;
     GifByteType* block = nullptr;
     if (DGifGetCode(gif, &codeSize, &block) == GIF_ERROR) return false;
     while (block) {
+        if (bytes) *bytes += block[0];
         if (DGifGetCodeNext(gif, &block) == GIF_ERROR) return false;
     }
     return true;
@@ -87,7 +94,13 @@ public:
                     if (DGifGetImageDesc(gif) == GIF_ERROR) { truncated = true; done = true; break; }
                     Frame f{gif->Image.Left, gif->Image.Top, gif->Image.Width, gif->Image.Height,
                             gif->Image.Interlace, gcb.DisposalMode, gcb.TransparentColor, gcb.DelayTime * 10};
-                    if (!SkipImage(gif)) { truncated = true; done = true; break; }
+                    std::int64_t data = 0;
+                    if (!SkipImage(gif, &data)) { truncated = true; done = true; break; }
+                    if (!DataCanFill(static_cast<std::int64_t>(f.width) * f.height, data, kLzwPixelsPerByte)) {
+                        truncated = true;  // too little data for the frame: it ends the frames
+                        done = true;
+                        break;
+                    }
                     if (f.width > 0 && f.height > 0 && SizeAllowed(f.width, f.height, 1)) {
                         if (f.transparent >= 0) m_anyTransparent = true;
                         m_frames.push_back(f);
@@ -127,6 +140,14 @@ public:
         out.bitsPerSample = 8;
         out.samplesPerPixel = m_anyTransparent ? 4 : 3;
         out.frameDelay = m_frames[index].delayMs;
+        return 0;
+    }
+
+    int Prepare(int index, const apl::DecodeRequest&, std::int64_t& bytes) override {
+        if (index < 0 || index >= PageCount()) return apl::kIdErrBadPage;
+        const std::int64_t pixels = static_cast<std::int64_t>(m_width) * m_height;
+        if (!DataCanFill(pixels, static_cast<std::int64_t>(m_size), kLzwPixelsPerByte)) return apl::kIdErrTruncated;
+        bytes = pixels * 4 * 3;  // the canvas, the canvas a frame restores, the page
         return 0;
     }
 
@@ -172,7 +193,7 @@ private:
     // Reads and draws frames m_next .. index over the canvas.
     int DrawFrames(int index) {
         GifFileType* gif = m_reader->m_gif;
-        std::vector<GifPixelType> line;
+        std::vector<GifPixelType>& line = m_line;
         while (m_next <= index) {
             GifRecordType type;
             if (DGifGetRecordType(gif, &type) == GIF_ERROR) return apl::kIdErrTruncated;
@@ -254,6 +275,7 @@ private:
     int m_composed = -1;                  // frame the canvas shows, -1 none
     std::unique_ptr<GifRead> m_reader;    // positioned before frame m_next
     int m_next = 0;
+    std::vector<GifPixelType> m_line;     // the frame row being drawn
 };
 
 }  // namespace

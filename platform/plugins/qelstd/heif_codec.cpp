@@ -1,3 +1,5 @@
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -24,10 +26,26 @@ int HeifCode(const heif_error& e) {
     }
 }
 
+// libheif's own size limit, applied to every image item of a file (grid
+// tiles included), not only to the picture we are asked for: the largest
+// picture any level of HEVC or AV1 codes is 16888 or 16384 pixels a side.
+constexpr int kHeifMaxSide = 16384;
+
 void InitOnce() {
     static std::once_flag once;
     std::call_once(once, [] { heif_init(nullptr); });
 }
+
+// libheif registers its codecs (starting libde265, which allocates its
+// tables) when it is loaded, and never undoes that when it is unloaded: going
+// with this plug-in, it would strand them at every unload. So the library
+// this plug-in brought in stays for the life of the process.
+bool KeepHeifLoaded() {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&heif_get_version), &info) || !info.dli_fname) return false;
+    return dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+}
+[[maybe_unused]] const bool g_heifKept = KeepHeifLoaded();
 
 class HeifCodec final : public Codec {
 public:
@@ -43,7 +61,7 @@ public:
         m_avif = brand == heif_fourcc('a', 'v', 'i', 'f') || brand == heif_fourcc('a', 'v', 'i', 's');
         m_ctx = heif_context_alloc();
         if (!m_ctx) return apl::kIdErrNoMemory;
-        heif_context_set_maximum_image_size_limit(m_ctx, static_cast<int>(kMaxSide));
+        heif_context_set_maximum_image_size_limit(m_ctx, kHeifMaxSide);
         int rc = HeifCode(heif_context_read_from_memory_without_copy(m_ctx, m_data, m_size, nullptr));
         if (rc) return rc;
         rc = HeifCode(heif_context_get_primary_image_handle(m_ctx, &m_handle));
@@ -66,6 +84,15 @@ public:
     std::vector<std::uint8_t> IccProfile() override { return m_icc; }
     // libheif applies the file's rotation and mirroring while decoding.
     int IsAutoRotated() override { return 0; }
+
+    // A coded picture of a few hundred bytes can stand for millions of pixels
+    // (one flat colour), so no size is refused for its file's length. The
+    // decode holds the decoded planes, libheif's RGB picture and the page.
+    int Prepare(int index, const apl::DecodeRequest&, std::int64_t& bytes) override {
+        if (index != 0) return apl::kIdErrBadPage;
+        bytes = static_cast<std::int64_t>(m_width) * m_height * (m_bits > 8 ? 22 : 11);
+        return 0;
+    }
 
     int GetPage(int index, PageDesc& out) override {
         if (index != 0) return apl::kIdErrBadPage;
@@ -145,7 +172,7 @@ private:
         rc = out.Create(w, h, DibFormatFor(src, keepAlpha));
         if (rc == 0) {
             if (m_alpha && keepAlpha) flags |= apl::kResultAlpha;
-            std::vector<std::uint16_t> row;
+            std::vector<std::uint16_t>& row = m_row;
             const int channels = m_alpha ? 4 : 3;
             for (int y = 0; y < h; ++y) {
                 const std::uint8_t* s = p + static_cast<std::size_t>(y) * stride;
@@ -173,6 +200,7 @@ private:
     int m_width = 0, m_height = 0, m_bits = 8;
     bool m_alpha = false, m_avif = false;
     std::vector<std::uint8_t> m_icc;
+    std::vector<std::uint16_t> m_row;   // a row of the running decode, spread to 16 bits
 };
 
 }  // namespace

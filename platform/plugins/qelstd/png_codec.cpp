@@ -1,10 +1,11 @@
 #include <algorithm>
-#include <csetjmp>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <png.h>
 
+#include "platform/plugins/common/error_jump.h"
 #include "platform/plugins/qelstd/codecs.h"
 
 namespace aplk {
@@ -30,7 +31,12 @@ void ReadFn(png_structp png, png_bytep out, png_size_t len) {
 void ErrorFn(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void WarnFn(png_structp, png_const_charp) {}
 
-// One libpng read over the memory block, header read and transforms set.
+// Deflate turns one byte into at most 1032: the filtered rows of a page
+// cannot come out of fewer bytes than that.
+constexpr std::int64_t kDeflateMaxRatio = 1032;
+
+// One libpng read over the memory block, header read and transforms set,
+// with the buffers a decode fills beside it.
 class PngRead {
 public:
     PngRead(const std::uint8_t* data, std::size_t size) : m_reader{data, size} {
@@ -52,6 +58,8 @@ public:
     png_structp m_png = nullptr;
     png_infop m_info = nullptr;
     Reader m_reader;
+    std::unique_ptr<std::uint8_t[]> m_image;  // whole source image, interlaced files only
+    std::vector<std::uint8_t> m_row;
 };
 
 class PngCodec final : public SinglePageCodec {
@@ -59,18 +67,81 @@ public:
     PngCodec(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
 
     int Init() {
-        PngRead r(m_data, m_size);
-        if (!r.Ok()) return apl::kIdErrNoMemory;
-        if (setjmp(png_jmpbuf(r.m_png))) return r.Failure();
+        return Run(m_work, [this] { return ReadHeader(*m_work); });
+    }
+
+    std::uint32_t FormatId() const override { return apl::FourCC("PNG"); }
+
+    int Prepare(int, const apl::DecodeRequest&, std::int64_t& bytes) override {
+        const std::int64_t pixels = static_cast<std::int64_t>(m_page.width) * m_page.height;
+        if (!DataCanFill(pixels, static_cast<std::int64_t>(m_size), kDeflateMaxRatio * 8 / m_storedBits))
+            return apl::kIdErrTruncated;
+        bytes = PageBytes(m_page);
+        if (m_interlaced) bytes += pixels * (m_page.bitsPerSample / 8) * 4;
+        return 0;
+    }
+
+    int Decode(int, const apl::DecodeRequest& req, DibBuffer& out, std::uint32_t& flags) override {
+        return Run(m_work, [&] { return DecodeRows(*m_work, req, out, flags); });
+    }
+
+    // Rows in steps, for files of 8 bits a sample stored without interlacing
+    // (16-bit samples are decoded in one piece so that they stay 16-bit).
+    int Start(int, const apl::DecodeRequest& req, apl::DecodeInfo& info) override {
+        Stop();
+        if (m_page.bitsPerSample > 8 || m_interlaced) return apl::kIdErrUnsupported;
+        m_read = std::make_unique<PngRead>(m_data, m_size);
+        if (!m_read->Ok()) return apl::kIdErrNoMemory;
+        auto body = [&] { return StartRows(req, info); };
+        const int rc = CallWithErrorJump(png_jmpbuf(m_read->m_png), body);
+        return rc == kLibraryJumped ? m_read->Failure() : rc;
+    }
+
+    int Step(apl::DecodeStep& step) override {
+        if (!m_read || m_rows.Empty()) return apl::kIdErrNotStarted;
+        if (m_done >= m_page.height) return apl::kIdErrBadArgument;
+        auto body = [&] { return StepRows(step); };
+        const int rc = CallWithErrorJump(png_jmpbuf(m_read->m_png), body);
+        if (rc != kLibraryJumped) return rc;
+        const int failure = m_read->Failure();
+        Stop();
+        return failure;
+    }
+
+    void Stop() override {
+        m_read.reset();
+        DibBuffer none;
+        m_rows.Swap(none);
+    }
+
+private:
+    // Runs `body` over a fresh libpng read kept in `slot` for the call.
+    template <class Body>
+    int Run(std::unique_ptr<PngRead>& slot, Body body) {
+        slot = std::make_unique<PngRead>(m_data, m_size);
+        int rc = apl::kIdErrNoMemory;
+        if (slot->Ok()) {
+            rc = CallWithErrorJump(png_jmpbuf(slot->m_png), body);
+            if (rc == kLibraryJumped) rc = slot->Failure();
+        }
+        slot.reset();
+        return rc;
+    }
+
+    // The bodies below run with libpng's error jump armed: no local of theirs
+    // has a destructor, and what they change lives in the codec.
+    int ReadHeader(PngRead& r) {
         png_read_info(r.m_png, r.m_info);
         png_uint_32 w = 0, h = 0;
-        int depth = 0, colour = 0;
-        png_get_IHDR(r.m_png, r.m_info, &w, &h, &depth, &colour, nullptr, nullptr, nullptr);
+        int depth = 0, colour = 0, interlace = 0;
+        png_get_IHDR(r.m_png, r.m_info, &w, &h, &depth, &colour, &interlace, nullptr, nullptr);
         if (!SizeAllowed(w, h, depth > 8 ? 8 : 4)) return apl::kIdErrTooLarge;
         const bool trns = png_get_valid(r.m_png, r.m_info, PNG_INFO_tRNS) != 0;
         m_page.width = static_cast<int>(w);
         m_page.height = static_cast<int>(h);
         m_page.bitsPerSample = depth > 8 ? 16 : 8;
+        m_storedBits = std::max(1, depth * png_get_channels(r.m_png, r.m_info));
+        m_interlaced = interlace != PNG_INTERLACE_NONE;
         switch (colour) {
             case PNG_COLOR_TYPE_GRAY: m_page.samplesPerPixel = trns ? 2 : 1; break;
             case PNG_COLOR_TYPE_GRAY_ALPHA: m_page.samplesPerPixel = 2; break;
@@ -87,14 +158,7 @@ public:
         return 0;
     }
 
-    std::uint32_t FormatId() const override { return apl::FourCC("PNG"); }
-
-    int Decode(int, const apl::DecodeRequest& req, DibBuffer& out, std::uint32_t& flags) override {
-        PngRead r(m_data, m_size);
-        if (!r.Ok()) return apl::kIdErrNoMemory;
-        std::vector<std::uint8_t> image;   // whole source image, interlaced files only
-        std::vector<std::uint8_t> row;
-        if (setjmp(png_jmpbuf(r.m_png))) return r.Failure();
+    int DecodeRows(PngRead& r, const apl::DecodeRequest& req, DibBuffer& out, std::uint32_t& flags) {
         png_read_info(r.m_png, r.m_info);
         const int depth = png_get_bit_depth(r.m_png, r.m_info);
         png_set_expand(r.m_png);   // palette -> RGB, low-bit grey -> 8 bits, tRNS -> alpha
@@ -118,15 +182,16 @@ public:
         const std::size_t rowBytes = png_get_rowbytes(r.m_png, r.m_info);
         if (passes > 1) {
             if (static_cast<std::int64_t>(rowBytes) * h > kMaxPageBytes) return apl::kIdErrTooLarge;
-            image.assign(rowBytes * h, 0);
+            // Every byte is written by one of the passes before it is read.
+            r.m_image.reset(new std::uint8_t[rowBytes * h]);
             for (int p = 0; p < passes; ++p)
-                for (int y = 0; y < h; ++y) png_read_row(r.m_png, image.data() + rowBytes * y, nullptr);
-            for (int y = 0; y < h; ++y) PutRow(out, y, image.data() + rowBytes * y, src, w);
+                for (int y = 0; y < h; ++y) png_read_row(r.m_png, r.m_image.get() + rowBytes * y, nullptr);
+            for (int y = 0; y < h; ++y) PutRow(out, y, r.m_image.get() + rowBytes * y, src, w);
         } else {
-            row.assign(rowBytes, 0);
+            r.m_row.assign(rowBytes, 0);
             for (int y = 0; y < h; ++y) {
-                png_read_row(r.m_png, row.data(), nullptr);
-                PutRow(out, y, row.data(), src, w);
+                png_read_row(r.m_png, r.m_row.data(), nullptr);
+                PutRow(out, y, r.m_row.data(), src, w);
                 if ((y & 63) == 63 && !ReportProgress(&req, y + 1, h)) return apl::kIdErrCancelled;
             }
         }
@@ -134,16 +199,8 @@ public:
         return 0;
     }
 
-    // Rows in steps, for files of 8 bits a sample stored without interlacing
-    // (16-bit samples are decoded in one piece so that they stay 16-bit).
-    int Start(int, const apl::DecodeRequest& req, apl::DecodeInfo& info) override {
-        Stop();
-        if (m_page.bitsPerSample > 8) return apl::kIdErrUnsupported;
-        m_read = std::make_unique<PngRead>(m_data, m_size);
-        if (!m_read->Ok()) return apl::kIdErrNoMemory;
-        if (setjmp(png_jmpbuf(m_read->m_png))) return m_read->Failure();
+    int StartRows(const apl::DecodeRequest& req, apl::DecodeInfo& info) {
         png_read_info(m_read->m_png, m_read->m_info);
-        if (png_get_interlace_type(m_read->m_png, m_read->m_info) != PNG_INTERLACE_NONE) return apl::kIdErrUnsupported;
         png_set_expand(m_read->m_png);
         png_read_update_info(m_read->m_png, m_read->m_info);
         const int channels = png_get_channels(m_read->m_png, m_read->m_info);
@@ -161,7 +218,7 @@ public:
                 info.palette[i].rgbBlue = info.palette[i].rgbGreen = info.palette[i].rgbRed = static_cast<sys::BYTE>(i);
         }
         const int rows = std::min(apl::kStepRows, m_page.height);
-        int rc = m_rows.Create(m_page.width, rows, out);
+        const int rc = m_rows.Create(m_page.width, rows, out);
         if (rc) return rc;
         m_line.assign(png_get_rowbytes(m_read->m_png, m_read->m_info), 0);
         m_done = 0;
@@ -169,14 +226,7 @@ public:
         return 0;
     }
 
-    int Step(apl::DecodeStep& step) override {
-        if (!m_read || m_rows.Empty()) return apl::kIdErrNotStarted;
-        if (m_done >= m_page.height) return apl::kIdErrBadArgument;
-        if (setjmp(png_jmpbuf(m_read->m_png))) {
-            const int rc = m_read->Failure();
-            Stop();
-            return rc;
-        }
+    int StepRows(apl::DecodeStep& step) {
         const int n = std::min(m_rows.Height(), m_page.height - m_done);
         // The step buffer is a small DIB whose rows are handed out top-down:
         // its bottom row in memory holds the first delivered row.
@@ -197,15 +247,12 @@ public:
         return 0;
     }
 
-    void Stop() override {
-        m_read.reset();
-        DibBuffer none;
-        m_rows.Swap(none);
-    }
-
-private:
     const std::uint8_t* m_data;
     std::size_t m_size;
+    int m_storedBits = 8;        // bits a pixel as stored (before expansion)
+    bool m_interlaced = false;
+    // the libpng read of the running one-piece call
+    std::unique_ptr<PngRead> m_work;
     // progressive state
     std::unique_ptr<PngRead> m_read;
     DibBuffer m_rows;

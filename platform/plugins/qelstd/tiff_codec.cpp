@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -99,6 +100,34 @@ public:
         return ReadPage(index, out);
     }
 
+    int Prepare(int index, const apl::DecodeRequest& request, std::int64_t& bytes) override {
+        PageDesc page;
+        int rc = GetPage(index, page);
+        if (rc) return rc;
+        std::uint16_t compression = COMPRESSION_NONE;
+        TIFFGetFieldDefaulted(m_tif, TIFFTAG_COMPRESSION, &compression);
+        const std::int64_t pixels = static_cast<std::int64_t>(page.width) * page.height;
+        const std::int64_t stored = (static_cast<std::int64_t>(page.width) * page.samplesPerPixel * page.bitsPerSample + 7) / 8 *
+                                    page.height;
+        const auto size = static_cast<std::int64_t>(m_file.size);
+        // The codings whose expansion is bounded: a file too short for the
+        // page it declares is refused before the page is allocated.
+        bool fits = true;
+        switch (compression) {
+            case COMPRESSION_NONE: fits = DataCanFill(stored, size, 1); break;
+            case COMPRESSION_PACKBITS: fits = DataCanFill(stored, size, 64); break;
+            case COMPRESSION_LZW: fits = DataCanFill(stored, size, 4096); break;
+            case COMPRESSION_ADOBE_DEFLATE:
+            case COMPRESSION_DEFLATE: fits = DataCanFill(stored, size, 1032); break;
+            case COMPRESSION_JPEG: fits = DataCanFill(pixels, size, 512); break;
+            default: break;
+        }
+        if (!fits) return apl::kIdErrTruncated;
+        rc = Codec::Prepare(index, request, bytes);
+        bytes += std::max<std::int64_t>(pixels * 4, stored);  // the samples read before conversion
+        return rc;
+    }
+
     int Decode(int index, const apl::DecodeRequest& req, DibBuffer& out, std::uint32_t& flags) override {
         PageDesc page;
         int rc = GetPage(index, page);
@@ -151,12 +180,14 @@ private:
         return 0;
     }
 
-    // Reads the page's contiguous samples (strips or tiles) into `buf`,
-    // row by row, `rowBytes` apart.
-    int ReadContig(std::vector<std::uint8_t>& buf, std::size_t rowBytes, int w, int h, int pixelBytes) {
+    // Reads the page's contiguous samples (strips or tiles) into m_samples,
+    // row by row, `rowBytes` apart. The buffer is not cleared: the strips or
+    // tiles cover every byte, and a read that fails ends the decode.
+    int ReadContig(std::size_t rowBytes, int w, int h, int pixelBytes) {
         const std::int64_t total = static_cast<std::int64_t>(rowBytes) * h;
         if (total > kMaxPageBytes) return apl::kIdErrTooLarge;
-        buf.assign(static_cast<std::size_t>(total), 0);
+        m_samples.reset(new std::uint8_t[static_cast<std::size_t>(total)]);
+        std::uint8_t* buf = m_samples.get();
         if (TIFFIsTiled(m_tif)) {
             std::uint32_t tw = 0, th = 0;
             TIFFGetField(m_tif, TIFFTAG_TILEWIDTH, &tw);
@@ -165,21 +196,21 @@ private:
             if (tw == 0 || th == 0 || tileSize <= 0 || tileSize > kMaxPageBytes ||
                 static_cast<std::int64_t>(tw) * th * pixelBytes > tileSize)
                 return apl::kIdErrCorrupt;
-            std::vector<std::uint8_t> tile(static_cast<std::size_t>(tileSize));
+            m_tile.resize(static_cast<std::size_t>(tileSize));
             for (std::uint32_t ty = 0; ty < static_cast<std::uint32_t>(h); ty += th)
                 for (std::uint32_t tx = 0; tx < static_cast<std::uint32_t>(w); tx += tw) {
-                    if (TIFFReadTile(m_tif, tile.data(), tx, ty, 0, 0) < 0) return apl::kIdErrCorrupt;
+                    if (TIFFReadTile(m_tif, m_tile.data(), tx, ty, 0, 0) < 0) return apl::kIdErrCorrupt;
                     const std::uint32_t cw = std::min<std::uint32_t>(tw, w - tx), ch = std::min<std::uint32_t>(th, h - ty);
                     for (std::uint32_t y = 0; y < ch; ++y)
-                        std::memcpy(buf.data() + (ty + y) * rowBytes + static_cast<std::size_t>(tx) * pixelBytes,
-                                    tile.data() + static_cast<std::size_t>(y) * tw * pixelBytes,
+                        std::memcpy(buf + (ty + y) * rowBytes + static_cast<std::size_t>(tx) * pixelBytes,
+                                    m_tile.data() + static_cast<std::size_t>(y) * tw * pixelBytes,
                                     static_cast<std::size_t>(cw) * pixelBytes);
                 }
             return 0;
         }
-        if (static_cast<std::size_t>(TIFFScanlineSize(m_tif)) > rowBytes) return apl::kIdErrCorrupt;
+        if (static_cast<std::size_t>(TIFFScanlineSize(m_tif)) != rowBytes) return apl::kIdErrCorrupt;
         for (int y = 0; y < h; ++y)
-            if (TIFFReadScanline(m_tif, buf.data() + rowBytes * y, static_cast<std::uint32_t>(y), 0) < 0)
+            if (TIFFReadScanline(m_tif, buf + rowBytes * y, static_cast<std::uint32_t>(y), 0) < 0)
                 return apl::kIdErrCorrupt;
         return 0;
     }
@@ -194,13 +225,13 @@ private:
     int DecodeRgba8Unassociated(const PageDesc& page, bool keepAlpha, DibBuffer& out, std::uint32_t& flags) {
         const int w = page.width, h = page.height;
         const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
-        std::vector<std::uint8_t> buf;
-        int rc = ReadContig(buf, rowBytes, w, h, 4);
+        int rc = ReadContig(rowBytes, w, h, 4);
         if (rc) return rc;
+        const std::uint8_t* buf = m_samples.get();
         rc = out.Create(w, h, DibFormatFor(SrcFormat::Rgba8, keepAlpha));
         if (rc) return rc;
         if (keepAlpha) flags |= apl::kResultAlpha;
-        for (int y = 0; y < h; ++y) PutRow(out, y, buf.data() + rowBytes * y, SrcFormat::Rgba8, w);
+        for (int y = 0; y < h; ++y) PutRow(out, y, buf + rowBytes * y, SrcFormat::Rgba8, w);
         return 0;
     }
 
@@ -211,9 +242,9 @@ private:
         if ((rgb && spp < 3) || spp > 4 + 4) return apl::kIdErrUnsupported;
         const int pixelBytes = spp * 2;
         const std::size_t rowBytes = static_cast<std::size_t>(w) * pixelBytes;
-        std::vector<std::uint8_t> buf;
-        int rc = ReadContig(buf, rowBytes, w, h, pixelBytes);
+        int rc = ReadContig(rowBytes, w, h, pixelBytes);
         if (rc) return rc;
+        const std::uint8_t* buf = m_samples.get();
         const bool alpha = rgb ? spp >= 4 : spp >= 2;
         const SrcFormat src = rgb ? (alpha ? SrcFormat::Rgba16 : SrcFormat::Rgb16)
                                   : (alpha ? SrcFormat::GreyA16 : SrcFormat::Grey16);
@@ -221,9 +252,10 @@ private:
         rc = out.Create(w, h, DibFormatFor(src, keepAlpha));
         if (rc) return rc;
         if (alpha && keepAlpha) flags |= apl::kResultAlpha;
-        std::vector<std::uint16_t> row(static_cast<std::size_t>(w) * used);
+        std::vector<std::uint16_t>& row = m_row16;
+        row.resize(static_cast<std::size_t>(w) * used);
         for (int y = 0; y < h; ++y) {
-            const auto* s = reinterpret_cast<const std::uint16_t*>(buf.data() + rowBytes * y);
+            const auto* s = reinterpret_cast<const std::uint16_t*>(buf + rowBytes * y);
             for (int x = 0; x < w; ++x)
                 for (int c = 0; c < used; ++c) {
                     std::uint16_t v = s[x * spp + c];
@@ -240,9 +272,9 @@ private:
         const int bytes = bps / 8;
         const int pixelBytes = spp * bytes;
         const std::size_t rowBytes = static_cast<std::size_t>(w) * pixelBytes;
-        std::vector<std::uint8_t> buf;
-        int rc = ReadContig(buf, rowBytes, w, h, pixelBytes);
+        int rc = ReadContig(rowBytes, w, h, pixelBytes);
         if (rc) return rc;
+        const std::uint8_t* buf = m_samples.get();
         const bool deep = bps == 16;
         rc = out.Create(w, h, deep ? DibFormat::Rgba64 : DibFormat::Bgr24);
         if (rc) return rc;
@@ -260,9 +292,10 @@ private:
             if (in) cmsCloseProfile(in);
             if (srgb) cmsCloseProfile(srgb);
         }
-        std::vector<std::uint16_t> row16(static_cast<std::size_t>(w) * 3);
+        std::vector<std::uint16_t>& row16 = m_row16;
+        row16.resize(static_cast<std::size_t>(w) * 3);
         for (int y = 0; y < h; ++y) {
-            const std::uint8_t* s = buf.data() + rowBytes * y;
+            const std::uint8_t* s = buf + rowBytes * y;
             if (xf) {
                 if (deep) {
                     cmsDoTransform(xf, s, row16.data(), static_cast<cmsUInt32Number>(w));
@@ -298,20 +331,22 @@ private:
     int DecodeRgba(const PageDesc& page, bool keepAlpha, DibBuffer& out, std::uint32_t& flags) {
         char emsg[1024] = "";
         if (!TIFFRGBAImageOK(m_tif, emsg)) return apl::kIdErrUnsupported;
-        TIFFRGBAImage img;
-        if (!TIFFRGBAImageBegin(&img, m_tif, 0, emsg)) return apl::kIdErrCorrupt;
+        TIFFRGBAImage& img = m_rgbaImage;
+        // Stops at the first strip or tile that cannot be read.
+        if (!TIFFRGBAImageBegin(&img, m_tif, 1, emsg)) return apl::kIdErrCorrupt;
         const int w = page.width, h = page.height;
         // Rows as stored, first row on top: the file's orientation is left to the caller.
         img.req_orientation = ORIENTATION_TOPLEFT;
         img.orientation = ORIENTATION_TOPLEFT;
-        std::vector<std::uint32_t> raster;
         const bool alpha = img.alpha != 0;
         if (static_cast<std::int64_t>(w) * h * 4 > kMaxPageBytes) {
             TIFFRGBAImageEnd(&img);
             return apl::kIdErrTooLarge;
         }
-        raster.assign(static_cast<std::size_t>(w) * h, 0);
-        const int ok = TIFFRGBAImageGet(&img, raster.data(), static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+        // Not cleared: libtiff writes every pixel of a read that succeeds.
+        m_samples.reset(new std::uint8_t[static_cast<std::size_t>(w) * h * 4]);
+        auto* raster = reinterpret_cast<std::uint32_t*>(m_samples.get());
+        const int ok = TIFFRGBAImageGet(&img, raster, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
         TIFFRGBAImageEnd(&img);
         if (!ok) return apl::kIdErrCorrupt;
         const bool grey = (page.flags & apl::kPageGrey) != 0 && !alpha;
@@ -320,7 +355,7 @@ private:
         if (rc) return rc;
         if (alpha && keepAlpha) flags |= apl::kResultAlpha;
         // The raster's pixels are R, G, B, A bytes in memory.
-        for (int y = 0; y < h; ++y) PutRow(out, y, raster.data() + static_cast<std::size_t>(y) * w, src, w);
+        for (int y = 0; y < h; ++y) PutRow(out, y, raster + static_cast<std::size_t>(y) * w, src, w);
         return 0;
     }
 
@@ -328,6 +363,11 @@ private:
     TIFF* m_tif = nullptr;
     int m_pageCount = 0;
     std::vector<std::uint8_t> m_icc;
+    // What the running decode reads into.
+    std::unique_ptr<std::uint8_t[]> m_samples;
+    std::vector<std::uint8_t> m_tile;
+    std::vector<std::uint16_t> m_row16;
+    TIFFRGBAImage m_rgbaImage{};
 };
 
 }  // namespace

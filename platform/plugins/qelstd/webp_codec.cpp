@@ -1,4 +1,5 @@
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <webp/decode.h>
@@ -76,6 +77,15 @@ public:
         return 0;
     }
 
+    // Lossless WebP codes a pixel in as little as no bit at all: no size can
+    // be refused for its file's length. The decode's memory counts the page,
+    // the decoder's own picture and, with alpha or animation, a second one.
+    int Prepare(int index, const apl::DecodeRequest&, std::int64_t& bytes) override {
+        if (index < 0 || index >= PageCount()) return apl::kIdErrBadPage;
+        bytes = static_cast<std::int64_t>(m_width) * m_height * 4 * 3;
+        return 0;
+    }
+
     int Decode(int index, const apl::DecodeRequest& req, DibBuffer& out, std::uint32_t& flags) override {
         const bool keepAlpha = (req.flags & apl::kRequestAlpha) != 0 && m_hasAlpha;
         if (m_animated) return DecodeFrame(index, keepAlpha, out, flags);
@@ -94,7 +104,6 @@ public:
             cfg.options.scaled_width = w;
             cfg.options.scaled_height = h;
         }
-        std::vector<std::uint8_t> rgba;
         int rc = out.Create(w, h, keepAlpha ? DibFormat::Bgra32 : DibFormat::Bgr24);
         if (rc) return rc;
         cfg.output.is_external_memory = 1;
@@ -106,19 +115,22 @@ public:
             cfg.output.u.RGBA.stride = out.Stride();
             cfg.output.u.RGBA.size = static_cast<std::size_t>(out.Stride()) * h;
         } else {
-            rgba.resize(static_cast<std::size_t>(w) * h * 4);
+            // Not cleared: the decoder writes every pixel of a decode that succeeds.
+            const std::size_t bytes = static_cast<std::size_t>(w) * h * 4;
+            m_rgba.reset(new std::uint8_t[bytes]);
             cfg.output.colorspace = MODE_RGBA;
-            cfg.output.u.RGBA.rgba = rgba.data();
+            cfg.output.u.RGBA.rgba = m_rgba.get();
             cfg.output.u.RGBA.stride = w * 4;
-            cfg.output.u.RGBA.size = rgba.size();
+            cfg.output.u.RGBA.size = bytes;
         }
         rc = StatusCode(WebPDecode(m_data, m_size, &cfg));
         WebPFreeDecBuffer(&cfg.output);
-        if (rc) return rc;
-        if (m_hasAlpha) {
-            for (int y = 0; y < h; ++y) PutRow(out, y, rgba.data() + static_cast<std::size_t>(y) * w * 4, SrcFormat::Rgba8, w);
+        if (rc == 0 && m_hasAlpha) {
+            for (int y = 0; y < h; ++y) PutRow(out, y, m_rgba.get() + static_cast<std::size_t>(y) * w * 4, SrcFormat::Rgba8, w);
             if (keepAlpha) flags |= apl::kResultAlpha;
         }
+        m_rgba.reset();
+        if (rc) return rc;
         if (w != m_width || h != m_height) flags |= apl::kResultScaled;
         return 0;
     }
@@ -176,6 +188,7 @@ private:
     std::vector<std::uint8_t> m_icc;
     WebPAnimDecoder* m_anim = nullptr;
     int m_next = 0;   // index of the frame the animation decoder gives next
+    std::unique_ptr<std::uint8_t[]> m_rgba;   // a still picture with alpha, while it decodes
 };
 
 }  // namespace

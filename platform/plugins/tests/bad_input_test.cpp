@@ -107,22 +107,8 @@ TEST_P(BadInput, MutatedFilesNeverCrash) {
 INSTANTIATE_TEST_SUITE_P(Formats, BadInput, ::testing::ValuesIn(kSamples),
                          [](const ::testing::TestParamInfo<Sample>& i) { return std::string(i.param.name); });
 
-namespace {
-
-std::uint32_t Crc32(const std::uint8_t* p, std::size_t n) {
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < n; ++i) {
-        c ^= p[i];
-        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
-    }
-    return ~c;
-}
-
-void Be32(fixtures::Bytes& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
-}
-
-}  // namespace
+using fixtures::PngCrc;
+using fixtures::PutBe32;
 
 TEST(HostileHeaders, HugeDimensionsAreRefusedBeforeAllocating) {
     ASSERT_TRUE(Std().Loaded());
@@ -133,16 +119,16 @@ TEST(HostileHeaders, HugeDimensionsAreRefusedBeforeAllocating) {
     std::vector<Case> cases;
     {   // PNG claiming 70000 x 70000 (with a valid CRC)
         auto b = fixtures::Png(8, 8, false, false);
-        Be32(b, 16, 70000);
-        Be32(b, 20, 70000);
-        Be32(b, 29, Crc32(b.data() + 12, 17));
+        PutBe32(b, 16, 70000);
+        PutBe32(b, 20, 70000);
+        PutBe32(b, 29, PngCrc(b.data() + 12, 17));
         cases.push_back({"png", b});
     }
     {   // PNG within the side limit but 60000 x 60000 x 8 bytes beyond the page limit
         auto b = fixtures::Png(8, 8, true, true);
-        Be32(b, 16, 60000);
-        Be32(b, 20, 60000);
-        Be32(b, 29, Crc32(b.data() + 12, 17));
+        PutBe32(b, 16, 60000);
+        PutBe32(b, 20, 60000);
+        PutBe32(b, 29, PngCrc(b.data() + 12, 17));
         cases.push_back({"png16", b});
     }
     {   // JPEG frame header claiming 65000 x 65000

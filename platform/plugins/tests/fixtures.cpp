@@ -424,4 +424,73 @@ Bytes Heif(int w, int h, bool avif, int thumbBox) {
     return out;
 }
 
+void PutBe32(Bytes& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
+std::uint32_t PngCrc(const std::uint8_t* p, std::size_t n) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+    }
+    return ~c;
+}
+
+Bytes BmpRle8Claiming(int w, int h) {
+    const std::uint8_t codes[] = {5, 1, 0, 0, 3, 1, 0, 1};   // five pixels, row end, three pixels, bitmap end
+    Bytes b = BmpHeader(w, h, 8, 2, sizeof codes);
+    b[30] = 1;   // biCompression: RLE8
+    for (int i = 0; i < 2; ++i) { b.push_back(0); b.push_back(static_cast<std::uint8_t>(200 * i)); b.push_back(0); b.push_back(0); }
+    b.insert(b.end(), std::begin(codes), std::end(codes));
+    return b;
+}
+
+Bytes PngClaiming(int w, int h) {
+    Bytes b = Png(8, 8, false, false);
+    PutBe32(b, 16, static_cast<std::uint32_t>(w));
+    PutBe32(b, 20, static_cast<std::uint32_t>(h));
+    PutBe32(b, 29, PngCrc(b.data() + 12, 17));
+    return b;
+}
+
+Bytes JpegClaiming(int w, int h) {
+    Bytes b = Jpeg(16, 16, 80);
+    for (std::size_t i = 2; i + 8 < b.size(); ++i)
+        if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC2)) {
+            b[i + 5] = static_cast<std::uint8_t>(h >> 8); b[i + 6] = static_cast<std::uint8_t>(h);
+            b[i + 7] = static_cast<std::uint8_t>(w >> 8); b[i + 8] = static_cast<std::uint8_t>(w);
+            break;
+        }
+    return b;
+}
+
+Bytes GifClaiming(int w, int h) {
+    Bytes b = Gif(4, 4, {{0, 0, 4, 4, 1, 0, 0, -1}});
+    b[6] = static_cast<std::uint8_t>(w); b[7] = static_cast<std::uint8_t>(w >> 8);
+    b[8] = static_cast<std::uint8_t>(h); b[9] = static_cast<std::uint8_t>(h >> 8);
+    return b;
+}
+
+Bytes TiffClaiming(int w, int h) {
+    Bytes b = {'I', 'I', 42, 0};
+    Le32(b, 8);
+    struct Entry { std::uint16_t tag, type; std::uint32_t value; };
+    const Entry entries[] = {
+        {256, 4, static_cast<std::uint32_t>(w)}, {257, 4, static_cast<std::uint32_t>(h)},
+        {258, 3, 8}, {259, 3, 1}, {262, 3, 1}, {273, 4, 0},   // strip offset filled in below
+        {277, 3, 1}, {278, 4, static_cast<std::uint32_t>(h)},
+        {279, 4, static_cast<std::uint32_t>(w) * static_cast<std::uint32_t>(h)},
+    };
+    const std::uint32_t dataAt = 8 + 2 + 12 * static_cast<std::uint32_t>(std::size(entries)) + 4;
+    Le16(b, static_cast<std::uint16_t>(std::size(entries)));
+    for (const Entry& e : entries) {
+        Le16(b, e.tag); Le16(b, e.type); Le32(b, 1);
+        Le32(b, e.tag == 273 ? dataAt : e.value);
+    }
+    Le32(b, 0);   // no next directory
+    for (int i = 0; i < 16; ++i) b.push_back(static_cast<std::uint8_t>(i * 16));
+    return b;
+}
+
 }  // namespace fixtures

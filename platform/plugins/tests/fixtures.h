@@ -57,6 +57,18 @@ Bytes Dng(int w, int h, int pw, int ph);
 // A valid ICC profile (Little CMS's sRGB).
 Bytes SrgbProfile();
 
+// Tiny files whose headers declare a w x h page (within every size limit)
+// that the data they hold cannot fill.
+Bytes BmpRle8Claiming(int w, int h);   // a few run codes, then the end of the bitmap
+Bytes PngClaiming(int w, int h);       // the image data of an 8 x 8 picture
+Bytes JpegClaiming(int w, int h);      // the scan of a 16 x 16 picture
+Bytes GifClaiming(int w, int h);       // one 4 x 4 frame on a w x h screen
+Bytes TiffClaiming(int w, int h);      // one uncompressed strip the file does not hold
+
+// Writes v big-endian at `at`; the CRC of n bytes as PNG chunks carry it.
+void PutBe32(Bytes& b, std::size_t at, std::uint32_t v);
+std::uint32_t PngCrc(const std::uint8_t* p, std::size_t n);
+
 // A HEIF (HEVC) or AVIF file of the pattern, when an encoder exists; empty otherwise.
 // With thumbBox > 0 a thumbnail fitting that square is stored too.
 Bytes Heif(int w, int h, bool avif, int thumbBox = 0);

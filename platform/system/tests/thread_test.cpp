@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <future>
 #include <string>
@@ -138,14 +139,26 @@ TEST(Thread, PriorityMapsToNiceLevels) {
         EXPECT_EQ(ThreadPriorityForNice(nice), priority);
     }
 
+    // The tests may run under `nice`: a new thread starts at the caller's
+    // level, and only a level at or below it can be set without privilege.
+    errno = 0;
+    const int start = ::getpriority(PRIO_PROCESS, GetCurrentThreadId());
+    ASSERT_EQ(errno, 0);
+    int lower = THREAD_PRIORITY_IDLE;
+    for (int p : {THREAD_PRIORITY_BELOW_NORMAL, THREAD_PRIORITY_LOWEST}) {
+        if (NiceForThreadPriority(p) > start) {
+            lower = p;
+            break;
+        }
+    }
     Handle release(CreateEvent(true, false));
     DWORD id = 0;
     Handle t(CreateThread(0, [&] { return WaitForSingleObject(release, INFINITE); }, CREATE_SUSPENDED, &id));
     // Lowering always works and reaches the thread itself.
-    ASSERT_TRUE(SetThreadPriority(t, THREAD_PRIORITY_BELOW_NORMAL));
-    EXPECT_EQ(::getpriority(PRIO_PROCESS, id), 5);
-    EXPECT_EQ(GetThreadPriority(t), THREAD_PRIORITY_BELOW_NORMAL);
-    EXPECT_EQ(::getpriority(PRIO_PROCESS, GetCurrentThreadId()), 0);  // not the caller's
+    ASSERT_TRUE(SetThreadPriority(t, lower));
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, id), NiceForThreadPriority(lower));
+    EXPECT_EQ(GetThreadPriority(t), lower);
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, GetCurrentThreadId()), start);  // not the caller's
 
     // Raising needs the privilege: the answer must match what really happened.
     const bool raised = SetThreadPriority(t, THREAD_PRIORITY_HIGHEST);
@@ -154,7 +167,7 @@ TEST(Thread, PriorityMapsToNiceLevels) {
         EXPECT_EQ(GetThreadPriority(t), THREAD_PRIORITY_HIGHEST);
     } else {
         EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-        EXPECT_EQ(GetThreadPriority(t), THREAD_PRIORITY_BELOW_NORMAL);
+        EXPECT_EQ(GetThreadPriority(t), lower);
     }
 
     EXPECT_FALSE(SetThreadPriority(t, 7));

@@ -144,7 +144,7 @@ TEST_F(DockingTest, TabToolBarAndCaptionArtDrawWithTheInstalledLook) {
     wxAuiNotebook* book = nullptr;
     wxAuiPaneInfoArray& panes = Dock().GetWx()->GetAllPanes();
     for (size_t i = 0; i < panes.GetCount(); ++i)
-        if (auto* b = wxDynamicCast(panes[i].window, wxAuiNotebook)) book = b;
+        if (auto* b = dynamic_cast<wxAuiNotebook*>(panes[i].window)) book = b;
     ASSERT_NE(book, nullptr);
 
     struct Look {

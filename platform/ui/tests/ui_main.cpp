@@ -1,5 +1,6 @@
 // Test entry for the tests that need a display: starts the toolkit, connects
 // our message queue to its loop, runs the tests.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -43,6 +44,10 @@ int main(int argc, char** argv) {
         fprintf(stderr, "cannot start the toolkit (no display?)\n");
         return 1;
     }
+    // glvnd unloads the display's GL vendor library from its own destructor
+    // at exit, before the sanitizer build's leak check: what that library
+    // keeps for the display would then show as leaks of an unknown module.
+    dlopen("libGLX_mesa.so.0", RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
     wxTheApp->CallOnInit();
     wxInitAllImageHandlers();
     delete wxLog::SetActiveTarget(new wxLogStderr);  // never a message box from logging

@@ -181,7 +181,7 @@ TEST_F(FactoryTest, ReductionForSmallDisplays) {
             p[1] = static_cast<std::uint8_t>(y * 16);
             p[2] = static_cast<std::uint8_t>(255 - x * 8);
         }
-    const RGBQUAD pal[2] = {};
+    const RGBQUAD pal[236] = {};   // a given palette is read for all 236 colours
     struct Case {
         int mode, bits, colors;
         bool palette;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/pimage/bitmap/dib_convert.h"
 #include "common/pimage/bitmap/dib_factory.h"
 #include "common/pimage/bitmap/tests/dib_factory_fixture.h"
 
@@ -72,6 +73,8 @@ TEST_F(DIBTest, PixelFormatOfHeaders) {
         {1, 0, true, 0x81, 1},  {16, 1000, false, 0x50, 1}, {16, 0, false, 0x25, 3},
         {24, 0, false, 0x28, 3}, {32, 0, false, 0x128, 4}, {64, 1001, false, 0x30, 4},
         {48, 1001, false, 0, 3}, {2, 0, false, 0, 3},
+        // The 16-bit grey code on another depth names no format.
+        {8, 1000, false, 0, 3}, {24, 1000, false, 0, 3},
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> array(40 + 256 * 4, 0);
@@ -96,6 +99,25 @@ TEST_F(DIBTest, PixelFormatOfHeaders) {
     EXPECT_EQ(deep->GetChannelCount(), 4);
     CDIBPtr d48 = factory->GetDIB(2, 2, 48);
     EXPECT_EQ(d48->GetChannelCount(), 3);
+}
+
+TEST_F(DIBTest, GreyFlagMarksOnlySixteenBitBitmaps) {
+    // A blank layer over an 8-bit grey layer asks for a grey 8-bit bitmap:
+    // marked as 16-bit grey, the converters would read it as 16-bit samples.
+    struct Case {
+        int bpp;
+        DIBPixelFormat format;
+    };
+    for (const Case& c : {Case{8, kDIB_Gray8}, Case{4, kDIB_Gray4}, Case{16, kDIB_Gray16}, Case{24, kDIB_BGR24}}) {
+        CDIBPtr dib = factory->GetDIB(3, 2, c.bpp, 0, nullptr, nullptr, true);
+        ASSERT_FALSE(dib.IsEmpty()) << c.bpp;
+        EXPECT_EQ(dib->GetPixelFormat(), c.format) << c.bpp;
+        EXPECT_EQ(dib->GetInfo()->bmiHeader.biCompression == kDIBCompressionGray16, c.bpp == 16) << c.bpp;
+    }
+    CDIBPtr grey8 = factory->GetDIB(3, 2, 8, 0, nullptr, nullptr, true);
+    CDIBPtr wide = ConvertDIBToFormat(grey8, kDIB_BGRA32);
+    ASSERT_FALSE(wide.IsEmpty());
+    EXPECT_EQ(wide->GetPixelFormat(), kDIB_BGRA32);
 }
 
 TEST_F(DIBTest, StripedDeepBitmapLayout) {

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "common/pimage/bitmap/dib_factory.h"
+#include "common/pimage/layerfile/testing/sample_document.h"
 #include "common/pimage/layers/tests/layer_test_util.h"
 
 namespace {
@@ -30,35 +31,8 @@ protected:
     // A document of each page kind: composite + root, image + mask, text,
     // adjustment (its bitmap is its mask).
     std::vector<QELCRawPage> Document() {
-        CQELCFileFactory f;
-        auto root = f.CreateRootPage("app", "1.0", {{0, 1, 10}});
-        root->BuildXml();
-        CQELCFileRGBImagePage image;
-        image.Layer().Position = 0;
-        image.Get<CQELCFileRGBImagePageProps>()->Name = "Background";
-        CQELCFileMaskPage mask;
-        CQELCFileTextPage text;
-        qel::CXMLParser ts;
-        ts.Parse("<TextLayerSetting version=\"1\"><Renamed>1</Renamed></TextLayerSetting>");
-        text.Get<CQELCFileTextPageProperties>()->SetSettingsElement(ts.GetRoot());
-        text.Layer().Position = 1;
-        CQELCFileAdjustmentLayerPage adj;
-        qel::CXMLParser as;
-        as.Parse("<AdjustmentLayerExposure version=\"1\"><Exposure>0.5</Exposure></AdjustmentLayerExposure>");
-        adj.Get<CQELCFileAdjustmentPageProperties>()->SetSettingsElement(as.GetRoot());
-        adj.Layer().Position = 2;
-        std::vector<QELCRawPage> pages(1);
-        pages[0].bitmap = Make(9, 7, 32, 1);
-        for (CQELCFilePage* p : std::initializer_list<CQELCFilePage*>{&image, &mask, &text, &adj}) {
-            p->AppendToRootXml(root->Document());
-            pages.push_back(QELCRawPage{CDIBPtr(), p->GetXmlText()});
-        }
-        pages[1].bitmap = Make(9, 7, 24, 2);
-        pages[2].bitmap = Make(9, 7, 8, 3);
-        pages[3].bitmap = Make(5, 3, 32, 4);
-        pages[4].bitmap = Make(9, 7, 8, 5);
-        pages[0].text = root->GetXmlText();
-        return pages;
+        return layerfile::testing::SampleDocument(
+            [this](int w, int h, int bpp, unsigned seed) { return Make(w, h, bpp, seed); });
     }
 
 };

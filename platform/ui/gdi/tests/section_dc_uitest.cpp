@@ -10,14 +10,20 @@ struct Section {
     gdi::HBITMAP handle = nullptr;
     std::uint8_t* bits = nullptr;
     Section(int width, int height, int bpp) {
-        gdi::BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(gdi::BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = static_cast<sys::WORD>(bpp);
+        // A header with room for the full colour table that a palette depth
+        // reads (biClrUsed 0 means all 2^bpp entries).
+        struct {
+            gdi::BITMAPINFOHEADER header;
+            gdi::RGBQUAD colors[256];
+        } info{};
+        info.header.biSize = sizeof(gdi::BITMAPINFOHEADER);
+        info.header.biWidth = width;
+        info.header.biHeight = height;
+        info.header.biPlanes = 1;
+        info.header.biBitCount = static_cast<sys::WORD>(bpp);
         void* p = nullptr;
-        handle = gdi::CreateDIBSection(nullptr, &info, gdi::DIB_RGB_COLORS, &p, nullptr, 0);
+        handle = gdi::CreateDIBSection(nullptr, reinterpret_cast<const gdi::BITMAPINFO*>(&info), gdi::DIB_RGB_COLORS,
+                                       &p, nullptr, 0);
         bits = static_cast<std::uint8_t*>(p);
     }
     ~Section() { gdi::DeleteObject(handle); }
