@@ -1,0 +1,119 @@
+#include "catalog/ui/catalog_ui.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "catalog/ui/unable_to_connect_dialog.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/window.h"
+
+namespace catui {
+
+namespace {
+
+constexpr ui::UINT kHelpLinkString = 29726;
+constexpr ui::UINT kCaptionString = 1;
+
+// Messages the receiver serves on the user-interface thread.
+constexpr ui::UINT kShowBox = sys::WM_APP + 0x120;
+constexpr ui::UINT kRunDialog = sys::WM_APP + 0x121;
+
+struct BoxRequest {
+    std::string text;
+    unsigned kind = 0;
+};
+
+struct DialogRequest {
+    int code = 0;
+    std::string link;
+};
+
+int ShowBox(const std::string& text, unsigned kind) {
+    return ui::MessageBox(nullptr, text, ui::res::LoadString(kCaptionString), kind);
+}
+
+int RunDialog(int code, const std::string& link) {
+    CUnableToConnectToDatabaseDialog dialog(code, link);
+    return dialog.DoModal() == ui::IDOK ? cat::kDialogOk : cat::kDialogCancel;
+}
+
+// A window without a toolkit window, owned by the user-interface thread.
+class Receiver : public ui::Window {
+public:
+    ui::LRESULT WindowProc(ui::UINT msg, ui::WPARAM wp, ui::LPARAM lp) override {
+        if (msg == kShowBox) {
+            std::unique_ptr<BoxRequest> box(reinterpret_cast<BoxRequest*>(lp));
+            return ShowBox(box->text, box->kind);
+        }
+        if (msg == kRunDialog) {
+            const auto* request = reinterpret_cast<const DialogRequest*>(lp);
+            return RunDialog(request->code, request->link);
+        }
+        return ui::Window::WindowProc(msg, wp, lp);
+    }
+};
+
+struct State {
+    std::mutex lock;
+    std::unique_ptr<Receiver> receiver;
+    std::thread::id uiThread;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+// The receiver's handle when the caller is not the user-interface thread;
+// null when the caller is (or nothing was set up).
+ui::HWND ForeignCaller() {
+    State& s = state();
+    std::lock_guard<std::mutex> l(s.lock);
+    if (!s.receiver || std::this_thread::get_id() == s.uiThread) return nullptr;
+    return s.receiver->GetSafeHwnd();
+}
+
+}  // namespace
+
+void AddCatalogWindows(cat::CCatalogCallbacks& table) {
+    {
+        State& s = state();
+        std::lock_guard<std::mutex> l(s.lock);
+        if (!s.receiver) {
+            s.receiver = std::make_unique<Receiver>();
+            s.receiver->CreateMessageOnly();
+            s.uiThread = std::this_thread::get_id();
+        }
+    }
+    table.GetConnectionHelpLink = [] { return ui::res::LoadString(kHelpLinkString); };
+    table.ShowMessageBox = [](cat::WindowHandle, const std::string& text, unsigned kind) {
+        if (ui::HWND receiver = ForeignCaller()) {
+            auto* box = new BoxRequest{text, kind};
+            if (!ui::PostMessage(receiver, kShowBox, 0, reinterpret_cast<ui::LPARAM>(box),
+                                 ui::DeletePayload<BoxRequest>))
+                return 0;
+            return ui::IDOK;
+        }
+        return ShowBox(text, kind);
+    };
+    table.RunUnableToConnectDialog = [](int code, const std::string& link) {
+        if (ui::HWND receiver = ForeignCaller()) {
+            DialogRequest request{code, link};
+            const auto answer = ui::SendMessage(receiver, kRunDialog, 0, reinterpret_cast<ui::LPARAM>(&request));
+            return answer == cat::kDialogOk ? cat::kDialogOk : cat::kDialogCancel;
+        }
+        return RunDialog(code, link);
+    };
+}
+
+void RemoveCatalogWindows() {
+    State& s = state();
+    std::lock_guard<std::mutex> l(s.lock);
+    if (s.receiver) s.receiver->DestroyWindow();
+    s.receiver.reset();
+}
+
+}  // namespace catui
