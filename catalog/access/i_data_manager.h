@@ -42,6 +42,7 @@ public:
 
     // A new handle for the entry's current path (empty for an empty entry).
     DirEntryRefCountPtr RefreshDirEntry(const DirEntryRefCountPtr& entry);
-    // The same for every entry, in order, empty handles included.
+    // The same for every entry, in order (the table keeps no empty handle:
+    // an entry that is gone leaves no slot).
     void RefreshDirEntries(const CDirRefTable& entries, CDirRefTable& refreshed);
 };

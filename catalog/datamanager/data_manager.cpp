@@ -84,7 +84,7 @@ CDataManager::~CDataManager() {
     colorManager_ = nullptr;
 }
 
-int CDataManager::Initialize(std::shared_ptr<void> deviceManager, std::shared_ptr<void> secondService) {
+int CDataManager::Initialize(std::shared_ptr<IDeviceNames> deviceManager, std::shared_ptr<void> secondService) {
     if (deviceManager) deviceManager_ = std::move(deviceManager);
     if (secondService) secondService_ = std::move(secondService);
     const CDataManagerServiceFactories& f = factories();

@@ -34,7 +34,7 @@ struct CDataManagerCreation {
     std::string catalogPath;  // the catalog folder, no extension
     std::string catalogTag;   // what the catalog file must carry
     int modeValue = 0;
-    std::shared_ptr<void> deviceManager;
+    std::shared_ptr<IDeviceNames> deviceManager;
     std::shared_ptr<void> secondService;
     // The settings block.
     int setting1 = 0, setting2 = 1, setting3 = 1;
@@ -51,7 +51,7 @@ public:
 
     // Right after construction: the shared services, the folder root tree,
     // the online services. The online services' start is the answer.
-    int Initialize(std::shared_ptr<void> deviceManager, std::shared_ptr<void> secondService);
+    int Initialize(std::shared_ptr<IDeviceNames> deviceManager, std::shared_ptr<void> secondService);
 
     // ---- IDataManager ----
     void NotifyItemState(const CFolderItemState& item) override;
@@ -81,7 +81,7 @@ public:
     int GetModeValue() const { return modeValue_; }
     int GetApplicationSetting1() const { return appSetting1_; }
     int GetApplicationSetting2() const { return appSetting2_; }
-    std::shared_ptr<void> GetDeviceManager() const { return deviceManager_; }
+    std::shared_ptr<IDeviceNames> GetDeviceManager() const { return deviceManager_; }
     bool IsConnected() const { return connected_ != 0; }
 
     // ---- the catalog ----
@@ -130,6 +130,16 @@ public:
                        const std::string& newPath, std::int64_t value, int notify);
     // The display name of a root of a portable device (kind 10).
     int GetRootDisplayName(const std::string& path, int kind, std::string& name);
+    // Cloud storage folders: the OneDrive personal folder (or with work set,
+    // the work-account folders joined by kCloudFolderSeparator), 0 when none;
+    // its entry; and the folders of one provider kind (0 all, 2 OneDrive,
+    // 3 OneDrive work accounts, 4 Dropbox, 5 Dropbox business; others none)
+    // added to the table, 1 when any was added.
+    int GetOneDriveFolder(std::string& path, int work);
+    DirEntryRefCountPtr GetOneDriveRoot();
+    int AddCloudSyncFolders(CDirRefTable& table, int kind);
+    // Where the cloud folders are found (the desktop's unless replaced).
+    void SetCloudFolders(std::unique_ptr<ICloudFolders> folders);
 
     static bool IsBarName(const std::string& text);
     static std::string WrapBarName(const std::string& text);
@@ -168,6 +178,7 @@ private:
     template <class T, class Make>
     T* service(std::unique_ptr<T>& member, Make&& make, bool connect);
     bool loadMetadataHandler();
+    ICloudFolders* cloudFolders();
     // The catalog's client numbers of its fields, read once.
     bool loadClientFields();
 
@@ -182,7 +193,8 @@ private:
     std::unique_ptr<CColorProfileCache> profileCache_;
     std::unique_ptr<IDataManagerService> metadataClipboard_;
     std::unique_ptr<IDataManagerService> onlineServices_;
-    std::shared_ptr<void> deviceManager_;
+    std::shared_ptr<IDeviceNames> deviceManager_;
+    std::unique_ptr<ICloudFolders> cloudFolders_;
     std::shared_ptr<void> secondService_;
     std::map<std::string, int> iconIndexes_;
     std::unordered_map<std::string, std::shared_ptr<void>> largeIcons_, smallIcons_;

@@ -2,10 +2,12 @@
 // folder root tree (and by the catalog for asset ids), the roots of the
 // root table, the tree's item caches, and keeping the catalog and the tree
 // in step when entries are removed or renamed.
+#include <algorithm>
 #include <filesystem>
 
 #include "catalog/datamanager/data_manager.h"
 #include "platform/system/eventlog.h"
+#include "platform/system/text.h"
 
 namespace {
 
@@ -168,11 +170,73 @@ int CDataManager::GetRootDisplayName(const std::string& path, int kind, std::str
     constexpr int kDeviceRoot = 10;
     if (kind != kDeviceRoot) return 1;
     if (!deviceManager_) return 0;
-    // The device roots of this program are found by their catalog root path.
     cat::CCatalogAccess* gateway = GetCatalogAccess();
+    const std::string key = deviceManager_->GetDeviceKey(sys::LowerCase(path));
     cat::CDBFolderRootRec root;
-    if (gateway && gateway->GetFolderRootRecByDBPath(path, &root) && root.FOLD_RT_ID > 0) name = root.NAME;
+    if (key.empty()) {
+        // A device the manager has not met: the catalog knows its root by
+        // path, and the manager learns the root's key.
+        if (gateway && gateway->GetFolderRootRecByDBPath(path, &root) && root.FOLD_RT_ID > 0) {
+            name = root.NAME;
+            deviceManager_->RegisterDevice(path, root.GetDBRootPath());
+        }
+    } else if (deviceManager_->GetDeviceName(key).empty()) {
+        if (gateway && gateway->GetFolderRootRecByDBPath(key, &root) && root.FOLD_RT_ID > 0) name = root.NAME;
+    }
     return name.empty() ? 0 : 1;
+}
+
+void CDataManager::SetCloudFolders(std::unique_ptr<ICloudFolders> folders) {
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    cloudFolders_ = std::move(folders);
+}
+
+ICloudFolders* CDataManager::cloudFolders() {
+    std::lock_guard<std::recursive_mutex> l(lock_);
+    if (!cloudFolders_) cloudFolders_ = MakeDesktopCloudFolders();
+    return cloudFolders_.get();
+}
+
+int CDataManager::GetOneDriveFolder(std::string& path, int work) {
+    ICloudFolders* cloud = cloudFolders();
+    return (work ? cloud->GetOneDriveWorkFolders(path) : cloud->GetOneDriveFolder(path)) ? 1 : 0;
+}
+
+DirEntryRefCountPtr CDataManager::GetOneDriveRoot() {
+    std::string path;
+    if (!cloudFolders()->GetOneDriveFolder(path)) return {};
+    return GetDirEntryFromPath(path);
+}
+
+int CDataManager::AddCloudSyncFolders(CDirRefTable& table, int kind) {
+    if (kind < 0 || kind > 7) return 0;
+    ICloudFolders* cloud = cloudFolders();
+    bool added = false;
+    auto add = [&](const std::string& path, bool once) {
+        DirEntryRefCountPtr entry = GetDirEntryFromPath(path);
+        if (!entry) return;
+        if (once)
+            for (const DirEntryRefCountPtr& held : table)
+                if (held && held->IsSameEntry(entry)) return;
+        table.Add(entry);
+        added = true;
+    };
+    std::string path;
+    if ((kind == 0 || kind == 2) && cloud->GetOneDriveFolder(path)) add(path, false);
+    path.clear();
+    if ((kind == 0 || kind == 3) && cloud->GetOneDriveWorkFolders(path)) {
+        std::size_t from = 0;
+        while (from <= path.size()) {
+            const std::size_t end = std::min(path.find(kCloudFolderSeparator, from), path.size());
+            if (end > from) add(path.substr(from, end - from), true);
+            from = end + 1;
+        }
+    }
+    path.clear();
+    if ((kind == 0 || kind == 4) && cloud->GetDropboxFolder(path)) add(path, false);
+    path.clear();
+    if ((kind == 0 || kind == 5) && cloud->GetDropboxWorkFolder(path)) add(path, false);
+    return added ? 1 : 0;
 }
 
 bool CDataManager::IsBarName(const std::string& text) {

@@ -63,6 +63,38 @@ public:
     virtual void ShutDown() = 0;
 };
 
+// The portable devices the program knows: the device key of a path, the
+// name of a key, and pairs of path and key learnt from the catalog.
+class IDeviceNames {
+public:
+    virtual ~IDeviceNames() = default;
+    // The key of a lower-cased path; empty when no device holds it.
+    virtual std::string GetDeviceKey(const std::string& lowerPath) = 0;
+    // The name of a device key; empty when unknown.
+    virtual std::string GetDeviceName(const std::string& key) = 0;
+    virtual void RegisterDevice(const std::string& path, const std::string& key) = 0;
+};
+
+// Where the cloud storage clients keep their synchronised folders; each
+// answers false (out untouched) when the client's folder is not found.
+class ICloudFolders {
+public:
+    virtual ~ICloudFolders() = default;
+    virtual bool GetOneDriveFolder(std::string& path) = 0;
+    // Several folders, joined by kCloudFolderSeparator.
+    virtual bool GetOneDriveWorkFolders(std::string& paths) = 0;
+    virtual bool GetDropboxFolder(std::string& path) = 0;
+    virtual bool GetDropboxWorkFolder(std::string& path) = 0;
+};
+inline constexpr char kCloudFolderSeparator = '\n';
+
+// The cloud folders of this desktop: the OneDrive client's configured
+// folder (sync_dir of $XDG_CONFIG_HOME/onedrive/config, ~/OneDrive when the
+// client is set up without one) and the Dropbox client's personal and
+// business folders (~/.dropbox/info.json). No Linux client keeps OneDrive
+// work-account folders apart: there are none.
+std::unique_ptr<ICloudFolders> MakeDesktopCloudFolders();
+
 // Services the data manager only keeps and hands out.
 class IDataManagerService {
 public:
