@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_catalog.h"
 #include "bench/common/peer_ratio.h"
 #include "catalog/api/db_asset_interface.h"
 #include "catalog/api/db_folder_interface.h"
@@ -37,6 +38,7 @@
 namespace {
 
 using namespace cat;
+using namespace bench_catalog;
 
 constexpr int kKeywords = 100;
 
@@ -56,43 +58,19 @@ CDBTimestamp DateOf(long i) { return Day(i * 37 % 3650); }
 CDBTimestamp From() { return JoinTimestamp({2015, 1, 1, 0, 0, 0, 0}); }
 CDBTimestamp To() { return JoinTimestamp({2015, 12, 31, 23, 59, 59, 0}); }
 
-void Exec(sqlite3* db, const char* sql) {
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        std::fprintf(stderr, "sqlite: %s\n", err ? err : "?");
-        std::exit(1);
-    }
-}
-
 void Build(Setup& s, const std::string& path, const std::string& peer) {
     CDBConnection c;
-    if (c.CreateCatalog(path, true, true) != DB_OK) std::exit(1);
-    CDBFolderRootRec root;
-    root.NAME = "/";
-    root.ROOT_TYPE = "Local";
-    root.DISC_ID = "bench";
-    std::int64_t top = 0;
-    c.GetFolderInterface()->AddFolderRoot(&root, &top);
+    const std::int64_t root = CreateCatalogWithRoot(c, path);
     CDBTableManager* tm = c.Core()->TableManager();
     c.StartOptimization(1 | 2 | 4);
     std::vector<std::int64_t> ids, folders;
-    ids.reserve(static_cast<std::size_t>(s.assets));
-    for (long f = 0; f * 100 < s.assets; ++f) {
-        std::int64_t folder = 0;
-        c.GetFolderInterface()->GetFolderIDByPath(root.FOLD_RT_ID, "Photos/Roll" + std::to_string(f), 1, &folder);
-        for (long i = f * 100; i < std::min(s.assets, f * 100 + 100); ++i) {
-            CDBAssetRec a;
-            a.FOLDER_ID = folder;
-            a.FILE_TP_ID = 2;
-            a.NAME = "IMG_" + std::to_string(i) + ".jpg";
+    AddAssetsInRolls(
+        c, root, s.assets,
+        [](long i, CDBAssetRec& a) {
             a.RATING = RatingOf(i);
             a.EXIFDATE = DateOf(i);
-            if (c.GetAssetInterface()->AddAsset(&a) != DB_OK) std::exit(1);
-            ids.push_back(a.ASSET_ID);
-            folders.push_back(folder);
-        }
-        if (f % 1000 == 999) std::fprintf(stderr, "%ld assets\n", (f + 1) * 100);
-    }
+        },
+        ids, folders);
     std::vector<std::vector<std::int64_t>> tagged(kKeywords);
     for (long i = 0; i < s.assets; ++i) tagged[static_cast<std::size_t>(i % kKeywords)].push_back(ids[static_cast<std::size_t>(i)]);
     for (int k = 0; k < kKeywords; ++k) {
@@ -109,23 +87,18 @@ void Build(Setup& s, const std::string& path, const std::string& peer) {
     std::filesystem::remove(peer);
     sqlite3* db = nullptr;
     if (sqlite3_open(peer.c_str(), &db) != SQLITE_OK) std::exit(1);
-    Exec(db, "PRAGMA journal_mode=WAL; BEGIN;"
+    ExecOrDie(db, "PRAGMA journal_mode=WAL; BEGIN;"
              "CREATE TABLE asset(asset_id INTEGER PRIMARY KEY, folder_id INTEGER, file_tp_id INTEGER, name TEXT, "
              "sort_order INTEGER, rating INTEGER, exifdate INTEGER, qelonline INTEGER, isremote INTEGER);"
              "CREATE TABLE kw_join(id INTEGER PRIMARY KEY, kw_id INTEGER, asset_id INTEGER, sort_order INTEGER);");
-    sqlite3_stmt* a = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO asset VALUES(?,?,2,?,0,?,?,0,0)", -1, &a, nullptr);
-    for (long i = 0; i < s.assets; ++i) {
+    InsertRows(db, "INSERT INTO asset VALUES(?,?,2,?,0,?,?,0,0)", s.assets, [&](sqlite3_stmt* a, long i) {
         const std::string name = "IMG_" + std::to_string(i) + ".jpg";
         sqlite3_bind_int64(a, 1, ids[static_cast<std::size_t>(i)]);
         sqlite3_bind_int64(a, 2, folders[static_cast<std::size_t>(i)]);
         sqlite3_bind_text(a, 3, name.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_int(a, 4, RatingOf(i));
         sqlite3_bind_int64(a, 5, static_cast<sqlite3_int64>(DateOf(i)));
-        sqlite3_step(a);
-        sqlite3_reset(a);
-    }
-    sqlite3_finalize(a);
+    });
     sqlite3_stmt* j = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO kw_join(kw_id, asset_id, sort_order) VALUES(?,?,0)", -1, &j, nullptr);
     for (int k = 0; k < kKeywords; ++k)
@@ -136,7 +109,7 @@ void Build(Setup& s, const std::string& path, const std::string& peer) {
             sqlite3_reset(j);
         }
     sqlite3_finalize(j);
-    Exec(db, "CREATE INDEX a_rating ON asset(rating); CREATE INDEX a_date ON asset(exifdate);"
+    ExecOrDie(db, "CREATE INDEX a_rating ON asset(rating); CREATE INDEX a_date ON asset(exifdate);"
              "CREATE INDEX a_folder ON asset(folder_id); CREATE INDEX a_type ON asset(file_tp_id);"
              "CREATE INDEX kw_group ON kw_join(kw_id); CREATE INDEX kw_asset ON kw_join(asset_id);"
              "CREATE INDEX kw_pair ON kw_join(kw_id, asset_id); COMMIT; ANALYZE;");

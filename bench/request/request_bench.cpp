@@ -31,10 +31,9 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/bench_catalog.h"
 #include "bench/common/peer_ratio.h"
 #include "catalog/access/catalog_access.h"
-#include "catalog/api/db_asset_interface.h"
-#include "catalog/api/db_folder_interface.h"
 #include "catalog/connection/db_connection.h"
 #include "catalog/request/request_manager.h"
 #include "core/threads/thread_lib.h"
@@ -42,6 +41,7 @@
 namespace {
 
 using namespace cat;
+using namespace bench_catalog;
 
 struct Setup {
     std::string dir;
@@ -50,65 +50,38 @@ struct Setup {
     std::unique_ptr<CCatalogAccess> gateway;
 };
 
-void Exec(sqlite3* db, const char* sql) {
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        std::fprintf(stderr, "sqlite: %s\n", err ? err : "?");
-        std::exit(1);
-    }
-}
-
 CDBTimestamp DateOf(long i) { return JoinTimestamp({2010, 1, 1, 12, 0, 0, 0}) + (i * 37 % 3650) * 864000000000ULL; }
 
 void Build(Setup& s, const std::string& path, const std::string& peer) {
     CDBConnection c;
-    if (c.CreateCatalog(path, true, true) != DB_OK) std::exit(1);
-    CDBFolderRootRec root;
-    root.NAME = "/";
-    root.ROOT_TYPE = "Local";
-    root.DISC_ID = "bench";
-    std::int64_t top = 0;
-    c.GetFolderInterface()->AddFolderRoot(&root, &top);
+    const std::int64_t root = CreateCatalogWithRoot(c, path);
     c.StartOptimization(1 | 2 | 4);
     std::vector<std::int64_t> ids, folders;
-    for (long f = 0; f * 100 < s.assets; ++f) {
-        std::int64_t folder = 0;
-        c.GetFolderInterface()->GetFolderIDByPath(root.FOLD_RT_ID, "Photos/Roll" + std::to_string(f), 1, &folder);
-        for (long i = f * 100; i < std::min(s.assets, f * 100 + 100); ++i) {
-            CDBAssetRec a;
-            a.FOLDER_ID = folder;
-            a.FILE_TP_ID = 2;
-            a.NAME = "IMG_" + std::to_string(i) + ".jpg";
+    AddAssetsInRolls(
+        c, root, s.assets,
+        [](long i, CDBAssetRec& a) {
             a.RATING = static_cast<int>(i % 6);
             a.EXIFDATE = DateOf(i);
-            if (c.GetAssetInterface()->AddAsset(&a) != DB_OK) std::exit(1);
-            ids.push_back(a.ASSET_ID);
-            folders.push_back(folder);
-        }
-    }
+        },
+        ids, folders);
     c.EndOptimization();
     c.Disconnect();
 
     std::filesystem::remove(peer);
     sqlite3* db = nullptr;
     if (sqlite3_open(peer.c_str(), &db) != SQLITE_OK) std::exit(1);
-    Exec(db, "PRAGMA journal_mode=WAL; BEGIN;"
-             "CREATE TABLE asset(asset_id INTEGER PRIMARY KEY, folder_id INTEGER, file_tp_id INTEGER, name TEXT, "
-             "sort_order INTEGER, rating INTEGER, exifdate INTEGER, dbaddate INTEGER, dblmt INTEGER);");
-    sqlite3_stmt* a = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO asset VALUES(?,?,2,?,0,?,?,0,0)", -1, &a, nullptr);
-    for (long i = 0; i < s.assets; ++i) {
+    ExecOrDie(db, "PRAGMA journal_mode=WAL; BEGIN;"
+                  "CREATE TABLE asset(asset_id INTEGER PRIMARY KEY, folder_id INTEGER, file_tp_id INTEGER, name TEXT, "
+                  "sort_order INTEGER, rating INTEGER, exifdate INTEGER, dbaddate INTEGER, dblmt INTEGER);");
+    InsertRows(db, "INSERT INTO asset VALUES(?,?,2,?,0,?,?,0,0)", s.assets, [&](sqlite3_stmt* a, long i) {
         const std::string name = "IMG_" + std::to_string(i) + ".jpg";
         sqlite3_bind_int64(a, 1, ids[static_cast<std::size_t>(i)]);
         sqlite3_bind_int64(a, 2, folders[static_cast<std::size_t>(i)]);
         sqlite3_bind_text(a, 3, name.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_int(a, 4, static_cast<int>(i % 6));
         sqlite3_bind_int64(a, 5, static_cast<sqlite3_int64>(DateOf(i)));
-        sqlite3_step(a);
-        sqlite3_reset(a);
-    }
-    sqlite3_finalize(a);
-    Exec(db, "CREATE INDEX a_folder ON asset(folder_id); CREATE INDEX a_rating ON asset(rating); COMMIT; ANALYZE;");
+    });
+    ExecOrDie(db, "CREATE INDEX a_folder ON asset(folder_id); CREATE INDEX a_rating ON asset(rating); COMMIT; ANALYZE;");
     sqlite3_close(db);
 }
 
@@ -201,7 +174,7 @@ struct Peer {
         sqlite3_open_v2((setup().dir + "/peer.sqlite").c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                         nullptr);
         sqlite3_busy_timeout(db, 60000);
-        Exec(db, (std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=") + synchronous).c_str());
+        ExecOrDie(db, std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=") + synchronous);
         sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
     }
     ~Peer() {

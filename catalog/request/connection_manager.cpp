@@ -385,37 +385,14 @@ unsigned CConnectionManager::ObtainOptimizationConnection(const std::string& pat
 }
 
 unsigned CConnectionManager::ReleaseExclusiveConnection(const std::string& path, CDBConnection* connection) {
-    if (!connection) return REQUEST_NOT_DEDICATED;
-    unsigned code = 0;
-    Entry* entry = entryFor(path, code);
-    if (!entry) return code;
-    {
-        std::lock_guard<std::mutex> el(entry->lock);
-        if (!entry->dedicated || entry->dedicated != connection) return REQUEST_BAD_DEDICATED;
-    }
-    entry->dedicatedUse.acquire();
-    {
-        std::lock_guard<std::mutex> el(entry->lock);
-        if (entry->dedicated != connection) {
-            entry->dedicatedUse.release();
-            return REQUEST_BAD_DEDICATED;
-        }
-        (void)connection->Disconnect();
-        entry->modes &= ~kModeExclusive;
-        entry->dedicated = nullptr;
-        entry->countdown = -1;
-    }
-    entry->dedicatedUse.release();
-    {
-        std::lock_guard<std::mutex> l(lock_);
-        destroyAndWake(connection);
-    }
-    entry->GiveExclusive();
-    exclusiveWait_.notify_all();
-    return REQUEST_SUCCESS;
+    return releaseDedicated(path, connection, true);
 }
 
 unsigned CConnectionManager::ReleaseOptimizationConnection(const std::string& path, CDBConnection* connection) {
+    return releaseDedicated(path, connection, false);
+}
+
+unsigned CConnectionManager::releaseDedicated(const std::string& path, CDBConnection* connection, bool exclusive) {
     if (!connection) return REQUEST_NOT_DEDICATED;
     unsigned code = 0;
     Entry* entry = entryFor(path, code);
@@ -431,17 +408,25 @@ unsigned CConnectionManager::ReleaseOptimizationConnection(const std::string& pa
             entry->dedicatedUse.release();
             return REQUEST_BAD_DEDICATED;
         }
-        (void)connection->EndOptimization();
-        entry->modes &= ~kModeOptimization;
+        // An exclusive connection ends; an optimisation's goes back to the pool.
+        if (exclusive) (void)connection->Disconnect();
+        else (void)connection->EndOptimization();
+        entry->modes &= exclusive ? ~kModeExclusive : ~kModeOptimization;
         entry->dedicated = nullptr;
         entry->countdown = -1;
     }
     entry->dedicatedUse.release();
     {
         std::lock_guard<std::mutex> l(lock_);
-        recycle(connection, entry);
+        if (exclusive) destroyAndWake(connection);
+        else recycle(connection, entry);
     }
-    entry->GiveShared();
+    if (exclusive) {
+        entry->GiveExclusive();
+        exclusiveWait_.notify_all();
+    } else {
+        entry->GiveShared();
+    }
     return REQUEST_SUCCESS;
 }
 

@@ -84,6 +84,8 @@ private:
     void recycle(CDBConnection* connection, Entry* entry);
     void wakeFirstWaiter(CDBConnection* connection);
     void destroyAndWake(CDBConnection* connection);
+    // Ends a dedicated (exclusive or optimisation) connection of the path.
+    unsigned releaseDedicated(const std::string& path, CDBConnection* connection, bool exclusive);
     void timeoutPass();
     static std::uint32_t timeoutThread(void* self);
 

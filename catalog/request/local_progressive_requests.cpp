@@ -133,20 +133,8 @@ void deliverText(CNotificationHandlers* handler, const StartJob& start, bool emp
         });
 }
 
-}  // namespace
-
-void CLocalProtocols::AsyncGetAssetList(CAssetDatabase* db, AssetListProc proc, std::uint64_t user,
-                                        std::unique_ptr<CDBSearchCriteria> query) {
-    NotificationDelivery delivery(handler_);
-    std::shared_ptr<CDBSearchCriteria> owned(std::move(query));
-    const StartJob start = [&](CQueryHandle** job) -> unsigned {
-        if (!owned) return REQUEST_NO_ENTRY;
-        return startJob(*pool_, db, JOB_ASSET_LIST, false,
-                        [owned](CDBConnection* c, CQueryResultQueue* queue) {
-                            (void)RunAssetListQuery(*c, *owned, nullptr, queue);
-                        },
-                        job);
-    };
+// Each batch of found assets goes to the call-back, which owns it.
+void deliverAssetBatches(const StartJob& start, AssetListProc proc, std::uint64_t user) {
     CDBAssetList* batch = nullptr;
     drive(
         start, true,
@@ -168,6 +156,23 @@ void CLocalProtocols::AsyncGetAssetList(CAssetDatabase* db, AssetListProc proc, 
     delete batch;
 }
 
+}  // namespace
+
+void CLocalProtocols::AsyncGetAssetList(CAssetDatabase* db, AssetListProc proc, std::uint64_t user,
+                                        std::unique_ptr<CDBSearchCriteria> query) {
+    NotificationDelivery delivery(handler_);
+    std::shared_ptr<CDBSearchCriteria> owned(std::move(query));
+    const StartJob start = [&](CQueryHandle** job) -> unsigned {
+        if (!owned) return REQUEST_NO_ENTRY;
+        return startJob(*pool_, db, JOB_ASSET_LIST, false,
+                        [owned](CDBConnection* c, CQueryResultQueue* queue) {
+                            (void)RunAssetListQuery(*c, *owned, nullptr, queue);
+                        },
+                        job);
+    };
+    deliverAssetBatches(start, proc, user);
+}
+
 void CLocalProtocols::AsyncFullTextSearch(CAssetDatabase* db, AssetListProc proc, std::uint64_t user,
                                           std::unique_ptr<std::string> text, int options,
                                           std::unique_ptr<std::int64_t[]> fieldIds, std::int64_t fieldCount,
@@ -187,25 +192,7 @@ void CLocalProtocols::AsyncFullTextSearch(CAssetDatabase* db, AssetListProc proc
                         },
                         job);
     };
-    CDBAssetList* batch = nullptr;
-    drive(
-        start, true,
-        [&](void* payload, bool) {
-            auto* p = static_cast<CDBAssetListPayload*>(payload);
-            batch = p ? new CDBAssetList(std::move(p->Assets)) : nullptr;
-            delete p;
-            return REQUEST_SUCCESS;
-        },
-        [&](const CDBRequestProgress& p, bool finished) {
-            CDBAssetList* handed = batch;
-            batch = nullptr;
-            if (!proc) {
-                delete handed;
-                return 0;
-            }
-            return proc(user, &p, handed, finished ? 1 : 0);
-        });
-    delete batch;
+    deliverAssetBatches(start, proc, user);
 }
 
 void CLocalProtocols::GetOrphanAssetCheckRecMap(CAssetDatabase* db, MaintenanceRecordsProc<CDBOrphanAssetCheckRec> proc,

@@ -77,6 +77,28 @@ std::string TimeKey(CDBTimestamp t) {
 // kept assets.
 bool WalkTable(std::size_t tableRows, std::size_t kept) { return tableRows <= kept * 4; }
 
+// The rows of a table joined to assets that a step reads, in row order: with
+// kept assets few beside the table, the rows of each through the asset tag;
+// else every row.
+int CandidateRows(CDBTableBase& table, const char* assetTag, bool filtered, const std::vector<std::int64_t>& filter,
+                  std::vector<long>& rows) {
+    xbase::Data4& data = *table.GetData4();
+    if (filtered && !WalkTable(static_cast<std::size_t>(data.recCount()), filter.size())) {
+        for (std::int64_t id : filter) {
+            const int rc = RowsOfID(table, assetTag, id, [&](long r) {
+                rows.push_back(r);
+                return true;
+            });
+            if (rc != DB_OK) return rc;
+        }
+    } else {
+        const long n = data.recCount();
+        for (long r = 1; r <= n; ++r) rows.push_back(r);
+    }
+    SortRows(rows);
+    return DB_OK;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- group ids
@@ -808,19 +830,7 @@ int CDBSearch::doMediaQuery() {
     std::vector<std::int64_t> filter;
     const bool filtered = filterIds(filter);
     std::vector<long> candidates;
-    int rc = DB_OK;
-    if (filtered && !WalkTable(static_cast<std::size_t>(rows.recCount()), filter.size())) {
-        for (std::int64_t id : filter)
-            if ((rc = RowsOfID(*media, "ID_ND_TAG", id, [&](long r) {
-                     candidates.push_back(r);
-                     return true;
-                 })) != DB_OK)
-                return rc;
-    } else {
-        const long n = rows.recCount();
-        for (long r = 1; r <= n; ++r) candidates.push_back(r);
-    }
-    SortRows(candidates);
+    if (const int rc = CandidateRows(*media, "ID_ND_TAG", filtered, filter, candidates); rc != DB_OK) return rc;
     std::vector<std::int64_t> kept;
     for (long r : candidates) {
         if (rows.go(r) != 0 || rows.deleted() || !test.isTrue()) continue;
@@ -835,19 +845,7 @@ int CDBSearch::doThumbnailQuery() {
     const bool filtered = filterIds(filter);
     xbase::Data4& rows = *thumbs_->GetData4();
     std::vector<long> candidates;
-    int rc = DB_OK;
-    if (filtered && !WalkTable(static_cast<std::size_t>(rows.recCount()), filter.size())) {
-        for (std::int64_t id : filter)
-            if ((rc = RowsOfID(*thumbs_, "AID_ND_TAG", id, [&](long r) {
-                     candidates.push_back(r);
-                     return true;
-                 })) != DB_OK)
-                return rc;
-    } else {
-        const long n = rows.recCount();
-        for (long r = 1; r <= n; ++r) candidates.push_back(r);
-    }
-    SortRows(candidates);
+    if (const int rc = CandidateRows(*thumbs_, "AID_ND_TAG", filtered, filter, candidates); rc != DB_OK) return rc;
     std::vector<std::int64_t> kept;
     for (long r : candidates) {
         if (rows.go(r) != 0 || rows.deleted()) continue;

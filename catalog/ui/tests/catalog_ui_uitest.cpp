@@ -20,13 +20,7 @@
 namespace {
 
 void Shoot(wxWindow* w, const std::string& name) {
-    w->Show();
-    w->Layout();
-    for (int i = 0; i < 10; ++i) {
-        uitest::SettleToolkit();
-        wxMilliSleep(10);
-    }
-    const wxImage shot = uitest::RenderWidgets(w);
+    const wxImage shot = uitest::ShowAndRender(w);
     ASSERT_TRUE(shot.IsOk());
     const std::string out = std::string(TOLVEX_TEST_BUILD_DIR) + "/ui-test-" + name + ".png";
     EXPECT_TRUE(shot.SaveFile(wxString::FromUTF8(out), wxBITMAP_TYPE_PNG));
