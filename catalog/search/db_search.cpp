@@ -446,7 +446,7 @@ int CDBSearch::BuildPhraseExpr(std::string& phraseExpr, std::string& keywordPhra
     phraseExpr.clear();
     CDBFieldSetInterface* fieldSets = context_ ? context_->FieldSetInterface() : nullptr;
     if (!fieldSets) return DB_TABLE_NOT_OPEN;
-    const CDBTimestamp now = LocalNow();
+    const CDBTimestamp now = LocalTimestampNow();
     for (CDBQueryPhraseRec* phrase = phrases_.First(); phrase; phrase = phrases_.Next()) {
         const std::string name = Trim(phrase->Field);
         CDBFieldSetFieldRec field;

@@ -51,8 +51,6 @@ int BuildMemoExpr(const CDBQueryPhraseRec& phrase, const CDBFieldSetFieldRec& fi
 // range ends at.
 int BuildDateExpr(const CDBQueryPhraseRec& phrase, const CDBFieldSetFieldRec& field, std::string& out,
                   const std::string& prefix, CDBTimestamp now);
-// The local wall-clock time as a FILETIME.
-CDBTimestamp LocalNow();
 
 // "(c >= DATETIME(...) .AND. c <= DATETIME(...))" and its one-sided forms;
 // without noConversion the times are local and are turned into UTC first.
