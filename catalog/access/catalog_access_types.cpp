@@ -141,6 +141,14 @@ void CCatalogAccess::InitDefaultAssetTypes(std::int64_t imageTypeList) {
 
     Derivation d;
     CDBFileAndImageTypeMap updates;
+    // A file type the catalog does not have yet; its new id.
+    auto addFileType = [&](const std::string& name, const std::string& extensions) {
+        CDBFileTypeRec added;
+        added.NAME = name;
+        added.EXT_LIST = extensions;
+        (void)rm().AddFileType(db, &added);
+        return added.FILE_TP_ID;
+    };
     for (ID_PlugIn* p : PlugInManager().GetDecoders()) {
         if (!p || !p->IsEnabled()) continue;
         for (int i = 0; i < p->GetFormatCount(); ++i) {
@@ -150,14 +158,7 @@ void CCatalogAccess::InitDefaultAssetTypes(std::int64_t imageTypeList) {
             const std::string name = formatName(f), extensions = formatExtensions(f);
             std::vector<std::int64_t> matched;
             const int known = matchFileType(rm(), db, name, extensions, d, matched);
-            std::int64_t fileType = 0;
-            if (known == 0) {
-                CDBFileTypeRec added;
-                added.NAME = name;
-                added.EXT_LIST = extensions;
-                (void)rm().AddFileType(db, &added);
-                fileType = added.FILE_TP_ID;
-            }
+            std::int64_t fileType = known == 0 ? addFileType(name, extensions) : 0;
             if (known == 1) continue;
             const std::int64_t assetType =
                 isMediaPlugIn(p) ? mediaType_ : ((f.m_formatFlags & 0x80) ? documentType_ : imageType_);
@@ -188,15 +189,8 @@ void CCatalogAccess::InitDefaultAssetTypes(std::int64_t imageTypeList) {
             std::vector<std::int64_t> matched;
             const int known = matchFileType(rm(), db, name, extensions, d, matched);
             std::int64_t fileType = 0;
-            if (known == 0) {
-                CDBFileTypeRec added;
-                added.NAME = name;
-                added.EXT_LIST = extensions;
-                (void)rm().AddFileType(db, &added);
-                fileType = added.FILE_TP_ID;
-            } else if (auto it = d.byName.find(name); it != d.byName.end()) {
-                fileType = d.types[it->second].FILE_TP_ID;
-            }
+            if (known == 0) fileType = addFileType(name, extensions);
+            else if (auto it = d.byName.find(name); it != d.byName.end()) fileType = d.types[it->second].FILE_TP_ID;
             (void)rm().AddFileTypeToAssetType(db, fileType, archiveType_);
         }
     }

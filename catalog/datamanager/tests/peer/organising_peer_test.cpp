@@ -1,29 +1,10 @@
 // What the program assigns through the gateway (ratings, labels, categories,
 // keywords, collections) is in the catalog on disk: it survives a restart of
 // the data manager and an outside reader (python3-dbfread) finds it there.
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <fstream>
-
 #include "catalog/datamanager/tests/data_manager_fixture.h"
 
 namespace cat::test {
 namespace {
-
-int runPython(const TempDir& dir, const std::string& script, const std::string& arg, std::string& out) {
-    const std::string file = dir.file("peer.py");
-    std::ofstream(file) << script;
-    const std::string cmd = "/usr/bin/python3 '" + file + "' '" + arg + "' 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    char buf[4096];
-    out.clear();
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int st = pclose(p);
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
 
 std::vector<std::int64_t> statusIds(StatusListEntry* list, std::int64_t count) {
     std::unique_ptr<StatusListEntry[]> owned(list);
@@ -110,7 +91,7 @@ colls = {int(r['COL_ID']): r['NAME'] for r in table('Collection')}
 print('collections', [(colls[int(r['COL_ID'])], int(r['ASSET_ID'])) for r in table('CollectionAsset')])
 )PY";
     std::string out;
-    ASSERT_EQ(0, runPython(dir, script, catalog, out)) << out;
+    ASSERT_EQ(0, RunPeerScript(dir, script, catalog, out)) << out;
     const std::string ida = std::to_string(a[0]), idb = std::to_string(a[1]);
     EXPECT_EQ("asset a.jpg 4 Red 1\n"
               "asset b.jpg 0 - 1\n"
