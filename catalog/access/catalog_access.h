@@ -62,6 +62,11 @@ inline constexpr int kThumbnailPackedDIB = 0;
 inline constexpr int kThumbnailPNG = -1;
 inline constexpr int kThumbnailJPEGQuality = 90;
 
+// The full path of a catalog asset from its folder path and file name: the
+// folder loses one trailing separator (the root "/" keeps its own), then
+// one '/' joins the name.
+std::string AssetFullPath(std::string folderPath, const std::string& fileName);
+
 class CCatalogAccess {
 public:
     CCatalogAccess(IDataManager* dataManager, const std::string& catalogPath);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "catalog/access/catalog_access.h"
+#include "platform/system/fs.h"
 
 namespace cat {
 
@@ -19,19 +20,14 @@ constexpr std::uint64_t kFolderAssetsFetchMask = 0x1000018100200417ull;
 // The metadata tag of the catalog's default date field.
 constexpr int kDefaultDateTag = 14;
 
-// A folder path with its end as the program keeps it: a drive root keeps
-// (or gets) its separator, any other path loses one trailing separator.
-std::string normalizeFolderPath(std::string path) {
-    const bool driveRoot = path.size() >= 2 && path[1] == ':' && (path.size() == 2 || path.size() == 3);
-    if (driveRoot) {
-        if (path.size() == 2) path += '\\';
-        return path;
-    }
-    if (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.pop_back();
-    return path;
-}
-
 }  // namespace
+
+std::string AssetFullPath(std::string folderPath, const std::string& fileName) {
+    sys::PathRemoveBackslash(folderPath);
+    if (folderPath.empty()) return fileName;
+    sys::PathAddBackslash(folderPath);
+    return folderPath + fileName;
+}
 
 CDBIDVector CCatalogAccess::assetIdsOf(const CDirRefTable& entries) {
     CDBIDVector ids;
@@ -82,9 +78,7 @@ bool CCatalogAccess::GetAssetEntries(const CCatalogBrowseCriteria& criteria, con
     for (std::size_t i = 0; i < found.Count(); ++i) {
         CDBAssetRec* rec = found.At(i);
         if (!rec) continue;
-        std::string path = normalizeFolderPath(rec->FolderPath);
-        if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
-        rec->FolderPath = path + rec->NAME;
+        rec->FolderPath = AssetFullPath(rec->FolderPath, rec->NAME);
         rec->FieldMask |= AssetMask::FOLDER_PATH;
         if (!dataManager_) continue;
         DirEntryRefCountPtr entry = dataManager_->GetDirEntryFromAssetRec(*rec, DirEntryRefCountPtr());

@@ -17,24 +17,6 @@ IFolderRootTree* treeOf(const std::unique_ptr<IFolderRootTree>& tree) {
     return tree.get();
 }
 
-// A folder path with its end as the program keeps it: a drive root keeps
-// (or gets) its separator, any other path loses one trailing separator.
-std::string normalizeFolderPath(std::string path) {
-    if (path.size() >= 2 && path[1] == ':' && path.size() <= 3) {
-        if (path.size() == 2) path += '\\';
-        return path;
-    }
-    if (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.pop_back();
-    return path;
-}
-
-// The file name appended the way paths are joined: one separator between.
-std::string appendPath(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    const char last = folder.back();
-    return (last == '\\' || last == '/') ? folder + name : folder + '\\' + name;
-}
-
 // A record flag: the record's path is complete.
 constexpr std::uint64_t kPathComplete = 0x40000000;
 
@@ -73,7 +55,7 @@ DirEntryRefCountPtr CDataManager::GetDirEntryFromAssetID(std::int64_t assetId) {
     cat::CDBAssetRec record;
     std::uint64_t mask = cat::AssetMask::DEFAULT_READ | cat::AssetMask::FOLDER_PATH;
     if (!gateway->GetAssetInfo(assetId, nullptr, 0, &record, &mask)) return {};
-    record.FolderPath = appendPath(normalizeFolderPath(record.FolderPath), record.NAME);
+    record.FolderPath = cat::AssetFullPath(record.FolderPath, record.NAME);
     record.FieldMask |= kPathComplete;
     cat::CDBFolderRec folder;
     if (gateway->GetFolderInfo(record.FOLDER_ID, &folder)) record.RootID = folder.FOLD_RT_ID;
