@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "catalog/ui/unable_to_connect_dialog.h"
+#include "platform/system/eventlog.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/window.h"
@@ -67,13 +68,14 @@ State& state() {
     return s;
 }
 
-// The receiver's handle when the caller is not the user-interface thread;
-// null when the caller is (or nothing was set up).
-ui::HWND ForeignCaller() {
+// Whether the caller is the user-interface thread; otherwise the receiver's
+// handle (null once the windows were removed: nothing is shown then).
+bool OnUiThread(ui::HWND& receiver) {
     State& s = state();
     std::lock_guard<std::mutex> l(s.lock);
-    if (!s.receiver || std::this_thread::get_id() == s.uiThread) return nullptr;
-    return s.receiver->GetSafeHwnd();
+    if (std::this_thread::get_id() == s.uiThread) return true;
+    receiver = s.receiver ? s.receiver->GetSafeHwnd() : nullptr;
+    return false;
 }
 
 }  // namespace
@@ -90,22 +92,24 @@ void AddCatalogWindows(cat::CCatalogCallbacks& table) {
     }
     table.GetConnectionHelpLink = [] { return ui::res::LoadString(kHelpLinkString); };
     table.ShowMessageBox = [](cat::WindowHandle, const std::string& text, unsigned kind) {
-        if (ui::HWND receiver = ForeignCaller()) {
-            auto* box = new BoxRequest{text, kind};
-            if (!ui::PostMessage(receiver, kShowBox, 0, reinterpret_cast<ui::LPARAM>(box),
-                                 ui::DeletePayload<BoxRequest>))
-                return 0;
-            return ui::IDOK;
+        ui::HWND receiver = nullptr;
+        if (OnUiThread(receiver)) return ShowBox(text, kind);
+        auto* box = new BoxRequest{text, kind};
+        if (!receiver ||
+            !ui::PostMessage(receiver, kShowBox, 0, reinterpret_cast<ui::LPARAM>(box), ui::DeletePayload<BoxRequest>)) {
+            if (!receiver) delete box;
+            sys::DebugOutString("catalog: a message box could not reach the user interface: " + text + "\n");
+            return 0;
         }
-        return ShowBox(text, kind);
+        return ui::IDOK;
     };
     table.RunUnableToConnectDialog = [](int code, const std::string& link) {
-        if (ui::HWND receiver = ForeignCaller()) {
-            DialogRequest request{code, link};
-            const auto answer = ui::SendMessage(receiver, kRunDialog, 0, reinterpret_cast<ui::LPARAM>(&request));
-            return answer == cat::kDialogOk ? cat::kDialogOk : cat::kDialogCancel;
-        }
-        return RunDialog(code, link);
+        ui::HWND receiver = nullptr;
+        if (OnUiThread(receiver)) return RunDialog(code, link);
+        if (!receiver) return cat::kDialogCancel;
+        DialogRequest request{code, link};
+        const auto answer = ui::SendMessage(receiver, kRunDialog, 0, reinterpret_cast<ui::LPARAM>(&request));
+        return answer == cat::kDialogOk ? cat::kDialogOk : cat::kDialogCancel;
     };
 }
 

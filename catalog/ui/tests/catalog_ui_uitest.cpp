@@ -151,6 +151,18 @@ TEST_F(CatalogWindowsTest, WindowsAskedForFromAWorkerOpenOnTheUserInterfaceThrea
     table.ShowMessageBox(nullptr, "direct", cat::kMessageOk);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_TRUE(boxOnUiThread[1]);
+
+    // Once the windows are gone a worker's box and dialog show nothing.
+    catui::RemoveCatalogWindows();
+    int boxAnswer = -1, lateDialog = -1;
+    std::thread late([&] {
+        boxAnswer = table.ShowMessageBox(nullptr, "late", cat::kMessageOk);
+        lateDialog = table.RunUnableToConnectDialog(613, "");
+    });
+    late.join();
+    EXPECT_EQ(0, boxAnswer);
+    EXPECT_EQ(cat::kDialogCancel, lateDialog);
+    EXPECT_EQ(boxes.size(), 2u);
 }
 
 }  // namespace
