@@ -1,4 +1,4 @@
-#include "common/layerengine/zoomed_image_drawer.h"
+#include "common/layerengine/view/zoomed_image_drawer.h"
 
 #include "common/pimage/draw/scaled_draw.h"
 
