@@ -133,6 +133,33 @@ void deliverText(CNotificationHandlers* handler, const StartJob& start, bool emp
         });
 }
 
+// A maintenance pass that only generates its records in the catalog: the
+// engine reports nothing itself, its answer ends the job.
+template <class Rec>
+void generateRecords(CConnectionManager& pool, CNotificationHandlers* handler, CAssetDatabase* db, int kind,
+                     int (CDBMaintenanceInterface::*generate)(), MaintenanceRecordsProc<Rec> proc, std::uint64_t user) {
+    NotificationDelivery delivery(handler);
+    const StartJob start = [&](CQueryHandle** job) -> unsigned {
+        return startJob(pool, db, kind, true,
+                        [generate](CDBConnection* c, CQueryResultQueue* queue) {
+                            if (CDBMaintenanceInterface* m = c->GetMaintenanceInterface()) {
+                                const int rc = (m->*generate)();
+                                (void)queue->Push(nullptr, rc == DB_OK ? static_cast<int>(REQUEST_SUCCESS) : rc, 100);
+                            }
+                        },
+                        job);
+    };
+    drive(
+        start, false,
+        [&](void* payload, bool) {
+            delete static_cast<CQueryPayload*>(payload);
+            return REQUEST_SUCCESS;
+        },
+        [&](const CDBRequestProgress& p, bool finished) {
+            return proc ? proc(user, &p, nullptr, 0, finished ? 1 : 0) : 0;
+        });
+}
+
 // Each batch of found assets goes to the call-back, which owns it.
 void deliverAssetBatches(const StartJob& start, AssetListProc proc, std::uint64_t user) {
     CDBAssetList* batch = nullptr;
@@ -235,27 +262,8 @@ void CLocalProtocols::GetOrphanAssetCheckRecMap(CAssetDatabase* db, MaintenanceR
 
 void CLocalProtocols::RestoreGenerateRestoreRecs(CAssetDatabase* db, MaintenanceRecordsProc<CDBRestoreAssetRec> proc,
                                                  std::uint64_t user, const std::string*, int) {
-    NotificationDelivery delivery(handler_);
-    const StartJob start = [&](CQueryHandle** job) -> unsigned {
-        return startJob(*pool_, db, JOB_RESTORE_RECORDS, true,
-                        [](CDBConnection* c, CQueryResultQueue* queue) {
-                            if (CDBMaintenanceInterface* m = c->GetMaintenanceInterface()) {
-                                const int rc = m->RestoreGenerateRestoreRecs();
-                                // The engine reports nothing itself: its answer ends the job.
-                                (void)queue->Push(nullptr, rc == DB_OK ? static_cast<int>(REQUEST_SUCCESS) : rc, 100);
-                            }
-                        },
-                        job);
-    };
-    drive(
-        start, false,
-        [&](void* payload, bool) {
-            delete static_cast<CQueryPayload*>(payload);
-            return REQUEST_SUCCESS;
-        },
-        [&](const CDBRequestProgress& p, bool finished) {
-            return proc ? proc(user, &p, nullptr, 0, finished ? 1 : 0) : 0;
-        });
+    generateRecords(*pool_, handler_, db, JOB_RESTORE_RECORDS, &CDBMaintenanceInterface::RestoreGenerateRestoreRecs, proc,
+                    user);
 }
 
 void CLocalProtocols::OptimizeDB(CAssetDatabase* db, MaintenanceTextProc proc, std::uint64_t user, int flags) {
@@ -430,26 +438,8 @@ void CLocalProtocols::ImportCatalogFromConnection(CAssetDatabase* db, Maintenanc
 
 void CLocalProtocols::BackupGenerateBackupRecs(CAssetDatabase* db, MaintenanceRecordsProc<CDBBackupAssetRec> proc,
                                                std::uint64_t user, const std::string*, int, std::int64_t) {
-    NotificationDelivery delivery(handler_);
-    const StartJob start = [&](CQueryHandle** job) -> unsigned {
-        return startJob(*pool_, db, JOB_BACKUP_RECORDS, true,
-                        [](CDBConnection* c, CQueryResultQueue* queue) {
-                            if (CDBMaintenanceInterface* m = c->GetMaintenanceInterface()) {
-                                const int rc = m->BackupGenerateBackupRecs();
-                                (void)queue->Push(nullptr, rc == DB_OK ? static_cast<int>(REQUEST_SUCCESS) : rc, 100);
-                            }
-                        },
-                        job);
-    };
-    drive(
-        start, false,
-        [&](void* payload, bool) {
-            delete static_cast<CQueryPayload*>(payload);
-            return REQUEST_SUCCESS;
-        },
-        [&](const CDBRequestProgress& p, bool finished) {
-            return proc ? proc(user, &p, nullptr, 0, finished ? 1 : 0) : 0;
-        });
+    generateRecords(*pool_, handler_, db, JOB_BACKUP_RECORDS, &CDBMaintenanceInterface::BackupGenerateBackupRecs, proc,
+                    user);
 }
 
 void CLocalProtocols::ConvertPhotoDisc(CAssetDatabase* db, PhotoDiscMapProc proc, std::uint64_t user,
