@@ -8,6 +8,7 @@
 #include "common/pimage/bitmap/dib_convert.h"
 #include "common/pimage/bitmap/dib_pixels.h"
 #include "common/pimage/filters/artistic/dauber.h"
+#include "common/pimage/filters/blur/radial_zoom_blur.h"
 #include "common/pimage/filters/artistic/ripple.h"
 #include "common/pimage/filters/artistic/tiles.h"
 #include "common/pimage/filters/blur/gaussian_blur.h"
@@ -198,8 +199,22 @@ CDIBPtr CVignette::MakeFill(const CDIBPtr& source, const CVignetteParams& p) {
         }
         case kFillClouds: missing = "clouds"; break;
         case kFillRadialWaves: missing = "radial waves"; break;
-        case kFillRadialBlur: missing = "radial blur"; break;
-        case kFillZoomBlur: missing = "zoom blur"; break;
+        case kFillRadialBlur: {
+            auto r = SubFilterParams<CRadialBlurParams>(p);
+            r.HorizontalPos = p.HorizontalPos;
+            r.VerticalPos = p.VerticalPos;
+            r.Angle = p.Setting1;
+            r.Clockwise = 1;
+            return GetParamsCache<CRadialBlur>(kRadialBlurCacheSlot, r);
+        }
+        case kFillZoomBlur: {
+            auto z = SubFilterParams<CZoomBlurParams>(p);
+            z.HorizontalPos = p.HorizontalPos;
+            z.VerticalPos = p.VerticalPos;
+            z.Intensity = p.Setting1;
+            z.ZoomIn = 1;
+            return GetParamsCache<CZoomBlur>(kZoomBlurCacheSlot, z);
+        }
         case kFillOld: missing = "old photo"; break;
         default: missing = "unknown"; break;
     }

@@ -8,6 +8,7 @@
 #include "common/pimage/filters/artistic/ripple.h"
 #include "common/pimage/filters/artistic/tiles.h"
 #include "common/pimage/filters/blur/gaussian_blur.h"
+#include "common/pimage/filters/blur/radial_zoom_blur.h"
 #include "common/pimage/filters/color/hsl_filter.h"
 #include "common/pimage/filters/edges/edge_effects.h"
 #include "common/pimage/filters/edges/sobel.h"
@@ -158,6 +159,16 @@ TEST(Vignette, EffectFillsAndMissingOnes) {
         CGlowingEdgesParams gp;
         gp.Intensity = 300;
         expectFill(CVignette::kFillGlowingEdges, 300, glow.Apply(src, gp));
+    }
+    {
+        CRadialBlur spin;
+        CRadialBlurParams sp;
+        sp.HorizontalPos = p.HorizontalPos, sp.VerticalPos = p.VerticalPos, sp.Angle = 9;
+        expectFill(CVignette::kFillRadialBlur, 9, spin.Apply(src, sp));
+        CZoomBlur zoom;
+        CZoomBlurParams zp;
+        zp.HorizontalPos = p.HorizontalPos, zp.VerticalPos = p.VerticalPos, zp.Intensity = 40;
+        expectFill(CVignette::kFillZoomBlur, 40, zoom.Apply(src, zp));
     }
     CVignette f;
     for (int op : {static_cast<int>(CVignette::kFillClouds), static_cast<int>(CVignette::kFillOld), 14}) {
