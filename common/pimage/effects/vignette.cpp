@@ -7,7 +7,9 @@
 #include "common/pimage/bitmap/dib_alpha.h"
 #include "common/pimage/bitmap/dib_convert.h"
 #include "common/pimage/bitmap/dib_pixels.h"
+#include "common/pimage/effects/material_effects.h"
 #include "common/pimage/filters/artistic/dauber.h"
+#include "common/pimage/filters/texture/clouds.h"
 #include "common/pimage/filters/blur/radial_zoom_blur.h"
 #include "common/pimage/filters/artistic/ripple.h"
 #include "common/pimage/filters/artistic/tiles.h"
@@ -197,7 +199,11 @@ CDIBPtr CVignette::MakeFill(const CDIBPtr& source, const CVignetteParams& p) {
             g.ProgressUserData = p.ProgressUserData;
             return GetGlowingEdgesCache(g);
         }
-        case kFillClouds: missing = "clouds"; break;
+        case kFillClouds: {
+            auto c = SubFilterParams<CCloudParams>(p);
+            c.octaves = 8, c.persistence = 0.78, c.frequency = 0.015, c.cover = p.Setting1, c.sharpness = 0.98;
+            return GetParamsCache<CClouds>(kCloudCacheSlot, c);
+        }
         case kFillRadialWaves: missing = "radial waves"; break;
         case kFillRadialBlur: {
             auto r = SubFilterParams<CRadialBlurParams>(p);
@@ -215,7 +221,11 @@ CDIBPtr CVignette::MakeFill(const CDIBPtr& source, const CVignetteParams& p) {
             z.ZoomIn = 1;
             return GetParamsCache<CZoomBlur>(kZoomBlurCacheSlot, z);
         }
-        case kFillOld: missing = "old photo"; break;
+        case kFillOld: {
+            auto o = SubFilterParams<COldParams>(p);
+            o.Age = p.Setting1;
+            return GetParamsCache<COld>(kOldCacheSlot, o);
+        }
         default: missing = "unknown"; break;
     }
     sys::DebugOut("CVignette: the %s fill is skipped: its effect filter is not built yet", missing);

@@ -8,7 +8,9 @@
 #include "common/pimage/filters/artistic/ripple.h"
 #include "common/pimage/filters/artistic/tiles.h"
 #include "common/pimage/filters/blur/gaussian_blur.h"
+#include "common/pimage/effects/material_effects.h"
 #include "common/pimage/filters/blur/radial_zoom_blur.h"
+#include "common/pimage/filters/texture/clouds.h"
 #include "common/pimage/filters/color/hsl_filter.h"
 #include "common/pimage/filters/edges/edge_effects.h"
 #include "common/pimage/filters/edges/sobel.h"
@@ -170,8 +172,18 @@ TEST(Vignette, EffectFillsAndMissingOnes) {
         zp.HorizontalPos = p.HorizontalPos, zp.VerticalPos = p.VerticalPos, zp.Intensity = 40;
         expectFill(CVignette::kFillZoomBlur, 40, zoom.Apply(src, zp));
     }
+    {
+        CClouds clouds;
+        CCloudParams cp;
+        cp.octaves = 8, cp.persistence = 0.78, cp.frequency = 0.015, cp.cover = 30, cp.sharpness = 0.98;
+        expectFill(CVignette::kFillClouds, 30, clouds.Apply(src, cp));
+        COld old;
+        COldParams op;
+        op.Age = 120;
+        expectFill(CVignette::kFillOld, 120, old.Apply(src, op));
+    }
     CVignette f;
-    for (int op : {static_cast<int>(CVignette::kFillClouds), static_cast<int>(CVignette::kFillOld), 14}) {
+    for (int op : {14}) {
         p.dwOperation = op;
         EXPECT_TRUE(f.Apply(src, p).IsEmpty()) << op;
     }
