@@ -21,6 +21,8 @@ inline constexpr unsigned IDD_TOOLBAR_CUSTOMIZE = 61441;
 inline constexpr unsigned IDR_STANDARD_TOOLBAR = 59392;
 inline constexpr unsigned IDB_PATTERN_LIGHT = 8832;
 inline constexpr unsigned IDB_PATTERN_DARK = 8844;
+// The painting filter's brush dab.
+inline constexpr unsigned IDB_PAINTING_BRUSH = 8834;
 // The lens blur's aperture shapes: 8207 .. 8227.
 inline constexpr unsigned IDB_APERTURE_SHAPE_FIRST = 8207;
 inline constexpr unsigned IDB_APERTURE_SHAPE_LAST = 8227;
@@ -45,6 +47,7 @@ inline constexpr Required kRequiredResources[] = {
     {Kind::String, 29252, "restore tool tip"},
     {Kind::Icon, IDB_PATTERN_LIGHT, "light pattern-brush texture"},
     {Kind::Icon, IDB_PATTERN_DARK, "dark pattern-brush texture"},
+    {Kind::Icon, IDB_PAINTING_BRUSH, "painting brush dab"},
     {Kind::Icon, 8207, "lens-blur aperture shape"},
     {Kind::Icon, 8208, "lens-blur aperture shape"},
     {Kind::Icon, 8209, "lens-blur aperture shape"},

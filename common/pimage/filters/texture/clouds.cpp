@@ -24,6 +24,11 @@ bool CPerlinNoise2D::Init() {
     frequencies.clear();
     amplitudes.clear();
     m_smoothed.clear();
+    // Base frequencies of 0 or below have no meaning, and very low ones need
+    // a lattice margin past any picture (and octaves without end): refused.
+    if (!(frequency > 0.0f)) return false;
+    const double m = 2.0 - std::trunc(-1.0 / static_cast<double>(frequency));
+    if (m > kMaxMargin) return false;
     for (int i = 0; i < octaves; ++i) {
         const float f = static_cast<float>((i + 1) * (i + 1)) * frequency;
         if (f > 15.0f) {
@@ -35,9 +40,7 @@ bool CPerlinNoise2D::Init() {
     }
     octaves = static_cast<int>(frequencies.size());
     if (octaves == 0) return true;
-    if (!(frequency > 0.0f) || width <= 0 || height <= 0) return false;
-    const double m = 2.0 - std::trunc(-1.0 / static_cast<double>(frequency));
-    if (m > kMaxMargin) return false;
+    if (width <= 0 || height <= 0) return false;
     margin = static_cast<int>(m);
     columns = width + 2 * margin;
     rows = height + 2 * margin;
