@@ -23,4 +23,9 @@ std::filesystem::path ResourceLibraryFolder();
 // left empty, when the file is missing or not a readable PNG.
 bool LoadResourceBitmap(unsigned id, ResourceBitmap& out);
 
+// Loads the "JPEG" custom resource `id` (custom/JPEG/<id>.jpg of the resource
+// library) as opaque BGRA, rows top down. False, with `out` left empty, when
+// the file is missing, does not decode or is larger than 16384 pixels a side.
+bool LoadResourceJpeg(unsigned id, ResourceBitmap& out);
+
 }  // namespace pgpu
