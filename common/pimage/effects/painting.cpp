@@ -153,8 +153,12 @@ CDIBPtr CPainting::Run(const CDIBPtr& source, CFilterParams& baseParams) {
     crt::srand(static_cast<unsigned>(p->RandomSeed));
     std::mt19937 A(static_cast<std::uint32_t>(p->RandomSeed)), B(12345u);
     const double side = static_cast<double>(p->BrushSize) * D * 0.0008 * scale;
+    // A dab more than twice the picture's size reaches nothing more: larger
+    // ones (from extreme settings) are held there, so that a dab stays a
+    // bounded pass over its offsets.
+    const double widest = 2.0 * std::max(W, H) + 16;
     std::vector<std::pair<int, int>> shapes[3];
-    if (!LoadBrushShapes(static_cast<int>(std::clamp(side, -1.0, 1e9)), shapes)) {
+    if (!LoadBrushShapes(static_cast<int>(std::clamp(side, -1.0, widest)), shapes)) {
         sys::DebugOut("CPainting: the brush bitmap %u is missing", kBrushBitmapId);
         return {};
     }

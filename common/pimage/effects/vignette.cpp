@@ -9,6 +9,7 @@
 #include "common/pimage/bitmap/dib_pixels.h"
 #include "common/pimage/effects/material_effects.h"
 #include "common/pimage/filters/artistic/dauber.h"
+#include "common/pimage/filters/distort/displacement_effects.h"
 #include "common/pimage/filters/texture/clouds.h"
 #include "common/pimage/filters/blur/radial_zoom_blur.h"
 #include "common/pimage/filters/artistic/ripple.h"
@@ -204,7 +205,13 @@ CDIBPtr CVignette::MakeFill(const CDIBPtr& source, const CVignetteParams& p) {
             c.octaves = 8, c.persistence = 0.78, c.frequency = 0.015, c.cover = p.Setting1, c.sharpness = 0.98;
             return GetParamsCache<CClouds>(kCloudCacheSlot, c);
         }
-        case kFillRadialWaves: missing = "radial waves"; break;
+        case kFillRadialWaves: {
+            auto r = SubFilterParams<CRadialWavesParams>(p);
+            r.HorizontalPos = p.HorizontalPos, r.VerticalPos = p.VerticalPos, r.Amplitude = p.Setting1;
+            r.Wavelength = 430, r.LightStrength = 40, r.WaveHorizontally = 1, r.WaveVertically = 1;
+            r.UseOriginalColor = 1, r.Color = 0;
+            return GetParamsCache<CRadialWaves>(kRadialWavesCacheSlot, r);
+        }
         case kFillRadialBlur: {
             auto r = SubFilterParams<CRadialBlurParams>(p);
             r.HorizontalPos = p.HorizontalPos;

@@ -10,6 +10,7 @@
 #include "common/pimage/filters/blur/gaussian_blur.h"
 #include "common/pimage/effects/material_effects.h"
 #include "common/pimage/filters/blur/radial_zoom_blur.h"
+#include "common/pimage/filters/distort/displacement_effects.h"
 #include "common/pimage/filters/texture/clouds.h"
 #include "common/pimage/filters/color/hsl_filter.h"
 #include "common/pimage/filters/edges/edge_effects.h"
@@ -177,6 +178,10 @@ TEST(Vignette, EffectFillsAndMissingOnes) {
         CCloudParams cp;
         cp.octaves = 8, cp.persistence = 0.78, cp.frequency = 0.015, cp.cover = 30, cp.sharpness = 0.98;
         expectFill(CVignette::kFillClouds, 30, clouds.Apply(src, cp));
+        CRadialWaves waves;
+        CRadialWavesParams wp;
+        wp.Amplitude = 150, wp.Wavelength = 430, wp.LightStrength = 40;
+        expectFill(CVignette::kFillRadialWaves, 150, waves.Apply(src, wp));
         COld old;
         COldParams op;
         op.Age = 120;

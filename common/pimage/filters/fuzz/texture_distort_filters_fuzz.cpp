@@ -1,22 +1,30 @@
 // Runs the noise-removal, channel-gain, spin and zoom blur, sheet metal, add
-// noise, clouds, distortion and material filters with parameters read from
+// noise, clouds, distortion, material, painting, collage, tone-recipe and
+// graphics-layer look filters with parameters read from
 // the input (extremes, NaN and infinities included) on a small picture whose
 // size, depth and pixels come from the input too. Nothing may crash, hang or
 // read outside a bitmap; the outputs keep the picture's size.
 #include <cstddef>
 #include <cstdint>
 
+#include "common/pimage/effects/collage.h"
+#include "common/pimage/effects/gpu_looks.h"
 #include "common/pimage/effects/material_effects.h"
+#include "common/pimage/effects/painting.h"
+#include "common/pimage/effects/tone_recipes.h"
 #include "common/pimage/filters/blur/radial_zoom_blur.h"
 #include "common/pimage/filters/color/rgb_gain.h"
 #include "common/pimage/filters/denoise/hybrid_noise_removal.h"
 #include "common/pimage/filters/denoise/pyramid_noise_removal.h"
+#include "common/pimage/filters/distort/displacement_effects.h"
 #include "common/pimage/filters/distort/distortion_effects.h"
 #include "common/pimage/filters/fuzz/fuzz_input.h"
 #include "common/pimage/filters/resize/sharpen_row_window.h"
 #include "common/pimage/filters/texture/add_noise.h"
 #include "common/pimage/filters/texture/clouds.h"
 #include "common/pimage/filters/texture/sheet_metal.h"
+#include "common/pimage/filters/photo/turbulence.h"
+#include "common/pimage/filters/tone/solarize.h"
 
 using fuzzin::Reader;
 using fuzzin::Run;
@@ -37,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Reader& in = input.in;
     const CDIBPtr src = input.picture;
     if (src.IsEmpty()) return 0;
-    switch (in.Byte() % 12) {
+    switch (in.Byte() % 19) {
         case 0: {
             CHybridNoiseRemovalParams p;
             p.Size = in.Int(), p.LuminanceTolerance = in.Real(), p.ChromaTolerance = in.Real();
@@ -136,6 +144,77 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             COldParams o;
             o.Age = in.Int();
             Run<COld>(src, o, in);
+            break;
+        }
+        case 12: {
+            CPaintingParams p;
+            p.BrushSize = in.Int(), p.Density = in.Int(), p.PaintThickness = in.Int(), p.Colorfulness = in.Int();
+            p.UseOriginalColor = in.Byte() & 1, p.Color = static_cast<std::uint32_t>(in.Int()), p.RandomSeed = in.Int();
+            p.UseFullSize = in.Byte() & 1, p.FullWidth = in.Int(), p.FullHeight = in.Int();
+            p.FilterFloat = static_cast<float>(in.Real());
+            Run<CPainting>(src, p, in);
+            break;
+        }
+        case 13: {
+            CCollageParams p;
+            p.NumPhotos = in.Int() % 64, p.PhotoSize = in.Int(), p.Quality = in.Int(), p.RandomSeed = in.Int();
+            p.BGColor = static_cast<std::uint32_t>(in.Int());
+            Run<CCollage>(src, p, in);
+            break;
+        }
+        case 14: {
+            CSolarizeParams s;
+            s.Threshold = in.Int(), s.Solarize = in.Byte() & 1;
+            Run<CSolarize>(src, s, in);
+            CChildhoodParams c;
+            c.FilterType = in.Int() % 7;
+            Run<CChildhood>(src, c, in);
+            CDramaticParams d;
+            d.Strength = in.Int(), d.Radius = in.Int(), d.UseReferenceSize = in.Byte() & 1;
+            d.ReferenceSize = {in.Int(), in.Int()};
+            d.FilterFloat = static_cast<float>(in.Real());
+            Run<CDramatic>(src, d, in);
+            break;
+        }
+        case 15: {
+            // Without a graphics context these give nothing; their settings
+            // must still be read safely.
+            CTurbulenceParams t;
+            t.Octaves = in.Int(), t.BaseFrequency = static_cast<float>(in.Real()), t.RandomSeed = in.Int();
+            Run<CTurbulence>(src, t, in);
+            CJiggleParams j;
+            j.Strength = in.Int();
+            Run<CJiggle>(src, j, in);
+            CGrungeParams g;
+            g.Color = in.Int();
+            Run<CGrunge>(src, g, in);
+            CPhotoEffectParams e;
+            e.Filter = in.Int();
+            Run<CPhotoEffect>(src, e, in);
+            break;
+        }
+        case 16: {
+            CRadialWavesParams r;
+            r.HorizontalPos = in.Int(), r.VerticalPos = in.Int(), r.Amplitude = in.Int(), r.Wavelength = in.Int();
+            r.LightStrength = in.Int(), r.WaveHorizontally = in.Byte() & 1, r.WaveVertically = in.Byte() & 1;
+            r.UseOriginalColor = in.Byte() & 1, r.Color = static_cast<std::uint32_t>(in.Int());
+            Run<CRadialWaves>(src, r, in);
+            CShearParams s;
+            s.Amount = in.Int(), s.Fulcrum = in.Int(), s.Horizontal = in.Byte() & 1, s.Quality = in.Int();
+            Run<CShear>(src, s, in);
+            break;
+        }
+        case 17: {
+            CWaterParams w;
+            w.MirrorPos = in.Int(), w.VAmplitude = in.Int(), w.VWavelength = in.Int(), w.VPerspective = in.Int();
+            w.Lighting = in.Int();
+            Run<CWater>(src, w, in);
+            CWavesParams v;
+            v.Angle = in.Int(), v.WaveLength = in.Int(), v.Amplitude = in.Int(), v.UseOriginalColor = in.Byte() & 1;
+            Run<CWaves>(src, v, in);
+            CLinearBlurParams l;
+            l.Angle = in.Int(), l.Strength = in.Int();
+            Run<CLinearBlur>(src, l, in);
             break;
         }
         default: {
