@@ -24,6 +24,7 @@
 #include "common/pimage/filters/texture/clouds.h"
 #include "common/pimage/filters/texture/sheet_metal.h"
 #include "common/pimage/filters/photo/turbulence.h"
+#include "common/pimage/filters/photo/weather_effects.h"
 #include "common/pimage/filters/tone/solarize.h"
 
 using fuzzin::Reader;
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Reader& in = input.in;
     const CDIBPtr src = input.picture;
     if (src.IsEmpty()) return 0;
-    switch (in.Byte() % 19) {
+    switch (in.Byte() % 21) {
         case 0: {
             CHybridNoiseRemovalParams p;
             p.Size = in.Int(), p.LuminanceTolerance = in.Real(), p.ChromaTolerance = in.Real();
@@ -215,6 +216,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             CLinearBlurParams l;
             l.Angle = in.Int(), l.Strength = in.Int();
             Run<CLinearBlur>(src, l, in);
+            break;
+        }
+        case 18: {
+            CSunspotParams s;
+            s.HorizontalPos = in.Int(), s.VerticalPos = in.Int(), s.Brightness = in.Int();
+            Run<CSunspot>(src, s, in);
+            CRainParams r;
+            r.Angle = in.Int(), r.Strength = in.Int() % 4000, r.Opacity = in.Int(), r.Amount = in.Int() % 200;
+            r.AngleVariance = in.Int(), r.StrengthVariance = in.Int(), r.BackgroundBlur = in.Int() % 64;
+            Run<CRain>(src, r, in);
+            break;
+        }
+        case 19: {
+            CWaterDropsParams d;
+            d.DropDensity = in.Int() % 400, d.Radius = in.Int(), d.Strength = in.Int(), d.RandomSeed = in.Int();
+            d.Quality = in.Int();
+            Run<CWaterDrops>(src, d, in);
+            CWindParams w;
+            w.Angle = in.Int(), w.Strength = in.Int(), w.Threshold = in.Int(), w.ChanceOfWind = in.Int();
+            w.UseOriginalColor = in.Byte() & 1, w.UseOriginalBGColor = in.Byte() & 1, w.RandomSeed = in.Int();
+            w.Filter.Size = in.Int(), w.Filter.DivisionFactor = in.Int(), w.Filter.Bias = in.Int();
+            Run<CWind>(src, w, in);
             break;
         }
         default: {
