@@ -17,6 +17,7 @@
 #include "common/pimage/filters/denoise/hybrid_noise_removal.h"
 #include "common/pimage/filters/denoise/pyramid_noise_removal.h"
 #include "common/pimage/filters/distort/displacement_effects.h"
+#include "common/pimage/filters/edges/cartoon_topography.h"
 #include "common/pimage/filters/distort/distortion_effects.h"
 #include "common/pimage/filters/fuzz/fuzz_input.h"
 #include "common/pimage/filters/resize/sharpen_row_window.h"
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Reader& in = input.in;
     const CDIBPtr src = input.picture;
     if (src.IsEmpty()) return 0;
-    switch (in.Byte() % 21) {
+    switch (in.Byte() % 22) {
         case 0: {
             CHybridNoiseRemovalParams p;
             p.Size = in.Int(), p.LuminanceTolerance = in.Real(), p.ChromaTolerance = in.Real();
@@ -238,6 +239,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             w.UseOriginalColor = in.Byte() & 1, w.UseOriginalBGColor = in.Byte() & 1, w.RandomSeed = in.Int();
             w.Filter.Size = in.Int(), w.Filter.DivisionFactor = in.Int(), w.Filter.Bias = in.Int();
             Run<CWind>(src, w, in);
+            break;
+        }
+        case 20: {
+            CCartoonParams c;
+            c.USMStrength = in.Int(), c.USMRadius = in.Int() % 100, c.USMThreshold = in.Int(), c.SBStrength = in.Int();
+            c.SBThreshold = in.Int(), c.GEIntensity = in.Int(), c.RemoveSmallDetails = in.Byte() & 1;
+            Run<CCartoon>(src, c, in);
+            CTopographyParams t;
+            t.Rounding = in.Int() % 100, t.NumLines = in.Int();
+            Run<CTopography>(src, t, in);
             break;
         }
         default: {
