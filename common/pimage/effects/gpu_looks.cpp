@@ -130,18 +130,12 @@ CDIBPtr CGrunge::Run(const CDIBPtr& source, CFilterParams& baseParams) {
                         });
     if (drawing.IsEmpty()) return {};
     pgpu::ResourceBitmap bitmap;
-    auto factory = GetDIBFactory();
-    if (!factory || !pgpu::LoadResourceJpeg(kTextureId, bitmap)) {
+    if (!pgpu::LoadResourceJpeg(kTextureId, bitmap)) {
         sys::DebugOut("CGrunge: the texture %u is missing", kTextureId);
         return {};
     }
-    CDIBPtr texture = factory->GetDIB(bitmap.width, bitmap.height, 24);
+    CDIBPtr texture = pgpu::ResourceBitmapToDIB24(bitmap);
     if (texture.IsEmpty()) return {};
-    for (int y = 0; y < bitmap.height; ++y) {
-        const std::uint8_t* s = bitmap.pixels.data() + static_cast<size_t>(y) * bitmap.width * 4;
-        std::uint8_t* d = texture->GetScanLine(bitmap.height - 1 - y);
-        for (int x = 0; x < bitmap.width; ++x) d[3 * x] = s[4 * x], d[3 * x + 1] = s[4 * x + 1], d[3 * x + 2] = s[4 * x + 2];
-    }
     CResample resample;
     CResampleParams rp(source->GetWidth(), source->GetHeight());
     texture = resample.Apply(texture, rp);

@@ -88,15 +88,9 @@ void CPainting::BoostColour(const int bgr[3], int colorfulness, std::uint8_t out
 
 bool CPainting::LoadBrushShapes(int size, std::vector<std::pair<int, int>> shapes[3]) {
     pgpu::ResourceBitmap bitmap;
-    auto factory = GetDIBFactory();
-    if (!factory || !pgpu::LoadResourceBitmap(kBrushBitmapId, bitmap)) return false;
-    CDIBPtr brush = factory->GetDIB(bitmap.width, bitmap.height, 24);
+    if (!pgpu::LoadResourceBitmap(kBrushBitmapId, bitmap)) return false;
+    const CDIBPtr brush = pgpu::ResourceBitmapToDIB24(bitmap);
     if (brush.IsEmpty()) return false;
-    for (int y = 0; y < bitmap.height; ++y) {
-        const std::uint8_t* s = bitmap.pixels.data() + static_cast<size_t>(y) * bitmap.width * 4;
-        std::uint8_t* d = brush->GetScanLine(bitmap.height - 1 - y);
-        for (int x = 0; x < bitmap.width; ++x) d[3 * x] = s[4 * x], d[3 * x + 1] = s[4 * x + 1], d[3 * x + 2] = s[4 * x + 2];
-    }
     const CDIBPtr mirrored = FlipDIB(brush, true, false, nullptr, nullptr, 0.0, 1.0);
     const CDIBPtr turned = mirrored.IsEmpty() ? CDIBPtr() : FlipDIB(mirrored, false, true, nullptr, nullptr, 0.0, 1.0);
     const CDIBPtr drawn[3] = {brush, mirrored, turned};

@@ -1,5 +1,7 @@
 #include "common/pimage/gpu/resource_bitmap.h"
 
+#include "common/pimage/bitmap/dib_factory.h"
+
 #include <png.h>
 
 #include <csetjmp>
@@ -104,6 +106,19 @@ bool DecodeJpegFile(std::FILE* file, std::vector<uint8_t>& rgb, int& width, int&
 }
 
 }  // namespace
+
+CDIBPtr ResourceBitmapToDIB24(const ResourceBitmap& bitmap) {
+    auto factory = GetDIBFactory();
+    if (!factory || bitmap.width <= 0 || bitmap.height <= 0) return {};
+    CDIBPtr dib = factory->GetDIB(bitmap.width, bitmap.height, 24);
+    if (dib.IsEmpty()) return {};
+    for (int y = 0; y < bitmap.height; ++y) {
+        const uint8_t* s = bitmap.pixels.data() + static_cast<size_t>(y) * bitmap.width * 4;
+        uint8_t* d = dib->GetScanLine(bitmap.height - 1 - y);
+        for (int x = 0; x < bitmap.width; ++x) d[3 * x] = s[4 * x], d[3 * x + 1] = s[4 * x + 1], d[3 * x + 2] = s[4 * x + 2];
+    }
+    return dib;
+}
 
 bool LoadResourceJpeg(unsigned id, ResourceBitmap& out) {
     out = {};
