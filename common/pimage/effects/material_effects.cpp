@@ -12,7 +12,7 @@
 #include "common/pimage/filters/color/colorize.h"
 #include "common/pimage/filters/framework/resample.h"
 #include "common/pimage/filters/texture/add_noise.h"
-#include "common/pimage/filters/texture/clouds.h"
+#include "common/pimage/filters/noise/perlin_noise.h"
 #include "common/pimage/layers/blend_image.h"
 #include "platform/par/par.h"
 
@@ -27,7 +27,7 @@ CDIBPtr Clouds(CImageFilter& f, const CFilterParams& caller, int octaves, double
     auto cp = SubFilterParams<CCloudParams>(caller);
     cp.octaves = octaves, cp.persistence = persistence, cp.frequency = frequency, cp.cover = cover;
     cp.sharpness = sharpness;
-    return f.GetParamsCache<CClouds>(CImageFilter::kCloudCacheSlot, cp);
+    return f.GetCloudCache(cp);
 }
 
 BlendParams Blend(int mode, int opacity) {

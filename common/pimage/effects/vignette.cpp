@@ -10,13 +10,13 @@
 #include "common/pimage/effects/material_effects.h"
 #include "common/pimage/filters/artistic/dauber.h"
 #include "common/pimage/filters/distort/displacement_effects.h"
-#include "common/pimage/filters/texture/clouds.h"
 #include "common/pimage/filters/blur/radial_zoom_blur.h"
 #include "common/pimage/filters/artistic/ripple.h"
 #include "common/pimage/filters/artistic/tiles.h"
 #include "common/pimage/filters/blur/gaussian_blur.h"
 #include "common/pimage/filters/edges/edge_effects.h"
 #include "common/pimage/filters/framework/resample.h"
+#include "common/pimage/filters/noise/perlin_noise.h"
 #include "common/pimage/layers/blend_image.h"
 #include "platform/gfx/draw/canvas.h"
 #include "platform/par/par.h"
@@ -157,7 +157,6 @@ CDIBPtr CVignette::GetOutlineMask(int A, int B, int T, int round) {
 }
 
 CDIBPtr CVignette::MakeFill(const CDIBPtr& source, const CVignetteParams& p) {
-    const char* missing = nullptr;
     switch (p.dwOperation) {
         case kFillBlur:
             return GetBlurCache(static_cast<float>(p.Setting1), 1, p.ProgressCallback, p.ProgressUserData, source);
@@ -201,9 +200,18 @@ CDIBPtr CVignette::MakeFill(const CDIBPtr& source, const CVignetteParams& p) {
             return GetGlowingEdgesCache(g);
         }
         case kFillClouds: {
-            auto c = SubFilterParams<CCloudParams>(p);
-            c.octaves = 8, c.persistence = 0.78, c.frequency = 0.015, c.cover = p.Setting1, c.sharpness = 0.98;
-            return GetParamsCache<CClouds>(kCloudCacheSlot, c);
+            CCloudParams c;
+            c.octaves = 8;
+            c.persistence = 0.78;
+            c.frequency = 0.015;
+            c.cover = p.Setting1;
+            c.sharpness = 0.98;
+            c.value1 = 0;
+            c.value2 = 0;
+            c.value4 = 0xFFFFFF;
+            c.ProgressCallback = p.ProgressCallback;
+            c.ProgressUserData = p.ProgressUserData;
+            return GetCloudCache(c);
         }
         case kFillRadialWaves: {
             auto r = SubFilterParams<CRadialWavesParams>(p);
@@ -233,9 +241,9 @@ CDIBPtr CVignette::MakeFill(const CDIBPtr& source, const CVignetteParams& p) {
             o.Age = p.Setting1;
             return GetParamsCache<COld>(kOldCacheSlot, o);
         }
-        default: missing = "unknown"; break;
+        default: break;
     }
-    sys::DebugOut("CVignette: the %s fill is skipped: its effect filter is not built yet", missing);
+    sys::DebugOut("CVignette: there is no fill of kind %d", p.dwOperation);
     return {};
 }
 

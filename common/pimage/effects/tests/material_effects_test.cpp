@@ -6,7 +6,7 @@
 #include "common/pimage/effects/material_effects.h"
 #include "common/pimage/filters/artistic/emboss.h"
 #include "common/pimage/filters/tests/test_images.h"
-#include "common/pimage/filters/texture/clouds.h"
+#include "common/pimage/filters/noise/perlin_noise.h"
 #include "platform/par/par.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include "common/pimage/effects/material_effects.h"
 #include "common/pimage/filters/blur/radial_zoom_blur.h"
 #include "common/pimage/filters/distort/displacement_effects.h"
-#include "common/pimage/filters/texture/clouds.h"
 #include "common/pimage/filters/color/hsl_filter.h"
 #include "common/pimage/filters/edges/edge_effects.h"
 #include "common/pimage/filters/edges/sobel.h"
+#include "common/pimage/filters/noise/perlin_noise.h"
 #include "common/pimage/filters/tests/test_images.h"
 
 namespace {

@@ -1,10 +1,9 @@
 #include "common/pimage/filters/color/auto_color.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
-#include "platform/par/par.h"
+#include "common/pimage/filters/framework/filter_rows.h"
 
 bool CAutoColorParams::Equals(const CFilterParams& other) const {
     const auto* o = dynamic_cast<const CAutoColorParams*>(&other);
@@ -91,34 +90,26 @@ CDIBPtr CAutoColor::Run(const CDIBPtr& source, CFilterParams& baseParams) {
         }
         out3[0] = r, out3[1] = g, out3[2] = b;
     };
-    std::atomic<int> finished{0};
-    const bool complete = par::For(h, 0, [&](par::BlockContext& block) {
-        for (long long row = block.begin(); row < block.end(); ++row) {
-            if (!block.Continue()) return;
-            const std::uint8_t* s = source->GetScanLine(static_cast<int>(row));
-            std::uint8_t* d = out->GetScanLine(static_cast<int>(row));
-            int v[3];
-            if (bpp == 64) {
-                const auto* s16 = reinterpret_cast<const std::uint16_t*>(s);
-                auto* d16 = reinterpret_cast<std::uint16_t*>(d);
-                for (int x = 0; x < w; ++x, s16 += 4, d16 += 4) {
-                    apply(s16[0], s16[1], s16[2], v);
-                    d16[0] = static_cast<std::uint16_t>(v[0]), d16[1] = static_cast<std::uint16_t>(v[1]);
-                    d16[2] = static_cast<std::uint16_t>(v[2]), d16[3] = s16[3];
-                }
-            } else {
-                const int step = bpp / 8;
-                for (int x = 0; x < w; ++x, s += step, d += step) {
-                    apply(s[2], s[1], s[0], v);
-                    d[2] = static_cast<std::uint8_t>(v[0]), d[1] = static_cast<std::uint8_t>(v[1]);
-                    d[0] = static_cast<std::uint8_t>(v[2]);
-                    if (step == 4) d[3] = s[3];
-                }
+    const bool complete = ForEachFinishedRow(h, params->ProgressCallback, params->ProgressUserData, [&](int row) {
+        const std::uint8_t* s = source->GetScanLine(row);
+        std::uint8_t* d = out->GetScanLine(row);
+        int v[3];
+        if (bpp == 64) {
+            const auto* s16 = reinterpret_cast<const std::uint16_t*>(s);
+            auto* d16 = reinterpret_cast<std::uint16_t*>(d);
+            for (int x = 0; x < w; ++x, s16 += 4, d16 += 4) {
+                apply(s16[0], s16[1], s16[2], v);
+                d16[0] = static_cast<std::uint16_t>(v[0]), d16[1] = static_cast<std::uint16_t>(v[1]);
+                d16[2] = static_cast<std::uint16_t>(v[2]), d16[3] = s16[3];
             }
-            const int done = finished.fetch_add(1, std::memory_order_relaxed) + 1;
-            if (block.IsFirst() && params->ProgressCallback &&
-                params->ProgressCallback(params->ProgressUserData, done, h) == 0)
-                block.Cancel();
+        } else {
+            const int step = bpp / 8;
+            for (int x = 0; x < w; ++x, s += step, d += step) {
+                apply(s[2], s[1], s[0], v);
+                d[2] = static_cast<std::uint8_t>(v[0]), d[1] = static_cast<std::uint8_t>(v[1]);
+                d[0] = static_cast<std::uint8_t>(v[2]);
+                if (step == 4) d[3] = s[3];
+            }
         }
     });
     ReleaseSource();

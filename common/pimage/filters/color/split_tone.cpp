@@ -1,12 +1,11 @@
 #include "common/pimage/filters/color/split_tone.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 
 #include "common/pimage/filters/color/hsl_model.h"
-#include "platform/par/par.h"
+#include "common/pimage/filters/framework/filter_rows.h"
 
 namespace {
 const bool kSplitToneBands =
@@ -78,40 +77,32 @@ CDIBPtr CSplitTone::Run(const CDIBPtr& source, CFilterParams& baseParams) {
         const float dark = static_cast<float>(shadow[3 * k + channel]) * ss + c * (1.0f - ss);
         return std::clamp(Nearest(lit * (1.0f - weight) + dark * weight), 0, N);
     };
-    std::atomic<int> finished{0};
-    const bool complete = par::For(h, 0, [&](par::BlockContext& block) {
-        for (long long row = block.begin(); row < block.end(); ++row) {
-            if (!block.Continue()) return;
-            const std::uint8_t* s = source->GetScanLine(static_cast<int>(row));
-            std::uint8_t* d = out->GetScanLine(static_cast<int>(row));
-            for (int x = 0; x < w; ++x) {
-                int rgb[3];
-                if (deep) {
-                    const auto* p = reinterpret_cast<const std::uint16_t*>(s) + 4 * x;
-                    rgb[0] = p[0], rgb[1] = p[1], rgb[2] = p[2];
-                } else {
-                    rgb[0] = s[3 * x + 2], rgb[1] = s[3 * x + 1], rgb[2] = s[3 * x];
-                }
-                const int mx = std::max({rgb[0], rgb[1], rgb[2]}), mn = std::min({rgb[0], rgb[1], rgb[2]});
-                const float L = static_cast<float>(mx + mn) * toLightness;
-                const int k = std::clamp(Nearest(full * L), 0, N);
-                const float weight = curve[k];
-                int v[3];
-                for (int c = 0; c < 3; ++c) v[c] = tone(static_cast<float>(rgb[c]), k, c, weight);
-                if (deep) {
-                    const auto* p = reinterpret_cast<const std::uint16_t*>(s) + 4 * x;
-                    auto* q = reinterpret_cast<std::uint16_t*>(d) + 4 * x;
-                    q[0] = static_cast<std::uint16_t>(v[0]), q[1] = static_cast<std::uint16_t>(v[1]);
-                    q[2] = static_cast<std::uint16_t>(v[2]), q[3] = p[3];
-                } else {
-                    d[3 * x + 2] = static_cast<std::uint8_t>(v[0]), d[3 * x + 1] = static_cast<std::uint8_t>(v[1]);
-                    d[3 * x] = static_cast<std::uint8_t>(v[2]);
-                }
+    const bool complete = ForEachFinishedRow(h, params->ProgressCallback, params->ProgressUserData, [&](int row) {
+        const std::uint8_t* s = source->GetScanLine(row);
+        std::uint8_t* d = out->GetScanLine(row);
+        for (int x = 0; x < w; ++x) {
+            int rgb[3];
+            if (deep) {
+                const auto* p = reinterpret_cast<const std::uint16_t*>(s) + 4 * x;
+                rgb[0] = p[0], rgb[1] = p[1], rgb[2] = p[2];
+            } else {
+                rgb[0] = s[3 * x + 2], rgb[1] = s[3 * x + 1], rgb[2] = s[3 * x];
             }
-            const int done = finished.fetch_add(1, std::memory_order_relaxed) + 1;
-            if (block.IsFirst() && params->ProgressCallback &&
-                params->ProgressCallback(params->ProgressUserData, done, h) == 0)
-                block.Cancel();
+            const int mx = std::max({rgb[0], rgb[1], rgb[2]}), mn = std::min({rgb[0], rgb[1], rgb[2]});
+            const float L = static_cast<float>(mx + mn) * toLightness;
+            const int k = std::clamp(Nearest(full * L), 0, N);
+            const float weight = curve[k];
+            int v[3];
+            for (int c = 0; c < 3; ++c) v[c] = tone(static_cast<float>(rgb[c]), k, c, weight);
+            if (deep) {
+                const auto* p = reinterpret_cast<const std::uint16_t*>(s) + 4 * x;
+                auto* q = reinterpret_cast<std::uint16_t*>(d) + 4 * x;
+                q[0] = static_cast<std::uint16_t>(v[0]), q[1] = static_cast<std::uint16_t>(v[1]);
+                q[2] = static_cast<std::uint16_t>(v[2]), q[3] = p[3];
+            } else {
+                d[3 * x + 2] = static_cast<std::uint8_t>(v[0]), d[3 * x + 1] = static_cast<std::uint8_t>(v[1]);
+                d[3 * x] = static_cast<std::uint8_t>(v[2]);
+            }
         }
     });
     ReleaseSource();

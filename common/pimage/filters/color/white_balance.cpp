@@ -1,13 +1,12 @@
 #include "common/pimage/filters/color/white_balance.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <vector>
 
 #include "common/pimage/color/color_temperature.h"
 #include "common/pimage/filters/histogram/histograms.h"
-#include "platform/par/par.h"
+#include "common/pimage/filters/framework/filter_rows.h"
 
 bool CWhiteBalanceTintTempParams::Equals(const CFilterParams& other) const {
     const auto* o = dynamic_cast<const CWhiteBalanceTintTempParams*>(&other);
@@ -29,6 +28,23 @@ T Balance(unsigned c, float gain, float w, float full) {
     return static_cast<T>(v < full ? v : full);
 }
 
+// One row of T channels, red, green and blue at `red`, 1 and `blue` of each
+// four (32-bit pixels are blue, green, red; 64-bit red, green, blue), the
+// weight (1 - Y^8 k) x strength with k = 1 / full^8 in single precision.
+template <class T, int Red, int Blue>
+void BalanceRow(const T* s, T* d, int w, const float gain[3], float k, float strength, float full) {
+    for (int x = 0; x < w; ++x, s += 4, d += 4) {
+        const unsigned r = s[Red], g = s[1], b = s[Blue];
+        const unsigned y = std::min(static_cast<unsigned>(full), (117 * b + 601 * g + 306 * r + 512) >> 10);
+        const float yf = static_cast<float>(y), y2 = yf * yf, y4 = y2 * y2;
+        const float wt = (1.0f - y4 * y4 * k) * strength;
+        d[Red] = Balance<T>(r, gain[0], wt, full);
+        d[1] = Balance<T>(g, gain[1], wt, full);
+        d[Blue] = Balance<T>(b, gain[2], wt, full);
+        d[3] = s[3];
+    }
+}
+
 }  // namespace
 
 CDIBPtr CWhiteBalanceTintTemp::Run(const CDIBPtr& source, CFilterParams& baseParams) {
@@ -43,44 +59,15 @@ CDIBPtr CWhiteBalanceTintTemp::Run(const CDIBPtr& source, CFilterParams& basePar
     float gain[3];
     ComputeWhiteBalanceGains(params->Temp, params->Tint, &gain[0], &gain[1], &gain[2]);
     const float strength = std::isnan(params->Strength) ? 0.0f : params->Strength;
-    // k = 1 / full^8 in single precision.
     const bool deep = bpp == 64;
-    const float k = deep ? 2.939094609462586e-39f : 5.59343472240964e-20f;
-    const float full = deep ? 65535.0f : 255.0f;
-    auto weight = [&](unsigned y) {
-        const float yf = static_cast<float>(y), y2 = yf * yf, y4 = y2 * y2;
-        return (1.0f - y4 * y4 * k) * strength;
-    };
-    const bool complete = par::For(h, 0, [&](par::BlockContext& block) {
-        for (long long row = block.begin(); row < block.end(); ++row) {
-            if (!block.Continue()) return;
-            const std::uint8_t* s = source->GetScanLine(static_cast<int>(row));
-            std::uint8_t* d = out->GetScanLine(static_cast<int>(row));
-            if (deep) {
-                const auto* s16 = reinterpret_cast<const std::uint16_t*>(s);
-                auto* d16 = reinterpret_cast<std::uint16_t*>(d);
-                for (int x = 0; x < w; ++x, s16 += 4, d16 += 4) {
-                    const unsigned r = s16[0], g = s16[1], b = s16[2];
-                    const float wt = weight(std::min(65535u, (117 * b + 601 * g + 306 * r + 512) >> 10));
-                    d16[0] = Balance<std::uint16_t>(r, gain[0], wt, full);
-                    d16[1] = Balance<std::uint16_t>(g, gain[1], wt, full);
-                    d16[2] = Balance<std::uint16_t>(b, gain[2], wt, full);
-                    d16[3] = s16[3];
-                }
-            } else {
-                for (int x = 0; x < w; ++x, s += 4, d += 4) {
-                    const unsigned b = s[0], g = s[1], r = s[2];
-                    const float wt = weight(std::min(255u, (117 * b + 601 * g + 306 * r + 512) >> 10));
-                    d[0] = Balance<std::uint8_t>(b, gain[2], wt, full);
-                    d[1] = Balance<std::uint8_t>(g, gain[1], wt, full);
-                    d[2] = Balance<std::uint8_t>(r, gain[0], wt, full);
-                    d[3] = s[3];
-                }
-            }
-            if (block.IsFirst() && params->ProgressCallback &&
-                params->ProgressCallback(params->ProgressUserData, static_cast<int>(row), h) == 0)
-                block.Cancel();
-        }
+    const bool complete = ForEachFilterRow(0, h, h, params->ProgressCallback, params->ProgressUserData, [&](int row) {
+        if (deep)
+            BalanceRow<std::uint16_t, 0, 2>(reinterpret_cast<const std::uint16_t*>(source->GetScanLine(row)),
+                                            reinterpret_cast<std::uint16_t*>(out->GetScanLine(row)), w, gain,
+                                            2.939094609462586e-39f, strength, 65535.0f);
+        else
+            BalanceRow<std::uint8_t, 2, 0>(source->GetScanLine(row), out->GetScanLine(row), w, gain,
+                                           5.59343472240964e-20f, strength, 255.0f);
     });
     if (!complete) return {};
     return out;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "common/pimage/bitmap/dib.h"
+#include "common/pimage/filters/framework/image_filter.h"
 #include "common/pimage/gpu/direct2d_context_wrapper.h"
 #include "platform/system/eventlog.h"
 
@@ -78,3 +79,27 @@ gfx::EffectPtr CreateRegisteredEffect(const pgpu::CDirect2DContextWrapper& conte
     if (!effect) sys::DebugOut("%s effect creation failed!", what);
     return effect;
 }
+
+// A filter that is one effect of the graphics layer, run by the runner it
+// keeps (made on its first run for the source's depth, kept with its effect
+// for later runs): 64-bit and 32-bit pictures, alpha kept. No processor
+// route: without a drawing context the result is empty.
+class CSingleEffectFilter : public CImageFilter {
+public:
+    CSingleEffectFilter() { m_formats = {kDIB_RGBA64, kDIB_BGRA32}; }
+    bool SupportsAlpha(const CFilterParams&) const override { return true; }
+    const CD2DEffectRunner* GetRunner() const { return m_runner.get(); }
+
+protected:
+    // The runner with `source` uploaded and the effect E in place (made and
+    // registered on first use; `what` names it in the debug output), or null.
+    template <class E>
+    CD2DEffectRunner* PrepareRunner(const CDIBPtr& source, const char* what) {
+        return PrepareEffectRunner(m_runner, source, [what](const pgpu::CDirect2DContextWrapper& c) {
+            return CreateRegisteredEffect<E>(c, what);
+        });
+    }
+
+private:
+    std::unique_ptr<CD2DEffectRunner> m_runner;
+};

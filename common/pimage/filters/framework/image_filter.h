@@ -22,6 +22,7 @@ class CRippleParams;
 class CPixelateParams;
 class CDauberParams;
 class CGlowingEdgesParams;
+class CCloudParams;
 
 class CImageFilter {
 public:
@@ -137,6 +138,8 @@ public:
     // its glowing edges keyed by their parameters.
     CDIBPtr GetCrayonEdgesCache(FilterProgressCallback callback, void* userData);
     CDIBPtr GetGlowingEdgesCache(CGlowingEdgesParams& params);
+    // The cloud texture of the current source's size keyed by its parameters.
+    CDIBPtr GetCloudCache(CCloudParams& params);
 
     // The image of TFilter with default TParams (plus the callback), made
     // once per source (the Sobel and crayon-edges caches).

@@ -22,7 +22,7 @@
 #include "common/pimage/filters/fuzz/fuzz_input.h"
 #include "common/pimage/filters/resize/sharpen_row_window.h"
 #include "common/pimage/filters/texture/add_noise.h"
-#include "common/pimage/filters/texture/clouds.h"
+#include "common/pimage/filters/noise/perlin_noise.h"
 #include "common/pimage/filters/texture/sheet_metal.h"
 #include "common/pimage/filters/photo/turbulence.h"
 #include "common/pimage/filters/photo/weather_effects.h"

@@ -7,16 +7,10 @@ bool CDehazeParams::Equals(const CFilterParams& other) const {
     return o && o->Amount == Amount;
 }
 
-CDehaze::CDehaze() { m_formats = {kDIB_RGBA64, kDIB_BGRA32}; }
-
-CDehaze::~CDehaze() = default;
-
 CDIBPtr CDehaze::Run(const CDIBPtr& source, CFilterParams& baseParams) {
     auto* params = dynamic_cast<CDehazeParams*>(&baseParams);
     if (!params || source.IsEmpty()) return {};
-    CD2DEffectRunner* runner = PrepareEffectRunner(m_runner, source, [](const pgpu::CDirect2DContextWrapper& c) {
-        return CreateRegisteredEffect<pgpu::CD2DEffectDehaze>(c, "Dehaze");
-    });
+    CD2DEffectRunner* runner = PrepareRunner<pgpu::CD2DEffectDehaze>(source, "Dehaze");
     if (!runner) return {};
     const gfx::EffectPtr effect = runner->GetEffect();
     const float size[2] = {static_cast<float>(source->GetWidth()), static_cast<float>(source->GetHeight())};

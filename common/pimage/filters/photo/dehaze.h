@@ -4,10 +4,7 @@
 // drawing context the result is empty.
 #pragma once
 
-#include <memory>
-
 #include "common/pimage/filters/framework/d2d_effect_runner.h"
-#include "common/pimage/filters/framework/image_filter.h"
 
 class CDehazeParams : public CFilterParamsT<CDehazeParams> {
 public:
@@ -16,20 +13,12 @@ public:
     float Amount = 0.0f;  // 0 .. 1 (the effect holds it there; NaN counts as 0)
 };
 
-class CDehaze : public CImageFilter {
+class CDehaze : public CSingleEffectFilter {
 public:
     static constexpr int kFilterId = 64;
     static constexpr int kNameStringId = 8244;
 
-    CDehaze();
-    ~CDehaze() override;
     CDIBPtr Run(const CDIBPtr& source, CFilterParams& params) override;
     int GetFilterId() const override { return kFilterId; }
     int GetNameStringId() const override { return kNameStringId; }
-    bool SupportsAlpha(const CFilterParams&) const override { return true; }
-
-    const CD2DEffectRunner* GetRunner() const { return m_runner.get(); }
-
-private:
-    std::unique_ptr<CD2DEffectRunner> m_runner;
 };

@@ -5,8 +5,7 @@
 #include <cmath>
 
 #include "common/pimage/filters/color/hsl_model.h"
-#include "common/pimage/filters/framework/filter_rows.h"  // SaturateToInt
-#include "platform/par/par.h"
+#include "common/pimage/filters/framework/filter_rows.h"
 #include "platform/system/eventlog.h"
 
 namespace {
@@ -18,7 +17,17 @@ int Coordinate(double v) { return SaturateToInt(std::trunc(v), -kCoordinateLimit
 
 float Clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }  // NaN gives 0
 
+// Eye centres and sizes from stored settings, held where the develop
+// geometry's integer pixel arithmetic stays defined (NaN gives 0).
+double HoldFraction(double v, double lo, double hi) { return v > lo ? (v < hi ? v : hi) : lo; }
+
+std::atomic<RedEyeGeometryMaker> g_geometryMaker{nullptr};
+
+bool ValidSize(sys::SIZE s) { return s.cx > 0 && s.cy > 0 && s.cx <= kDIBMaxDimension && s.cy <= kDIBMaxDimension; }
+
 }  // namespace
+
+void SetRedEyeGeometryMaker(RedEyeGeometryMaker maker) { g_geometryMaker.store(maker); }
 
 bool CRedEyeParams::Equals(const CFilterParams& other) const {
     const auto* o = dynamic_cast<const CRedEyeParams*>(&other);
@@ -37,11 +46,11 @@ CDevelopRedEye::CDevelopRedEye() { m_formats = {kDIB_RGBA64, kDIB_BGR24}; }
 CDevelopRedEye::~CDevelopRedEye() = default;
 
 void CDevelopRedEye::SetGeometry(const sys::RECT& region, sys::SIZE baseSize, sys::SIZE outputSize,
-                                 const CDevelopContext* context, const CDevelopParams* developParams) {
+                                 const DevelopOrientation* orientation, const CDevelopParams* developParams) {
     m_region = region;
     m_baseSize = baseSize;
     m_outputSize = outputSize;
-    m_context = context;
+    m_orientation = orientation ? *orientation : DevelopOrientation{};
     m_developParams = developParams;
     m_geometrySet = true;
 }
@@ -66,9 +75,17 @@ CDIBPtr CDevelopRedEye::Run(const CDIBPtr& source, CFilterParams& baseParams) {
     auto* params = dynamic_cast<CRedEyeParams*>(&baseParams);
     if (!params || source.IsEmpty()) return {};
     SetCurrentSource(source);
-    if (m_developParams)
-        sys::DebugOut("CDevelopRedEye: mapping the eyes through the develop geometry is skipped: the develop "
-                      "geometry stages are not built yet; eyes are placed on the unedited picture");
+    m_mapper.reset();
+    if (m_developParams) {
+        const RedEyeGeometryMaker maker = g_geometryMaker.load();
+        if (maker && ValidSize(m_baseSize)) {
+            m_mapper = maker(*m_developParams, m_baseSize, m_orientation);
+            if (m_mapper && !ValidSize(m_mapper->FinalSize())) m_mapper.reset();
+        }
+        if (!maker)
+            sys::DebugOut("CDevelopRedEye: mapping the eyes through the develop geometry is skipped: no develop "
+                          "geometry is registered; eyes are placed on the unedited picture");
+    }
     CDIBPtr result = params->InPlace ? source : (GetDIBFactory() ? GetDIBFactory()->CloneDIB(source) : CDIBPtr());
     if (!result.IsEmpty() && !Correct(result, *params)) result.Release();
     ReleaseSource();
@@ -86,7 +103,7 @@ bool CDevelopRedEye::Correct(const CDIBPtr& image, const CRedEyeParams& params) 
     const sys::RECT region = m_geometrySet ? m_region : sys::RECT{0, 0, w, h};
     const sys::SIZE base = m_geometrySet ? m_baseSize : sys::SIZE{w, h};
     sys::SIZE output = m_geometrySet ? m_outputSize : base;
-    if (output.cx == 0 && output.cy == 0) output = base;
+    if (output.cx == 0 && output.cy == 0) output = m_mapper ? m_mapper->FinalSize() : base;
 
     if (params.RedEyeSizes.size() != params.RedEyeCenterPoints.size()) return false;
     m_squares.clear();
@@ -94,6 +111,11 @@ bool CDevelopRedEye::Correct(const CDIBPtr& image, const CRedEyeParams& params) 
     const bool rescale = output.cx != base.cx || output.cy != base.cy;
     for (std::size_t i = 0; i < params.RedEyeCenterPoints.size(); ++i) {
         const RedEyePoint& c = params.RedEyeCenterPoints[i];
+        if (m_mapper && ValidSize(output)) {
+            m_squares.push_back(m_mapper->EyeSquare(HoldFraction(c.x, -4.0, 5.0), HoldFraction(c.y, -4.0, 5.0),
+                                                    HoldFraction(params.RedEyeSizes[i], 0.0, 4.0), output));
+            continue;
+        }
         const int f = Coordinate(std::sqrt(w0 * w0 + h0 * h0) * params.RedEyeSizes[i]);
         sys::RECT s{Coordinate(w0 * c.x - f), Coordinate(h0 * c.y - f), Coordinate(w0 * c.x + f),
                     Coordinate(h0 * c.y + f)};
@@ -122,53 +144,45 @@ bool CDevelopRedEye::Correct(const CDIBPtr& image, const CRedEyeParams& params) 
     const double* sw = m_saturationWeights.data();
     const double* lw = m_lightnessWeights.data();
     auto index = [n](float v) { return std::clamp(static_cast<int>(static_cast<float>(n) * v), 0, n); };
-    std::atomic<int> finished{0};
-    const bool complete = par::For(h, 0, [&](par::BlockContext& block) {
-        for (long long k = block.begin(); k < block.end(); ++k) {
-            if (!block.Continue()) return;
-            std::uint8_t* row = image->GetScanLine(static_cast<int>(k));
-            // Buffer rows run bottom-up: row k is picture row bottom - 1 - k.
-            const double y = region.bottom - 1 - k;
-            for (int j = 0; j < w; ++j) {
-                const double x = region.left + j;
-                float G = 0.0f, D = 0.0f;
-                bool touched = false;
-                for (const Eye& e : eyes) {
-                    const double t = std::sqrt((x - e.cx) * (x - e.cx) + (y - e.cy) * (y - e.cy));
-                    if (!(t < e.radius)) continue;
-                    const float d = static_cast<float>(t / e.radius);
-                    touched = true;
-                    G = Clamp01(G + Clamp01(2.0f * (1.0f - d)));
-                    D = Clamp01(D + Clamp01((0.7f - d) * 2.857f) * e.amount);
-                }
-                if (!touched) continue;
-                int r, g, b;
-                std::uint16_t* p16 = reinterpret_cast<std::uint16_t*>(row) + 4 * j;
-                std::uint8_t* p8 = row + 3 * j;
-                if (bpp == 64) r = p16[0], g = p16[1], b = p16[2];
-                else r = p8[2], g = p8[1], b = p8[0];
-                float hue, S, L;
-                if (bpp == 64) RgbToHsl16(r, g, b, &hue, &S, &L);
-                else RgbToHsl(r, g, b, &hue, &S, &L);
-                const int iH = hue < 0.0f ? 0 : index(hue), iS = index(S), iL = index(L);
-                const float redness = Clamp01(static_cast<float>(sw[iS] * hw[iH] * 3.5));
-                const float A = redness * static_cast<float>(lw[iL]) * G;
-                const float L2 = (1.0f - D) * L * A + (1.0f - A) * L;
-                const float S2 = (1.0f - redness * G) * S;
-                if (bpp == 64) {
-                    HslToRgb16(hue, S2, L2, &r, &g, &b);
-                    p16[0] = static_cast<std::uint16_t>(r), p16[1] = static_cast<std::uint16_t>(g);
-                    p16[2] = static_cast<std::uint16_t>(b);
-                } else {
-                    HslToRgb(hue, S2, L2, &r, &g, &b);
-                    p8[2] = static_cast<std::uint8_t>(r), p8[1] = static_cast<std::uint8_t>(g);
-                    p8[0] = static_cast<std::uint8_t>(b);
-                }
+    const bool complete = ForEachFinishedRow(h, params.ProgressCallback, params.ProgressUserData, [&](int k) {
+        std::uint8_t* row = image->GetScanLine(k);
+        // Buffer rows run bottom-up: row k is picture row bottom - 1 - k.
+        const double y = region.bottom - 1 - k;
+        for (int j = 0; j < w; ++j) {
+            const double x = region.left + j;
+            float G = 0.0f, D = 0.0f;
+            bool touched = false;
+            for (const Eye& e : eyes) {
+                const double t = std::sqrt((x - e.cx) * (x - e.cx) + (y - e.cy) * (y - e.cy));
+                if (!(t < e.radius)) continue;
+                const float d = static_cast<float>(t / e.radius);
+                touched = true;
+                G = Clamp01(G + Clamp01(2.0f * (1.0f - d)));
+                D = Clamp01(D + Clamp01((0.7f - d) * 2.857f) * e.amount);
             }
-            const int done = finished.fetch_add(1, std::memory_order_relaxed) + 1;
-            if (block.IsFirst() && params.ProgressCallback &&
-                params.ProgressCallback(params.ProgressUserData, done, h) == 0)
-                block.Cancel();
+            if (!touched) continue;
+            int r, g, b;
+            std::uint16_t* p16 = reinterpret_cast<std::uint16_t*>(row) + 4 * j;
+            std::uint8_t* p8 = row + 3 * j;
+            if (bpp == 64) r = p16[0], g = p16[1], b = p16[2];
+            else r = p8[2], g = p8[1], b = p8[0];
+            float hue, S, L;
+            if (bpp == 64) RgbToHsl16(r, g, b, &hue, &S, &L);
+            else RgbToHsl(r, g, b, &hue, &S, &L);
+            const int iH = hue < 0.0f ? 0 : index(hue), iS = index(S), iL = index(L);
+            const float redness = Clamp01(static_cast<float>(sw[iS] * hw[iH] * 3.5));
+            const float A = redness * static_cast<float>(lw[iL]) * G;
+            const float L2 = (1.0f - D) * L * A + (1.0f - A) * L;
+            const float S2 = (1.0f - redness * G) * S;
+            if (bpp == 64) {
+                HslToRgb16(hue, S2, L2, &r, &g, &b);
+                p16[0] = static_cast<std::uint16_t>(r), p16[1] = static_cast<std::uint16_t>(g);
+                p16[2] = static_cast<std::uint16_t>(b);
+            } else {
+                HslToRgb(hue, S2, L2, &r, &g, &b);
+                p8[2] = static_cast<std::uint8_t>(r), p8[1] = static_cast<std::uint8_t>(g);
+                p8[0] = static_cast<std::uint8_t>(b);
+            }
         }
     });
     return complete;

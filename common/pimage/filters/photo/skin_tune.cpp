@@ -18,16 +18,10 @@ float CSkinTuneParams::EffectRadius(double sourceDiagonal) const {
     return (Radius * Radius * 0.02f + 0.0005f) * g;
 }
 
-CSkinTune::CSkinTune() { m_formats = {kDIB_RGBA64, kDIB_BGRA32}; }
-
-CSkinTune::~CSkinTune() = default;
-
 CDIBPtr CSkinTune::Run(const CDIBPtr& source, CFilterParams& baseParams) {
     auto* params = dynamic_cast<CSkinTuneParams*>(&baseParams);
     if (!params || source.IsEmpty()) return {};
-    CD2DEffectRunner* runner = PrepareEffectRunner(m_runner, source, [](const pgpu::CDirect2DContextWrapper& c) {
-        return CreateRegisteredEffect<pgpu::CD2DEffectSkinTune>(c, "Skin tune");
-    });
+    CD2DEffectRunner* runner = PrepareRunner<pgpu::CD2DEffectSkinTune>(source, "Skin tune");
     if (!runner) return {};
     const gfx::EffectPtr effect = runner->GetEffect();
     using E = pgpu::CD2DEffectSkinTune;

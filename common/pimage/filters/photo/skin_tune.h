@@ -4,10 +4,7 @@
 // without a drawing context the result is empty.
 #pragma once
 
-#include <memory>
-
 #include "common/pimage/filters/framework/d2d_effect_runner.h"
-#include "common/pimage/filters/framework/image_filter.h"
 
 class CSkinTuneParams : public CFilterParamsT<CSkinTuneParams> {
 public:
@@ -27,20 +24,12 @@ public:
     float EffectRadius(double sourceDiagonal) const;
 };
 
-class CSkinTune : public CImageFilter {
+class CSkinTune : public CSingleEffectFilter {
 public:
     static constexpr int kFilterId = 63;
     static constexpr int kNameStringId = 8238;
 
-    CSkinTune();
-    ~CSkinTune() override;
     CDIBPtr Run(const CDIBPtr& source, CFilterParams& params) override;
     int GetFilterId() const override { return kFilterId; }
     int GetNameStringId() const override { return kNameStringId; }
-    bool SupportsAlpha(const CFilterParams&) const override { return true; }
-
-    const CD2DEffectRunner* GetRunner() const { return m_runner.get(); }
-
-private:
-    std::unique_ptr<CD2DEffectRunner> m_runner;
 };

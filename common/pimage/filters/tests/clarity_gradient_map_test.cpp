@@ -89,6 +89,34 @@ TEST(Clarity, PixelsFollowTheBlurAtEveryDepth) {
     }
 }
 
+// Every pixel of rows long enough for the eight-pixel steps and their tail,
+// with noise so that luminance, difference and sign all vary; in place the
+// same pixels come out.
+TEST(Clarity, EveryPixelOfLongRowsAndInPlace) {
+    const CDIBPtr src = ft::Make(61, 9, 24, [](int x, int y, int c) {
+        return static_cast<unsigned>((x * 37 + y * 101 + c * 71 + (x * x * 13 + y * c * 7) % 53) % 256);
+    });
+    const CDIBPtr out = Clarity(src, 1.7, 2);
+    const CDIBPtr blur = BlurOf(src, 2);
+    ASSERT_FALSE(out.IsEmpty());
+    ASSERT_FALSE(blur.IsEmpty());
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 61; ++x) {
+            const int r = ft::Get(src, x, y, 2), g = ft::Get(src, x, y, 1), b = ft::Get(src, x, y, 0);
+            const int L = static_cast<int>(std::nearbyint(static_cast<float>(0.2126 * r + 0.7152 * g + 0.0722 * b)));
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(ft::Get(out, x, y, c),
+                          Expected(ft::Get(src, x, y, c), ft::Get(blur, x, y, c), 1.7, MidtoneWeight(L, 256), false))
+                    << x << "," << y << " channel " << c;
+        }
+    CDIBPtr mine = GetDIBFactory()->CloneDIB(src);
+    CClarity f;
+    CClarityFilterParams p;
+    p.Amount = 1.7, p.Radius = 2, p.InPlace = 1;
+    ASSERT_FALSE(f.Apply(mine, p).IsEmpty());
+    EXPECT_TRUE(ft::SamePixels(mine, out));
+}
+
 TEST(Clarity, NoAmountFlatPicturesAndFullResponse) {
     const CDIBPtr src = ft::Make(16, 16, 24, [](int x, int y, int c) { return static_cast<unsigned>((x * 13 + y * 29 + c * 7) % 256); });
     EXPECT_TRUE(ft::SamePixels(Clarity(src, 0.0, 4), src));

@@ -156,7 +156,8 @@ TEST(RedEye, ListsRegionsInPlaceAndCancel) {
     region.SetGeometry({0, 0, 10, 10}, {kW, kH}, {kW, kH}, nullptr, nullptr);
     CRedEyeParams p = Params();
     EXPECT_TRUE(region.Apply(face, p).IsEmpty());
-    // Develop settings without the develop geometry: the eyes stay where they are.
+    // Develop settings with no develop geometry registered (this library alone):
+    // the eyes stay where they are.
     CDevelopParams develop;
     region.SetGeometry({0, 0, kW, kH}, {kW, kH}, {0, 0}, nullptr, &develop);
     EXPECT_TRUE(ft::SamePixels(region.Apply(face, p), CDevelopRedEye().Apply(face, p)));

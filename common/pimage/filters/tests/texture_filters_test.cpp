@@ -8,7 +8,6 @@
 #include "common/pimage/filters/lines/line_table.h"
 #include "common/pimage/filters/tests/test_images.h"
 #include "common/pimage/filters/texture/add_noise.h"
-#include "common/pimage/filters/texture/clouds.h"
 #include "common/pimage/filters/texture/sheet_metal.h"
 #include "common/pimage/filters/tone/posterize.h"
 #include "platform/par/crt_rand.h"
@@ -207,51 +206,6 @@ TEST(AddNoise, DensitySeedsAndFill) {
                     p.ProgressCallback = &ft::ProgressLog::Callback, p.ProgressUserData = &log;
                 }).IsEmpty());
     EXPECT_TRUE(Noise(ft::MakeConst(4, 4, 8, 1), [](CAddNoiseParams& p) { p.ConversionAllowed = 0; }).IsEmpty());
-}
-
-TEST(Clouds, NoiseOctavesAndTheDensityCurve) {
-    EXPECT_FLOAT_EQ(CPerlinNoise2D::Noise(0, 0), -0.28179097f);
-    CPerlinNoise2D noise;
-    noise.width = 50, noise.height = 40, noise.octaves = 7, noise.frequency = 0.033f, noise.persistence = 0.56f;
-    ASSERT_TRUE(noise.Init());
-    ASSERT_EQ(noise.octaves, 7);
-    const float expect[] = {0.033f, 0.132f, 0.297f, 0.528f, 0.825f, 1.188f, 1.617f};
-    for (int i = 0; i < 7; ++i) EXPECT_NEAR(noise.frequencies[size_t(i)], expect[i], 1e-6) << i;
-    EXPECT_EQ(noise.margin, 2 + 30);  // 2 + trunc(1 / 0.033)
-    EXPECT_EQ(noise.Evaluate(0.0f, 17.0f), 0.0f);
-    EXPECT_NE(noise.Evaluate(20.0f, 17.0f), 0.0f);
-    CPerlinNoise2D none;
-    none.width = none.height = 10, none.octaves = 4, none.frequency = 33.0f, none.persistence = 80.0f;
-    ASSERT_TRUE(none.Init());
-    EXPECT_EQ(none.octaves, 0);
-    EXPECT_EQ(none.Evaluate(3.0f, 3.0f), 0.0f);
-
-    CClouds clouds;
-    CCloudParams p;
-    p.octaves = 7, p.persistence = 0.56, p.frequency = 0.033, p.cover = 103, p.sharpness = 0.91;
-    CDIBPtr out = clouds.Apply(ft::MakeConst(50, 40, 24, 0), p);
-    ASSERT_FALSE(out.IsEmpty());
-    // Column 0 takes no noise: h = trunc(127.5) - 103 = 24, d = trunc(255 - 0.91^24 x 255).
-    for (int y = 0; y < 40; ++y) EXPECT_EQ(ft::Get(out, 0, y, 1), 228u);
-    std::set<unsigned> values;
-    for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 50; ++x) {
-            ASSERT_EQ(ft::Get(out, x, y, 0), ft::Get(out, x, y, 2));
-            values.insert(ft::Get(out, x, y, 0));
-        }
-    EXPECT_GT(values.size(), 5u);
-    // Refusals: a base frequency of 0 or one so low that the lattice would
-    // outgrow any picture; a cancel.
-    p.frequency = 0.0;
-    EXPECT_TRUE(clouds.Apply(ft::MakeConst(9, 9, 24, 0), p).IsEmpty());
-    p.frequency = 1e-5;
-    EXPECT_TRUE(clouds.Apply(ft::MakeConst(9, 9, 24, 0), p).IsEmpty());
-    p.frequency = 0.05, p.sharpness = 1e300, p.cover = -1000000;  // density far out of range: no crash
-    EXPECT_FALSE(clouds.Apply(ft::MakeConst(9, 9, 24, 0), p).IsEmpty());
-    ft::ProgressLog log;
-    log.cancelAfter = 0;
-    p.ProgressCallback = &ft::ProgressLog::Callback, p.ProgressUserData = &log;
-    EXPECT_TRUE(clouds.Apply(ft::MakeConst(9, 9, 24, 0), p).IsEmpty());
 }
 
 }  // namespace

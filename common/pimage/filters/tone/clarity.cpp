@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "common/pimage/filters/framework/filter_rows.h"
 
@@ -60,6 +65,88 @@ void ClarityRow24(const std::uint8_t* s, const std::uint8_t* __restrict b, std::
     }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+bool HaveAvx2() {
+    static const bool have = __builtin_cpu_supports("avx2") != 0;
+    return have;
+}
+
+// One channel of eight 24-bit pixels (bytes 0..15 in `low`, 16..23 in
+// `high`) as 32-bit lanes.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Channel(__m128i low, __m128i high, __m128i lowMask,
+                                                                    __m128i highMask) {
+    return _mm256_cvtepu8_epi32(_mm_or_si128(_mm_shuffle_epi8(low, lowMask), _mm_shuffle_epi8(high, highMask)));
+}
+
+// Lanes 0..3 (half 0) or 4..7 (half 1) as doubles.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d ToDouble(__m256i v, int half) {
+    return _mm256_cvtepi32_pd(half ? _mm256_extracti128_si256(v, 1) : _mm256_castsi256_si128(v));
+}
+
+// ClarityRow24 eight pixels a step: the luminance in double precision as
+// the scalar code computes it (the same products summed in the same order,
+// rounded to single precision, then to the nearest level), the changes
+// gathered from the table (read as 32-bit words at 16-bit offsets: the table
+// holds one entry more than its rows), the pixels put back in place. Each
+// step reads its 24 source bytes before it writes, so the output may be the
+// source; the reads of 32 bytes stay inside the row.
+[[gnu::target("avx2")]] int ClarityRow24Avx2(const std::uint8_t* s, const std::uint8_t* __restrict b, std::uint8_t* d,
+                                             int w, const std::int16_t* __restrict table) {
+    // Channel c of pixels 0..7 from bytes 0..15 (low) and 16..23 (high).
+    const __m128i lowB = _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i highB = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i lowG = _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i highG = _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i lowR = _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i highR = _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, -1, -1, -1, -1, -1, -1, -1, -1);
+    // Four 32-bit pixels (blue, green, red, 0) of each half back to 12 bytes.
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9,
+                                          10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256d wr = _mm256_set1_pd(0.2126), wg = _mm256_set1_pd(0.7152), wb = _mm256_set1_pd(0.0722);
+    const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi32(255), rowLength = _mm256_set1_epi32(kDifferences8);
+    const __m256i middle = _mm256_set1_epi32(255);
+    int x = 0;
+    for (; 3 * x + 32 <= 3 * w; x += 8) {
+        const std::uint8_t* sp = s + 3 * x;
+        const std::uint8_t* bp = b + 3 * x;
+        const __m128i sLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp));
+        const __m128i sHigh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp + 16));
+        const __m128i bLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bp));
+        const __m128i bHigh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bp + 16));
+        const __m256i sv[3] = {Channel(sLow, sHigh, lowB, highB), Channel(sLow, sHigh, lowG, highG),
+                               Channel(sLow, sHigh, lowR, highR)};
+        const __m256i bv[3] = {Channel(bLow, bHigh, lowB, highB), Channel(bLow, bHigh, lowG, highG),
+                               Channel(bLow, bHigh, lowR, highR)};
+        __m128 half[2];
+        for (int k = 0; k < 2; ++k) {
+            const __m256d y = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(wr, ToDouble(sv[2], k)),
+                                                          _mm256_mul_pd(wg, ToDouble(sv[1], k))),
+                                            _mm256_mul_pd(wb, ToDouble(sv[0], k)));
+            half[k] = _mm256_cvtpd_ps(y);
+        }
+        const __m256 yf = _mm256_round_ps(_mm256_set_m128(half[1], half[0]), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+        const __m256i level = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvttps_epi32(yf), zero), top);
+        const __m256i base = _mm256_add_epi32(_mm256_mullo_epi32(level, rowLength), middle);
+        __m256i out = zero;
+        for (int c = 0; c < 3; ++c) {
+            const __m256i index = _mm256_add_epi32(base, _mm256_sub_epi32(sv[c], bv[c]));
+            const __m256i word = _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), index, 2);
+            const __m256i change = _mm256_srai_epi32(_mm256_slli_epi32(word, 16), 16);
+            const __m256i v = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(sv[c], change), zero), top);
+            out = _mm256_or_si256(out, _mm256_slli_epi32(v, 8 * c));
+        }
+        const __m256i packed = _mm256_shuffle_epi8(out, pack);
+        std::uint8_t* dp = d + 3 * x;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dp), _mm256_castsi256_si128(packed));
+        const __m128i second = _mm256_extracti128_si256(packed, 1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dp + 12), second);
+        const int last = _mm_extract_epi32(second, 2);
+        std::memcpy(dp + 20, &last, 4);
+    }
+    return x;
+}
+#endif
+
 // One 8-bit grey row: the weight of the blurred value.
 TOLVEX_ROW_CLONES
 void ClarityRow8(const std::uint8_t* s, const std::uint8_t* __restrict b, std::uint8_t* d, int w,
@@ -110,7 +197,7 @@ CDIBPtr CClarity::Run(const CDIBPtr& source, CFilterParams& baseParams) {
     const double* P = signedResponse.data() + M;
     ChangeTable8 table;
     if (!wide) {
-        table.resize(256 * static_cast<std::size_t>(kDifferences8));
+        table.resize(256 * static_cast<std::size_t>(kDifferences8) + 1);  // one more: read as 32-bit words
         for (int i = 0; i < 256; ++i)
             for (int d = -255; d <= 255; ++d)
                 table[static_cast<std::size_t>(i) * kDifferences8 + 255 + d] = static_cast<std::int16_t>(Change(P[d], W[i], M));
@@ -130,7 +217,14 @@ CDIBPtr CClarity::Run(const CDIBPtr& source, CFilterParams& baseParams) {
             std::uint8_t* dr = out->GetScanLine(y);
             switch (bpp) {
                 case 8: ClarityRow8(sr, br, dr, w, table.data()); break;
-                case 24: ClarityRow24(sr, br, dr, w, table.data()); break;
+                case 24: {
+                    int done = 0;
+#if defined(__x86_64__) || defined(__i386__)
+                    if (HaveAvx2()) done = ClarityRow24Avx2(sr, br, dr, w, table.data());
+#endif
+                    ClarityRow24(sr + 3 * done, br + 3 * done, dr + 3 * done, w - done, table.data());
+                    break;
+                }
                 case 16: {
                     const auto* s16 = reinterpret_cast<const std::uint16_t*>(sr);
                     const auto* b16 = reinterpret_cast<const std::uint16_t*>(br);

@@ -1,9 +1,6 @@
 #include "common/pimage/filters/tone/gradient_map.h"
 
-#include <atomic>
-
 #include "common/pimage/filters/framework/filter_rows.h"
-#include "platform/par/par.h"
 
 bool CGradientMapParams::Equals(const CFilterParams& other) const {
     const auto* o = dynamic_cast<const CGradientMapParams*>(&other);
@@ -62,29 +59,21 @@ CDIBPtr CGradientMap::Run(const CDIBPtr& source, CFilterParams& baseParams) {
         return {};
     }
     const GradientColours colours(params->Dark, params->Bright, bpp == 64 ? 255.0 : 1.0);
-    std::atomic<int> finished{0};
-    const bool complete = par::For(h, 0, [&](par::BlockContext& block) {
-        for (long long row = block.begin(); row < block.end(); ++row) {
-            if (!block.Continue()) return;
-            const std::uint8_t* s = source->GetScanLine(static_cast<int>(row));
-            std::uint8_t* d = out->GetScanLine(static_cast<int>(row));
-            if (bpp == 64) {
-                const auto* s16 = reinterpret_cast<const std::uint16_t*>(s);
-                auto* d16 = reinterpret_cast<std::uint16_t*>(d);
-                for (int x = 0; x < w; ++x, s16 += 4, d16 += 4) {
-                    const double y = s16[0] * (0.3 / 65535) + s16[1] * (0.59 / 65535) + s16[2] * (0.11 / 65535);
-                    for (int c = 0; c < 3; ++c)
-                        d16[c] = static_cast<std::uint16_t>(colours.dark[c] * (1.0 - y) + colours.bright[c] * y);
-                    d16[3] = s16[3];
-                }
-            } else {
-                if (bpp == 24) MapRow8<3>(s, d, w, colours);
-                else MapRow8<4>(s, d, w, colours);
+    const bool complete = ForEachFinishedRow(h, params->ProgressCallback, params->ProgressUserData, [&](int row) {
+        const std::uint8_t* s = source->GetScanLine(row);
+        std::uint8_t* d = out->GetScanLine(row);
+        if (bpp == 64) {
+            const auto* s16 = reinterpret_cast<const std::uint16_t*>(s);
+            auto* d16 = reinterpret_cast<std::uint16_t*>(d);
+            for (int x = 0; x < w; ++x, s16 += 4, d16 += 4) {
+                const double y = s16[0] * (0.3 / 65535) + s16[1] * (0.59 / 65535) + s16[2] * (0.11 / 65535);
+                for (int c = 0; c < 3; ++c)
+                    d16[c] = static_cast<std::uint16_t>(colours.dark[c] * (1.0 - y) + colours.bright[c] * y);
+                d16[3] = s16[3];
             }
-            const int done = finished.fetch_add(1, std::memory_order_relaxed) + 1;
-            if (block.IsFirst() && params->ProgressCallback &&
-                params->ProgressCallback(params->ProgressUserData, done, h) == 0)
-                block.Cancel();
+        } else {
+            if (bpp == 24) MapRow8<3>(s, d, w, colours);
+            else MapRow8<4>(s, d, w, colours);
         }
     });
     ReleaseSource();
