@@ -1,4 +1,5 @@
-// Grunge, gloom and the photo looks on the graphics layer.
+// Grunge, gloom and the photo looks on the graphics layer (their empty
+// answer without a graphics context is the effect runner's, tested with it).
 #include <gtest/gtest.h>
 
 #include "common/pimage/effects/gpu_looks.h"
@@ -89,9 +90,7 @@ TEST(GpuLooks, RunsAtBothDepthsAndChangeThePicture) {
     EXPECT_TRUE(CPhotoEffect().Apply(src, none).IsEmpty());
 }
 
-TEST(GpuLooks, NothingWithoutAGraphicsContextAndTheTextureDecodes) {
-    CGrungeParams gp;
-    EXPECT_TRUE(CGrunge().Apply(Picture(32), gp).IsEmpty());
+TEST(GpuLooks, TheGrungeTextureDecodes) {
     pgpu::ResourceBitmap texture;
     ASSERT_TRUE(pgpu::LoadResourceJpeg(CGrunge::kTextureId, texture));
     EXPECT_EQ(texture.width, 512);
