@@ -13,6 +13,7 @@
 #include "common/pimage/imaging/resize.h"
 #include "common/pimage/layers/blend_image.h"
 #include "platform/par/crt_rand.h"
+#include "platform/par/par.h"
 #include "platform/system/eventlog.h"
 
 namespace {
@@ -159,30 +160,84 @@ CDIBPtr CPainting::Run(const CDIBPtr& source, CFilterParams& baseParams) {
     std::vector<int> order(static_cast<size_t>(H));
     std::iota(order.begin(), order.end(), 0);
     for (int i = 1; i < H; ++i) std::swap(order[static_cast<size_t>(i)], order[UniformBelow(B, static_cast<std::uint32_t>(i + 1))]);
-    std::vector<std::uint8_t*> targets;
+    // Each shape as runs of neighbouring offsets on one row; with the rows'
+    // running sums of the source a dab's sum costs one step a run, and its
+    // colour is laid a run at a time. The targets, counts and means are
+    // those of the offsets one by one.
+    struct Run {
+        int dy, dx0, dx1;
+    };
+    std::vector<Run> runs[3];
+    for (int k = 0; k < 3; ++k)
+        for (const auto& [dx, dy] : shapes[k]) {
+            if (!runs[k].empty() && runs[k].back().dy == dy && runs[k].back().dx1 + 1 == dx) runs[k].back().dx1 = dx;
+            else runs[k].push_back({dy, dx, dx});
+        }
+    const size_t rowSums = 3 * (static_cast<size_t>(W) + 1);
+    std::vector<std::uint32_t> prefix(rowSums * static_cast<size_t>(H));
+    par::ForRows(H, [&](long long row, par::BlockContext&) {
+        const std::uint8_t* src = source->GetScanLine(static_cast<int>(row));
+        std::uint32_t* ps = prefix.data() + rowSums * static_cast<size_t>(row);
+        ps[0] = ps[1] = ps[2] = 0;
+        for (int x = 0; x < W; ++x)
+            for (int c = 0; c < 3; ++c) ps[3 * (x + 1) + c] = ps[3 * x + c] + src[3 * x + c];
+    });
+    // The dabs' colours come from the source alone, so they are found first
+    // in drawing order; then the dabs are laid last to first, each pixel
+    // taking the colour of the last dab over it (a per-row "next unpainted
+    // column" chain lets every pixel be written once).
+    struct Dab {
+        int x, y, q;
+        std::uint8_t colour[3];
+    };
+    std::vector<Dab> dabs;
     for (int n = 0; n < H; ++n) {
         const int y = order[static_cast<size_t>(n)];
         for (int x = 0; x < W; ++x) {
             if (static_cast<int>(A() % 32768u) > T) continue;
             const int q = std::min(2, static_cast<int>(A() % 32768u) / 10922);
-            int sum[3] = {0, 0, 0};
-            targets.clear();
-            for (const auto& [dx, dy] : shapes[q]) {
-                const int tx = x + dx, ty = y + dy;
-                if (tx < 0 || ty < 0 || tx >= W || ty >= H) continue;
-                const std::uint8_t* s = source->GetScanLine(ty) + 3 * tx;
-                sum[0] += s[0], sum[1] += s[1], sum[2] += s[2];
-                targets.push_back(canvas->GetScanLine(ty) + 3 * tx);
+            std::int64_t sum[3] = {0, 0, 0}, count = 0;
+            for (const Run& r : runs[q]) {
+                const int ty = y + r.dy;
+                if (ty < 0 || ty >= H) continue;
+                const int x0 = std::max(0, x + r.dx0), x1 = std::min(W - 1, x + r.dx1);
+                if (x0 > x1) continue;
+                const std::uint32_t* ps = prefix.data() + rowSums * static_cast<size_t>(ty);
+                for (int c = 0; c < 3; ++c) sum[c] += ps[3 * (x1 + 1) + c] - ps[3 * x0 + c];
+                count += x1 - x0 + 1;
             }
-            if (targets.size() <= 1) continue;
-            const int count = static_cast<int>(targets.size());
-            const int mean[3] = {sum[0] / count, sum[1] / count, sum[2] / count};
-            std::uint8_t colour[3];
-            BoostColour(mean, p->Colorfulness, colour);
-            for (std::uint8_t* t : targets) t[0] = colour[0], t[1] = colour[1], t[2] = colour[2];
+            if (count <= 1) continue;
+            const int mean[3] = {static_cast<int>(sum[0] / count), static_cast<int>(sum[1] / count),
+                                 static_cast<int>(sum[2] / count)};
+            Dab dab{x, y, q, {}};
+            BoostColour(mean, p->Colorfulness, dab.colour);
+            dabs.push_back(dab);
         }
         if (p->ProgressCallback && p->ProgressCallback(p->ProgressUserData, n + 1, H) == 0) return {};
     }
+    prefix = {};
+    const size_t chain = static_cast<size_t>(W) + 1;
+    std::vector<std::int32_t> next(chain * static_cast<size_t>(H));
+    for (size_t i = 0; i < next.size(); ++i) next[i] = static_cast<std::int32_t>(i % chain);
+    auto unpainted = [&](std::int32_t* row, std::int32_t x) {
+        while (row[x] != x) {
+            row[x] = row[row[x]];
+            x = row[x];
+        }
+        return x;
+    };
+    for (auto dab = dabs.rbegin(); dab != dabs.rend(); ++dab)
+        for (const Run& r : runs[dab->q]) {
+            const int ty = dab->y + r.dy;
+            if (ty < 0 || ty >= H) continue;
+            const int x0 = std::max(0, dab->x + r.dx0), x1 = std::min(W - 1, dab->x + r.dx1);
+            std::int32_t* row = next.data() + chain * static_cast<size_t>(ty);
+            std::uint8_t* line = canvas->GetScanLine(ty);
+            for (std::int32_t c = x0 <= x1 ? unpainted(row, x0) : x1 + 1; c <= x1; c = unpainted(row, c + 1)) {
+                line[3 * c] = dab->colour[0], line[3 * c + 1] = dab->colour[1], line[3 * c + 2] = dab->colour[2];
+                row[c] = c + 1;
+            }
+        }
 
     if (p->PaintThickness > 0) {
         CEmboss emboss;
