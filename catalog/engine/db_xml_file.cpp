@@ -126,10 +126,9 @@ std::string WriteCatalogXml(const CXMLDocument& doc) {
     return catxml::WriteCatalogDocument(root);
 }
 
-bool ReadCatalogXml(std::string_view bytes, CXMLDocument& doc, std::string* error) {
-    doc = CXMLDocument();
-    catxml::xmlBFileContext ctx;
-    ctx.Assign(bytes);
+namespace {
+
+bool ReadDocument(catxml::xmlBFileContext& ctx, CXMLDocument& doc, std::string* error) {
     const std::unique_ptr<catxml::CXMLQELDatabase> root = catxml::g_catalogXmlAcceptor.ParseDocument(ctx);
     if (!root) {
         if (error) *error = ctx.ErrorMessage();
@@ -166,6 +165,25 @@ bool ReadCatalogXml(std::string_view bytes, CXMLDocument& doc, std::string* erro
                                                  N(e.VolumeLabel), N(e.FileSystemType), {}});
     }
     return true;
+}
+
+}  // namespace
+
+bool ReadCatalogXml(std::string_view bytes, CXMLDocument& doc, std::string* error) {
+    doc = CXMLDocument();
+    catxml::xmlBFileContext ctx;
+    ctx.Assign(bytes);
+    return ReadDocument(ctx, doc, error);
+}
+
+bool ReadCatalogXmlFile(const std::string& file, CXMLDocument& doc, std::string* error) {
+    doc = CXMLDocument();
+    catxml::xmlBFileContext ctx;
+    if (!ctx.Open(file)) {
+        if (error) *error = "cannot read " + file;
+        return false;
+    }
+    return ReadDocument(ctx, doc, error);
 }
 
 }  // namespace cat
