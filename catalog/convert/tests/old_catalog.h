@@ -43,10 +43,12 @@ struct OldField {
 };
 
 // The formats: Config minor version 0 (7.0), 2 (8.0), 3 (Vrel 1.x), 4 (9.0),
-// 5 (10), 6 (Vrel 2.5) to 9 (Vrel 5.0).
+// 5 (10), 6 (Vrel 2.5) to 9 (Vrel 5.0), and the table layouts 1.10 to 1.17
+// (10 to 13, 15 to 17). Layout 1.11 is read by two converters: one takes
+// the category roots row by row, the other copies them whole.
 class OldCatalog {
 public:
-    OldCatalog(const std::string& folder, int minor);
+    OldCatalog(const std::string& folder, int minor, bool rowCategoryRoots = true);
     // Writes the tables; the rows are those of Rows() below.
     void Write();
     const std::string& folder() const { return folder_; }
@@ -55,6 +57,8 @@ public:
     bool RowByRow(const std::string& table) const { return rowByRow_.count(table) != 0; }
     // Ids the generated rows use.
     std::int64_t keywordList = 0, keywordItem = 0;
+    // The AssetExif columns of the EXIF makers' note and camera make.
+    std::string noteColumn, makeColumn;
 
     // Helpers for other shapes of old catalogs.
     static void MakeTable(const std::string& path, const std::vector<OldField>& fields,
