@@ -209,36 +209,33 @@ bool ExpectRemainder(xmlBContext& ctx, std::u16string_view rest) {
 
 char16_t ParseXmlEntity(xmlBContext& ctx) {
     if (ctx.HasError()) return 0;
+    // The entity's first one or two letters, the rest it must have, and
+    // what it stands for.
+    static const struct {
+        const char16_t* start;
+        const char16_t* rest;
+        char16_t value;
+    } kEntities[] = {{u"am", u"p;", u'&'}, {u"ap", u"os;", u'\''}, {u"g", u"t;", u'>'},
+                     {u"l", u"t;", u'<'},  {u"n", u"bsp;", u' '},   {u"q", u"uot;", u'"'}};
     const char16_t first = ctx.Peek();
-    switch (first) {
-        case u'a':
-            ctx.Advance();
-            if (ctx.Peek() == u'm') {
+    if (first == u'a') {
+        ctx.Advance();
+        const char16_t second = ctx.Peek();
+        for (const auto& e : kEntities)
+            if (e.start[0] == u'a' && e.start[1] == second) {
                 ctx.Advance();
-                return ExpectRemainder(ctx, u"p;") ? u'&' : 0;
+                return ExpectRemainder(ctx, e.rest) ? e.value : 0;
             }
-            if (ctx.Peek() == u'p') {
-                ctx.Advance();
-                return ExpectRemainder(ctx, u"os;") ? u'\'' : 0;
-            }
-            ctx.SetError("Other character expected (145)");
-            return 0;
-        case u'g':
-            ctx.Advance();
-            return ExpectRemainder(ctx, u"t;") ? u'>' : 0;
-        case u'l':
-            ctx.Advance();
-            return ExpectRemainder(ctx, u"t;") ? u'<' : 0;
-        case u'n':
-            ctx.Advance();
-            return ExpectRemainder(ctx, u"bsp;") ? u' ' : 0;
-        case u'q':
-            ctx.Advance();
-            return ExpectRemainder(ctx, u"uot;") ? u'"' : 0;
-        default:
-            ctx.SetError("Other character expected (146)");
-            return 0;
+        ctx.SetError("Other character expected (145)");
+        return 0;
     }
+    for (const auto& e : kEntities)
+        if (e.start[0] == first && e.start[1] == u'\0') {
+            ctx.Advance();
+            return ExpectRemainder(ctx, e.rest) ? e.value : 0;
+        }
+    ctx.SetError("Other character expected (146)");
+    return 0;
 }
 
 void WriteXmlEscapedText(xmlBBuffer& out, std::u16string_view text) {

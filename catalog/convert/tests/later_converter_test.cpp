@@ -35,22 +35,7 @@ const Layout kLayouts[] = {{19, 10, true, 'A', 1},  {20, 11, false, 'A', 1}, {22
                            {24, 12, true, 'A', 2},  {27, 13, true, 'B', 2},  {31, 15, false, 'B', 0},
                            {35, 16, false, 'C', 0}, {38, 17, false, 'D', 0}};
 
-class LaterConvertTest : public CatalogTest {
-protected:
-    void SetUp() override {
-        CatalogTest::SetUp();
-        RegisterCatalogConverters();
-    }
-    void OpenTarget(CDBConnection& c, const std::string& name) {
-        const std::string path = dir.file(name);
-        ASSERT_EQ(DB_OK, c.CreateCatalog(path, false, false));
-        ASSERT_EQ(DB_OK, c.Connect(path, DB_MODE_EXCLUSIVE));
-    }
-    int Convert(CDBConnection& c, int kind, const std::string& old) {
-        CDBConverterIDs ids;
-        return c.Core()->MaintenanceInterface()->ConvertDatabase(kind, old, "", &ids, nullptr, nullptr, false);
-    }
-};
+using LaterConvertTest = ConverterTest;
 
 TEST_F(LaterConvertTest, EveryLayoutComesIntoTheCurrentOne) {
     for (const Layout& l : kLayouts) {

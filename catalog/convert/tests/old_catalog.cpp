@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "catalog/api/db_lookup_list_interface.h"
+#include "catalog/api/db_maintenance_interface.h"
+#include "catalog/convert/db_converters.h"
 #include "catalog/connection/db_connection.h"
 #include "catalog/connection/db_table_manager.h"
 #include "catalog/tables/db_field_set_tables.h"
@@ -245,8 +247,6 @@ void OldCatalog::Write() {
     if (RowByRow("DateInfo"))
         table("DateInfo", {{{"DATEINFOID", 1}, {"DATEINFDTE", "20070315"}, {"DESC", "Trip"}},
                            {{"DATEINFOID", 2}, {"DATEINFDTE", "00000000"}, {"DESC", "None"}}});
-    // A metadata table of fewer fields than now, of those the format fills
-    // row by row: two columns before the last two (ASSET_ID, TS) are missing.
     if (RowByRow("Collection"))
         table("Collection", {{{"COL_ID", 5}, {"NAME", "Best"}, {"CLR_ROOTID", 1}, {"ATTRIBS", 0x50}, {"ICON_ID", 0}},
                              {{"COL_ID", 6}, {"NAME", "Old"}, {"CLR_ROOTID", 1}, {"PRNT_ID", 5}, {"ICON_ID", 17999}},
@@ -258,10 +258,10 @@ void OldCatalog::Write() {
         table("ManualFacePerson", {{{"FACE_ID", 1}, {"PERSON_ID", 1}}});
         table("RecognizedPerson", {{{"DESC_ID_R", 9}, {"PERSON_ID", 1}}});
     }
-    if (RowByRow("AssetExif")) {
-        // Two columns fewer than now, before the last two; the makers' note
-        // and the camera make filled.
-        const std::string path = folder_ + "/AssetExif.dbf";
+    // A metadata table of fewer fields than now, of those the format fills
+    // row by row: two columns before the last two (ASSET_ID, TS) are missing.
+    auto narrowed = [&](const std::string& name, const std::vector<OldRow>& rows) {
+        const std::string path = folder_ + "/" + name + ".dbf";
         xbase::Code4 code;
         xbase::Data4 now;
         ASSERT_EQ(0, now.open(code, path.c_str()));
@@ -273,24 +273,32 @@ void OldCatalog::Write() {
         fi.items.erase(fi.items.end() - 4, fi.items.end() - 2);
         std::vector<OldField> fields;
         for (const auto& i : fi.items) fields.push_back({i.name.c_str(), i.type, i.len});
-        MakeTable(path, fields, {{"ID_TAG", "ASSET_ID"}},
-                  {{{"ASSET_ID", 10}, {makeColumn, "nikon corporation"}, {noteColumn, "note"}},
-                   {{"ASSET_ID", 20}, {makeColumn, "Canon"}},
-                   {{"ASSET_ID", 35}, {makeColumn, "Leica"}, {noteColumn, "note"}}});
-    } else if (minor_ >= 2 && minor_ < 10) {
-        const std::string path = folder_ + (minor_ == 9 ? "/AssetExif.dbf" : "/ExifGPS.dbf");
-        xbase::Code4 code;
-        xbase::Data4 now;
-        ASSERT_EQ(0, now.open(code, path.c_str()));
-        xbase::Field4info fi = now.fieldInfo();
-        now.close();
-        ASSERT_GT(fi.items.size(), 4u);
-        fi.items.erase(fi.items.end() - 4, fi.items.end() - 2);
-        std::vector<OldField> fields;
-        for (const auto& i : fi.items) fields.push_back({i.name.c_str(), i.type, i.len});
         // The names live in fi; the table is made before it goes.
-        MakeTable(path, fields, {{"ID_TAG", "ASSET_ID"}}, {{{"ASSET_ID", 10}}});
-    }
+        MakeTable(path, fields, {{"ID_TAG", "ASSET_ID"}}, rows);
+    };
+    if (RowByRow("AssetExif"))
+        // The makers' note and the camera make filled.
+        narrowed("AssetExif", {{{"ASSET_ID", 10}, {makeColumn, "nikon corporation"}, {noteColumn, "note"}},
+                               {{"ASSET_ID", 20}, {makeColumn, "Canon"}},
+                               {{"ASSET_ID", 35}, {makeColumn, "Leica"}, {noteColumn, "note"}}});
+    else if (minor_ >= 2 && minor_ < 10)
+        narrowed(minor_ == 9 ? "AssetExif" : "ExifGPS", {{{"ASSET_ID", 10}}});
+}
+
+void ConverterTest::SetUp() {
+    CatalogTest::SetUp();
+    RegisterCatalogConverters();
+}
+
+void ConverterTest::OpenTarget(CDBConnection& c, const std::string& name) {
+    const std::string path = dir.file(name);
+    ASSERT_EQ(DB_OK, c.CreateCatalog(path, false, false));
+    ASSERT_EQ(DB_OK, c.Connect(path, DB_MODE_EXCLUSIVE));
+}
+
+int ConverterTest::Convert(CDBConnection& c, int kind, const std::string& old, CQueryResultQueue* queue) {
+    CDBConverterIDs ids;
+    return c.Core()->MaintenanceInterface()->ConvertDatabase(kind, old, "", &ids, nullptr, queue, false);
 }
 
 std::map<std::string, std::string> FolderBytes(const std::string& folder) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "catalog/engine/db_timestamp.h"
+#include "catalog/tests/catalog_fixture.h"
 
 namespace cat::test {
 
@@ -72,6 +73,15 @@ private:
     std::string folder_;
     int minor_;
     std::set<std::string> rowByRow_;
+};
+
+// A test that converts old catalogs into new, empty ones.
+class ConverterTest : public CatalogTest {
+protected:
+    void SetUp() override;
+    // A new, empty catalog opened exclusively, as a conversion needs it.
+    void OpenTarget(CDBConnection& c, const std::string& name);
+    int Convert(CDBConnection& c, int kind, const std::string& old, CQueryResultQueue* queue = nullptr);
 };
 
 // Every file of a folder with its bytes, to tell that nothing changed.
