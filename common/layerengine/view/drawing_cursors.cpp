@@ -233,6 +233,8 @@ sys::SIZE CursorWindowSize(sys::SIZE requested, sys::SIZE monitor) {
 }
 
 sys::SIZE CursorMonitorSize(const CLayerView* view) {
+    // Without a display (a cursor laid out only) nothing caps the window.
+    if (!wxTheApp) return sys::SIZE{1 << 20, 1 << 20};
     const int index = view && view->GetWx() ? wxDisplay::GetFromWindow(view->GetWx()) : 0;
     const wxRect area = wxDisplay(index >= 0 ? static_cast<unsigned>(index) : 0u).GetGeometry();
     return sys::SIZE{std::max(3, area.width), std::max(3, area.height)};
