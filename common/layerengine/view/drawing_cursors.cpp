@@ -5,6 +5,7 @@
 #include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/graphics.h>
+#include <wx/timer.h>
 #include <wx/image.h>
 #include <wx/popupwin.h>
 #include <wx/region.h>
@@ -25,10 +26,11 @@
 
 // ---- the windows ---------------------------------------------------------------------
 
-// A borderless pop-up window over the view showing the picture its cursor
-// pushed. With a compositor the window has an alpha channel and the picture
-// blends with what lies below; without one the window is cut to the
-// picture's visible pixels, which show solid.
+// A borderless top-level window over the view (no task bar entry, never
+// activated, above its parent) showing the picture its cursor pushed. With
+// a compositor the window has an alpha channel and the picture blends with
+// what lies below; without one the window is cut to the picture's visible
+// pixels, which show solid.
 class CursorWindow : public wxPopupWindow {
 public:
     explicit CursorWindow(wxWindow* parent) {
@@ -38,6 +40,8 @@ public:
         SetBackgroundStyle(m_composited ? wxBG_STYLE_TRANSPARENT : wxBG_STYLE_PAINT);
         Create(parent, wxBORDER_NONE | wxFRAME_SHAPED);
         Bind(wxEVT_PAINT, [this](wxPaintEvent&) { Paint(); });
+        m_reshape.SetOwner(this);
+        Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Reshape(); });
     }
 
     // Shows the premultiplied picture with a constant alpha over its own.
@@ -51,9 +55,12 @@ public:
         unsigned char* keep = shape.GetData();
         bool any = false;
         for (int i = 0; i < w * h; ++i) {
+            // Solid, a pixel shows from a quarter of full alpha: the pens
+            // stay whole and a soft tip keeps a round edge.
             const int shown = a[i] * alpha / 255;
-            a[i] = static_cast<unsigned char>(m_composited ? shown : (shown ? 255 : 0));
-            if (shown) {
+            const bool visible = m_composited ? shown > 0 : shown >= 64;
+            a[i] = static_cast<unsigned char>(m_composited ? shown : (visible ? 255 : 0));
+            if (visible) {
                 keep[i * 3] = keep[i * 3 + 1] = keep[i * 3 + 2] = 255;
                 any = true;
             }
@@ -65,11 +72,33 @@ public:
             a[0] = 0;
         }
         m_picture = wxBitmap(picture, 32);
-        SetShape(wxRegion(wxBitmap(shape, 24), *wxBLACK));
+        m_shape = wxRegion(wxBitmap(shape, 24), *wxBLACK);
+        if (IsShown()) SetShape(m_shape);
         Refresh(false);
     }
 
+    // The toolkit drops a shape given before the window is mapped, and the
+    // mapping happens some time after showing: the shape is given again a
+    // few times over the first moments on the screen.
+    bool Show(bool show = true) override {
+        const bool changed = wxPopupWindow::Show(show);
+        if (show) {
+            m_reshapes = 0;
+            m_reshape.Start(25);
+        }
+        return changed;
+    }
+
 private:
+    void Reshape() {
+        if (!IsShown() || ++m_reshapes >= 6) {
+            m_reshape.Stop();
+            if (!IsShown()) return;
+        }
+        if (!m_shape.IsEmpty()) SetShape(m_shape);
+        Refresh(false);
+    }
+
     void Paint() {
         wxPaintDC dc(this);
         if (!m_picture.IsOk()) return;
@@ -87,6 +116,9 @@ private:
 
     bool m_composited = false;
     wxBitmap m_picture;
+    wxRegion m_shape;
+    wxTimer m_reshape;
+    int m_reshapes = 0;
 };
 
 namespace {
@@ -551,7 +583,7 @@ CGradientCursor::CGradientCursor(CLayerView* view, bool createWindow) : m_monito
     m_image = NewImage(size.cx, size.cy);
     if (createWindow) {
         m_window = new CursorWindow(ParentOf(view));
-        m_window->SetSize(size.cx, size.cy);
+        m_window->SetSize(0, 0, size.cx, size.cy);
     }
 }
 

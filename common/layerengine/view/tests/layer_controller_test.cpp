@@ -40,7 +40,11 @@ struct Recorder : CLayerHandler, CLayerInputListener {
 // A picture at the bottom (resizes stay within it), a movable box with a
 // frame, a box that does not move, one that cannot be picked, and a small
 // masked box on top whose left half is masked at 25, its right half at 26.
-struct Fixture {
+struct FactoryFirst {
+    FactoryFirst() { CreateDIBFactory(); }
+};
+
+struct Fixture : FactoryFirst {
     CLayerView view;
     CLayerManager manager{&view};
     CImageLayerContent background{Solid32(400, 400, {10, 10, 10, 255}), CDIBPtr()};
@@ -51,7 +55,6 @@ struct Fixture {
     CLayer *bottom, *a, *b, *c, *top;
     Recorder rec;
     Fixture() {
-        CreateDIBFactory();
         manager.CreateCanvas(400, 400, 32);
         bottom = manager.AddLayer(&background, nullptr, false);
         bottom->m_selectable = 0;
