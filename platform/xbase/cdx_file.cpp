@@ -258,17 +258,27 @@ void readInfoBytes(const char* h, CdxInfo& info) {
 void readInfoBytes(const std::string& h, CdxInfo& info) { readInfoBytes(h.data(), info); }
 
 // The tag directory and each tag's header; the tags' pages stay unread.
+// An open file's length is taken after its header is read: a writer appends
+// to the change journal before it moves the journal's end, so the length
+// then covers the end the header gives.
 int readDirectory(PageSource& src, std::uint64_t fileSize, std::vector<CdxTagImage>& tags, CdxInfo& info,
                   std::string& why) {
     tags.clear();
-    if (fileSize < 1024 + kPage) { why = "file too short"; return e4index; }
+    constexpr std::uint64_t kHead = 16384;
     std::string h(kInfoBytes, '\0');
-    src.limit = fileSize;
+    src.limit = src.image ? fileSize : kHead;
     // The head of the file in one read: the header, the directory and, in a
     // small file, every tag's header.
-    src.prefetch(0, std::min<std::uint64_t>(fileSize, 16384));
+    src.prefetch(0, std::min<std::uint64_t>(src.limit, kHead));
     if (!src.readDirect(0, kInfoBytes, h.data())) { why = "cannot read the file header"; return e4index; }
     readInfoBytes(h, info);
+    if (!src.image) {
+        struct stat st;
+        if (::fstat(src.fd, &st) != 0) { why = "cannot read the file"; return e4index; }
+        fileSize = static_cast<std::uint64_t>(st.st_size);
+        src.limit = fileSize;
+    }
+    if (fileSize < 1024 + kPage) { why = "file too short"; return e4index; }
     std::uint64_t pages = fileSize;
     if (info.ours && info.journalStart) {
         if (info.journalStart % kPage != 0 || info.journalStart > info.journalEnd || info.journalEnd > fileSize) {
@@ -337,11 +347,9 @@ int cdxParse(const std::string& whole, std::vector<CdxTagImage>& tags, CdxInfo& 
 }
 
 int cdxReadDirectory(int fd, std::vector<CdxTagImage>& tags, CdxInfo& info, std::uint64_t& pagesEnd, std::string& why) {
-    struct stat st;
-    if (::fstat(fd, &st) != 0) { why = "cannot read the file"; return e4index; }
     PageSource src;
     src.fd = fd;
-    const int rc = readDirectory(src, static_cast<std::uint64_t>(st.st_size), tags, info, why);
+    const int rc = readDirectory(src, 0, tags, info, why);
     pagesEnd = src.limit;
     return rc;
 }

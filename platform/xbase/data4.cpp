@@ -96,6 +96,9 @@ int Data4::readHeader() {
     if (fields_.empty() || offset != recordLen_) return err(e4data, "record length does not match the fields");
     const long long expect = headerLen_ + static_cast<long long>(recordLen_) * recCount_;
     if (packMarked()) return 0;  // an interrupted pack: finished by the open
+    // A writer elsewhere writes a record before the count that covers it: the
+    // length taken before the header was read may fall short of that count.
+    if (st.st_size < expect && ::fstat(fd_, &st) != 0) return err(e4read, "cannot read the table");
     if (st.st_size < expect) return err(e4data, "record count does not fit the data file length");
     if (st.st_size > expect + 1) {
         // More records than the header counts: a writer elsewhere is between its

@@ -94,7 +94,9 @@ public:
     int appendBlank();
     // Writes the current record's changes. e4lock when a change of this
     // record was refused for want of a lock since it was read (the change is
-    // not in the record, so the write must not answer success).
+    // not in the record, so the write must not answer success). A write
+    // refused for a lock (r4locked) keeps the change for another write();
+    // moving, unlocking or closing then drops it unwritten.
     int write(long rec = -1);
     int changed() const { return changed_ ? 1 : 0; }
     int flush();
@@ -186,6 +188,7 @@ private:
     int markIndexDirty();
     int refreshShared(bool holdingWriters = false);
     int refreshSharedState(bool holdingWriters);
+    void readSharedHeader();  // the header and record count as the table file holds them now
     int loadTag(TagData& t);
     int loadAllTags();
     void closeIndexFile();
@@ -301,6 +304,8 @@ private:
     bool changed_ = false;
     bool appending_ = false;
     bool lockRefused_ = false;  // a change of the current record was refused under enforced locking
+    bool writeRefused_ = false; // the last write of the current record's change was refused
+    void dropChange();          // the buffer back to the record as the table holds it
     struct MemoSlot { bool loaded = false; bool changed = false; std::string bytes; };
     mutable std::vector<MemoSlot> memoSlots_;  // one per field
     std::vector<size_t> memoFields_;            // the memo fields among them

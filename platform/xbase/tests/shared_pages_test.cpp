@@ -277,6 +277,69 @@ TEST_F(SharedPagesTest, ReaderWaitsOutAWriterInTheMiddle) {
     EXPECT_EQ(0, readerCode.errorCode);
 }
 
+// A reader held up between reading the record count and reading the index
+// (here: waiting for a writer of pages) may find entries of records another
+// writer appended meanwhile, after the count it read: it follows them to
+// their records instead of taking them for the end of the table.
+TEST_F(SharedPagesTest, ReaderHeldUpFollowsRecordsAppendedMeanwhile) {
+    Code4 readerCode;
+    Data4 reader, writer;
+    ASSERT_EQ(0, reader.open(readerCode, base().c_str()));
+    ASSERT_EQ(0, reader.select("K"));
+    ASSERT_EQ(0, reader.seek(stableKey(700).c_str()));
+    ASSERT_EQ(701, reader.recNo());
+    const std::string image = readFile(cdx());
+    const std::uint64_t seq = le64At(image, 48);
+    // A new generation sends the reader's next move to reload the index;
+    // the writer opens on it and so has nothing to reload.
+    std::string gen(8, '\0');
+    putLe64At(gen, 0, le64At(image, 24) + 1);
+    patch(cdx(), 24, gen);
+    ASSERT_EQ(0, writer.open(code, base().c_str())) << code.errorText();
+    // A writer of pages at work: the reader's reload waits for it.
+    const int fd = ::open(path("shared.dbf").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kPagesByte;
+    fl.l_len = 1;
+    ASSERT_EQ(0, ::fcntl(fd, F_OFD_SETLK, &fl));
+    std::string odd(8, '\0');
+    putLe64At(odd, 0, seq + 1);
+    patch(cdx(), 48, odd);
+
+    const std::uint64_t waitsBefore = cdxReadWaits();
+    std::atomic<int> answer{-1};
+    std::atomic<long> rec{0};
+    std::string key;
+    std::thread t([&] {
+        answer = reader.skip(1);
+        rec = reader.recNo();
+        key = Field4(reader, "K").str();
+    });
+    while (cdxReadWaits() == waitsBefore && answer.load() == -1) std::this_thread::yield();
+    // Meanwhile a record goes in right after the reader's (its key through
+    // the change journal, which the reload reads).
+    ASSERT_EQ(0, writer.appendStart());
+    writer.blank();
+    Field4(writer, "K").assign("K070001");
+    ASSERT_EQ(0, writer.append()) << code.errorText();
+    ASSERT_EQ(kStable + 1, writer.recNo());
+    std::string even(8, '\0');
+    putLe64At(even, 0, seq + 2);
+    patch(cdx(), 48, even);
+    fl.l_type = F_UNLCK;
+    ASSERT_EQ(0, ::fcntl(fd, F_OFD_SETLK, &fl));
+    t.join();
+    ::close(fd);
+    EXPECT_EQ(0, answer.load()) << readerCode.errorText();
+    EXPECT_EQ(kStable + 1, rec.load());
+    EXPECT_EQ("K070001", key);
+    ASSERT_EQ(0, reader.skip(1));
+    EXPECT_EQ(702, reader.recNo());
+}
+
 // A writer that died between its first page write and the header leaves the
 // sequence odd and the file marked: readers answer from the records, and the
 // next writer repairs the file.
