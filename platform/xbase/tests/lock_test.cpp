@@ -518,7 +518,7 @@ TEST_F(LockTest, ConcurrentThreadsAndProcessLoseNothing) {
         Code4 c;
         c.lockAttempts = WAIT4EVER;
         Data4 d;
-        if (int rc = d.open(c, path("t").c_str()); rc != 0) return fail("open", rc);
+        if (int rc = d.open(c, path("t").c_str()); rc != 0) return fail("open " + c.errorText(), rc);
         Field4 hits(d, "HITS");
         for (int i = 0; i < kAppends + kEdits; ++i) {
             if (i % 2 == 0) {
