@@ -123,12 +123,12 @@ int CDBAssetTable::ReadAssetFields(CDBAssetRec& rec, std::uint64_t mask) {
 }
 
 void CDBAssetTable::ReadAssetSummary(CDBAssetRec& rec) {
-    rec.ASSET_ID = GetIDField("ASSET_ID");
-    rec.FOLDER_ID = GetIDField("FOLDER_ID");
-    rec.FILE_TP_ID = GetIDField("FILE_TP_ID");
-    rec.NAME = GetFieldText("NAME");
-    rec.SORT_ORDER = GetIntField("SORT_ORDER");
-    rec.TS = GetTimeStampField("TS");
+    rec.ASSET_ID = GetIDField(fAssetId_);
+    rec.FOLDER_ID = GetIDField(fFolderId_);
+    rec.FILE_TP_ID = GetIDField(fFileTypeId_);
+    rec.NAME = GetFieldText(fName_);
+    rec.SORT_ORDER = GetIntField(fSortOrder_);
+    rec.TS = GetTimeStampField(fTs_);
 }
 
 int CDBAssetTable::GetAssetInfo(std::int64_t id, std::uint64_t mask, CDBAssetRec& rec) {
@@ -249,7 +249,7 @@ int CDBAssetTable::GetAssetListByFolder(std::int64_t folderId, bool includeFolde
     int kit = SeekID(folderId);
     for (; kit == 0; kit = SeekNextID(folderId)) {
         if (data_->deleted()) continue;
-        if (!includeFolderEntries && GetIDField("FILE_TP_ID") == 1) continue;
+        if (!includeFolderEntries && GetIDField(fFileTypeId_) == 1) continue;
         auto rec = std::make_unique<CDBAssetRec>();
         ReadAssetSummary(*rec);
         const std::int64_t id = rec->ASSET_ID;
