@@ -538,6 +538,50 @@ struct CdxPages::Impl {
         return &l;
     }
 
+    // The leaf each tag last answered from (by the tag's header), while it is
+    // in the cache: a walk's next step lies there or in its neighbour, found
+    // without coming down from the root again.
+    std::unordered_map<std::uint32_t, std::uint32_t> lastLeaf;
+
+    // The answer from the last leaf or its neighbour on the side the search
+    // goes to, when one of the two is sure to hold it: true with `found` set
+    // (0 entry in out, 1 none); false when the search must start at the root.
+    bool nearLast(std::uint32_t hdr, bool before, const IndexEntry& target, IndexEntry& out, int& found) {
+        auto hint = lastLeaf.find(hdr);
+        if (hint == lastLeaf.end()) return false;
+        const Leaf* l = leaves.find(hint->second);
+        if (!l || l->size() == 0) return false;
+        const size_t i = l->lowerBound(target);
+        if (!before) {
+            // Something before the target here (or nothing left of here), and
+            // the answer here or first in the next leaf.
+            if (i == 0 && l->left != kNone) return false;
+            if (i < l->size()) { l->entry(i, out); found = 0; return true; }
+            if (l->right == kNone) { found = 1; return true; }
+            const Leaf* r = leaves.find(l->right);
+            if (!r) return false;
+            const size_t j = r->lowerBound(target);
+            if (j == r->size()) return false;
+            hint->second = l->right;
+            r->entry(j, out);
+            found = 0;
+            return true;
+        }
+        // Something at or after the target here (or nothing right of here),
+        // and the answer here or last in the previous leaf.
+        if (i == l->size() && l->right != kNone) return false;
+        if (i > 0) { l->entry(i - 1, out); found = 0; return true; }
+        if (l->left == kNone) { found = 1; return true; }
+        const Leaf* p = leaves.find(l->left);
+        if (!p) return false;
+        const size_t j = p->lowerBound(target);
+        if (j == 0) return false;
+        hint->second = l->left;
+        p->entry(j - 1, out);
+        found = 0;
+        return true;
+    }
+
     // The leaf where the first entry at or after `target` lies (or the last leaf).
     bool findLeaf(const Head& h, const IndexEntry& target, std::uint32_t& at, std::string& why) {
         at = h.root;
@@ -579,16 +623,20 @@ void CdxPages::reset(int fd, std::uint64_t pagesEnd, MappedFile* mapping) {
     impl_->pages.clear();
     impl_->heads.clear();
     impl_->leaves.clear();
+    impl_->lastLeaf.clear();
 }
 
 int CdxPages::atOrAfter(std::uint32_t headerAt, const IndexEntry& target, IndexEntry& out, std::string& why) {
     Impl::Head h;
     std::uint32_t at = 0;
+    int found = 1;
+    if (impl_->nearLast(headerAt, false, target, out, found)) return found;
     if (!impl_->head(headerAt, h, why) || !impl_->findLeaf(h, target, at, why)) return e4index;
     const size_t maxHops = static_cast<size_t>(impl_->limit / kPage + 1);
     for (size_t hop = 0; hop <= maxHops; ++hop) {
         const Impl::Leaf* l = impl_->leaf(at, h, why);
         if (!l) return e4index;
+        impl_->lastLeaf[headerAt] = at;
         const size_t i = l->lowerBound(target);
         if (i < l->size()) { l->entry(i, out); return 0; }
         if (l->right == kNone) return 1;
@@ -601,11 +649,14 @@ int CdxPages::atOrAfter(std::uint32_t headerAt, const IndexEntry& target, IndexE
 int CdxPages::before(std::uint32_t headerAt, const IndexEntry& target, IndexEntry& out, std::string& why) {
     Impl::Head h;
     std::uint32_t at = 0;
+    int found = 1;
+    if (impl_->nearLast(headerAt, true, target, out, found)) return found;
     if (!impl_->head(headerAt, h, why) || !impl_->findLeaf(h, target, at, why)) return e4index;
     const size_t maxHops = static_cast<size_t>(impl_->limit / kPage + 1);
     for (size_t hop = 0; hop <= maxHops; ++hop) {
         const Impl::Leaf* l = impl_->leaf(at, h, why);
         if (!l) return e4index;
+        impl_->lastLeaf[headerAt] = at;
         const size_t i = l->lowerBound(target);
         if (i > 0) { l->entry(i - 1, out); return 0; }
         if (l->left == kNone) return 1;
