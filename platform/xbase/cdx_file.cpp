@@ -538,10 +538,22 @@ struct CdxPages::Impl {
         return &l;
     }
 
-    // The leaf each tag last answered from (by the tag's header), while it is
-    // in the cache: a walk's next step lies there or in its neighbour, found
+    // The leaf each tag last answered from and the answer's place in it (by
+    // the tag's header), while the leaf is in the cache: a walk's next step
+    // lies right beside it, or first or last in the neighbouring leaf, found
     // without coming down from the root again.
-    std::unordered_map<std::uint32_t, std::uint32_t> lastLeaf;
+    struct Last { std::uint32_t at = 0; size_t index = 0; };
+    std::unordered_map<std::uint32_t, Last> lastLeaf;
+
+    // Where target falls in the leaf: a step from the last answer (the entry
+    // after it, or the answer itself as the bound of a step back) without a search.
+    static size_t placeOf(const Leaf& l, const Last& last, bool before, const IndexEntry& target) {
+        const size_t k = last.index;
+        if (k < l.size() && l.recs[k] + (before ? 0u : 1u) == target.rec && l.recs[k] != 0xFFFFFFFFu &&
+            compareKey(l.keys.data() + k * l.klen, l.klen, target.key) == 0)
+            return before ? k : k + 1;
+        return l.lowerBound(target);
+    }
 
     // The answer from the last leaf or its neighbour on the side the search
     // goes to, when one of the two is sure to hold it: true with `found` set
@@ -549,37 +561,43 @@ struct CdxPages::Impl {
     bool nearLast(std::uint32_t hdr, bool before, const IndexEntry& target, IndexEntry& out, int& found) {
         auto hint = lastLeaf.find(hdr);
         if (hint == lastLeaf.end()) return false;
-        const Leaf* l = leaves.find(hint->second);
+        Last& last = hint->second;
+        const Leaf* l = leaves.find(last.at);
         if (!l || l->size() == 0) return false;
-        const size_t i = l->lowerBound(target);
+        const size_t i = placeOf(*l, last, before, target);
         if (!before) {
             // Something before the target here (or nothing left of here), and
             // the answer here or first in the next leaf.
             if (i == 0 && l->left != kNone) return false;
-            if (i < l->size()) { l->entry(i, out); found = 0; return true; }
+            if (i < l->size()) { answer(*l, last, i, out, found); return true; }
             if (l->right == kNone) { found = 1; return true; }
-            const Leaf* r = leaves.find(l->right);
+            const std::uint32_t next = l->right;
+            const Leaf* r = leaves.find(next);
             if (!r) return false;
             const size_t j = r->lowerBound(target);
             if (j == r->size()) return false;
-            hint->second = l->right;
-            r->entry(j, out);
-            found = 0;
+            last.at = next;
+            answer(*r, last, j, out, found);
             return true;
         }
         // Something at or after the target here (or nothing right of here),
         // and the answer here or last in the previous leaf.
         if (i == l->size() && l->right != kNone) return false;
-        if (i > 0) { l->entry(i - 1, out); found = 0; return true; }
+        if (i > 0) { answer(*l, last, i - 1, out, found); return true; }
         if (l->left == kNone) { found = 1; return true; }
-        const Leaf* p = leaves.find(l->left);
+        const std::uint32_t prev = l->left;
+        const Leaf* p = leaves.find(prev);
         if (!p) return false;
         const size_t j = p->lowerBound(target);
         if (j == 0) return false;
-        hint->second = l->left;
-        p->entry(j - 1, out);
-        found = 0;
+        last.at = prev;
+        answer(*p, last, j - 1, out, found);
         return true;
+    }
+    static void answer(const Leaf& l, Last& last, size_t i, IndexEntry& out, int& found) {
+        l.entry(i, out);
+        last.index = i;
+        found = 0;
     }
 
     // The leaf where the first entry at or after `target` lies (or the last leaf).
@@ -636,8 +654,8 @@ int CdxPages::atOrAfter(std::uint32_t headerAt, const IndexEntry& target, IndexE
     for (size_t hop = 0; hop <= maxHops; ++hop) {
         const Impl::Leaf* l = impl_->leaf(at, h, why);
         if (!l) return e4index;
-        impl_->lastLeaf[headerAt] = at;
         const size_t i = l->lowerBound(target);
+        impl_->lastLeaf[headerAt] = {at, i};
         if (i < l->size()) { l->entry(i, out); return 0; }
         if (l->right == kNone) return 1;
         at = l->right;
@@ -656,8 +674,8 @@ int CdxPages::before(std::uint32_t headerAt, const IndexEntry& target, IndexEntr
     for (size_t hop = 0; hop <= maxHops; ++hop) {
         const Impl::Leaf* l = impl_->leaf(at, h, why);
         if (!l) return e4index;
-        impl_->lastLeaf[headerAt] = at;
         const size_t i = l->lowerBound(target);
+        impl_->lastLeaf[headerAt] = {at, i > 0 ? i - 1 : 0};
         if (i > 0) { l->entry(i - 1, out); return 0; }
         if (l->left == kNone) return 1;
         at = l->left;
