@@ -112,7 +112,41 @@ protected:
         ASSERT_EQ(1u, images.size());
         root = le32At(image, images[0].headerAt);
     }
+    // Stands in for a writer of pages in another process at work: it holds
+    // the pages byte with the page-write sequence odd (seq + 1) until
+    // pagesWriterDone() makes it even (seq + 2) and lets go.
+    void pagesWriterStarts(std::uint64_t seq) {
+        writerFd_ = ::open(path("shared.dbf").c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(writerFd_, 0);
+        ASSERT_TRUE(pagesByte(F_WRLCK));
+        setPageSeq(seq + 1);
+    }
+    void pagesWriterDone(std::uint64_t seq) {
+        setPageSeq(seq + 2);
+        ASSERT_TRUE(pagesByte(F_UNLCK));
+        ::close(writerFd_);
+        writerFd_ = -1;
+    }
+    void TearDown() override {
+        if (writerFd_ >= 0) ::close(writerFd_);
+    }
     Tag4info tags = keyTags();
+
+private:
+    bool pagesByte(short type) {
+        struct flock fl {};
+        fl.l_type = type;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = kPagesByte;
+        fl.l_len = 1;
+        return ::fcntl(writerFd_, F_OFD_SETLK, &fl) == 0;
+    }
+    void setPageSeq(std::uint64_t v) {
+        std::string b(8, '\0');
+        putLe64At(b, 0, v);
+        patch(cdx(), 48, b);
+    }
+    int writerFd_ = -1;
 };
 
 // With the table shared and locked, a flush of a few changes writes a few
@@ -240,17 +274,7 @@ TEST_F(SharedPagesTest, ReaderWaitsOutAWriterInTheMiddle) {
     ASSERT_EQ(0u, seq & 1);
 
     // The "writer": holds the pages byte, makes the sequence odd, tears the root.
-    const int fd = ::open(path("shared.dbf").c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = kPagesByte;
-    fl.l_len = 1;
-    ASSERT_EQ(0, ::fcntl(fd, F_OFD_SETLK, &fl));
-    std::string odd(8, '\0');
-    putLe64At(odd, 0, seq + 1);
-    patch(cdx(), 48, odd);
+    ASSERT_NO_FATAL_FAILURE(pagesWriterStarts(seq));
     patch(cdx(), root, std::string(512, '\xFF'));
 
     const std::uint64_t waitsBefore = cdxReadWaits();
@@ -264,13 +288,8 @@ TEST_F(SharedPagesTest, ReaderWaitsOutAWriterInTheMiddle) {
     // Once the reader has given up on its tries it waits for the lock.
     while (cdxReadWaits() == waitsBefore && answer.load() == -1) std::this_thread::yield();
     patch(cdx(), root, goodRoot);
-    std::string even(8, '\0');
-    putLe64At(even, 0, seq + 2);
-    patch(cdx(), 48, even);
-    fl.l_type = F_UNLCK;
-    ASSERT_EQ(0, ::fcntl(fd, F_OFD_SETLK, &fl));
+    pagesWriterDone(seq);
     t.join();
-    ::close(fd);
     EXPECT_EQ(0, answer.load()) << readerCode.errorText();
     EXPECT_EQ(322, rec.load());
     EXPECT_GT(cdxReadRetries(), retriesBefore);
@@ -297,17 +316,7 @@ TEST_F(SharedPagesTest, ReaderHeldUpFollowsRecordsAppendedMeanwhile) {
     patch(cdx(), 24, gen);
     ASSERT_EQ(0, writer.open(code, base().c_str())) << code.errorText();
     // A writer of pages at work: the reader's reload waits for it.
-    const int fd = ::open(path("shared.dbf").c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = kPagesByte;
-    fl.l_len = 1;
-    ASSERT_EQ(0, ::fcntl(fd, F_OFD_SETLK, &fl));
-    std::string odd(8, '\0');
-    putLe64At(odd, 0, seq + 1);
-    patch(cdx(), 48, odd);
+    ASSERT_NO_FATAL_FAILURE(pagesWriterStarts(seq));
 
     const std::uint64_t waitsBefore = cdxReadWaits();
     std::atomic<int> answer{-1};
@@ -326,13 +335,8 @@ TEST_F(SharedPagesTest, ReaderHeldUpFollowsRecordsAppendedMeanwhile) {
     Field4(writer, "K").assign("K070001");
     ASSERT_EQ(0, writer.append()) << code.errorText();
     ASSERT_EQ(kStable + 1, writer.recNo());
-    std::string even(8, '\0');
-    putLe64At(even, 0, seq + 2);
-    patch(cdx(), 48, even);
-    fl.l_type = F_UNLCK;
-    ASSERT_EQ(0, ::fcntl(fd, F_OFD_SETLK, &fl));
+    pagesWriterDone(seq);
     t.join();
-    ::close(fd);
     EXPECT_EQ(0, answer.load()) << readerCode.errorText();
     EXPECT_EQ(kStable + 1, rec.load());
     EXPECT_EQ("K070001", key);
