@@ -458,7 +458,9 @@ struct CdxPages::Impl {
     struct Head { size_t keyLen = 0; char pad = ' '; std::uint32_t root = 0; };
     std::unordered_map<std::uint32_t, Head> heads;
 
+    std::uint64_t fetches = 0;  // reads from the file since the cache was made
     bool fetch(std::uint64_t at, char* out, size_t n) {
+        ++fetches;
         if (map->copy(out, at, n) || (map->cover(fd, at + n) && map->copy(out, at, n))) return true;
         size_t got = 0;
         while (got < n) {
@@ -643,6 +645,8 @@ void CdxPages::reset(int fd, std::uint64_t pagesEnd, MappedFile* mapping) {
     impl_->leaves.clear();
     impl_->lastLeaf.clear();
 }
+
+std::uint64_t CdxPages::fetches() const { return impl_->fetches; }
 
 int CdxPages::atOrAfter(std::uint32_t headerAt, const IndexEntry& target, IndexEntry& out, std::string& why) {
     Impl::Head h;

@@ -219,9 +219,12 @@ private:
     // cached pages go and the read is made again; after a few tries it waits
     // for the writer under a read lock. Answers the read's answer, or
     // kRebuiltInMemory when a writer stopped halfway and the tags were built
-    // from the records instead (the caller answers from memory).
+    // from the records instead (the caller answers from memory). A read
+    // through the page cache (`cached`) that took no page from the file needs
+    // no check after it: what the cache holds was checked when it was read,
+    // and the sequence has not moved since.
     static constexpr int kRebuiltInMemory = 1000;
-    int readPagesConsistently(const std::function<int(std::string& why)>& read, std::string& why) const;
+    int readPagesConsistently(const std::function<int(std::string& why)>& read, std::string& why, bool cached = false) const;
     bool syncPages() const;  // reads the sequence and drops stale pages; false while it is odd
     bool pagesNeedCheck() const;
     int pageStep(long n);
@@ -335,6 +338,7 @@ private:
     mutable std::uint64_t pageSeq_ = 0;    // page-write sequence the cached pages belong to
     mutable bool pageSeqKnown_ = false;
     mutable bool pageCacheStale_ = false;  // a read met a change: the cached pages may be torn
+    IndexEntry stepFrom_, stepTo_;  // a step's bound and answer, their room kept from step to step
     std::string lastSeekKey_;
     bool lastSeekPartial_ = false;
 
