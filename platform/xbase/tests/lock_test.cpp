@@ -503,6 +503,54 @@ TEST_F(LockTest, AnotherProcessSeesAppendsAndIndexChanges) {
     EXPECT_EQ(8, Field4(d, "ID").getLong());
 }
 
+// A writer elsewhere writes its records before the count that covers them
+// (and a pack shortens the file before it writes the smaller count), holding
+// the writers' byte throughout: an open that finds the length and the count
+// apart while that byte is held must not take it for damage. With nobody
+// holding it, a length that does not fit the count is damage.
+TEST_F(LockTest, LengthAndCountApartAreDamageOnlyWithNoWriterAtWork) {
+    const std::string dbf = path("t.dbf");
+    const std::string good = test::readFile(dbf);
+    const size_t headerLen = static_cast<unsigned char>(good[8]) | (static_cast<unsigned char>(good[9]) << 8);
+    const size_t recordLen = static_cast<unsigned char>(good[10]) | (static_cast<unsigned char>(good[11]) << 8);
+    ASSERT_EQ(headerLen + 5 * recordLen + 1, good.size());
+    struct Case {
+        const char* what;
+        long records;  // records the file holds; its header counts 5
+        bool writerAtWork;
+        int want;
+    };
+    const Case cases[] = {
+        {"records past the count, writer at work", 7, true, 0},
+        {"records past the count, nobody at work", 7, false, e4data},
+        {"count past the records, writer at work", 3, true, 0},
+        {"count past the records, nobody at work", 3, false, e4data},
+        {"length and count agree, nobody at work", 5, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = good.substr(0, headerLen + std::min<size_t>(5, static_cast<size_t>(c.records)) * recordLen);
+        for (long r = 5; r < c.records; ++r) bytes += good.substr(headerLen, recordLen);
+        test::writeFile(dbf, bytes);
+        const int fd = ::open(dbf.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = static_cast<off_t>(detail::kIndexByte);
+        fl.l_len = 1;
+        if (c.writerAtWork) {
+            ASSERT_EQ(0, ::fcntl(fd, F_OFD_SETLK, &fl));
+        }
+        Code4 other;
+        Data4 d;
+        EXPECT_EQ(c.want, d.open(other, path("t").c_str())) << other.errorText();
+        d.close();
+        ::close(fd);
+    }
+    test::writeFile(dbf, good);
+}
+
 // 8 threads on their own contexts and a second process append and edit one
 // table: every id unique, the count right, no increment lost.
 TEST_F(LockTest, ConcurrentThreadsAndProcessLoseNothing) {
