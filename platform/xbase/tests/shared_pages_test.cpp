@@ -112,6 +112,15 @@ protected:
         ASSERT_EQ(1u, images.size());
         root = le32At(image, images[0].headerAt);
     }
+    // A reader on the table with tag K selected, and on stable key `at`
+    // (its pages read) unless that is negative.
+    void openReader(Data4& reader, Code4& c, int at = -1) {
+        ASSERT_EQ(0, reader.open(c, base().c_str())) << c.errorText();
+        ASSERT_EQ(0, reader.select("K"));
+        if (at >= 0) {
+            ASSERT_EQ(0, reader.seek(stableKey(at).c_str()));
+        }
+    }
     // Stands in for a writer of pages in another process at work: it holds
     // the pages byte with the page-write sequence odd (seq + 1) until
     // pagesWriterDone() makes it even (seq + 2) and lets go.
@@ -155,9 +164,7 @@ private:
 TEST_F(SharedPagesTest, TableLockedFlushWritesFewPagesInPlace) {
     Code4 readerCode;
     Data4 reader, writer;
-    ASSERT_EQ(0, reader.open(readerCode, base().c_str()));
-    ASSERT_EQ(0, reader.select("K"));
-    ASSERT_EQ(0, reader.seek(stableKey(700).c_str()));
+    ASSERT_NO_FATAL_FAILURE(openReader(reader, readerCode, 700));
     ASSERT_EQ(0, writer.open(code, base().c_str()));
     const ino_t inode = inodeOf(cdx());
     const size_t pages = readFile(cdx()).size() / 512;
@@ -211,9 +218,7 @@ TEST_F(SharedPagesTest, TableLockedFlushWritesFewPagesInPlace) {
 TEST_F(SharedPagesTest, TableLockedFlushFoldsTheJournalInPlace) {
     Code4 readerCode, lockerCode;
     Data4 reader, plain, locker;
-    ASSERT_EQ(0, reader.open(readerCode, base().c_str()));
-    ASSERT_EQ(0, reader.select("K"));
-    ASSERT_EQ(0, reader.seek(stableKey(5).c_str()));
+    ASSERT_NO_FATAL_FAILURE(openReader(reader, readerCode, 5));
     ASSERT_EQ(0, plain.open(code, base().c_str()));
     ASSERT_EQ(0, locker.open(lockerCode, base().c_str()));
     const ino_t inode = inodeOf(cdx());
@@ -264,8 +269,7 @@ TEST_F(SharedPagesTest, TableLockedFlushFoldsTheJournalInPlace) {
 TEST_F(SharedPagesTest, ReaderWaitsOutAWriterInTheMiddle) {
     Code4 readerCode;
     Data4 reader;
-    ASSERT_EQ(0, reader.open(readerCode, base().c_str()));
-    ASSERT_EQ(0, reader.select("K"));  // no page read yet
+    ASSERT_NO_FATAL_FAILURE(openReader(reader, readerCode));  // no page read yet
     std::uint32_t root = 0;
     rootOf(root);
     const std::string image = readFile(cdx());
@@ -303,9 +307,7 @@ TEST_F(SharedPagesTest, ReaderWaitsOutAWriterInTheMiddle) {
 TEST_F(SharedPagesTest, ReaderHeldUpFollowsRecordsAppendedMeanwhile) {
     Code4 readerCode;
     Data4 reader, writer;
-    ASSERT_EQ(0, reader.open(readerCode, base().c_str()));
-    ASSERT_EQ(0, reader.select("K"));
-    ASSERT_EQ(0, reader.seek(stableKey(700).c_str()));
+    ASSERT_NO_FATAL_FAILURE(openReader(reader, readerCode, 700));
     ASSERT_EQ(701, reader.recNo());
     const std::string image = readFile(cdx());
     const std::uint64_t seq = le64At(image, 48);
@@ -350,8 +352,7 @@ TEST_F(SharedPagesTest, ReaderHeldUpFollowsRecordsAppendedMeanwhile) {
 TEST_F(SharedPagesTest, WriterThatStoppedHalfwayIsAnsweredFromTheRecords) {
     Code4 readerCode;
     Data4 reader, writer;
-    ASSERT_EQ(0, reader.open(readerCode, base().c_str()));
-    ASSERT_EQ(0, reader.select("K"));
+    ASSERT_NO_FATAL_FAILURE(openReader(reader, readerCode));
     ASSERT_EQ(0, writer.open(code, base().c_str()));  // open before the writer died
     std::uint32_t root = 0;
     rootOf(root);
