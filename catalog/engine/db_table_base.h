@@ -100,6 +100,26 @@ public:
     // without surrounding white space when not found; invalid when none.
     const std::vector<std::string>& TagNames() const { return tagNames_; }
     xbase::Tag4 GetTag(const std::string& name);
+    // A field looked up by name once and kept until the table's fields are
+    // bound again (an open, a reopen or a close): rows read in a loop go
+    // straight to their fields.
+    struct FieldRef {
+        explicit FieldRef(const char* n) : name(n) {}
+        const char* name;
+        xbase::Field4* field = nullptr;
+        std::uint64_t bound = 0;
+    };
+    xbase::Field4* GetField(FieldRef& ref) {
+        if (ref.bound != bindCount_) {
+            ref.field = GetField(ref.name);
+            ref.bound = bindCount_;
+        }
+        return ref.field;
+    }
+    std::int64_t GetIDField(FieldRef& ref) { return IDOf(GetField(ref)); }
+    int GetIntField(FieldRef& ref) { return IntOf(GetField(ref)); }
+    std::string GetFieldText(FieldRef& ref) { return TextOf(GetField(ref)); }
+    CDBTimestamp GetTimeStampField(FieldRef& ref) { return TimeStampOf(GetField(ref)); }
     std::int64_t GetIDField(const char* name);
     void SetIDField(const char* name, std::int64_t value);
     int GetIntField(const char* name);
@@ -243,7 +263,8 @@ public:
     // The number a key of a tag on a numeric field stands for.
     static double NumberOfKey(const std::string& key);
     // Whether the table counts the ids of new rows itself (a temporary copy
-    // made to keep ids does not).
+    // made to keep ids does not, nor a table whose counting is switched off
+    // until it is opened again: its adds write the ids the records carry).
     bool CountsIDs();
     // The id of a source row in a merge id map, 0 when it has none.
     static std::int64_t MapMergedID(const std::map<std::int64_t, std::int64_t>& map, std::int64_t id);
@@ -328,6 +349,11 @@ public:
 
 protected:
     int BindFields();
+    // What the getters by name and by FieldRef answer for a field (0 or empty without one).
+    static std::int64_t IDOf(const xbase::Field4* f);
+    static int IntOf(const xbase::Field4* f);
+    static std::string TextOf(const xbase::Field4* f);
+    static CDBTimestamp TimeStampOf(const xbase::Field4* f);
     // The tag walk under the two above, after a seek that brought the table
     // up to date with other writers (kit is its answer).
     int walkSelectedTag(int kit, const std::string& prefix,
@@ -341,7 +367,9 @@ protected:
     std::map<std::string, std::unique_ptr<xbase::Field4>, std::less<>> fields_;
     std::map<std::string, std::unique_ptr<xbase::Field4memo>, std::less<>> memos_;
     std::vector<std::string> tagNames_;
+    std::uint64_t bindCount_ = 1;  // grows whenever the fields above are made anew or dropped
     bool optimized_ = false;
+    bool explicitIds_ = false;  // DisableAutoIncrement: ids come from the records
 };
 
 }  // namespace cat

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace cat {
 namespace {
@@ -33,6 +34,7 @@ void civilFromDays(std::int64_t z, int& y, int& m, int& d) {
 }
 
 const std::int64_t kDays1601 = daysFromCivil(1601, 1, 1);
+const std::int64_t kDays10000 = daysFromCivil(10000, 1, 1);  // the first day past year 9999
 
 }  // namespace
 
@@ -40,6 +42,22 @@ CDBTimestamp TimestampNow() {
     using namespace std::chrono;
     const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
     return static_cast<CDBTimestamp>((ms - kDays1601 * kMsPerDay) * kTicksPerMs);
+}
+
+CDBTimestamp LocalTimestampNow() {
+    const CDBTimestamp utc = TimestampNow();
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    DateParts p;
+    p.year = local.tm_year + 1900;
+    p.month = local.tm_mon + 1;
+    p.day = local.tm_mday;
+    p.hour = local.tm_hour;
+    p.minute = local.tm_min;
+    p.second = local.tm_sec;
+    p.msec = static_cast<int>((utc / 10000) % 1000);
+    return JoinTimestamp(p);
 }
 
 DateParts SplitTimestamp(CDBTimestamp t) {
@@ -71,9 +89,7 @@ CDBTimestamp TimestampFromJulian(std::int32_t jd, std::int32_t ms) {
     if (ms < 0 || ms == 0x20202020 || ms >= kMsPerDay) ms = 0;
     if (jd < kJulian1601) return 0;  // before the FILETIME epoch: no time
     const std::int64_t days = jd - kJulian1601;
-    int y, m, d;
-    civilFromDays(kDays1601 + days, y, m, d);
-    if (y > 9999) return 0;
+    if (kDays1601 + days >= kDays10000) return 0;  // past year 9999
     return static_cast<CDBTimestamp>((days * kMsPerDay + ms) * kTicksPerMs);
 }
 
