@@ -606,6 +606,12 @@ void CGradientCursor::Show(bool show) {
 }
 
 void CGradientCursor::SetPoints(POINT a, POINT b, POINT c, POINT d, int highlighted) {
+    // The view hands the points on every pointer move: a picture that would
+    // come out the same is neither drawn nor pushed again.
+    const POINT given[4] = {a, b, c, d};
+    if (!m_grips.empty() && highlighted == m_highlighted && m_radial == m_drawnRadial &&
+        std::equal(given, given + 4, m_points, [](POINT p, POINT q) { return p.x == q.x && p.y == q.y; }))
+        return;
     m_points[0] = a, m_points[1] = b, m_points[2] = c, m_points[3] = d;
     m_highlighted = highlighted;
     DrawCursor();
@@ -630,6 +636,7 @@ void CGradientCursor::Resize(sys::SIZE size) {
     const sys::SIZE s = CursorWindowSize(size, m_monitor);
     if (m_image && int(m_image->GetPixelSize().width) == s.cx && int(m_image->GetPixelSize().height) == s.cy) return;
     m_image = NewImage(s.cx, s.cy);
+    m_grips.clear();  // nothing drawn on the new picture yet
     if (m_window) m_window->SetSize(s.cx, s.cy);
 }
 
@@ -643,6 +650,7 @@ void CGradientCursor::Cover(const RECT& screen) {
 
 void CGradientCursor::DrawCursor() {
     m_grips.clear();
+    m_drawnRadial = m_radial;
     if (!m_image) return;
     auto canvas = Canvas::Create(m_image);
     if (!canvas) return;

@@ -226,6 +226,7 @@ private:
     sys::SIZE m_monitor{0, 0};
     POINT m_points[4]{};
     int m_highlighted = 0;
+    int m_drawnRadial = 0;
     gfx::BitmapPtr m_image;
     std::vector<int> m_grips;
 };
