@@ -312,6 +312,8 @@ std::unique_ptr<CDBConverterBase> MakeCatalogConverter(const CDBConverterRequest
         }
     };
     // The local roots of an old catalog are listed alike from 8.0 on.
+    if (r.ForListing && (k == 3 || k == 4))
+        return std::make_unique<CDB6XConverter>(r.Core, r.Source, r.IDs, r.Messages, r.Queue);
     if (r.ForListing) return k >= 5 && k <= 39 && k != 29 && k != 33 ? std::make_unique<CDB80Converter>(r.Core, r.Source, r.IDs, r.Messages, r.Queue) : nullptr;
     return make();
 }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -348,6 +349,50 @@ class CDBVrel2019Converter : public CDBVrel2018Converter {
 public:
     CDBVrel2019Converter(CDBInterfaceContext* core, const std::string& oldFolder, CDBConverterIDs* ids,
                          std::vector<std::string>* messages, CQueryResultQueue* queue);
+};
+
+// The converter of the 6.x generation (Config MAJOR_VER 0): folder and
+// category trees kept as nested sets, every table read row by row. Folder
+// roots on removable media are left out with their folders and assets.
+class CDB6XConverter : public CDB70Converter {
+public:
+    CDB6XConverter(CDBInterfaceContext* core, const std::string& oldFolder, CDBConverterIDs* ids,
+                   std::vector<std::string>* messages, CQueryResultQueue* queue);
+    // The check and the progress total; the conversion itself needs the
+    // item passes, which this engine does not have yet (1042).
+    int Convert() override;
+    // MAJOR_VER 0 is this generation; 1024 when Config.dbf does not open.
+    int CheckVersion() override;
+    // The progress total over the old tables; 1024 for one that does not
+    // open (the thumbnails excepted).
+    int CountRecords() override;
+    // The "Local" roots of the old catalog.
+    int GetFolderRootList(CDBFolderRootList& roots) override;
+
+    // The tree passes, in the order a conversion runs them.
+    int ConvertFolderRoots6X();
+    int ConvertFolders6X();
+    int ConvertCategoryRoots6X();
+    int ConvertCategories6X();
+    int ConvertCategoryLinks6X();
+
+    const std::set<std::int64_t>& SkippedRoots() const { return skippedRoots_; }
+    const std::set<std::int64_t>& SkippedFolders() const { return skippedFolders_; }
+    std::set<std::int64_t>& SkippedAssets() { return skippedAssets_; }
+    std::int64_t ThumbnailRecords() const { return thumbRecords_; }
+
+private:
+    // Each live node's nearest enclosing live node of the same root (0 for
+    // none); nodes are (root id, own id, left, right).
+    struct NestedNode {
+        std::int64_t root, id, left, right;
+    };
+    static std::map<std::int64_t, std::int64_t> NearestParents(std::vector<NestedNode> nodes);
+    int OpenOld(const char* file, std::unique_ptr<xbase::Data4>& table);
+
+    std::set<std::int64_t> skippedRoots_, skippedFolders_, skippedAssets_;
+    std::int64_t thumbRecords_ = 0;
+    std::int64_t leftOutCategoryRoot_ = 0;
 };
 
 // The develop-parameter document of an asset's develop settings: integer and

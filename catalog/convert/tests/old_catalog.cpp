@@ -28,7 +28,8 @@ void Assign(xbase::Data4& d, const std::string& name, const OldValue& v) {
     xbase::Field4 f;
     if (f.init(d, name.c_str()) != 0 || !f.isValid()) return;
     switch (f.type()) {
-        case 'C': f.assign(v.text.c_str()); break;
+        case 'C':
+        case 'L': f.assign(v.text.c_str()); break;
         case 'M':
         case 'X': xbase::Field4memo(f).assign(v.text.data(), v.text.size()); break;
         case 'T':
