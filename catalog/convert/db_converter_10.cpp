@@ -274,6 +274,7 @@ std::unique_ptr<CDBConverterBase> MakeCatalogConverter(const CDBConverterRequest
     const int k = r.Kind;
     auto make = [&]() -> std::unique_ptr<CDBConverterBase> {
         switch (k) {
+            case 3: return std::make_unique<CDB6XConverter>(r.Core, r.Source, r.IDs, r.Messages, r.Queue);
             case 4: return std::make_unique<CDB70Converter>(r.Core, r.Source, r.IDs, r.Messages, r.Queue);
             case 5: return std::make_unique<CDB80Converter>(r.Core, r.Source, r.IDs, r.Messages, r.Queue);
             case 6:

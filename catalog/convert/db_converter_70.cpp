@@ -345,7 +345,7 @@ int CDB70Converter::ConvertSyncDeviceAssetJoins() {
 int CDB70Converter::ConvertThumbnails() {
     std::unique_ptr<xbase::Data4> folders, thumbs;
     int rc = OpenOldTable("Folder.dbf", folders);
-    if (rc == DB_OK) rc = OpenOldTable("Thumb1.dbf", thumbs);
+    if (rc == DB_OK) rc = OpenOldTable(thumbFile_, thumbs);
     if (rc != DB_OK) return rc;
     if (folders->select("FR_IT_TAG") != 0 || thumbs->select("ASS_ID_TAG") != 0) return DB_NO_TAG;
     const std::int64_t start = counter_;

@@ -136,6 +136,8 @@ protected:
     std::vector<double> photoDiscRoots_;
     std::int64_t skippedRoot_ = 0;
     std::vector<CDBTableBase*> explicit_;
+    // The old thumbnails ConvertThumbnails reads.
+    std::string thumbFile_ = "Thumb1.dbf";
     // CopyTable answers 1017 (not 1024) for an old table without its index.
     bool missingIndexNotFound_ = false;
 };
@@ -358,8 +360,6 @@ class CDB6XConverter : public CDB70Converter {
 public:
     CDB6XConverter(CDBInterfaceContext* core, const std::string& oldFolder, CDBConverterIDs* ids,
                    std::vector<std::string>* messages, CQueryResultQueue* queue);
-    // The check and the progress total; the conversion itself needs the
-    // item passes, which this engine does not have yet (1042).
     int Convert() override;
     // MAJOR_VER 0 is this generation; 1024 when Config.dbf does not open.
     int CheckVersion() override;
@@ -375,11 +375,17 @@ public:
     int ConvertCategoryRoots6X();
     int ConvertCategories6X();
     int ConvertCategoryLinks6X();
+    // The item passes, run between the folders and the category roots.
+    int ConvertLookupListItems6X();
+    int ConvertAssets6X();
+    int ConvertLookupValues6X();
+    // Keyword items merged into the first of the same cleaned text.
+    const std::map<std::int64_t, std::int64_t>& KeywordMerges() const { return keywordMerge_; }
 
     const std::set<std::int64_t>& SkippedRoots() const { return skippedRoots_; }
     const std::set<std::int64_t>& SkippedFolders() const { return skippedFolders_; }
     std::set<std::int64_t>& SkippedAssets() { return skippedAssets_; }
-    std::int64_t ThumbnailRecords() const { return thumbRecords_; }
+    std::int64_t ThumbnailRecords() const { return oldThumbRows_; }
 
 private:
     // Each live node's nearest enclosing live node of the same root (0 for
@@ -391,7 +397,8 @@ private:
     int OpenOld(const char* file, std::unique_ptr<xbase::Data4>& table);
 
     std::set<std::int64_t> skippedRoots_, skippedFolders_, skippedAssets_;
-    std::int64_t thumbRecords_ = 0;
+    std::map<std::string, std::int64_t> keywordValues_;
+    std::map<std::int64_t, std::int64_t> keywordMerge_;
     std::int64_t leftOutCategoryRoot_ = 0;
 };
 

@@ -15,6 +15,8 @@
 #include "catalog/tables/db_category_tables.h"
 #include "catalog/tables/db_folder_root_table.h"
 #include "catalog/tables/db_folder_table.h"
+#include "catalog/tables/db_lookup_list_table.h"
+#include "catalog/tables/db_thumb_table.h"
 
 namespace cat::test {
 namespace {
@@ -80,9 +82,48 @@ void Make6X(const std::string& folder) {
                           {{{"CAT_ID", 101}, {"ASSET_ID", 7}, {"SORT_ORDER", 3}},
                            {{"CAT_ID", 200}, {"ASSET_ID", 7}},
                            {{"CAT_ID", 101}, {"ASSET_ID", 8}}});
-    for (const char* t : {"Thumb", "FileType", "AssetType", "Asset", "JoinFieldSetFileType", "JoinAssetTypeFileType",
-                          "LookupListItem", "LookupValueItem"})
-        OldCatalog::MakeTable(folder + "/" + t + ".dbf", {{"ID", 'B', 8}}, {}, {{{"ID", 1}}, {{"ID", 2}}});
+    OldCatalog::MakeTable(folder + "/JoinFieldSetFileType.dbf", {{"ID", 'B', 8}}, {}, {{{"ID", 1}}, {{"ID", 2}}});
+    OldCatalog::MakeTable(folder + "/FileType.dbf", {{"FILE_TP_ID", 'B', 8}, {"NAME", 'C', 40}, {"EXT_LIST", 'C', 100}}, {},
+                          {{{"FILE_TP_ID", 1}, {"NAME", "Folder"}}, {{"FILE_TP_ID", 2}, {"NAME", "JPEG"}, {"EXT_LIST", "*.jpg"}}});
+    OldCatalog::MakeTable(folder + "/AssetType.dbf", {{"ASST_TP_ID", 'B', 8}, {"NAME", 'C', 40}, {"DESCR", 'C', 100}}, {},
+                          {{{"ASST_TP_ID", 1}, {"NAME", "Images"}, {"DESCR", "Photos"}}});
+    OldCatalog::MakeTable(folder + "/JoinAssetTypeFileType.dbf", {{"FILE_TP_ID", 'B', 8}, {"ASST_TP_ID", 'B', 8}}, {},
+                          {{{"FILE_TP_ID", 2}, {"ASST_TP_ID", 1}}});
+    // Lists: 1 (left out), 2 (image types), 9 (keywords in the test's ids).
+    OldCatalog::MakeTable(folder + "/LookupListItem.dbf",
+                          {{"LLITEM_ID", 'B', 8}, {"LUL_ID", 'B', 8}, {"KEY", 'C', 40}, {"VALUE", 'C', 100}},
+                          {{"LL_ID_TAG", "LUL_ID"}},
+                          {{{"LLITEM_ID", 50}, {"LUL_ID", 1}, {"KEY", "x"}, {"VALUE", "gone"}},
+                           {{"LLITEM_ID", 60}, {"LUL_ID", 2}, {"KEY", "scan  "}, {"VALUE", "Scan"}},
+                           {{"LLITEM_ID", 70}, {"LUL_ID", 9}, {"KEY", "a"}, {"VALUE", "red car"}},
+                           {{"LLITEM_ID", 71}, {"LUL_ID", 9}, {"KEY", "b"}, {"VALUE", "red,car  "}},
+                           {{"LLITEM_ID", 72}, {"LUL_ID", 9}, {"KEY", "c"}, {"VALUE", "Red car"}}});
+    auto a = [](int id, const char* name, int folderId) {
+        return OldRow{{"ASSET_ID", id}, {"DISPNAME", name}, {"FOLDER_ID", folderId}, {"FILE_TP_ID", 2},
+                      {"COL0000001", 1234}, {"COL0000005", "T"}, {"COL0000006", "F"}, {"COL0000016", "Sea"},
+                      {"COL0000019", 4}};
+    };
+    OldCatalog::MakeTable(folder + "/Asset.dbf",
+                          {{"ASSET_ID", 'B', 8},   {"DISPNAME", 'M', 4},   {"NAME", 'C', 20},     {"FOLDER_ID", 'B', 8},
+                           {"FILE_TP_ID", 'B', 8}, {"CRC", 'I', 4},        {"SORT_ORDER", 'I', 4}, {"COL0000001", 'B', 8},
+                           {"COL0000002", 'T', 8}, {"COL0000005", 'L', 1}, {"COL0000006", 'L', 1}, {"COL0000016", 'M', 4},
+                           {"COL0000019", 'I', 4}},
+                          {}, {a(7, "seven.jpg  ", 12), a(8, "eight.jpg", 21), a(9, "", 12), a(30, "disc.jpg", 30)});
+    OldCatalog::MakeTable(folder + "/LookupValueItem.dbf", {{"FLD_SET_ID", 'B', 8}, {"ASSET_ID", 'B', 8}, {"LLITEM_ID", 'B', 8}},
+                          {{"ASS_ID_TAG", "ASSET_ID"}},
+                          {{{"FLD_SET_ID", 3}, {"ASSET_ID", 7}, {"LLITEM_ID", 99}},
+                           {{"FLD_SET_ID", 14}, {"ASSET_ID", 7}, {"LLITEM_ID", 60}},
+                           {{"FLD_SET_ID", 20}, {"ASSET_ID", 7}, {"LLITEM_ID", 71}},
+                           {{"FLD_SET_ID", 20}, {"ASSET_ID", 8}, {"LLITEM_ID", 70}}});
+    OldCatalog::MakeTable(folder + "/Thumb.dbf",
+                          {{"ASSET_ID", 'B', 8}, {"CRC", 'I', 4}, {"SIZE", 'I', 4}, {"WIDTH", 'I', 4}, {"HEIGHT", 'I', 4},
+                           {"THUMBNAIL", 'M', 4}},
+                          {{"ASS_ID_TAG", "ASSET_ID"}},
+                          {{{"ASSET_ID", 30}, {"CRC", 5}, {"SIZE", 3}, {"WIDTH", 4}, {"HEIGHT", 5}, {"THUMBNAIL", "abcdef"}},
+                           {{"ASSET_ID", 7}, {"CRC", 5}, {"SIZE", 3}, {"THUMBNAIL", "xyz"}}});
+    // A folder on the PhotoDisc root for the thumbnail pass.
+    OldCatalog::AppendRows(folder + "/Folder.dbf", {{{"FOLDER_ID", 30}, {"NAME", "\\"}, {"FOLD_RT_ID", 3},
+                                                      {"LEFT_WALK", 1}, {"RIGHT_WALK", 2}, {"IS_EXCLUDE", "F"}}});
 }
 
 TEST_F(Convert6XTest, TheTreePassesRebuildRootsFoldersAndCategories) {
@@ -95,7 +136,7 @@ TEST_F(Convert6XTest, TheTreePassesRebuildRootsFoldersAndCategories) {
     EXPECT_EQ(DB_OK, conv.CheckVersion());
     ASSERT_EQ(DB_OK, conv.CountRecords());
     EXPECT_EQ(2, conv.ThumbnailRecords());
-    EXPECT_EQ(2 + 4 + 7 + 2 * 7 + 2 + 4 + 3, conv.Total());
+    EXPECT_EQ(2 + 4 + 8 + 2 + 1 + 4 + 2 + 1 + 5 + 4 + 2 + 4 + 3, conv.Total());
     ASSERT_EQ(DB_OK, conv.ConvertFolderRoots6X());
     ASSERT_EQ(DB_OK, conv.ConvertFolders6X());
     // The assets the links name: 7 kept, 8 in a left-out folder.
@@ -157,9 +198,55 @@ TEST_F(Convert6XTest, TheTreePassesRebuildRootsFoldersAndCategories) {
     ASSERT_EQ(DB_OK, tm->JoinCategoryAssetTable()->GetGroupAssetIDs(101, anna));
     EXPECT_EQ(CDBIDVector{7}, anna);
 
-    // A conversion without the item passes is refused and changes nothing.
+    c.Disconnect();
+}
+
+TEST_F(Convert6XTest, AWholeCatalogConvertsWithItsItems) {
+    const std::string oldFolder = dir.file("old6");
+    Make6X(oldFolder);
+    const auto before = FolderBytes(oldFolder);
+    CDBConnection c;
+    OpenTarget(c, "new");
+    CDBTableManager* tm = c.Core()->TableManager();
     CDBConverterIDs ids;
-    EXPECT_EQ(DB_NO_CATALOG, c.Core()->MaintenanceInterface()->ConvertDatabase(3, oldFolder, "", &ids, nullptr, nullptr, false));
+    ids.IDs[15] = 9;  // the old keyword list id as the importer hands it
+    ids.IDs[16] = 2;
+    ASSERT_EQ(DB_OK, c.Core()->MaintenanceInterface()->ConvertDatabase(3, oldFolder, "", &ids, nullptr, nullptr, false));
+    EXPECT_EQ(before, FolderBytes(oldFolder));
+
+    // Assets from their numbered columns; the one in a removable folder
+    // and the nameless one are not taken over.
+    CDBAssetRec seven;
+    ASSERT_EQ(DB_OK, tm->AssetTable()->GetAssetInfo(7, ~0ull, seven));
+    EXPECT_EQ("seven.jpg", seven.NAME);
+    EXPECT_EQ(1234, seven.SIZE);
+    EXPECT_EQ(1, seven.ISREADONLY);
+    EXPECT_EQ(255, seven.ISHIDDEN & 0xFF);
+    EXPECT_EQ("Sea", seven.CAPTION);
+    EXPECT_EQ(4, seven.RATING);
+    EXPECT_EQ(60, seven.IMAGE_TYPE) << "the field-set 14 value, not the first one";
+    EXPECT_NE(0, seven.FTMODIFIED);
+    EXPECT_EQ(seven.FTMODIFIED, seven.LMTSCNCMPL);
+    for (std::int64_t id : {8, 9}) EXPECT_NE(DB_OK, tm->AssetTable()->CheckAssetExists(id)) << id;
+
+    // Keyword items of one cleaned text are one; case keeps them apart.
+    CDBLookupListItemRec item;
+    EXPECT_NE(DB_OK, tm->LookupListItemTable()->GetItemInfo(50, item)) << "list 1 is left out";
+    ASSERT_EQ(DB_OK, tm->LookupListItemTable()->GetItemInfo(70, item));
+    EXPECT_EQ("red_car", item.VALUE);
+    EXPECT_NE(DB_OK, tm->LookupListItemTable()->GetItemInfo(71, item));
+    ASSERT_EQ(DB_OK, tm->LookupListItemTable()->GetItemInfo(72, item));
+    EXPECT_EQ("Red_car", item.VALUE);
+    ASSERT_EQ(DB_OK, tm->LookupListItemTable()->GetItemInfo(60, item));
+    EXPECT_EQ(2, item.LUL_ID);
+
+    // Thumbnails only for the assets on PhotoDisc roots, in both tables.
+    for (std::int64_t table : {1, 2}) {
+        CDBThumbnailRec t;
+        ASSERT_EQ(DB_OK, tm->ThumbTable(table)->GetThumbnailByAssetID(30, t)) << table;
+        EXPECT_EQ("abc", t.Image);
+        EXPECT_NE(DB_OK, tm->ThumbTable(table)->GetThumbnailByAssetID(7, t)) << table;
+    }
     c.Disconnect();
 }
 
