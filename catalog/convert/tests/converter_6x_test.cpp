@@ -280,6 +280,41 @@ TEST_F(Convert6XTest, TheCheckAndTheCountRefuseWhatIsNotAUsable6XCatalog) {
     }
 }
 
+TEST_F(Convert6XTest, AFailedConversionLeavesBothCatalogsAsTheyWere) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> damage;
+        int code;
+    } cases[] = {
+        {"no JoinFieldSetFileType.dbf", [](const std::string& f) { fs::remove(f + "/JoinFieldSetFileType.dbf"); },
+         DB_TABLE_NOT_OPEN},
+        {"an asset table of another layout",
+         [](const std::string& f) {
+             fs::remove(f + "/Asset.dbf");
+             OldCatalog::MakeTable(f + "/Asset.dbf", {{"ASSET_ID", 'B', 8}, {"DISPNAME", 'M', 4}}, {},
+                                   {{{"ASSET_ID", 1}, {"DISPNAME", "x.jpg"}}});
+         },
+         DB_KIT_ERROR},
+        {"a newer generation", [](const std::string& f) { MakeConfig(f, 1); }, DB_NEWER_VERSION},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::string folder = dir.file(std::string("old-") + k.what);
+        Make6X(folder);
+        k.damage(folder);
+        const auto before = FolderBytes(folder);
+        CDBConnection c;
+        OpenTarget(c, std::string("new-") + k.what);
+        CDBConverterIDs ids;
+        EXPECT_EQ(k.code, c.Core()->MaintenanceInterface()->ConvertDatabase(3, folder, "", &ids, nullptr, nullptr, false));
+        EXPECT_EQ(before, FolderBytes(folder));
+        CDBFolderRootRec root;
+        root.FOLD_RT_ID = 1;
+        EXPECT_NE(DB_OK, c.Core()->TableManager()->FolderRootTable()->GetRecord(root)) << "the catalog took a part";
+        c.Disconnect();
+    }
+}
+
 TEST_F(Convert6XTest, OnlyLocalRootsAreOfferedForListing) {
     const std::string oldFolder = dir.file("old6");
     Make6X(oldFolder);
