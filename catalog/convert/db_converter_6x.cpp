@@ -140,11 +140,7 @@ int CDB6XConverter::ConvertFolderRoots6X() {
     int result = DB_OK;
     const int rc = WalkOldTable("FolderRoot.dbf", [&](CDBOldTableRow& row) {
         CDBFolderRootRec rec;
-        rec.FOLD_RT_ID = row.ID("FOLD_RT_ID");
-        rec.DISC_ID = row.Text("DISC_ID");
-        rec.SYS_PATH = row.Text("SYS_PATH");
-        rec.NAME = row.Text("NAME");
-        rec.ROOT_TYPE = row.Text("ROOT_TYPE");
+        ReadFolderRootBase(row, rec);
         if (rec.ROOT_TYPE == "PhotoDisc") photoDiscRoots_.push_back(static_cast<double>(rec.FOLD_RT_ID));
         if (rec.ROOT_TYPE == "CD/DVD" || rec.ROOT_TYPE == "Removable") {
             skippedRoots_.insert(rec.FOLD_RT_ID);
@@ -405,11 +401,7 @@ int CDB6XConverter::GetFolderRootList(CDBFolderRootList& roots) {
     const int rc = WalkOldTable("FolderRoot.dbf", [&](CDBOldTableRow& row) {
         if (sys::CompareNoCase(Trimmed(row.Text("ROOT_TYPE")), "Local") != 0) return true;
         auto rec = std::make_unique<CDBFolderRootRec>();
-        rec->FOLD_RT_ID = row.ID("FOLD_RT_ID");
-        rec->DISC_ID = row.Text("DISC_ID");
-        rec->SYS_PATH = row.Text("SYS_PATH");
-        rec->NAME = row.Text("NAME");
-        rec->ROOT_TYPE = row.Text("ROOT_TYPE");
+        ReadFolderRootBase(row, *rec);
         const std::int64_t id = rec->FOLD_RT_ID;
         (void)roots.Add(id, std::move(rec));
         return true;

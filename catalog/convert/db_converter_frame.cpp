@@ -83,6 +83,14 @@ CDBTimestamp CDBOldTableRow::Time(const char* name) const {
     return JoinTimestamp(p);
 }
 
+void CDB70Converter::ReadFolderRootBase(CDBOldTableRow& row, CDBFolderRootRec& rec) {
+    rec.FOLD_RT_ID = row.ID("FOLD_RT_ID");
+    rec.DISC_ID = row.Text("DISC_ID");
+    rec.SYS_PATH = row.Text("SYS_PATH");
+    rec.NAME = row.Text("NAME");
+    rec.ROOT_TYPE = row.Text("ROOT_TYPE");
+}
+
 // ---------------------------------------------------------------- life
 
 CDB70Converter::CDB70Converter(CDBInterfaceContext* core, const std::string& oldFolder, CDBConverterIDs* ids,

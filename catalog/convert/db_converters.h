@@ -127,6 +127,8 @@ protected:
     int ConvertThumbnails();
     // The fields every asset step reads alike.
     void ReadAssetBase(CDBOldTableRow& row, CDBAssetRec& rec);
+    // The id and texts of an old folder root.
+    static void ReadFolderRootBase(CDBOldTableRow& row, CDBFolderRootRec& rec);
 
     int minor_ = 0;      // the Config minor version of the class's format
     bool utf8_ = false;  // the old texts are UTF-8 (else ANSI)
