@@ -202,6 +202,15 @@ Member Describe(archive_entry* e) {
     return m;
 }
 
+// Whether the current member is a ZIP member compressed with LZMA or xz.
+// libarchive decodes those with no memory limit and whatever dictionary the
+// member's data declares (4 GB from a file of a hundred bytes), from the
+// first read or skip of the data on: the walk stops before it.
+bool HasUnboundedZipDecoder(archive* a) {
+    const char* name = archive_format_name(a);
+    return name && std::strncmp(name, "ZIP", 3) == 0 && (std::strstr(name, "(lzma)") || std::strstr(name, "(xz)"));
+}
+
 // Walks the members; `each` reads or skips the data and may stop the walk.
 template <class Each>
 ReadResult Walk(archive* a, std::vector<Member>* out, Each each) {
@@ -214,7 +223,7 @@ ReadResult Walk(archive* a, std::vector<Member>* out, Each each) {
             result.code = i == 0 ? apl::kAmErrNotArchive : apl::kAmErrCorrupt;
             break;
         }
-        if (i >= kMaxMembers) {
+        if (i >= kMaxMembers || HasUnboundedZipDecoder(a)) {
             result.code = apl::kAmErrTooLarge;
             break;
         }
@@ -353,7 +362,7 @@ int ExtractMember(const std::string& archivePath, const std::string& passphrase,
     if (const int code = OpenFile(archivePath, passphrase, &o)) return code;
     archive* a = o.reader.get();
     int code = apl::kAmErrNoMember;
-    Walk(a, nullptr, [&](std::size_t i, archive_entry*, const Member& m) {
+    const ReadResult walked = Walk(a, nullptr, [&](std::size_t i, archive_entry*, const Member& m) {
         if (i != index) {
             archive_read_data_skip(a);
             return true;
@@ -402,6 +411,8 @@ int ExtractMember(const std::string& archivePath, const std::string& passphrase,
         if (code != 0) ::unlinkat(dir.fd, temp.c_str(), 0);
         return false;
     });
+    // The walk ended before the member: damaged, or beyond a limit.
+    if (code == apl::kAmErrNoMember && walked.code != 0) code = walked.code;
     return o.Code(code);
 }
 

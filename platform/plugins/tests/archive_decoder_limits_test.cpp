@@ -1,6 +1,8 @@
 // The memory the archive reader's decoders may take: an xz-compressed TAR
 // whose block header asks for a dictionary beyond the limit is refused as too
-// large before the dictionary is allocated; sound ones are read.
+// large before the dictionary is allocated; sound ones are read. ZIP members
+// in LZMA or xz, which libarchive decodes with any dictionary their data
+// declares, are refused.
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
@@ -104,6 +106,71 @@ TEST(ArchiveDecoderLimits, XzDictionariesBeyondTheLimitAreRefusedBeforeTheyAreAl
     std::vector<apla::Member> members;
     const int code = apla::ListMemory(damaged.data(), damaged.size(), apla::Format::Tar, &members).code;
     EXPECT_TRUE(code == apl::kAmErrCorrupt || code == apl::kAmErrNotArchive) << code;
+}
+
+void Le(Bytes& b, std::uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// A ZIP of one member "a.txt" whose data, `payload`, is compressed with `method`.
+Bytes Zip(std::uint16_t method, const Bytes& payload, std::uint32_t size) {
+    const std::string name = "a.txt";
+    auto fields = [&](Bytes& b) {
+        Le(b, 63, 2);      // version needed
+        Le(b, 0, 2);       // flags
+        Le(b, method, 2);  // method
+        Le(b, 0, 4);       // time and date
+        Le(b, 0, 4);       // CRC
+        Le(b, payload.size(), 4);
+        Le(b, size, 4);
+        Le(b, name.size(), 2);
+        Le(b, 0, 2);  // extra
+    };
+    Bytes zip;
+    Le(zip, 0x04034b50, 4);
+    fields(zip);
+    zip.insert(zip.end(), name.begin(), name.end());
+    zip.insert(zip.end(), payload.begin(), payload.end());
+    const std::size_t directory = zip.size();
+    Le(zip, 0x02014b50, 4);
+    Le(zip, 63, 2);  // version made by
+    fields(zip);
+    Le(zip, 0, 2);   // comment
+    Le(zip, 0, 2);   // disk
+    Le(zip, 0, 2);   // internal attributes
+    Le(zip, 0, 4);   // external attributes
+    Le(zip, 0, 4);   // local header offset
+    zip.insert(zip.end(), name.begin(), name.end());
+    const std::size_t directorySize = zip.size() - directory;
+    Le(zip, 0x06054b50, 4);
+    Le(zip, 0, 4);
+    Le(zip, 1, 2);
+    Le(zip, 1, 2);
+    Le(zip, directorySize, 4);
+    Le(zip, directory, 4);
+    Le(zip, 0, 2);
+    return zip;
+}
+
+TEST(ArchiveDecoderLimits, ZipMembersInLzmaOrXzAreRefused) {
+    const Bytes text(100, 'x');
+    // LZMA in ZIP: a version, the property size and the properties (a 4 GB
+    // dictionary here) before the stream.
+    const Bytes lzma = {9, 20, 5, 0, 0x5D, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00};
+    const Bytes stored = Zip(0, text, 100);
+    struct Case {
+        const char* what;
+        Bytes file;
+        int code;
+    } const cases[] = {
+        {"stored", stored, 0},
+        {"LZMA", Zip(14, lzma, 100), apl::kAmErrTooLarge},
+        {"xz", Zip(95, Xz(text, 0x08), 100), apl::kAmErrTooLarge},
+    };
+    for (const Case& c : cases) {
+        std::vector<apla::Member> members;
+        EXPECT_EQ(apla::ListMemory(c.file.data(), c.file.size(), apla::Format::Zip, &members).code, c.code) << c.what;
+    }
 }
 
 }  // namespace
