@@ -9,6 +9,7 @@
 #include <wx/log.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -23,6 +24,10 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Output goes out line by line: a test the runner stops (a hang past its
+    // time-out, a crash) leaves the steps it got through in the log rather
+    // than nothing at all.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the tests (CTest does so before running them) needs no display.
     if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
