@@ -40,6 +40,7 @@ sanitize: deps
 		--output-on-failure --timeout 1800
 
 bench: deps
+	@scripts/deps.sh scripts/packages-bench.txt
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVEX_BENCH=ON
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	@echo "benchmark programs are in $(BUILD)-bench/bin"

@@ -21,6 +21,9 @@ inline constexpr unsigned IDD_TOOLBAR_CUSTOMIZE = 61441;
 inline constexpr unsigned IDR_STANDARD_TOOLBAR = 59392;
 inline constexpr unsigned IDB_PATTERN_LIGHT = 8832;
 inline constexpr unsigned IDB_PATTERN_DARK = 8844;
+// The lens blur's aperture shapes: 8207 .. 8227.
+inline constexpr unsigned IDB_APERTURE_SHAPE_FIRST = 8207;
+inline constexpr unsigned IDB_APERTURE_SHAPE_LAST = 8227;
 inline constexpr unsigned IDR_THEME_TABLE = 17362;
 inline constexpr unsigned IDS_NUMERIC_RANGE = 17369;
 
@@ -42,6 +45,27 @@ inline constexpr Required kRequiredResources[] = {
     {Kind::String, 29252, "restore tool tip"},
     {Kind::Icon, IDB_PATTERN_LIGHT, "light pattern-brush texture"},
     {Kind::Icon, IDB_PATTERN_DARK, "dark pattern-brush texture"},
+    {Kind::Icon, 8207, "lens-blur aperture shape"},
+    {Kind::Icon, 8208, "lens-blur aperture shape"},
+    {Kind::Icon, 8209, "lens-blur aperture shape"},
+    {Kind::Icon, 8210, "lens-blur aperture shape"},
+    {Kind::Icon, 8211, "lens-blur aperture shape"},
+    {Kind::Icon, 8212, "lens-blur aperture shape"},
+    {Kind::Icon, 8213, "lens-blur aperture shape"},
+    {Kind::Icon, 8214, "lens-blur aperture shape"},
+    {Kind::Icon, 8215, "lens-blur aperture shape"},
+    {Kind::Icon, 8216, "lens-blur aperture shape"},
+    {Kind::Icon, 8217, "lens-blur aperture shape"},
+    {Kind::Icon, 8218, "lens-blur aperture shape"},
+    {Kind::Icon, 8219, "lens-blur aperture shape"},
+    {Kind::Icon, 8220, "lens-blur aperture shape"},
+    {Kind::Icon, 8221, "lens-blur aperture shape"},
+    {Kind::Icon, 8222, "lens-blur aperture shape"},
+    {Kind::Icon, 8223, "lens-blur aperture shape"},
+    {Kind::Icon, 8224, "lens-blur aperture shape"},
+    {Kind::Icon, 8225, "lens-blur aperture shape"},
+    {Kind::Icon, 8226, "lens-blur aperture shape"},
+    {Kind::Icon, 8227, "lens-blur aperture shape"},
     {Kind::Custom, IDR_THEME_TABLE, "theme table of the built-in themes", "THEME"},
     {Kind::String, IDS_NUMERIC_RANGE, "range message of numeric edits"},
     {Kind::String, 22127, "name of the light theme"},

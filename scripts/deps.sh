@@ -1,11 +1,13 @@
 #!/bin/sh
-# Installs the Debian packages listed in packages.txt that are not yet installed.
-# Idempotent and quiet when nothing is missing; runs `apt-get update` only when
-# something has to be installed.
+# Installs the Debian packages listed in packages.txt (or in the lists named
+# on the command line) that are not yet installed. Idempotent and quiet when
+# nothing is missing; runs `apt-get update` only when something has to be
+# installed.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
+[ $# -gt 0 ] || set -- "$here/packages.txt"
 missing=""
-for pkg in $(grep -v '^[[:space:]]*#' "$here/packages.txt" | tr -s ' \t' '\n' | sed '/^$/d'); do
+for pkg in $(cat "$@" | grep -v '^[[:space:]]*#' | tr -s ' \t' '\n' | sed '/^$/d'); do
     status=$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)
     [ "$status" = "installed" ] || missing="$missing $pkg"
 done

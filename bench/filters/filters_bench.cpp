@@ -289,5 +289,10 @@ int main(int argc, char** argv) {
          {"BM_Levels", "BM_OpenCV_LUT1", "one levels table for every channel, fresh output"},
          {"BM_ChannelMixer", "BM_OpenCV_Transform", "weighted grey into three channels plus an offset"},
          {"BM_Median3x3", "BM_OpenCV_MedianBlur/3", "3 x 3 median per channel (ours has no 5 x 5 window)"},
-         {"BM_Convolve5x5", "BM_OpenCV_Filter2D", "Gauss 5 x 5 kernel divided by its sum, edges replicated"}});
+         {"BM_Convolve5x5", "BM_OpenCV_Filter2D", "Gauss 5 x 5 kernel divided by its sum, edges replicated"},
+         {"BM_Inpaint", "BM_OpenCV_InpaintTelea",
+          "fill a centred disc of 2 % of the photo (smart fill against Telea, radius 3)"},
+         {"BM_LensBlurBokehDisc41", "BM_OpenCV_Filter2DDisc41",
+          "mean under the same 41-pixel disc (radius 20) at full size, fresh output"},
+         {"BM_Posterize", "BM_OpenCV_PosterizeLUT", "five levels: one 256-entry table on every channel"}});
 }

@@ -1,4 +1,5 @@
-// Effect graph against OpenCV, same operations, same 6000 x 4000 BGRA image:
+// Effect graph against OpenCV, same operations, same 6000 x 4000 BGRA image
+// (the picture editor's effects and their peers are in effects_bench.cpp):
 // Gaussian blur at three deviations (the 8-bit route and the float one), a
 // chain of five per-pixel effects, a bicubic affine transform. Figures are pixels per second of output. The
 // last argument is the thread count (0 = all) on both sides, so per-core
@@ -11,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/common/peer_ratio.h"
+#include "bench/gfx/effects_bench.h"
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -170,5 +172,6 @@ int main(int argc, char** argv) {
     for (const char* args : {"0", "1"})
         pairs.push_back({std::string("GfxAffine/") + args, std::string("CvAffine/") + args,
                          "bicubic affine transform (threads: 0 all)"});
+    for (bench_peer::Pair& p : EffectPairs()) pairs.push_back(std::move(p));
     return bench_peer::Main(argc, argv, pairs);
 }

@@ -19,6 +19,24 @@ public:
         return static_cast<int>((state_ >> 16) & 0x7FFF);
     }
     constexpr int operator()() { return Next(); }
+    // Moves the state on by `draws` draws at once (the state after n steps
+    // of s' = a s + c is a^n s + c (a^(n-1) + ... + 1), built by squaring),
+    // so that parallel blocks can each start at their own place in one
+    // sequence and together draw exactly what one thread would.
+    constexpr void Discard(std::uint64_t draws) {
+        std::uint32_t mul = 1, add = 0;          // the accumulated step
+        std::uint32_t curMul = 214013u, curAdd = 2531011u;  // 2^k steps
+        while (draws) {
+            if (draws & 1) {
+                mul *= curMul;
+                add = add * curMul + curAdd;
+            }
+            curAdd = (curMul + 1) * curAdd;
+            curMul *= curMul;
+            draws >>= 1;
+        }
+        state_ = state_ * mul + add;
+    }
     constexpr std::uint32_t State() const { return state_; }
 
 private:

@@ -8,6 +8,7 @@
 #include "common/pimage/gpu/direct2d_utils.h"
 #include "common/pimage/gpu/effect_kernels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -33,6 +34,9 @@ enum class D2DSetter : uint8_t {
     Shifted,     // adjust added, then limited
     Plain,       // bytes stored unchanged; the byte count must equal size
     SideEffect,  // as Clamped, then the effect's OnPropertySet(index, raw value)
+    Blob,        // 1 .. size bytes copied to the start of the slot (more are refused); read back up
+                 // to the caller's buffer, reporting size
+    NonZero,     // a 32-bit unsigned value stored as given; 0 is refused
 };
 
 struct D2DPropertySpec {
@@ -66,6 +70,8 @@ public:
     using GUID = gfx::GUID;
     using RectL = gfx::RectL;
     static constexpr size_t kConstantBytes = sizeof(Constants);
+    // Asked inside member functions, where Derived is complete.
+    static constexpr bool HasShader() { return requires { Derived::kShaderId; }; }
 
     // ---- reference counting and interfaces ----
     HRESULT QueryInterface(const GUID& iid, void** out) override {
@@ -138,13 +144,19 @@ public:
     }
 
     // ---- the effect implementation ----
+    // (An effect that only builds a graph has no shader of its own and
+    // replaces Initialize and SetDrawInfo.)
     HRESULT Initialize(ID2D1EffectContext* context, ID2D1TransformGraph* graph) override {
         KeepContext(context);
-        std::vector<uint8_t> data;
-        if (!LoadEffectFromFile(CustomEffectsFolder() / Derived::kShaderFile, data)) return gfx::S_FALSE;
-        const HRESULT hr = context->LoadPixelShader(Derived::kShaderId, data.data(), UINT32(data.size()));
-        if (gfx::FAILED(hr)) return hr;
-        return PlaceInGraph(graph);
+        if constexpr (HasShader()) {
+            std::vector<uint8_t> data;
+            if (!LoadEffectFromFile(CustomEffectsFolder() / Derived::kShaderFile, data)) return gfx::S_FALSE;
+            const HRESULT hr = context->LoadPixelShader(Derived::kShaderId, data.data(), UINT32(data.size()));
+            if (gfx::FAILED(hr)) return hr;
+            return PlaceInGraph(graph);
+        } else {
+            return graph ? gfx::S_OK : gfx::E_INVALIDARG;
+        }
     }
     HRESULT PrepareForRender(gfx::ChangeType) override {
         if (!m_drawInfo) return gfx::S_OK;
@@ -156,7 +168,8 @@ public:
     UINT32 GetInputCount() const override { return UINT32(std::size(Derived::kInputs)); }
     HRESULT SetDrawInfo(ID2D1DrawInfo* info) override {
         KeepDrawInfo(info);
-        return info ? info->SetPixelShader(Derived::kShaderId) : gfx::E_INVALIDARG;
+        if constexpr (HasShader()) return info ? info->SetPixelShader(Derived::kShaderId) : gfx::E_INVALIDARG;
+        else return gfx::E_NOTIMPL;
     }
     HRESULT MapOutputRectToInputRects(const RectL* output, RectL* inputs, UINT32 count) const override {
         const UINT32 want = Derived::kMapping == D2DMapping::PassThrough ? 1 : 2;
@@ -235,6 +248,19 @@ private:
             std::memcpy(e->MutableConstantBytes() + p.offset, data, p.size);
             return gfx::S_OK;
         }
+        if (p.setter == D2DSetter::NonZero) {
+            uint32_t v = 0;
+            if (size != 4) return gfx::E_INVALIDARG;
+            std::memcpy(&v, data, 4);
+            if (v == 0) return gfx::E_INVALIDARG;
+            std::memcpy(e->MutableConstantBytes() + p.offset, &v, 4);
+            return gfx::S_OK;
+        }
+        if (p.setter == D2DSetter::Blob) {
+            if (size == 0 || size > p.size) return gfx::E_INVALIDARG;
+            std::memcpy(e->MutableConstantBytes() + p.offset, data, size);
+            return gfx::S_OK;
+        }
         if (size != 4) return gfx::E_INVALIDARG;
         float raw;
         std::memcpy(&raw, data, 4);
@@ -252,6 +278,10 @@ private:
         constexpr const D2DPropertySpec& p = Derived::kProps[I];
         if (actual) *actual = p.size;
         if (!data || size == 0) return gfx::S_OK;
+        if (p.setter == D2DSetter::Blob) {
+            std::memcpy(data, From(u)->ConstantBytes() + p.offset, std::min<UINT32>(size, p.size));
+            return gfx::S_OK;
+        }
         if (size < p.size) return kInsufficientBuffer;
         std::memcpy(data, From(u)->ConstantBytes() + p.offset, p.size);
         return gfx::S_OK;

@@ -5,10 +5,20 @@
 #include "common/pimage/gpu/effect_kernels.h"
 
 #include "common/pimage/gpu/hsl.h"
+#include "common/pimage/gpu/d2d_advanced_color.h"
+#include "common/pimage/gpu/d2d_clarity.h"
+#include "common/pimage/gpu/d2d_dehaze.h"
+#include "common/pimage/gpu/d2d_denoise.h"
+#include "common/pimage/gpu/d2d_local_tone_map.h"
+#include "common/pimage/gpu/d2d_photo_effects.h"
+#include "common/pimage/gpu/tone_kernels.h"
 #include "platform/gfx/fx/kernel.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
+
+#include <emmintrin.h>
 
 namespace pgpu {
 
@@ -178,37 +188,61 @@ void Lut3D(const gfx::KernelArgs& a, const Lut3DConstants& k) {
         PerPixel(a, [](const float*, const float*, float*, int32_t, int32_t) {});
         return;
     }
+    // The table's straight colours (and a spare lane), red fastest, read
+    // from the tiles once per call (the texels outside the input read as
+    // black).
     const Tile& lut = *a.inputs[1];
     const RectL lb = a.inputBounds ? a.inputBounds[1] : lut.rect;
-    auto texel = [&](int32_t ri, int32_t gi, int32_t bi, float* out) {
-        const int32_t x = lb.left + (bi % cols) * n + ri, y = lb.top + (bi / cols) * n + gi;
-        const float* p = lut.At(x, y);
-        if (!p) {
-            out[0] = out[1] = out[2] = 0;
-            return;
+    const size_t nn = size_t(n) * size_t(n);
+    std::vector<float> table(nn * size_t(n) * 4, 0.0f);
+    for (int32_t bi = 0; bi < n; ++bi)
+        for (int32_t gi = 0; gi < n; ++gi)
+            for (int32_t ri = 0; ri < n; ++ri) {
+                const float* p = lut.At(lb.left + (bi % cols) * n + ri, lb.top + (bi / cols) * n + gi);
+                if (!p) continue;
+                float* t = &table[(size_t(bi) * nn + size_t(gi) * size_t(n) + size_t(ri)) * 4];
+                const float al = p[3] > 0 ? p[3] : 1;
+                for (int c = 0; c < 3; ++c) t[c] = p[c] / al;
+            }
+    const size_t step[3] = {4, size_t(n) * 4, nn * 4};
+    const Tile& in = *a.inputs[0];
+    Tile& o = *a.out;
+    for (int32_t y = o.rect.top; y < o.rect.bottom; ++y) {
+        float* d = o.Row(y);
+        const float* row = in.At(o.rect.left, y);
+        const bool whole = row && in.At(o.rect.right - 1, y);
+        for (int32_t x = o.rect.left; x < o.rect.right; ++x, d += 4) {
+            const float* p = whole ? row + size_t(x - o.rect.left) * 4 : in.At(x, y);
+            float s[4] = {0, 0, 0, 0};
+            if (p) {
+                std::copy(p, p + 4, s);
+                if (s[3] > 0)
+                    for (int c = 0; c < 3; ++c) s[c] = Clamp01(s[c] / s[3]);
+            }
+            // Trilinear between the eight texels around the colour.
+            float f[3];
+            size_t base = 0;
+            for (int c = 0; c < 3; ++c) {
+                const float v = Clamp01(s[c]) * float(n - 1);
+                const int32_t i0 = std::min(n - 2, int32_t(v));
+                f[c] = v - float(i0);
+                base += size_t(i0) * step[c];
+            }
+            __m128 sum = _mm_setzero_ps();
+            for (int corner = 0; corner < 8; ++corner) {
+                const int dr = corner & 1, dg = (corner >> 1) & 1, db = (corner >> 2) & 1;
+                const float w = (dr ? f[0] : 1 - f[0]) * (dg ? f[1] : 1 - f[1]) * (db ? f[2] : 1 - f[2]);
+                if (w == 0) continue;
+                const float* t = &table[base + (dr ? step[0] : 0) + (dg ? step[1] : 0) + (db ? step[2] : 0)];
+                sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(t), _mm_set1_ps(w)));
+            }
+            float acc[4];
+            _mm_storeu_ps(acc, sum);
+            const float alpha = Clamp01(s[3]);
+            for (int c = 0; c < 3; ++c) d[c] = Clamp01(acc[c]) * alpha;
+            d[3] = alpha;
         }
-        const float al = p[3] > 0 ? p[3] : 1;
-        for (int c = 0; c < 3; ++c) out[c] = p[c] / al;
-    };
-    PerPixel(a, [&](const float* s, const float*, float* r, int32_t, int32_t) {
-        float f[3];
-        int32_t i0[3];
-        for (int c = 0; c < 3; ++c) {
-            const float v = Clamp01(s[c]) * float(n - 1);
-            i0[c] = std::min(n - 2, int32_t(v));
-            f[c] = v - float(i0[c]);
-        }
-        float acc[3] = {0, 0, 0};
-        for (int corner = 0; corner < 8; ++corner) {
-            const int dr = corner & 1, dg = (corner >> 1) & 1, db = (corner >> 2) & 1;
-            const float w = (dr ? f[0] : 1 - f[0]) * (dg ? f[1] : 1 - f[1]) * (db ? f[2] : 1 - f[2]);
-            if (w == 0) continue;
-            float t[3];
-            texel(i0[0] + dr, i0[1] + dg, i0[2] + db, t);
-            for (int c = 0; c < 3; ++c) acc[c] += t[c] * w;
-        }
-        std::copy(acc, acc + 3, r);
-    });
+    }
 }
 
 // Relief from the alpha slope, lit from azimuth x 180 degrees at elevation x
@@ -305,6 +339,13 @@ void RegisterEffectKernels() {
         gfx::RegisterKernel<&Hsl>("HSL");
         gfx::RegisterKernel<&ColorBalance>("ColorBalance");
         gfx::RegisterKernel<&Subtract>("Subtract");
+        RegisterToneKernels();
+        RegisterLocalToneMapKernels();
+        RegisterDenoiseKernels();
+        RegisterDehazeKernels();
+        RegisterClarityKernels();
+        RegisterAdvancedColorKernels();
+        RegisterPhotoEffectKernels();
         return true;
     }();
 }

@@ -305,9 +305,9 @@ int CQELCGuidelinePageProperties::ReadXml(const qel::CXMLNode* pageElement) {
     if (!pageElement) return kReadBadValue;
     std::int64_t pageMajor;
     if (!MajorOf(pageElement, &pageMajor) || pageMajor < 0) return kReadBadValue;
+    // Root pages before version 2 carry no guidelines.
     if (pageMajor < 2) return kReadOk;
-    const int r = CQELCFilePageProperties::ReadXml(pageElement);
-    return r == kReadMissingElement ? kReadBadValue : r;
+    return CQELCFilePageProperties::ReadXml(pageElement);
 }
 
 int CQELCGuidelinePageProperties::ReadChildren(const qel::CXMLNode* e) {

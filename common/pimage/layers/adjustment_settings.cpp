@@ -12,12 +12,16 @@
 #include <typeinfo>
 
 #include "common/pimage/bitmap/dib_factory.h"
+#include "common/pimage/color/color_temperature.h"
 #include "common/pimage/filters/blur/gaussian_blur.h"
 #include "common/pimage/filters/color/advanced_color_processor.h"
 #include "common/pimage/filters/sharpen/unsharp_mask.h"
+#include "common/pimage/gpu/d2d_clarity.h"
 #include "common/pimage/gpu/d2d_single_shader_effects.h"
+#include "common/pimage/gpu/d2d_tone_effects.h"
 #include "common/pimage/gpu/direct2d_context_wrapper.h"
 #include "common/pimage/gpu/hsl.h"
+#include "common/pimage/gpu/lut_bitmaps.h"
 #include "common/pimage/layers/adjustment_strings.h"
 #include "core/constants/adjustment_layer_types.h"
 #include "platform/gfx/fx/builtin/builtin.h"
@@ -200,6 +204,16 @@ bool ForEachPixel(const CDIBPtr& image, F&& f) {
 }
 
 std::uint8_t Clamp8(double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+
+// A straight colour rule of the effect kernels on 8-bit blue, green, red.
+template <class F>
+void ApplyToBgr(std::uint8_t* p, F&& rule) {
+    float c[3] = {p[2] / 255.0f, p[1] / 255.0f, p[0] / 255.0f};
+    rule(c);
+    p[2] = Clamp8(c[0] * 255.0);
+    p[1] = Clamp8(c[1] * 255.0);
+    p[0] = Clamp8(c[2] * 255.0);
+}
 
 }  // namespace
 
@@ -638,13 +652,6 @@ double Smoothstep(double t) {
     return t * t * (3 - 2 * t);
 }
 
-// The W3C compositing soft-light of backdrop cb and source cs (0..1).
-double SoftLight(double cb, double cs) {
-    if (cs <= 0.5) return cb - (1 - 2 * cs) * cb * (1 - cb);
-    const double d = cb <= 0.25 ? ((16 * cb - 12) * cb + 4) * cb : std::sqrt(cb);
-    return cb + (2 * cs - 1) * (d - cb);
-}
-
 // The red, green, blue of a fully saturated colour of hue h (turns).
 std::array<double, 3> HueColour(double h) {
     h = h - std::floor(h);
@@ -702,22 +709,11 @@ bool CAdjustmentLayerClaritySettings::Apply(const CDIBPtr& image) const {
         blurred = BlurredColours(image, std::min(DoubleParam(Params, "Radius", 30), 1000.0));
         if (blurred.empty()) return false;
     }
+    const pgpu::ClarityConstants k{static_cast<float>(clarity), static_cast<float>(orton), static_cast<float>(soft),
+                                   static_cast<float>(width * width)};
     return ForEachPixel(image, [&](std::uint8_t* p, std::size_t index) {
-        // Midtone weight: 1 at mid-grey, falling to TonalWidth at black and
-        // white.
-        std::size_t k = index * 3;
-        const double lum = (0.299 * p[2] + 0.587 * p[1] + 0.114 * p[0]) / 255.0;
-        const double w = 1 - std::abs(2 * lum - 1) * (1 - width);
-        for (int c = 0; c < 3; ++c, ++k) {
-            double v = p[c] / 255.0;
-            if (!blurred.empty()) {
-                const double b = blurred[k];
-                v = std::clamp(v + clarity * (v - b) * w, 0.0, 1.0);
-                v += orton * ((1 - (1 - v) * (1 - b)) - v);  // screen with the blur
-            }
-            v += soft * (SoftLight(v, v) - v);
-            p[c] = Clamp8(v * 255.0);
-        }
+        const float* b = blurred.empty() ? nullptr : &blurred[index * 3];
+        ApplyToBgr(p, [&](float* c) { pgpu::ClarityColour(c, b, k); });
     });
 }
 void CAdjustmentLayerClaritySettings::ScalePixelSizedParams(float scale) { ScaleParam("Radius", 30.0, scale); }
@@ -788,34 +784,37 @@ std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerVibranceSettings::Clon
     return std::make_shared<CAdjustmentLayerVibranceSettings>(*this);
 }
 
+namespace {
+
+pgpu::WhiteBalanceConstants WhiteBalanceGains(const CAdjustmentLayerSettings& s) {
+    const float temperature = std::clamp(s.GetFloatParam("TemperatureOffset"), -1.0f, 1.0f);
+    const float tint = std::clamp(s.GetFloatParam("TintOffset"), -1.0f, 1.0f);
+    pgpu::WhiteBalanceConstants k{};
+    ComputeWhiteBalanceGains(temperature, tint, &k.red, &k.green, &k.blue);
+    return k;
+}
+
+pgpu::SplitToneConstants SplitToneOf(const CAdjustmentLayerSettings& s) {
+    return {static_cast<float>(s.GetIntParam("HighlightsHue")) / 360.0f,
+            static_cast<float>(s.GetIntParam("HighlightsSaturation")) * 0.01f,
+            static_cast<float>(s.GetIntParam("ShadowsHue")) / 360.0f,
+            static_cast<float>(s.GetIntParam("ShadowsSaturation")) * 0.01f,
+            static_cast<float>(s.GetIntParam("Balance"))};
+}
+
+}  // namespace
+
 bool CAdjustmentLayerWhiteBalanceSettings::Apply(const CDIBPtr& image) const {
-    const double temperature = std::clamp(DoubleParam(Params, "TemperatureOffset", 0), -1.0, 1.0);
-    const double tint = std::clamp(DoubleParam(Params, "TintOffset", 0), -1.0, 1.0);
-    const double gain[3] = {1 - temperature / 2, 1 - tint / 2, 1 + temperature / 2};  // blue, green, red
-    return ForEachPixel(image, [&](std::uint8_t* p) {
-        for (int c = 0; c < 3; ++c) p[c] = Clamp8(p[c] * gain[c]);
-    });
+    const pgpu::WhiteBalanceConstants k = WhiteBalanceGains(*this);
+    return ForEachPixel(image, [&](std::uint8_t* p) { ApplyToBgr(p, [&](float* c) { pgpu::WhiteBalanceColour(c, k); }); });
 }
 std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerWhiteBalanceSettings::Clone() const {
     return std::make_shared<CAdjustmentLayerWhiteBalanceSettings>(*this);
 }
 
 bool CAdjustmentLayerSplitToneSettings::Apply(const CDIBPtr& image) const {
-    const auto shadows = HueColour(DoubleParam(Params, "ShadowsHue", 0) / 360.0);
-    const auto highlights = HueColour(DoubleParam(Params, "HighlightsHue", 0) / 360.0);
-    const double sAmount = std::clamp(DoubleParam(Params, "ShadowsSaturation", 0) * 0.01, 0.0, 1.0);
-    const double hAmount = std::clamp(DoubleParam(Params, "HighlightsSaturation", 0) * 0.01, 0.0, 1.0);
-    const double pivot = std::clamp(0.5 - DoubleParam(Params, "Balance", 0) / 200.0, 0.0, 1.0);
-    return ForEachPixel(image, [&](std::uint8_t* p) {
-        const double lum = (0.299 * p[2] + 0.587 * p[1] + 0.114 * p[0]) / 255.0;
-        const double ws = pivot > 0 ? std::clamp(1 - lum / pivot, 0.0, 1.0) : 0.0;
-        const double wh = pivot < 1 ? std::clamp((lum - pivot) / (1 - pivot), 0.0, 1.0) : 0.0;
-        for (int c = 0; c < 3; ++c) {
-            const std::size_t k = static_cast<std::size_t>(2 - c);  // pixel bytes are blue, green, red
-            const double push = (shadows[k] - 0.5) * sAmount * ws + (highlights[k] - 0.5) * hAmount * wh;
-            p[c] = Clamp8(p[c] + push * 255.0);
-        }
-    });
+    const pgpu::SplitTone tone(SplitToneOf(*this));
+    return ForEachPixel(image, [&](std::uint8_t* p) { ApplyToBgr(p, [&](float* c) { tone.Apply(c); }); });
 }
 std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerSplitToneSettings::Clone() const {
     return std::make_shared<CAdjustmentLayerSplitToneSettings>(*this);
@@ -985,42 +984,33 @@ bool CAdjustmentLayerLowLightSettings::ScotopicWhiteXYZ(const std::vector<float>
 
 namespace {
 
-double SrgbToLinear(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
-double LinearToSrgb(double v) {
-    v = std::clamp(v, 0.0, 1.0);
-    return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+// The low light's constants and its curve (the identity for a curve of all
+// zeros, which counts as none); false when the white is not usable.
+bool LowLightOf(const CAdjustmentLayerLowLightSettings& s, pgpu::LowLightConstants& k, float curve[256]) {
+    float white[3];
+    if (!CAdjustmentLayerLowLightSettings::ScotopicWhiteXYZ(s.ScotopicWhite, white)) return false;
+    k = {white[0], white[1], white[2], 0.5f, 0.01f};
+    bool anyCurve = false;
+    for (float v : s.Curve) anyCurve = anyCurve || v != 0.0f;
+    std::uint8_t lut[256];
+    TransferLut(anyCurve ? s.Curve : std::vector<float>(), lut);
+    for (int i = 0; i < 256; ++i) curve[i] = lut[i] / 255.0f;
+    return true;
 }
 
 }  // namespace
 
 bool CAdjustmentLayerLowLightSettings::Apply(const CDIBPtr& image) const {
     if (!IsColourImage(image)) return false;
-    float white[3];
-    if (!ScotopicWhiteXYZ(ScotopicWhite, white)) return false;  // no usable white
-    bool anyCurve = false;
-    for (float v : Curve) anyCurve = anyCurve || v != 0.0f;
-    std::uint8_t curve[256];
-    TransferLut(anyCurve ? Curve : std::vector<float>(), curve);
-    // The rod response of Thompson, Shirley and Ferwerda (2002):
-    // V = Y (1.33 (1 + (Y + Z) / X) - 1.68), normalised so that the sRGB white
-    // gives 1; the pixel becomes V times the scotopic white (XYZ), returned
-    // to sRGB with the standard D65 matrices.
-    const auto rods = [](double r, double g, double b) {
-        const double x = 0.4124 * r + 0.3576 * g + 0.1805 * b, y = 0.2126 * r + 0.7152 * g + 0.0722 * b,
-                     z = 0.0193 * r + 0.1192 * g + 0.9505 * b;
-        return x > 0 ? std::max(0.0, y * (1.33 * (1 + (y + z) / x) - 1.68)) : 0.0;
-    };
-    const double whiteRods = rods(1, 1, 1);
-    double lin[256];
-    for (int i = 0; i < 256; ++i) lin[i] = SrgbToLinear(i / 255.0);
+    pgpu::LowLightConstants k{};
+    float curve[256];
+    if (!LowLightOf(*this, k, curve)) return false;  // no usable white
+    const pgpu::LowLight light(k);
     return ForEachPixel(image, [&](std::uint8_t* p) {
-        const double v = rods(lin[p[2]], lin[p[1]], lin[p[0]]) / whiteRods;
-        const double x = v * white[0], y = v * white[1], z = v * white[2];
-        const double r = 3.2406 * x - 1.5372 * y - 0.4986 * z, g = -0.9689 * x + 1.8758 * y + 0.0415 * z,
-                     b = 0.0557 * x - 0.2040 * y + 1.0570 * z;
-        p[2] = curve[Clamp8(LinearToSrgb(r) * 255.0)];
-        p[1] = curve[Clamp8(LinearToSrgb(g) * 255.0)];
-        p[0] = curve[Clamp8(LinearToSrgb(b) * 255.0)];
+        ApplyToBgr(p, [&](float* c) {
+            light.Apply(c);
+            for (int i = 0; i < 3; ++i) c[i] = curve[std::lround(std::clamp(c[i], 0.0f, 1.0f) * 255.0f)];
+        });
     });
 }
 std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerLowLightSettings::Clone() const {
@@ -1551,14 +1541,6 @@ std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerSkinTuneSettings::Clon
     return std::make_shared<CAdjustmentLayerSkinTuneSettings>(*this);
 }
 
-const CAdjustmentLayerPhotoEffectSettings::Look CAdjustmentLayerPhotoEffectSettings::kLooks[kLookCount] = {
-    {"110", 8873, 8852}, {"121", 8884, 8863}, {"103", 8868, 8847}, {"106", 8871, 8850}, {"104", 8869, 8848},
-    {"111", 8874, 8853}, {"113", 8876, 8855}, {"114", 8877, 8856}, {"115", 8878, 8857}, {"116", 8879, 8858},
-    {"107", 8872, 8851}, {"118", 8881, 8860}, {"119", 8882, 8861}, {"120", 8883, 8862}, {"105", 8870, 8849},
-    {"112", 8875, 8854}, {"117", 8880, 8859}, {"100", 8865, 8844}, {"122", 8885, 8864}, {"101", 8866, 8845},
-    {"102", 8867, 8846},
-};
-
 std::int32_t CAdjustmentLayerPhotoEffectSettings::LookIndex(std::string_view key) {
     for (std::int32_t i = 0; i < kLookCount; ++i)
         if (key == kLooks[i].key) return i;
@@ -1690,6 +1672,7 @@ enum class ParamScale : std::uint8_t {
     Whole,         // the integer as it is
     Float,         // the stored floating-point value
     RenderScale,   // the integer x the rendering's scale (sizes in document pixels)
+    Turn,          // the integer (degrees) / 360
 };
 
 // The program effects the adjustment layers draw with: which property of
@@ -1753,6 +1736,13 @@ constexpr EffectParam kEffectParams[] = {
     {pgpu::CD2DEffectGradientMap::kClsid, 4, "RedEnd", ParamScale::Channel256},
     {pgpu::CD2DEffectGradientMap::kClsid, 5, "GreenEnd", ParamScale::Channel256},
     {pgpu::CD2DEffectGradientMap::kClsid, 6, "BlueEnd", ParamScale::Channel256},
+    {pgpu::CD2DEffectWhiteBalance::kClsid, 0, "TemperatureOffset", ParamScale::Float},
+    {pgpu::CD2DEffectWhiteBalance::kClsid, 1, "TintOffset", ParamScale::Float},
+    {pgpu::CD2DEffectSplitTone::kClsid, 0, "ShadowsHue", ParamScale::Turn},
+    {pgpu::CD2DEffectSplitTone::kClsid, 1, "ShadowsSaturation", ParamScale::Percent},
+    {pgpu::CD2DEffectSplitTone::kClsid, 2, "HighlightsHue", ParamScale::Turn},
+    {pgpu::CD2DEffectSplitTone::kClsid, 3, "HighlightsSaturation", ParamScale::Percent},
+    {pgpu::CD2DEffectSplitTone::kClsid, 4, "Balance", ParamScale::Whole},
 };
 
 float ParamValue(const CAdjustmentLayerSettings& settings, const EffectParam& p, const AdjustmentRenderScale& scale) {
@@ -1764,6 +1754,7 @@ float ParamValue(const CAdjustmentLayerSettings& settings, const EffectParam& p,
         case ParamScale::Whole: return static_cast<float>(settings.GetIntParam(p.name));
         case ParamScale::Float: return settings.GetFloatParam(p.name);
         case ParamScale::RenderScale: return static_cast<float>(settings.GetIntParam(p.name)) * scale.scale;
+        case ParamScale::Turn: return static_cast<float>(settings.GetIntParam(p.name)) / 360.0f;
     }
     return 0.0f;
 }
@@ -1934,52 +1925,36 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerVibranceSettings::G
     return Single(CreateMappedEffect<pgpu::CD2DEffectVibrance>(*this, context, scale));
 }
 
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerWhiteBalanceSettings::GetAdjustmentEffect(
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale& scale) {
+    return Single(CreateMappedEffect<pgpu::CD2DEffectWhiteBalance>(*this, context, scale));
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerSplitToneSettings::GetAdjustmentEffect(
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale& scale) {
+    return Single(CreateMappedEffect<pgpu::CD2DEffectSplitTone>(*this, context, scale));
+}
+
+// The scotopic white from the three settings and the curve as 1,024 bytes
+// (the identity for a curve of all zeros, as the processor rule reads it).
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerLowLightSettings::GetAdjustmentEffect(
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
+    pgpu::LowLightConstants k{};
+    float curve[256];
+    if (!LowLightOf(*this, k, curve)) return std::make_shared<CAdjustmentLayerEffectChain>();
+    gfx::EffectPtr e = CreateProgramEffect<pgpu::CD2DEffectLowLight>(context);
+    if (!e) return nullptr;
+    e->SetValue(0, gfx::PropertyType::Unknown, &k, 12);
+    e->SetValue(1, gfx::PropertyType::Unknown, curve, sizeof curve);
+    return Single(e);
+}
+
 std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerGradientMapSettings::GetAdjustmentEffect(
     std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale& scale) {
     return Single(CreateMappedEffect<pgpu::CD2DEffectGradientMap>(*this, context, scale));
 }
 
 namespace {
-
-// The tile layout of a d x d x d table laid out as d slices of d x d texels.
-void ComputeLUTTileLayout(std::int32_t d, std::int32_t& columns, std::int32_t& rows) {
-    columns = 1;
-    while (columns * columns < d) ++columns;
-    rows = std::max(1, (d + columns - 1) / columns);
-}
-
-// The atlas of a table of size d (from data, 3 x d^3 floats, red slowest), or
-// of the identity table when data is null. Tile t holds blue index t; inside
-// it x is the red index and y the green one.
-gfx::BitmapPtr CreateLUTAtlas(gfx::DeviceContext* context, std::int32_t d, const float* data) {
-    std::int32_t columns = 0, rows = 0;
-    ComputeLUTTileLayout(d, columns, rows);
-    const std::size_t width = static_cast<std::size_t>(d) * columns, height = static_cast<std::size_t>(d) * rows;
-    std::vector<float> texels(width * height * 4, 0.0f);
-    const float last = static_cast<float>(d - 1);
-    for (std::int32_t t = 0; t < columns * rows; ++t) {
-        const std::size_t x0 = static_cast<std::size_t>(t % columns) * d, y0 = static_cast<std::size_t>(t / columns) * d;
-        for (std::int32_t g = 0; g < d; ++g)
-            for (std::int32_t r = 0; r < d; ++r) {
-                float* px = &texels[((y0 + g) * width + x0 + r) * 4];
-                if (t >= d) {
-                    px[3] = data ? 0.0f : 1.0f;  // spare tile
-                } else if (data) {
-                    const float* entry = data + ((static_cast<std::size_t>(r) * d + g) * d + t) * 3;
-                    px[0] = entry[0], px[1] = entry[1], px[2] = entry[2], px[3] = 1.0f;
-                } else {
-                    px[0] = r / last, px[1] = g / last, px[2] = t / last, px[3] = 1.0f;
-                }
-            }
-    }
-    gfx::BitmapProperties props;
-    props.pixelFormat = {gfx::DxgiFormat::R32G32B32A32_Float, gfx::AlphaMode::Ignore};
-    HRESULT hr = S_OK;
-    gfx::BitmapPtr bitmap = context->CreateBitmap({static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)},
-                                                  texels.data(), static_cast<std::uint32_t>(width * 16), props, &hr);
-    if (!bitmap) sys::DebugOut("HRESULT: %d\n", static_cast<int>(hr));
-    return bitmap;
-}
 
 // The largest table size the settings read from a file.
 constexpr std::int32_t kMaxLUTSize = 129;
@@ -2003,13 +1978,14 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerColorLUTSettings::G
             pgpu::CheckD2DResult(hr, __FILE__, __LINE__, "CAdjustmentLayerColorLUTSettings::GetAdjustmentEffect");
         return nullptr;
     }
-    std::int32_t columns = 0, rows = 0;
-    ComputeLUTTileLayout(d, columns, rows);
-    const gfx::Vector2F dims{static_cast<float>(columns), static_cast<float>(rows)};
+    const pgpu::LUTTileLayout layout = pgpu::GetLUTTileLayout(static_cast<std::uint32_t>(d));
+    const gfx::Vector2F dims{static_cast<float>(layout.columns), static_cast<float>(layout.rows)};
     e->SetValue(0, gfx::PropertyType::Unknown, &dims, 8);
     SetFloat(e, 1, static_cast<float>(d));
     auto element = std::make_shared<CColorLUTAdjustmentLayerEffect>(e, 0);
-    element->lutBitmap = CreateLUTAtlas(device.context.get(), d, extents != 0 ? Data.data() : nullptr);
+    element->lutBitmap =
+        extents != 0 ? pgpu::CreateLUTBitmap(context.get(), Data.data(), static_cast<std::uint32_t>(d), layout)
+                     : pgpu::CreateIdentityLUTBitmap(context.get(), static_cast<std::uint32_t>(d), layout);
     if (element->lutBitmap) e->SetInput(1, element->lutBitmap, true);
     auto chain = std::make_shared<CAdjustmentLayerEffectChain>();
     chain->push_back(element);

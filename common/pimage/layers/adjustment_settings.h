@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/pimage/bitmap/dib.h"
+#include "common/pimage/gpu/d2d_photo_effects.h"
 #include "common/pimage/layers/adjustment_effect_chain.h"
 #include "core/xml/cobrax_xml_parser.h"
 #include "core/xml/xml_parser.h"
@@ -379,14 +380,17 @@ public:
                                                                      AdjustmentRenderScale& scale) override;
 };
 
-// White balance ("TemperatureOffset", "TintOffset", -1..1): red gains and
-// blue loses TemperatureOffset / 2 of itself; green loses TintOffset / 2
-// (a positive tint goes toward magenta).
+// White balance ("TemperatureOffset", "TintOffset", -1..1): the channel
+// gains of the light the two offsets describe (ComputeWhiteBalanceGains) are
+// divided out of the colours, less so in the highlights; the white-balance
+// effect's rule (pgpu::WhiteBalanceColour).
 class CAdjustmentLayerWhiteBalanceSettings : public CAdjustmentLayerSettings {
 public:
     CAdjustmentLayerWhiteBalanceSettings() : CAdjustmentLayerSettings(24, "AdjustmentLayerWhiteBalance") {}
     bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                                     AdjustmentRenderScale& scale) override;
 };
 
 // Split tone ("ShadowsHue", "HighlightsHue" degrees; "ShadowsSaturation",
@@ -398,6 +402,8 @@ public:
     CAdjustmentLayerSplitToneSettings() : CAdjustmentLayerSettings(28, "AdjustmentLayerSplitTone") {}
     bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                                     AdjustmentRenderScale& scale) override;
 };
 
 // Colour look-up table: "Data" holds 3 x d x d x d floats (red slowest, blue
@@ -450,6 +456,8 @@ public:
     bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
     bool Equals(const CAdjustmentLayerSettings& other) const override;
+    std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                                     AdjustmentRenderScale& scale) override;
     // The scotopic white as CIE XYZ relative to the D50 white; false when it
     // holds fewer than three entries.
     static bool ScotopicWhiteXYZ(const std::vector<float>& lab, float xyz[3]);
@@ -505,13 +513,10 @@ public:
     // The index of the look in the table (0 for a key it does not hold).
     std::int32_t GetEffectIndex() const;
     void SetEffectIndex(std::int32_t index);
-    struct Look {
-        const char* key;
-        std::int32_t nameStringId;
-        std::int32_t lutResourceId;
-    };
+    // The looks of the photo effect's table.
+    using Look = pgpu::PhotoEffectEntry;
     static constexpr std::int32_t kLookCount = 21;
-    static const Look kLooks[kLookCount];
+    static constexpr const Look* kLooks = pgpu::kPhotoEffectLooks;
     // The index of a key, 0 when no look has it (compared exactly).
     static std::int32_t LookIndex(std::string_view key);
 };

@@ -38,10 +38,13 @@ TextRangeFormat FromCharacterFormat(const CharacterFormat& f) {
     r.fontStyle = f.fontStyle;
     r.underline = f.underline;
     r.strikethrough = f.strikethrough;
+    // Colour and the fakes mean something only with the specifier switch.
     r.hasCustomSpecifier = f.hasCustomSpecifier;
-    r.color = f.color;
-    r.fakeBold = f.fakeBold;
-    r.fakeItalic = f.fakeItalic;
+    if (f.hasCustomSpecifier) {
+        r.color = f.color;
+        r.fakeBold = f.fakeBold;
+        r.fakeItalic = f.fakeItalic;
+    }
     return r;
 }
 
@@ -285,9 +288,23 @@ void CTextLayerSettings::SetEditing(bool value) {
     m_editing = value ? 1 : 0;
 }
 
-void CTextLayerSettings::InsertText(std::uint32_t position, const std::string& text, const CharacterFormat& format) {
+void CTextLayerSettings::InsertText(std::uint32_t position, const std::string& text, const CharacterFormat* format) {
     Touch();
-    TextRangeFormat f = FromCharacterFormat(format);
+    const std::uint32_t n = m_state.TextLength();
+    const std::uint32_t at = std::min(position, n);
+    // The neighbour: the character before the insertion, the first one at
+    // the start, the layer's default format in an empty text.
+    const TextRangeFormat neighbour =
+        n == 0 ? FromCharacterFormat(m_defaultFormat) : m_state.FormatAt(at > 0 ? at - 1 : 0);
+    TextRangeFormat f = neighbour;
+    if (format) {
+        f = FromCharacterFormat(*format);
+        if (std::abs(f.fontSize - neighbour.fontSize) < 0.001f) f.fontSize = neighbour.fontSize;
+        f.localeName = neighbour.localeName;
+    }
+    f.hasInlineMetadata = 0;
+    f.tagString.clear();
+    f.valueString.clear();
     // Text typed with an impossible format takes the base format's values.
     const TextRangeFormat base = CStringWithFormating::BaseFormat();
     if (!ValidFont(f.fontWeight, f.fontStretch, f.fontStyle)) {

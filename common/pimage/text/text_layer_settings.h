@@ -116,8 +116,17 @@ public:
     std::size_t UndoCount() const { return m_undo.size(); }
     std::size_t RedoCount() const { return m_redo.size(); }
 
-    // Edits. Inserted text takes the given format.
-    void InsertText(std::uint32_t position, const std::string& text, const CharacterFormat& format);
+    // Edits. Inserted text takes the formatting of the character before it
+    // (of the first character at position 0). A format given replaces the
+    // font, weight, style, stretch, underline and strikethrough, and the size
+    // unless within 0.001 of the neighbour's; its colour, fake bold and fake
+    // italic only with hasCustomSpecifier (otherwise the text has none). The
+    // locale is always the neighbour's; an inline metadata field never
+    // spreads to typed text.
+    void InsertText(std::uint32_t position, const std::string& text, const CharacterFormat* format);
+    void InsertText(std::uint32_t position, const std::string& text, const CharacterFormat& format) {
+        InsertText(position, text, &format);
+    }
     void DeleteText(std::uint32_t position, std::uint32_t count);
 
     // Range formatting. An empty range changes the default format while the

@@ -113,12 +113,11 @@ void CTextLayout::Apply() {
             if (!r.locale.empty())
                 Insert(attrs, pango_attr_language_new(pango_language_from_string(r.locale.c_str())), b, e);
             if (r.size > 0) Insert(attrs, pango_attr_size_new_absolute(PangoUnits(r.size, kMaxFontSize)), b, e);
-            int weight = std::clamp(r.weight, 100, 1000);
-            if (r.fakeBold && weight < 600) weight = 700;
-            Insert(attrs, pango_attr_weight_new(static_cast<PangoWeight>(weight)), b, e);
+            // Fake bold and fake italic are drawn (a wider outline, a slant),
+            // not asked of the font.
+            Insert(attrs, pango_attr_weight_new(static_cast<PangoWeight>(std::clamp(r.weight, 100, 1000))), b, e);
             Insert(attrs, pango_attr_stretch_new(ToPangoStretch(r.stretch)), b, e);
-            const int style = r.fakeItalic && r.style == 0 ? 1 : r.style;
-            Insert(attrs, pango_attr_style_new(ToPangoStyle(style)), b, e);
+            Insert(attrs, pango_attr_style_new(ToPangoStyle(r.style)), b, e);
             if (r.underline) Insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), b, e);
             if (r.strikethrough) Insert(attrs, pango_attr_strikethrough_new(TRUE), b, e);
             const auto& c = r.hasColor ? r.color : m_format.color;
@@ -199,6 +198,94 @@ bool CTextLayout::HitTest(float x, float y, std::uint32_t& position, bool& trail
     return true;
 }
 
+void CTextLayout::DrawOutlines(cairo_t* cr, double ox, double oy, bool outlinesAtFontSize) const {
+    const std::vector<int> offsets = Utf16ToByteOffsets(m_text);
+    // The run of character formatting covering a byte of the text.
+    auto runAt = [&](int byte) -> const TextRun* {
+        const auto it = std::upper_bound(offsets.begin(), offsets.end(), byte);
+        const auto unit = static_cast<std::uint32_t>(std::max<std::ptrdiff_t>(0, (it - offsets.begin()) - 1));
+        for (const TextRun& r : m_runs)
+            if (unit >= r.start && unit - r.start < r.length) return &r;
+        return nullptr;
+    };
+    const double skew = std::tan(-12.0 * 3.14159265358979323846 / 180.0);
+    PangoLayoutIter* it = pango_layout_get_iter(m_impl->layout);
+    do {
+        PangoLayoutRun* run = pango_layout_iter_get_run_readonly(it);
+        if (!run || !run->item || !run->item->analysis.font) continue;
+        PangoRectangle logical;
+        pango_layout_iter_get_run_extents(it, nullptr, &logical);
+        const double x = ox + double(logical.x) / PANGO_SCALE;
+        const double y = oy + double(pango_layout_iter_get_baseline(it)) / PANGO_SCALE;
+        const TextRun* r = m_runs.empty() ? nullptr : runAt(run->item->offset);
+        const auto& colour = r && r->hasColor ? r->color : m_format.color;
+        const bool bold = r && r->fakeBold, italic = r && r->fakeItalic;
+        const bool underline = r ? r->underline : m_format.underline, strike = r && r->strikethrough;
+        PangoFont* font = run->item->analysis.font;
+        PangoFontDescription* desc = pango_font_describe_with_absolute_size(font);
+        const double em = double(pango_font_description_get_size(desc)) / PANGO_SCALE;
+        pango_font_description_free(desc);
+        cairo_set_source_rgba(cr, colour[0], colour[1], colour[2], colour[3]);
+        // Every glyph is filled and outlined: one pixel, with fake bold 0.035
+        // of the em size when that is wider; fake italic slants 12 degrees
+        // about the baseline origin.
+        cairo_save(cr);
+        cairo_translate(cr, x, y);
+        if (italic) {
+            cairo_matrix_t slant;
+            cairo_matrix_init(&slant, 1, 0, skew, 1, 0, 0);
+            cairo_transform(cr, &slant);
+        }
+        cairo_new_path(cr);
+        if (outlinesAtFontSize) {
+            // The outlines are taken at the font's own size and only then
+            // carried through the placement, so that no font is ever scaled
+            // past what the rasteriser can hold.
+            cairo_matrix_t placement;
+            cairo_get_matrix(cr, &placement);
+            cairo_identity_matrix(cr);
+            cairo_move_to(cr, 0, 0);
+            pango_cairo_glyph_string_path(cr, font, run->glyphs);
+            cairo_path_t* path = cairo_copy_path(cr);
+            cairo_new_path(cr);
+            cairo_set_matrix(cr, &placement);
+            if (path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(cr, path);
+            cairo_path_destroy(path);
+        } else {
+            cairo_move_to(cr, 0, 0);
+            pango_cairo_glyph_string_path(cr, font, run->glyphs);
+        }
+        cairo_fill_preserve(cr);
+        // The outline is measured in output pixels, so that text drawn at a
+        // zoom is as sharp as text of the zoomed size.
+        cairo_matrix_t ctm;
+        cairo_get_matrix(cr, &ctm);
+        const double device = em * std::sqrt(std::abs(ctm.xx * ctm.yy - ctm.xy * ctm.yx));
+        cairo_identity_matrix(cr);
+        cairo_set_line_width(cr, bold && device * 0.035 > 1.0 ? device * 0.035 : 1.0);
+        cairo_stroke(cr);
+        cairo_restore(cr);
+        if (underline || strike) {
+            PangoFontMetrics* metrics = pango_font_get_metrics(font, nullptr);
+            const double w = double(logical.width) / PANGO_SCALE;
+            if (underline) {
+                const double pos = double(pango_font_metrics_get_underline_position(metrics)) / PANGO_SCALE;
+                const double thick = double(pango_font_metrics_get_underline_thickness(metrics)) / PANGO_SCALE;
+                cairo_rectangle(cr, x, y - pos, w, thick * (bold ? 1.15 : 1.0));
+                cairo_fill(cr);
+            }
+            if (strike) {
+                const double pos = double(pango_font_metrics_get_strikethrough_position(metrics)) / PANGO_SCALE;
+                const double thick = double(pango_font_metrics_get_strikethrough_thickness(metrics)) / PANGO_SCALE;
+                cairo_rectangle(cr, x, y - pos, w, thick);
+                cairo_fill(cr);
+            }
+            pango_font_metrics_unref(metrics);
+        }
+    } while (pango_layout_iter_next_run(it));
+    pango_layout_iter_free(it);
+}
+
 CDIBPtr CTextLayout::Render(float dx, float dy, float scale, const RECT& rect) const {
     return Render(std::array<float, 6>{1, 0, 0, 1, dx, dy}, scale, rect);
 }
@@ -228,12 +315,18 @@ CDIBPtr CTextLayout::Render(const std::array<float, 6>& t, float scale, const RE
     const TextMetrics m = Measure();
     cairo_matrix_t matrix;
     cairo_matrix_init(&matrix, k * t[0], k * t[1], k * t[2], k * t[3], k * t[4] - rect.left, k * t[5] - rect.top);
-    cairo_set_matrix(cr, &matrix);
-    cairo_move_to(cr, -m.width / 2 - m.left, -m.height / 2 - m.top);
-    const auto& c = m_format.color;
-    cairo_set_source_rgba(cr, c[0], c[1], c[2], c[3]);
+    // Beyond this many device pixels to the em the rasteriser refuses the
+    // font (and keeps refusing that face afterwards), so such placements
+    // lay out and take outlines at the font's own size.
+    constexpr double kMaxDevicePixelsPerEm = 16384.0;
+    float largest = std::clamp(m_format.size, 1.0f, kMaxFontSize);
+    for (const TextRun& r : m_runs)
+        if (r.size > 0) largest = std::max(largest, std::min(r.size, kMaxFontSize));
+    const bool outlinesAtFontSize = double(k) * std::sqrt(std::abs(det)) * largest > kMaxDevicePixelsPerEm;
+    if (!outlinesAtFontSize) cairo_set_matrix(cr, &matrix);
     pango_cairo_update_layout(cr, m_impl->layout);
-    pango_cairo_show_layout(cr, m_impl->layout);
+    cairo_set_matrix(cr, &matrix);
+    DrawOutlines(cr, -m.width / 2 - m.left, -m.height / 2 - m.top, outlinesAtFontSize);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
 

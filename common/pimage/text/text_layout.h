@@ -1,8 +1,10 @@
 // CTextLayout: one block of text with one format, laid out by Pango (shaped
-// by HarfBuzz, rasterised by FreeType through cairo) and rendered into a
-// 32-bit bitmap with straight alpha. The layout box is centred on the origin
-// of layout coordinates; the transform's translation places that origin in
-// the image.
+// by HarfBuzz) and rendered into a 32-bit bitmap with straight alpha: every
+// glyph as an outline path (FreeType through cairo), filled and stroked, so
+// that fake bold (a wider stroke) and fake italic (a 12 degree slant) can be
+// drawn; underlines (thicker under fake bold) and strikethroughs as bars.
+// The layout box is centred on the origin of layout coordinates; the
+// transform's translation places that origin in the image.
 #pragma once
 
 #include <array>
@@ -94,6 +96,11 @@ public:
     CDIBPtr Render(const std::array<float, 6>& matrix, float scale, const RECT& rect) const;
 
 private:
+    // Draws the laid-out glyphs as filled and outlined paths (fake bold and
+    // fake italic, underlines and strikethroughs of this renderer) with the
+    // layout's origin at (ox, oy); with outlinesAtFontSize the outlines are
+    // taken untransformed and then placed.
+    void DrawOutlines(struct _cairo* cr, double ox, double oy, bool outlinesAtFontSize) const;
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     std::string m_text;

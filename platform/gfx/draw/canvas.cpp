@@ -55,14 +55,17 @@ bool IsBgra8(const BitmapPtr& b) {
            b->GetPixelFormat().alphaMode != AlphaMode::Straight;
 }
 
+bool IsA8(const BitmapPtr& b) { return b && b->GetPixelFormat().format == DxgiFormat::A8_UNorm; }
+
 }  // namespace
 
 std::unique_ptr<Canvas> Canvas::Create(BitmapPtr target) {
-    if (!IsBgra8(target)) return nullptr;
+    const bool coverage = IsA8(target);
+    if (!IsBgra8(target) && !coverage) return nullptr;
     std::unique_ptr<Canvas> c(new Canvas());
     const SizeU s = target->GetPixelSize();
-    c->surface_ = cairo_image_surface_create_for_data(target->Data(), CAIRO_FORMAT_ARGB32, int(s.width),
-                                                      int(s.height), int(target->Stride()));
+    c->surface_ = cairo_image_surface_create_for_data(target->Data(), coverage ? CAIRO_FORMAT_A8 : CAIRO_FORMAT_ARGB32,
+                                                      int(s.width), int(s.height), int(target->Stride()));
     if (cairo_surface_status(c->surface_) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(c->surface_);
         c->surface_ = nullptr;

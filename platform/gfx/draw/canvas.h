@@ -1,6 +1,8 @@
 // Vector drawing on 8-bit premultiplied BGRA bitmaps over Cairo: solid,
 // gradient and bitmap brushes, rectangles, ellipses, lines and paths, filled
-// or stroked, under a 3x2 transform and rectangular clips.
+// or stroked, under a 3x2 transform and rectangular clips. An 8-bit A8
+// bitmap takes coverage only: what is drawn there lands as the brush's
+// alpha (masks drawn with shapes).
 #pragma once
 
 #include "platform/gfx/core/image.h"
@@ -70,7 +72,7 @@ private:
 
 class Canvas {
 public:
-    // Null for a bitmap that is not 8-bit BGRA.
+    // Null for a bitmap that is neither 8-bit BGRA nor A8.
     static std::unique_ptr<Canvas> Create(BitmapPtr target);
     ~Canvas();
 

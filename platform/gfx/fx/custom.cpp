@@ -150,6 +150,21 @@ TransformGraph::NodeEntry* TransformGraph::Find(ITransformNode* n) {
     return nullptr;
 }
 
+bool TransformGraph::NodeInput(ITransformNode* node, UINT32 index, int* effectInput, ITransformNode** from) const {
+    for (const auto& e : nodes_) {
+        if (e.node != node || index >= e.inputs.size()) continue;
+        const Source& s = e.inputs[index];
+        if (effectInput) *effectInput = s.effectInput;
+        if (from) *from = s.node;
+        return s.effectInput >= 0 || s.node;
+    }
+    return false;
+}
+
+EffectPtr EffectOfNode(ITransformNode* node) {
+    return node && !AsDraw(node) ? static_cast<EffectNode*>(node)->effect : nullptr;
+}
+
 HRESULT TransformGraph::AddNode(ITransformNode* node) {
     if (!node || Find(node)) return E_INVALIDARG;
     NodeEntry e;
@@ -508,6 +523,15 @@ private:
 };
 
 constexpr int kMaxGraphDepth = 64;
+
+// The draw information's textures by slot, empty slots null, up to the last
+// slot that holds one.
+std::vector<const ResourceTexture*> TexturesBySlot(const DrawInfo& info) {
+    std::vector<const ResourceTexture*> out;
+    for (UINT32 i = 0; i < 16; ++i)
+        if (info.Texture(i)) out.resize(i + 1, nullptr), out[i] = info.Texture(i);
+    return out;
+}
 }  // namespace
 
 uint64_t NextDrawGeneration() { return ++g_generation; }
@@ -592,6 +616,7 @@ void CustomEffect::Prepare() {
     if (FAILED(hr)) status_ = hr;
     GiveDrawInfos();
     if (!graph_->HasOutput()) status_ = D2DERR_INVALID_GRAPH_CONFIGURATION;
+    PlanPixelRoute();
     // Nodes made from effects read the graph's sources through proxies.
     for (auto& e : graph_->nodes_) {
         if (e.drawInfo) continue;
@@ -599,6 +624,43 @@ void CustomEffect::Prepare() {
         for (uint32_t i = 0; i < e.inputs.size(); ++i)
             en->effect->SetInput(i, std::make_shared<GraphSourceImage>(this, e.inputs[i].effectInput, e.inputs[i].node));
     }
+}
+
+void CustomEffect::PlanPixelRoute() {
+    pixelRow_ = nullptr;
+    if (FAILED(status_.load()) || graph_->nodes_.size() != 1 || inputs_.size() < 1 || !inputs_[0]) return;
+    const auto& e = graph_->nodes_[0];
+    if (e.node != graph_->output_ || !e.drawInfo || !e.drawInfo->HasShader() || e.inputs.size() != 1 ||
+        e.inputs[0].effectInput != 0)
+        return;
+    std::string name;
+    if (!factory_->FindShader(e.drawInfo->Shader(), &name)) return;
+    const PixelRowFn row = FindPixelRow(name);
+    if (!row) return;
+    // The transform must ask for exactly what it is asked to give.
+    IDrawTransform* t = AsDraw(e.node);
+    const RectL probes[2] = {{0, 0, 1, 1}, {-7, 3, 250, 9}};
+    for (const RectL& p : probes) {
+        RectL need{};
+        if (FAILED(t->MapOutputRectToInputRects(&p, &need, 1)) || !(need == p)) return;
+    }
+    pixelTextures_ = TexturesBySlot(*e.drawInfo);
+    pixelArgs_ = PixelRowArgs{};
+    pixelArgs_.constants = e.drawInfo->Constants().data();
+    pixelArgs_.constantSize = e.drawInfo->Constants().size();
+    pixelArgs_.textures = pixelTextures_.data();
+    pixelArgs_.textureCount = UINT32(pixelTextures_.size());
+    pixelArgs_.inputBounds = inputs_[0]->Bounds();
+    pixelRow_ = row;
+}
+
+Image* CustomEffect::PerPixelInput() {
+    Bounds();
+    return pixelRow_ ? inputs_[0].get() : nullptr;
+}
+
+void CustomEffect::ApplyRow(float* px, int32_t count, int32_t x, int32_t y) const {
+    if (pixelRow_) pixelRow_(pixelArgs_, px, count, x, y);
 }
 
 RectL CustomEffect::SourceBounds(int effectInput, ITransformNode* node) {
@@ -700,11 +762,7 @@ void CustomEffect::EvalNode(ITransformNode* node, Tile& t, int depth) {
         extents[i] = s.node ? SourceBounds(-1, s.node) : s.effectInput >= 0 ? InputBounds(uint32_t(s.effectInput)) : RectL{};
     }
     a.inputBounds = extents.data();
-    std::vector<const ResourceTexture*> textures;
-    for (UINT32 i = 0; e->drawInfo->Texture(i) || i < 1; ++i) {
-        if (!e->drawInfo->Texture(i)) break;
-        textures.push_back(e->drawInfo->Texture(i));
-    }
+    const std::vector<const ResourceTexture*> textures = TexturesBySlot(*e->drawInfo);
     a.textures = textures.data();
     a.textureCount = UINT32(textures.size());
     a.out = &t;

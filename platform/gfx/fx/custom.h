@@ -99,6 +99,8 @@ using EffectFactoryFunction = HRESULT (*)(IUnknownBase** effectImpl);
 // A node of a graph made from another effect (a built-in blur inside an
 // unsharp mask). Answers IID_ITransformNode.
 class EffectNode;
+// The effect a node was made from (null for a transform).
+EffectPtr EffectOfNode(ITransformNode* node);
 
 // A lookup table an effect hands its kernel: 1 or 4 channels of 8-bit or
 // 32-bit float texels in up to 2 dimensions, sampled with linear filtering
@@ -180,6 +182,12 @@ public:
 
     size_t NodeCount() const { return nodes_.size(); }
     bool HasOutput() const { return output_ != nullptr || passthrough_ >= 0; }
+    // For inspection: the nodes in the order they were added, the output
+    // node, and what feeds a node's input (an effect input, another node, or
+    // nothing: false).
+    ITransformNode* NodeAt(size_t i) const { return i < nodes_.size() ? nodes_[i].node : nullptr; }
+    ITransformNode* OutputNode() const { return output_; }
+    bool NodeInput(ITransformNode* node, UINT32 index, int* effectInput, ITransformNode** from) const;
 
 private:
     friend class CustomEffect;

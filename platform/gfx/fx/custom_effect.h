@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/gfx/fx/custom.h"
+#include "platform/gfx/fx/kernel.h"
 
 #include <atomic>
 
@@ -28,6 +29,11 @@ public:
 
     RectL Bounds() override;
     void Render(Tile& out) override;
+    // A graph of one draw transform over effect input 0 whose kernel is
+    // per-pixel (and whose mapping passes rectangles through) joins fused
+    // per-pixel runs.
+    Image* PerPixelInput() override;
+    void ApplyRow(float* px, int32_t count, int32_t x, int32_t y) const override;
     HRESULT RenderStatus() const override { return status_.load(); }
 
     IEffectImpl* Impl() const { return impl_; }
@@ -39,6 +45,7 @@ public:
 
 private:
     void Prepare();
+    void PlanPixelRoute();
     void GiveDrawInfos();
     RectL NodeBounds(ITransformNode* node, int depth);
     void EvalNode(ITransformNode* node, Tile& t, int depth);
@@ -53,6 +60,10 @@ private:
     uint64_t generation_ = 0;
     RectL bounds_{};
     std::map<ITransformNode*, RectL> nodeBounds_;
+    // The per-pixel route, set by Prepare when the graph allows it.
+    PixelRowFn pixelRow_ = nullptr;
+    PixelRowArgs pixelArgs_;
+    std::vector<const ResourceTexture*> pixelTextures_;
     std::atomic<HRESULT> status_{S_OK};
 };
 

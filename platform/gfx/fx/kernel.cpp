@@ -12,6 +12,7 @@ namespace {
 struct KernelTable {
     std::shared_mutex mutex;
     std::map<std::string, KernelFn, std::less<>> kernels;
+    std::map<std::string, PixelRowFn, std::less<>> rows;
 };
 
 KernelTable& Table() {
@@ -26,7 +27,25 @@ bool RegisterKernel(std::string_view name, KernelFn fn) {
     KernelTable& t = Table();
     std::unique_lock lock(t.mutex);
     t.kernels.insert_or_assign(std::string(name), fn);
+    const auto row = t.rows.find(name);
+    if (row != t.rows.end()) t.rows.erase(row);
     return true;
+}
+
+bool RegisterPixelKernel(std::string_view name, KernelFn tile, PixelRowFn row) {
+    if (name.empty() || !tile || !row) return false;
+    KernelTable& t = Table();
+    std::unique_lock lock(t.mutex);
+    t.kernels.insert_or_assign(std::string(name), tile);
+    t.rows.insert_or_assign(std::string(name), row);
+    return true;
+}
+
+PixelRowFn FindPixelRow(std::string_view name) {
+    KernelTable& t = Table();
+    std::shared_lock lock(t.mutex);
+    const auto it = t.rows.find(name);
+    return it == t.rows.end() ? nullptr : it->second;
 }
 
 KernelFn FindKernel(std::string_view name) {

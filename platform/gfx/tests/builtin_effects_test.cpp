@@ -353,6 +353,19 @@ TEST(ColorEffects, HandComputedValues) {
     auto ar = Make(CLSID_ArithmeticComposite, Solid(1, 1, {0.2f, 0.2f, 0.2f, 1}), Solid(1, 1, {0.6f, 0.6f, 0.6f, 1}));
     ar->SetValue(ARITHMETICCOMPOSITE_PROP_COEFFICIENTS, Vector4F{0, 0.5f, 0.5f, 0});
     EXPECT_NEAR(RenderRect(ar, {0, 0, 1, 1}).px[0], 0.4f, 1e-6);
+    // Unclamped, a difference stored about 0.5 keeps its colour above its
+    // alpha and below zero (a detail level of a pyramid); clamped it is a
+    // valid premultiplied colour again.
+    ar->SetValue(ARITHMETICCOMPOSITE_PROP_COEFFICIENTS, Vector4F{0, -1.5f, 1.5f, 0.2f});
+    const Tile diff = RenderRect(ar, {0, 0, 1, 1});
+    EXPECT_NEAR(diff.px[0], 0.8f, 1e-6);
+    EXPECT_NEAR(diff.px[3], 0.2f, 1e-6);
+    ar->SetValue(ARITHMETICCOMPOSITE_PROP_COEFFICIENTS, Vector4F{0, 1.5f, -1.5f, 0.2f});
+    EXPECT_NEAR(RenderRect(ar, {0, 0, 1, 1}).px[0], -0.4f, 1e-6);
+    ar->SetValue(ARITHMETICCOMPOSITE_PROP_CLAMP_OUTPUT, uint32_t(1));
+    EXPECT_EQ(RenderRect(ar, {0, 0, 1, 1}).px[0], 0.0f);
+    ar->SetValue(ARITHMETICCOMPOSITE_PROP_COEFFICIENTS, Vector4F{0, -1.5f, 1.5f, 0.2f});
+    EXPECT_NEAR(RenderRect(ar, {0, 0, 1, 1}).px[0], 0.2f, 1e-6);
 
     // Shadow: the alpha, blurred, in the shadow colour.
     auto sh = Make(CLSID_Shadow, Solid(3, 3, {0.9f, 0.9f, 0.9f, 1}));

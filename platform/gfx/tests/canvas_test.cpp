@@ -43,7 +43,22 @@ TEST_F(CanvasTest, FillsStrokesAndClips) {
     canvas->PopClip();
     EXPECT_EQ(At(11, 0)[3], 255);
     EXPECT_EQ(At(12, 0)[3], 0);
-    EXPECT_FALSE(Canvas::Create(Bitmap::Create({2, 2}, {DxgiFormat::A8_UNorm, AlphaMode::Premultiplied})));
+}
+
+TEST(CanvasCoverage, ShapesOnAnAlphaOnlyBitmapLandAsTheBrushAlpha) {
+    BitmapPtr mask = Bitmap::Create({12, 8}, {DxgiFormat::A8_UNorm, AlphaMode::Premultiplied});
+    auto canvas = Canvas::Create(mask);
+    ASSERT_TRUE(canvas);
+    canvas->SetAntialias(false);
+    canvas->FillRectangle({2, 1, 5, 4}, Brush::Solid({1, 1, 1, 1}));
+    canvas->FillEllipse({9, 4}, 2, 2, Brush::Solid({1, 1, 1, 0.5f}));
+    canvas->Flush();
+    auto at = [&](int x, int y) { return int(mask->Data()[y * mask->Stride() + x]); };
+    EXPECT_EQ(at(3, 2), 255);
+    EXPECT_EQ(at(5, 2), 0);  // right edge exclusive
+    EXPECT_EQ(at(9, 4), 128);
+    EXPECT_EQ(at(0, 0), 0);
+    EXPECT_FALSE(Canvas::Create(Bitmap::Create({4, 4}, {DxgiFormat::R16G16B16A16_UNorm, AlphaMode::Premultiplied})));
 }
 
 TEST_F(CanvasTest, GradientsAndPaths) {

@@ -47,4 +47,17 @@ TEST(CrtRand, BlockRandBlockZeroFollowsTheRunSeedAndBlocksDiffer) {
     EXPECT_EQ(b1.Next(), again.Next());
 }
 
+TEST(CrtRand, DiscardLandsWhereSingleDrawsLand) {
+    for (std::uint64_t n : {0ull, 1ull, 2ull, 7ull, 1000ull, 123457ull}) {
+        crt::Rand stepped(12345), jumped(12345);
+        for (std::uint64_t i = 0; i < n; ++i) stepped.Next();
+        jumped.Discard(n);
+        EXPECT_EQ(jumped.State(), stepped.State()) << n;
+    }
+    // The state has period 2^32: a full turn comes back.
+    crt::Rand r(77);
+    r.Discard(1ull << 32);
+    EXPECT_EQ(r.State(), 77u);
+}
+
 }  // namespace

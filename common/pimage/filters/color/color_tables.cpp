@@ -1,6 +1,7 @@
 #include "common/pimage/filters/color/color_tables.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <new>
 
 #include "platform/system/eventlog.h"
@@ -65,99 +66,29 @@ int CSkinFilter::Build(int p0, int p1, int p2, int p3, int count) {
     return 1;
 }
 
-namespace {
-
-// Grid position of a 16-bit input: cell index and 16-bit fraction.
-inline void Locate(uint16_t v, int points, int& cell, int& frac) {
-    const int64_t fx = (static_cast<int64_t>(v) * (points - 1) * 65536 + 32767) / 65535;
-    cell = static_cast<int>(fx >> 16);
-    frac = static_cast<int>(fx & 0xFFFF);
-    if (cell >= points - 1) {
-        cell = points - 1;
-        frac = 0;
-    }
-}
-
-inline uint16_t Clamp16(int64_t v) { return static_cast<uint16_t>(v < 0 ? 0 : v > 65535 ? 65535 : v); }
-
-void Tetrahedral3(const TableInterpolation& t, const uint16_t* in, uint16_t* out, const uint16_t* base) {
-    int x0, y0, z0, rx, ry, rz;
-    Locate(in[0], t.Points[0], x0, rx);
-    Locate(in[1], t.Points[1], y0, ry);
-    Locate(in[2], t.Points[2], z0, rz);
-    const int sx = t.Strides[0], sy = t.Strides[1], sz = t.Strides[2];
-    const int dx = rx ? sx : 0, dy = ry ? sy : 0, dz = rz ? sz : 0;
-    const uint16_t* p0 = base + x0 * sx + y0 * sy + z0 * sz;
-    for (int o = 0; o < t.Outputs; ++o) {
-        const int64_t c0 = p0[o];
-        int64_t c1, c2, c3;
-        auto v = [&](int ox, int oy, int oz) -> int64_t { return p0[ox + oy + oz + o]; };
-        if (rx >= ry && ry >= rz) {
-            c1 = v(dx, 0, 0) - c0, c2 = v(dx, dy, 0) - v(dx, 0, 0), c3 = v(dx, dy, dz) - v(dx, dy, 0);
-        } else if (rx >= rz && rz >= ry) {
-            c1 = v(dx, 0, 0) - c0, c3 = v(dx, 0, dz) - v(dx, 0, 0), c2 = v(dx, dy, dz) - v(dx, 0, dz);
-        } else if (rz >= rx && rx >= ry) {
-            c3 = v(0, 0, dz) - c0, c1 = v(dx, 0, dz) - v(0, 0, dz), c2 = v(dx, dy, dz) - v(dx, 0, dz);
-        } else if (ry >= rx && rx >= rz) {
-            c2 = v(0, dy, 0) - c0, c1 = v(dx, dy, 0) - v(0, dy, 0), c3 = v(dx, dy, dz) - v(dx, dy, 0);
-        } else if (ry >= rz && rz >= rx) {
-            c2 = v(0, dy, 0) - c0, c3 = v(0, dy, dz) - v(0, dy, 0), c1 = v(dx, dy, dz) - v(0, dy, dz);
-        } else {  // rz >= ry >= rx
-            c3 = v(0, 0, dz) - c0, c2 = v(0, dy, dz) - v(0, 0, dz), c1 = v(dx, dy, dz) - v(0, dy, dz);
-        }
-        const int64_t sum = c1 * rx + c2 * ry + c3 * rz;
-        // Round half away from zero on the 16-bit fraction.
-        const int64_t delta = sum >= 0 ? (sum + 0x8000) >> 16 : -((-sum + 0x8000) >> 16);
-        out[o] = Clamp16(c0 + delta);
-    }
-}
-
-void Eval3(const TableInterpolation& t, const uint16_t* in, uint16_t* out) { Tetrahedral3(t, in, out, t.Samples); }
-
-void Eval4(const TableInterpolation& t, const uint16_t* in, uint16_t* out) {
-    int k0, rk;
-    Locate(in[0], t.Points[0], k0, rk);
-    TableInterpolation inner = t;
-    for (int i = 0; i < 3; ++i) {
-        inner.Points[i] = t.Points[i + 1];
-        inner.Strides[i] = t.Strides[i + 1];
-    }
-    uint16_t a[8], b[8];
-    Tetrahedral3(inner, in + 1, a, t.Samples + k0 * t.Strides[0]);
-    if (rk == 0) {
-        for (int o = 0; o < t.Outputs; ++o) out[o] = a[o];
-        return;
-    }
-    Tetrahedral3(inner, in + 1, b, t.Samples + (k0 + 1) * t.Strides[0]);
-    for (int o = 0; o < t.Outputs; ++o) {
-        const int64_t d = (static_cast<int64_t>(b[o]) - a[o]) * rk;
-        out[o] = Clamp16(a[o] + (d >= 0 ? (d + 0x8000) >> 16 : -((-d + 0x8000) >> 16)));
-    }
-}
-
-}  // namespace
+TableInterpolation::~TableInterpolation() { std::free(Params); }
 
 std::unique_ptr<TableInterpolation> CreateTableInterpolation(const int* points, int inputs, int outputs,
                                                              const uint16_t* samples, int flags) {
-    if (inputs > 8) {
-        sys::DebugOut("Too many input channels (%d channels, max=%d)", inputs, 8);
-        return nullptr;
-    }
-    if ((inputs != 3 && inputs != 4) || outputs < 1 || outputs > 8 || flags != 0 || !samples) {
+    if (!points || !samples || flags != 0 || inputs < 0 || outputs < 1) {
         sys::DebugOut("Unsupported interpolation (%d->%d channels)", inputs, outputs);
         return nullptr;
     }
+    uint32_t n[pgpu::kLutMaxInputs] = {};
+    for (int i = 0; i < inputs && i < int(pgpu::kLutMaxInputs); ++i) {
+        if (points[i] < 2) return nullptr;
+        n[i] = uint32_t(points[i]);
+    }
+    pgpu::LutInterpParams* params = pgpu::ComputeLutInterpParamsEx(n, uint32_t(inputs), uint32_t(outputs), samples, 0);
+    if (!params) return nullptr;
     auto t = std::make_unique<TableInterpolation>();
     t->Inputs = inputs;
     t->Outputs = outputs;
-    int stride = outputs;
-    for (int i = inputs - 1; i >= 0; --i) {
-        if (points[i] < 2) return nullptr;
-        t->Points[i] = points[i];
-        t->Strides[i] = stride;
-        stride *= points[i];
-    }
+    for (int i = 0; i < inputs; ++i) t->Points[size_t(i)] = points[i];
     t->Samples = samples;
-    t->Evaluate = inputs == 3 ? Eval3 : Eval4;
+    t->Params = params;
+    t->Evaluate = [](const TableInterpolation& table, const uint16_t* in, uint16_t* out) {
+        table.Params->interpolate(in, out, table.Params);
+    };
     return t;
 }

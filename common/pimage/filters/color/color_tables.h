@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/pimage/bitmap/dib_pixels.h"  // EvalNaturalSpline
+#include "common/pimage/gpu/lut_interpolation.h"
 
 
 // Fills count entries (count 256) with the contrast curve of the given level
@@ -35,19 +36,27 @@ private:
 };
 
 // A table over 1 .. 8 inputs with grid points per input and 16-bit samples,
-// the first input slowest. Three inputs evaluate tetrahedrally, four linearly
-// along the first input between two tetrahedral evaluations.
+// the first input slowest, evaluated by the lookup-grid interpolation of the
+// GPU layer (pgpu::ComputeLutInterpParamsEx): three inputs tetrahedrally,
+// four or more linearly along the first input between two evaluations of
+// one input fewer.
 struct TableInterpolation {
+    TableInterpolation() = default;
+    TableInterpolation(const TableInterpolation&) = delete;
+    TableInterpolation& operator=(const TableInterpolation&) = delete;
+    ~TableInterpolation();
+
     int Inputs = 0;
     int Outputs = 0;
     std::array<int, 8> Points{};
-    std::array<int, 8> Strides{};  // in samples; Strides[Inputs - 1] = Outputs
     const uint16_t* Samples = nullptr;
+    pgpu::LutInterpParams* Params = nullptr;  // owned
     // Maps 16-bit inputs (0 .. 65535) to 16-bit outputs.
     void (*Evaluate)(const TableInterpolation& table, const uint16_t* in, uint16_t* out) = nullptr;
 };
 
 // flags 0 = 16-bit samples (the only kind). Answers null (with a debug
-// message) for more than 8 inputs or an unsupported input/output shape.
+// message) for more than 8 inputs or a shape without a routine, and for a
+// grid of fewer than 2 points along an input.
 std::unique_ptr<TableInterpolation> CreateTableInterpolation(const int* points, int inputs, int outputs,
                                                              const uint16_t* samples, int flags);

@@ -54,3 +54,13 @@ public:
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));
     }
 };
+
+// Fresh parameters of a sub-filter that report through the caller's
+// progress callback and user data.
+template <class TParams>
+TParams SubFilterParams(const CFilterParams& caller) {
+    TParams p;
+    p.ProgressCallback = caller.ProgressCallback;
+    p.ProgressUserData = caller.ProgressUserData;
+    return p;
+}

@@ -8,7 +8,10 @@
 #include <new>
 
 #include "common/pimage/bitmap/dib_convert.h"
+#include "common/pimage/filters/artistic/emboss.h"
+#include "common/pimage/filters/artistic/ripple.h"
 #include "common/pimage/filters/blur/gaussian_blur.h"
+#include "common/pimage/filters/edges/sobel.h"
 #include "common/pimage/filters/framework/resample.h"
 #include "common/pimage/filters/geometry/projective.h"
 #include "common/pimage/filters/sharpen/unsharp_mask.h"
@@ -144,6 +147,9 @@ std::unique_ptr<CImageFilter> MakeBandFilter(int filterId) {
         case CUnsharpMask::kFilterId: return std::make_unique<CUnsharpMask>();
         case CFreeAngleRotate::kFilterId: return std::make_unique<CFreeAngleRotate>();
         case 36: return std::make_unique<CPerspectiveCorrection>();  // answered by no class
+        case CSobel::kFilterId: return std::make_unique<CSobel>();
+        case CEmboss::kFilterId: return std::make_unique<CEmboss>();
+        case CSwirl::kFilterId: return std::make_unique<CSwirl>();
         default: return nullptr;
     }
 }
@@ -357,21 +363,30 @@ CDIBPtr CImageFilter::RunBands(const CDIBPtr& work, CFilterParams& params, int t
     CDIBPtr joined = AllocateLike(last, flat->GetWidth(), height);
     if (joined.IsEmpty()) return {};
     const std::size_t rowBytes = static_cast<std::size_t>(DIBPackedStride(joined->GetWidth(), joined->GetBitCount()));
-    int outRow = 0;
-    auto copyRows = [&](const CDIBPtr& from, int skip, int count) {
-        for (int i = 0; i < count && outRow < height; ++i, ++outRow) {
-            const std::uint8_t* s = from->GetScanLine(skip + i);
-            if (!s) return false;
-            std::memcpy(joined->GetScanLine(outRow), s, rowBytes);
-        }
-        return true;
+    // Which rows of which band make up the joined picture: S rows of each
+    // worker band past its overlap, then the rest of the last band.
+    struct Piece {
+        const CDIB* from;
+        int skip, count, to;
     };
+    std::vector<Piece> pieces;
+    int outRow = 0;
     for (int k = 0; k + 1 < threads; ++k) {
         const int skip = bands[k].first == 0 ? 0 : k * S - bands[k].first;
-        if (!copyRows(records[k].result, skip, S)) return {};
+        const int count = std::min(S, height - outRow);
+        pieces.push_back({records[k].result.Get(), skip, count, outRow});
+        outRow += count;
     }
-    const int lastSkip = (threads - 1) * S - bands.back().first;
-    if (!copyRows(last, lastSkip, height - outRow)) return {};
+    pieces.push_back({last.Get(), (threads - 1) * S - bands.back().first, height - outRow, outRow});
+    for (const Piece& piece : pieces)
+        if (piece.count > 0 && (!piece.from->GetScanLine(piece.skip) || !piece.from->GetScanLine(piece.skip + piece.count - 1)))
+            return {};
+    // The copy is as large as the picture: rows on every thread.
+    par::ForRows(static_cast<long long>(pieces.size()), [&](long long k, par::BlockContext&) {
+        const Piece& piece = pieces[static_cast<size_t>(k)];
+        for (int i = 0; i < piece.count; ++i)
+            std::memcpy(joined->GetScanLine(piece.to + i), piece.from->GetScanLine(piece.skip + i), rowBytes);
+    });
     return joined;
 }
 

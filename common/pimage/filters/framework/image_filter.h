@@ -18,6 +18,10 @@
 
 class CImageFilter;
 struct ConvolutionKernel;
+class CRippleParams;
+class CPixelateParams;
+class CDauberParams;
+class CGlowingEdgesParams;
 
 class CImageFilter {
 public:
@@ -115,6 +119,18 @@ public:
             return filter.Apply(m_currentSource, params);
         });
     }
+
+    // The effect caches of the sub-filters of this library: the ripple,
+    // pixelate and dauber images of the current source keyed by their
+    // parameters, and its Sobel edges (made once per source).
+    CDIBPtr GetRippleCache(CRippleParams& params);
+    CDIBPtr GetPixelateCache(CPixelateParams& params);
+    CDIBPtr GetDauberCache(CDauberParams& params);
+    CDIBPtr GetSobelCache(FilterProgressCallback callback, void* userData);
+    // The crayon drawing of the current source (made once per source) and
+    // its glowing edges keyed by their parameters.
+    CDIBPtr GetCrayonEdgesCache(FilterProgressCallback callback, void* userData);
+    CDIBPtr GetGlowingEdgesCache(CGlowingEdgesParams& params);
 
     // The image of TFilter with default TParams (plus the callback), made
     // once per source (the Sobel and crayon-edges caches).

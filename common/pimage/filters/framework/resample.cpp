@@ -7,6 +7,7 @@
 
 #include "common/pimage/bitmap/dib_convert.h"
 #include "common/pimage/filters/framework/shrink.h"
+#include "common/pimage/gpu/enhanced_resample.h"
 #include "platform/par/par.h"
 #include "platform/system/eventlog.h"
 
@@ -175,6 +176,18 @@ CDIBPtr CResample::Run(const CDIBPtr& source, CFilterParams& baseParams) {
     const int w = params->Width, h = params->Height;
     if (w > 0 && h > 0 && w <= kDIBMaxDimension && h <= kDIBMaxDimension) {
         int method = params->Method;
+        // The sharpness-controlled method: the enhanced resampler for 24-bit
+        // and 64-bit images of at least 8 x 8 pixels.
+        if (method == 7 && w >= 8 && h >= 8 && (source->GetBitCount() == 24 || source->GetBitCount() == 64)) {
+            CDIBPtr src = MakeContiguousDIB(source);
+            CDIBPtr dest = src.IsEmpty() ? CDIBPtr() : AllocateLike(src, w, h);
+            if (!dest.IsEmpty() && dest->GetBits() &&
+                pgpu::EnhancedResample(src, dest, params->Sharpen, params->SharpenInt, params->ProgressCallback,
+                                       params->ProgressUserData)) {
+                ReleaseSource();
+                return dest;
+            }
+        }
         if (method == 9) {
             // The graphics-card cubic path is not available here.
             sys::DebugOut("IP_HighQualityCubicOnGPU resampling failed to resize a %d x %d, %d bit image to %d x %d\n",

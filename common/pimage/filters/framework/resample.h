@@ -14,11 +14,12 @@ public:
     int Height = 0;
     // 0 box, 1 triangle, 2 Hermite, 3 quadratic B-spline, 4 cubic B-spline,
     // 5 (and any unlisted number) windowed sinc of radius 3, 6 Mitchell-Netravali,
-    // 7 the sharpness-controlled method and 8 the grey path (both resample
-    // as 5 here), 9 high-quality cubic (as 5 without a graphics device).
+    // 7 the sharpness-controlled method (the enhanced resampler for 24-bit
+    // and 64-bit images, targets of at least 8 x 8; else as 5), 8 the grey
+    // path (as 5 here), 9 high-quality cubic (as 5 without a graphics device).
     int Method = 5;
-    float Sharpen = 0.0f;  // sharpness of method 7
-    int SharpenInt = 0;
+    float Sharpen = 0.0f;  // sharpness of method 7 (0 .. 1.5)
+    int SharpenInt = 0;    // method 7: non-zero spares skin tones
     int Reserved2 = 0;
     int Reserved3 = 1;
 };

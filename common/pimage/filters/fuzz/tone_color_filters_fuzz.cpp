@@ -14,7 +14,7 @@
 #include "common/pimage/bitmap/dib_factory.h"
 #include "common/pimage/filters/color/channel_mixer.h"
 #include "common/pimage/filters/color/color_cast.h"
-#include "common/pimage/filters/color/color_temperature.h"
+#include "common/pimage/color/color_temperature.h"
 #include "common/pimage/filters/color/colorize.h"
 #include "common/pimage/filters/color/vibrance.h"
 #include "common/pimage/filters/convolution/convolution_presets.h"
@@ -27,65 +27,13 @@
 #include "common/pimage/filters/select/magic_wand.h"
 #include "common/pimage/filters/shape/antialias_around_circle.h"
 #include "common/pimage/filters/tone/curves.h"
+#include "common/pimage/filters/fuzz/fuzz_input.h"
 
 namespace {
 
-// Reads the input front to back; past its end every value is 0.
-class Reader {
-public:
-    Reader(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
-    std::uint8_t Byte() { return m_pos < m_size ? m_data[m_pos++] : 0; }
-    int Int() {
-        // Often small, sometimes an extreme.
-        switch (Byte() & 7) {
-            case 0: return std::numeric_limits<int>::max();
-            case 1: return std::numeric_limits<int>::min();
-            case 2: {
-                std::uint32_t v = 0;
-                for (int i = 0; i < 4; ++i) v = (v << 8) | Byte();
-                return static_cast<int>(v);
-            }
-            default: return static_cast<int>(static_cast<std::int8_t>(Byte())) * (1 + (Byte() & 3));
-        }
-    }
-    double Real() {
-        switch (Byte() & 7) {
-            case 0: return std::numeric_limits<double>::quiet_NaN();
-            case 1: return std::numeric_limits<double>::infinity();
-            case 2: return -1e300;
-            default: return (static_cast<int>(Byte()) - 128) / 16.0;
-        }
-    }
-    bool Done() const { return m_pos >= m_size; }
-
-private:
-    const std::uint8_t* m_data;
-    std::size_t m_size;
-    std::size_t m_pos = 0;
-};
-
-CDIBPtr Picture(Reader& in) {
-    static const int kDepths[] = {8, 16, 24, 32, 64, 1, 4};
-    const int bpp = kDepths[in.Byte() % 7];
-    const int w = 1 + in.Byte() % 24, h = 1 + in.Byte() % 24;
-    CDIBPtr img = GetDIBFactory()->GetDIB(w, h, bpp, 0, nullptr, nullptr, bpp == 16 && (in.Byte() & 1));
-    if (img.IsEmpty()) return img;
-    const std::size_t rowBytes = static_cast<std::size_t>(DIBPackedStride(w, bpp));
-    for (int y = 0; y < h; ++y) {
-        std::uint8_t* row = img->GetScanLine(y);
-        for (std::size_t i = 0; i < rowBytes; ++i) row[i] = in.Byte();
-    }
-    return img;
-}
-
-template <class TFilter, class TParams>
-void Run(const CDIBPtr& src, TParams& p, Reader& in) {
-    p.ThreadsAllowed = in.Byte() & 1;
-    TFilter f;
-    CDIBPtr out = f.Apply(src, p);
-    if (!out.IsEmpty() && (out->GetWidth() != src->GetWidth() || out->GetHeight() != src->GetHeight()))
-        __builtin_trap();
-}
+using fuzzin::Reader;
+using fuzzin::Picture;
+using fuzzin::Run;
 
 std::vector<int> Table(Reader& in, int n) {
     std::vector<int> t(static_cast<std::size_t>(n));
@@ -100,10 +48,9 @@ std::vector<int> Table(Reader& in, int n) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool factory = CreateDIBFactory() != 0 || true;
-    (void)factory;
-    Reader in(data, size);
-    const CDIBPtr src = Picture(in);
+    fuzzin::Input input(data, size);
+    Reader& in = input.in;
+    const CDIBPtr src = input.picture;
     if (src.IsEmpty()) return 0;
     const int n = src->Is16BitPerChannel() ? 65536 : 256;
 

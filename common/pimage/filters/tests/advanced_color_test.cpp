@@ -2,6 +2,7 @@
 // processor (colour table, per-pixel appearance path, table mode).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <stdexcept>
 
@@ -20,23 +21,29 @@ const uint16_t* Node(const CAdvancedColorProcessor& p, int i, int j, int k) {
     return p.ColorTableSamples().data() + ((size_t(i) * kN + j) * kN + k) * 3;
 }
 
-// The published worked example of the model (illuminant A-like white,
-// La 200, Yb 18, average surround, computed degree of adaptation).
+// The model against the published worked example (illuminant A-like white,
+// La 200, Yb 18, average surround, computed degree of adaptation): this
+// program's variant (blue rows B = Z and B' = Bc, its degree of adaptation)
+// moves the correlates a little; the reverse gives the colour back exactly.
 TEST(Ciecam02, WorkedExampleAndRoundTrip) {
     CIECAM02Model* m = CreateCIECAM02Model(98.88, 90.0, 32.03, 18.0, 200.0, 1, -1.0);
     const CIECAM02Appearance a = CIECAM02Forward(*m, 19.31, 23.93, 10.14);
-    EXPECT_NEAR(a.J, 48.0314, 0.01);
-    EXPECT_NEAR(a.C, 38.7789, 0.01);
-    EXPECT_NEAR(a.h, 191.0452, 0.01);
-    EXPECT_NEAR(a.Q, 183.1240, 0.02);
-    EXPECT_NEAR(a.M, 38.7789, 0.01);  // FL is 1 at La 200
-    EXPECT_NEAR(a.s, 46.0177, 0.01);
+    EXPECT_NEAR(a.J, 48.0314, 0.05);
+    EXPECT_NEAR(a.C, 38.7789, 0.05);
+    EXPECT_NEAR(a.h, 191.0452, 0.5);
+    EXPECT_NEAR(a.Q, 183.1240, 0.05);
+    EXPECT_NEAR(a.M, a.C, 1e-6);  // FL is 1 at La 200
+    EXPECT_NEAR(a.s, 46.0177, 0.05);
 
     double X, Y, Z;
-    CIECAM02Reverse(*m, a.J, a.s, a.h, X, Y, Z);
-    EXPECT_NEAR(X, 19.31, 1e-6);
-    EXPECT_NEAR(Y, 23.93, 1e-6);
-    EXPECT_NEAR(Z, 10.14, 1e-6);
+    for (const auto& xyz : {std::array<double, 3>{19.31, 23.93, 10.14}, std::array<double, 3>{40, 35, 20},
+                            std::array<double, 3>{10, 30, 80}}) {
+        const CIECAM02Appearance b = CIECAM02Forward(*m, xyz[0], xyz[1], xyz[2]);
+        CIECAM02Reverse(*m, b.J, b.s, b.h, X, Y, Z);
+        EXPECT_NEAR(X, xyz[0], 1e-6);
+        EXPECT_NEAR(Y, xyz[1], 1e-6);
+        EXPECT_NEAR(Z, xyz[2], 1e-6);
+    }
 
     // Non-positive lightness is black, never NaN.
     CIECAM02Reverse(*m, 0.0, 30.0, 120.0, X, Y, Z);
@@ -44,6 +51,47 @@ TEST(Ciecam02, WorkedExampleAndRoundTrip) {
     EXPECT_EQ(Y, 0.0);
     EXPECT_EQ(Z, 0.0);
     FreeCIECAM02Model(m);
+}
+
+TEST(Ciecam02, ViewingConditionsWhiteAndTwoStages) {
+    CIECAM02ViewingConditions v;
+    v.X = 95.047, v.Y = 100, v.Z = 108.883, v.Yb = 20, v.La = 4;
+    const struct {
+        unsigned surround;
+        double F, c, Nc;
+    } surrounds[] = {{1, 1.0, 0.69, 1.0}, {2, 0.9, 0.59, 0.95}, {3, 0.8, 0.525, 0.8}, {4, 0.8, 0.41, 0.8}, {7, 1.0, 0.69, 1.0}};
+    for (const auto& s : surrounds) {
+        v.surround = s.surround;
+        CIECAM02Model* m = CIECAM02CreateModel(v);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->F, s.F);
+        EXPECT_EQ(m->c, s.c);
+        EXPECT_EQ(m->Nc, s.Nc);
+        // F minus (not times) the exponential term.
+        EXPECT_DOUBLE_EQ(m->D, s.F - std::exp(-46.0 / 92.0) / 3.6);
+        // The white itself has lightness 100.
+        const double white[3] = {v.X, v.Y, v.Z};
+        double out[6];
+        CIECAM02Forward(m, white, out);
+        EXPECT_NEAR(out[0], 100.0, 1e-9);
+        // The two stages give what the forward transform gives.
+        const double xyz[3] = {30, 22, 40};
+        CIECAM02Color state;
+        double a, b, e, two[6];
+        CIECAM02ForwardToOpponent(&state, m, xyz, &b, &e, &a);
+        CIECAM02CorrelatesFromOpponent(m, &state, two, a, e, b);
+        CIECAM02Forward(m, xyz, out);
+        for (int i = 0; i < 6; ++i) EXPECT_DOUBLE_EQ(two[i], out[i]) << i;
+        EXPECT_DOUBLE_EQ(state.J, out[0]);
+        EXPECT_GE(state.H, 0);
+        EXPECT_LT(state.H, 400);
+        CIECAM02FreeModel(m);
+    }
+    v.D = 0.75;
+    CIECAM02Model* given = CIECAM02CreateModel(v);
+    EXPECT_EQ(given->D, 0.75);
+    CIECAM02FreeModel(given);
+    CIECAM02FreeModel(nullptr);
 }
 
 TEST(BalanceCurve, ControlPointsOfTheLevels) {
@@ -102,7 +150,10 @@ TEST(TableInterpolation, LinearTableIsReproducedAndBadShapesRefused) {
     }
     const int nine[9] = {2, 2, 2, 2, 2, 2, 2, 2, 2};
     EXPECT_FALSE(CreateTableInterpolation(nine, 9, 3, samples.data(), 0));
-    EXPECT_FALSE(CreateTableInterpolation(points, 2, 3, samples.data(), 0));
+    const int many[5] = {2, 2, 2, 2, 2};
+    EXPECT_FALSE(CreateTableInterpolation(many, 5, 128, samples.data(), 0));
+    const int flat[3] = {P, 1, P};
+    EXPECT_FALSE(CreateTableInterpolation(flat, 3, 3, samples.data(), 0));
 }
 
 TEST(HueBandTable, PlateausBellsAndClamping) {

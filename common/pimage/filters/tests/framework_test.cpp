@@ -8,6 +8,7 @@
 #include "common/pimage/filters/framework/image_filter.h"
 #include "common/pimage/filters/framework/resample.h"
 #include "common/pimage/filters/tests/test_images.h"
+#include "common/pimage/gpu/enhanced_resample.h"
 #include "platform/par/par.h"
 
 namespace {
@@ -282,9 +283,10 @@ TEST(Resample, MethodsAndBadSizes) {
         EXPECT_TRUE(ResampleImage(src, size.first, size.second).IsEmpty());
 }
 
-// Methods 7 and 8 resample as the three-lobe windowed sinc (5), also for a
-// target with a side below 8 pixels; a result over 2,147,483,647 bytes is
-// refused without being allocated.
+// Method 8 resamples as the three-lobe windowed sinc (5); so does method 7
+// for a target with a side below 8 pixels, and otherwise it is the enhanced
+// resampler with the parameters' sharpness and skin switch. A result over
+// 2,147,483,647 bytes is refused without being allocated.
 TEST(Resample, SharpnessAndGreyMethodsAndTheSizeCeiling) {
     CDIBPtr src = Noise24(23, 17, 8);
     for (auto size : {std::pair{11, 29}, std::pair{40, 6}}) {
@@ -293,12 +295,18 @@ TEST(Resample, SharpnessAndGreyMethodsAndTheSizeCeiling) {
         CResampleParams lanczos(size.first, size.second, 5);
         CDIBPtr expected = r.Apply(src, lanczos);
         ASSERT_FALSE(expected.IsEmpty());
+        CDIBPtr enhanced = GetDIBFactory()->GetDIB(size.first, size.second, 24);
+        const bool big = size.first >= 8 && size.second >= 8;
+        if (big) {
+            ASSERT_EQ(pgpu::EnhancedResample(src, enhanced, 1.5f, 1, nullptr, nullptr), 1);
+        }
         for (int method : {7, 8}) {
             CResampleParams p(size.first, size.second, method);
             p.Sharpen = 1.5f;
+            p.SharpenInt = 1;
             CDIBPtr out = r.Apply(src, p);
             ASSERT_FALSE(out.IsEmpty());
-            EXPECT_TRUE(ft::SamePixels(out, expected)) << "method " << method;
+            EXPECT_TRUE(ft::SamePixels(out, method == 7 && big ? enhanced : expected)) << "method " << method;
         }
     }
     CDIBPtr small = ft::MakeConst(4, 4, 32, 9);

@@ -13,7 +13,6 @@ namespace {
 class Levels : public ::testing::Test {
 protected:
     void SetUp() override { CreateDIBFactory(); }
-    void TearDown() override { DestroyDIBFactory(); }
 
     // A 24-bit bitmap of one row holding the given values in all channels.
     static CDIBPtr Ramp(std::initializer_list<int> values) {

@@ -11,7 +11,6 @@ namespace {
 class RightAngle : public ::testing::Test {
 protected:
     void SetUp() override { CreateDIBFactory(); }
-    void TearDown() override { DestroyDIBFactory(); }
 };
 
 TEST_F(RightAngle, NewBitmapsKeepTheSourceLayout) {

@@ -186,8 +186,20 @@ TEST(PageProperties, GuidelinesComeBackReversedAndOldRootsHaveNone) {
     CQELCFileRootPage old;
     ASSERT_EQ(Load(old, Replace(text, v2, "Type=\"RootPage\" MajorVersion=\"1\"")), 0);
     EXPECT_TRUE(old.Guidelines().Guidelines.empty());
+    // A version 2 root without its guideline element is refused as missing
+    // a property element.
     CQELCFileRootPage missing;
-    EXPECT_EQ(Load(missing, RemoveElement(text, "GuidelinePageProperties")), 6);
+    EXPECT_EQ(Load(missing, RemoveElement(text, "GuidelinePageProperties")), 5);
+    CQELCFileRootPage oldMissing;
+    EXPECT_EQ(Load(oldMissing, Replace(RemoveElement(text, "GuidelinePageProperties"), v2,
+                                       "Type=\"RootPage\" MajorVersion=\"1\"")),
+              0);
+    EXPECT_TRUE(oldMissing.Guidelines().Guidelines.empty());
+    // Empty application strings are written as empty elements and come back empty.
+    CQELCFileRootPage empty;
+    ASSERT_EQ(Load(empty, factory.CreateRootPage("", "", {})->GetXmlText()), 0);
+    EXPECT_EQ(empty.Flattened().ApplicationName, "");
+    EXPECT_EQ(empty.Flattened().ApplicationVersion, "");
     CQELCFileRootPage noCount;
     ASSERT_EQ(Load(noCount, RemoveElement(text, "NumberOfGuidelines")), 0);
     EXPECT_TRUE(noCount.Guidelines().Guidelines.empty());

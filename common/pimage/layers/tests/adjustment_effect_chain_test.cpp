@@ -177,7 +177,7 @@ TEST(AdjustmentEffectChain, BlurTypesWithoutAnEffectGiveAnEmptyChain) {
 TEST(AdjustmentEffectChain, ClassesWithoutAnEffectHereGiveNoChain) {
     auto context = MakeContext();
     AdjustmentRenderScale scale{1, 100, 100};
-    for (int id : {13, 19, 20, 22, 23, 24, 25, 26, 27, 28}) {
+    for (int id : {13, 19, 20, 22, 23, 25, 26}) {
         auto s = Make(id);
         ASSERT_TRUE(s) << id;
         EXPECT_FALSE(s->GetAdjustmentEffect(context, scale)) << id;
@@ -186,7 +186,7 @@ TEST(AdjustmentEffectChain, ClassesWithoutAnEffectHereGiveNoChain) {
     EXPECT_FALSE(base.GetAdjustmentEffect(context, scale));
     // Nothing is built without a device.
     std::shared_ptr<CDirect2DContextWrapper> none;
-    for (int id : {1, 2, 3, 4, 5, 6, 7, 11, 17, 30}) EXPECT_FALSE(Make(id)->GetAdjustmentEffect(none, scale)) << id;
+    for (int id : {1, 2, 3, 4, 5, 6, 7, 11, 17, 24, 27, 28, 30}) EXPECT_FALSE(Make(id)->GetAdjustmentEffect(none, scale)) << id;
 }
 
 TEST(AdjustmentEffectChain, ColourBalanceFeedsItsTextureToTheSecondInput) {
@@ -272,8 +272,9 @@ TEST(AdjustmentEffectChain, ColourLookUpAtlas) {
     ASSERT_TRUE(identity && identity->size() == 1);
     auto idAtlas = std::dynamic_pointer_cast<CColorLUTAdjustmentLayerEffect>(identity->front())->lutBitmap;
     ASSERT_TRUE(idAtlas);
-    // Tile 5 (row 1, column 1) holds blue 5/15; texel (3, 15) inside it.
-    EXPECT_EQ(texel(idAtlas, 16 + 3, 16 + 15), (std::array<float, 4>{3 / 15.0f, 1.0f, 5 / 15.0f, 1}));
+    // Tile 5 (row 1, column 1) holds blue 5/15; texel (3, 15) inside it
+    // (indices times 1/15 in single precision).
+    EXPECT_EQ(texel(idAtlas, 16 + 3, 16 + 15), (std::array<float, 4>{3 * (1 / 15.0f), 15 * (1 / 15.0f), 5 * (1 / 15.0f), 1}));
 
     // Tables that do not fill their size build nothing.
     for (int size : {1, -4, 4}) {

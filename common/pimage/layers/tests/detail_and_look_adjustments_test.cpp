@@ -86,9 +86,11 @@ TEST_F(DetailAndLookTest, PerPixelRules) {
         const CAdjustmentLayerSettings& settings;
         Bgr in, out;
     } cases[] = {
-        // red x 1.25, blue x 0.75, green x 0.8
-        {"white balance", warm, {100, 100, 100}, {75, 80, 125}},
-        {"white balance clamps", hot, {200, 200, 200}, {100, 200, 255}},
+        // The gains of a 16242 K light with a green tint divided out (the
+        // effect's rule): warmer and toward magenta.
+        {"white balance", warm, {100, 100, 100}, {78, 91, 140}},
+        // A 50000 K light: red lifted past white, less so near white.
+        {"white balance clamps", hot, {200, 200, 200}, {140, 194, 255}},
         // black is all shadow: + (red - grey) x 1 -> red 127.5
         {"split tone shadows", split, {0, 0, 0}, {0, 0, 128}},
         // white is all highlight: 255 -/+ 0.5 x 0.5 x 255 toward blue

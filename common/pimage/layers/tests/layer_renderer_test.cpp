@@ -163,6 +163,27 @@ TEST_F(LayerRendererTest, MatchesTheProcessorComposite) {
              Add(Picture(9, 7, translucent(3)), 7, 100);
          },
          4},
+        {"white balance, split tone and low light (curve and none)",
+         [&] {
+             auto adjust = [&](std::shared_ptr<CAdjustmentLayerSettings> settings, int opacity) {
+                 auto adj = std::make_shared<CEMLayer>();
+                 adj->SetAdjustmentSettings(std::move(settings));
+                 adj->SetOpacity(opacity);
+                 doc->InsertLayer(adj, doc->GetLayerCount());
+             };
+             Add(Picture(9, 7, Gradient(15)));
+             auto wb = std::make_shared<CAdjustmentLayerWhiteBalanceSettings>();
+             wb->Params = {{"TemperatureOffset", "-0.6"}, {"TintOffset", "0.3"}};
+             adjust(wb, 100);
+             auto split = std::make_shared<CAdjustmentLayerSplitToneSettings>();
+             split->Params = {{"ShadowsHue", "200"}, {"ShadowsSaturation", "60"}, {"HighlightsHue", "40"},
+                              {"HighlightsSaturation", "35"}, {"Balance", "-30"}};
+             adjust(split, 100);
+             auto night = std::make_shared<CAdjustmentLayerLowLightSettings>();
+             for (int i = 0; i < 256; ++i) night->Curve[size_t(i)] = std::sqrt(i / 255.0f);
+             adjust(night, 50);
+             adjust(std::make_shared<CAdjustmentLayerLowLightSettings>(), 40);
+         }},
         {"translucent multiply over a translucent layer",
          [&] {
              Add(Picture(9, 7, [](int x, int) { return std::array<int, 4>{40, 160, 220, 60 + x * 20}; }));

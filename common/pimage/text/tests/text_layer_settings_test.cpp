@@ -662,4 +662,85 @@ TEST_F(TextLayerSettingsTest, DamagedStoredTextIsHarmless) {
     EXPECT_TRUE(r.RenderLayerText(1.0f, RECT{0, 0, 64, 64}));
 }
 
+// Typed text takes its neighbour's formatting; a format handed in replaces
+// the font but keeps the neighbour's locale, and its own size only when it
+// differs noticeably; colour and fakes only with the specifier switch.
+TEST_F(TextLayerSettingsTest, InsertedTextFormatting) {
+    CStringWithFormating s;
+    s.m_text = "abcde";
+    TextRangeFormat red = CStringWithFormating::BaseFormat();
+    red.range = {0, 3};
+    red.fontSize = 30;
+    red.hasCustomSpecifier = 1;
+    red.color = {1, 0, 0, 1};
+    red.fakeBold = 1;
+    TextRangeFormat german = CStringWithFormating::BaseFormat();
+    german.range = {3, 2};
+    german.fontSize = 50;
+    german.localeName = "de-de";
+    s.m_ranges = {red, german};
+
+    CharacterFormat plain;
+    plain.fontFamilyName = "Liberation Serif";
+    plain.fontSize = 30.0005f;
+    plain.color = {0, 0, 1, 1};
+    CharacterFormat blue = plain;
+    blue.hasCustomSpecifier = 1;
+    blue.fontSize = 70;
+    struct Case {
+        const char* name;
+        std::uint32_t position;
+        const CharacterFormat* format;
+        std::uint32_t newAt;  // where the two typed characters land
+        TextRangeFormat expected;
+    };
+    TextRangeFormat plainAfterRed = CStringWithFormating::BaseFormat();
+    plainAfterRed.fontFamilyName = "Liberation Serif";
+    plainAfterRed.fontSize = 30;  // 30.0005 is the neighbour's size
+    TextRangeFormat blueAfterGerman = plainAfterRed;
+    blueAfterGerman.fontSize = 70;
+    blueAfterGerman.localeName = "de-de";
+    blueAfterGerman.hasCustomSpecifier = 1;
+    blueAfterGerman.color = {0, 0, 1, 1};
+    const Case cases[] = {
+        {"middle, no format: character 2's", 3, nullptr, 3, red},
+        {"start, no format: the first character's", 0, nullptr, 0, red},
+        {"past the end, no format: the last character's", 99, nullptr, 5, german},
+        {"format without specifier", 2, &plain, 2, plainAfterRed},
+        {"format with specifier keeps the locale", 5, &blue, 5, blueAfterGerman},
+    };
+    for (const Case& c : cases) {
+        CTextLayerSettings t("x", 0);
+        t.ApplyFormattedString(std::make_shared<CStringWithFormating>(s));
+        t.InsertText(c.position, "XY", c.format);
+        const CStringWithFormating& out = t.GetFormattedText();
+        EXPECT_EQ(out.m_text.substr(c.newAt, 2), "XY") << c.name;
+        for (std::uint32_t p : {c.newAt, c.newAt + 1}) {
+            TextRangeFormat got = out.FormatAt(p), want = c.expected;
+            got.range = want.range = {};
+            if (c.format) want.localeName = out.FormatAt(c.newAt ? c.newAt - 1 : 2).localeName;
+            EXPECT_EQ(got, want) << c.name << " at " << p;
+        }
+        // The old characters keep theirs, shifted past the insertion.
+        const std::uint32_t old = c.newAt <= 3 ? 5 : 3;
+        EXPECT_FLOAT_EQ(out.FormatAt(old).fontSize, 50.0f) << c.name;
+        EXPECT_FLOAT_EQ(out.FormatAt(c.newAt == 0 ? 2 : 0).fontSize, 30.0f) << c.name;
+    }
+
+    // A field before the caret does not spread into what is typed after it.
+    CStringWithFormating f;
+    f.m_text = "On [d]";
+    TextRangeFormat field = CStringWithFormating::BaseFormat();
+    field.range = {3, 3};
+    field.hasInlineMetadata = 1;
+    field.tagString = "d";
+    field.valueString = "2021";
+    f.m_ranges = {field};
+    CTextLayerSettings t("x", 0);
+    t.ApplyFormattedString(std::make_shared<CStringWithFormating>(f));
+    t.InsertText(6, "!", nullptr);
+    EXPECT_EQ(t.GetResolvedText(), "On 2021!");
+    EXPECT_EQ(t.GetFormattedText().FormatAt(6).hasInlineMetadata, 0);
+}
+
 }  // namespace

@@ -106,14 +106,15 @@ TEST_F(TextLayoutTest, EmptyTextScaleAndRectangle) {
     ASSERT_TRUE(empty);
     EXPECT_EQ(Cover(empty).sum, 0);
     // A scale above 1 lays the glyph out larger: twice the size at 2 (the
-    // same rectangle of the doubled image), about four times the ink.
+    // same rectangle of the doubled image), about four times the ink (a
+    // little less: the one-pixel outline does not grow with the scale).
     CTextLayout layout;
     layout.SetFormat(f);
     layout.SetText("M");
     const Coverage one = Cover(layout.Render(100, 50, 1.0f, RECT{0, 0, 200, 100}));
     const Coverage two = Cover(layout.Render(100, 50, 2.0f, RECT{0, 0, 400, 200}));
     EXPECT_NEAR(two.right - two.left, 2.0 * (one.right - one.left), 3);
-    EXPECT_NEAR(static_cast<double>(two.sum) / one.sum, 4.0, 0.4);
+    EXPECT_NEAR(static_cast<double>(two.sum) / one.sum, 3.6, 0.4);
     EXPECT_FALSE(layout.Render(100, 50, 0.0f, RECT{0, 0, 200, 100}));
     const Coverage half = Cover(layout.Render(200, 100, 0.5f, RECT{0, 0, 200, 100}));
     EXPECT_LT(half.sum, one.sum / 2);
@@ -166,6 +167,11 @@ TEST_F(TextLayoutTest, OutlandishNumbersAreHeld) {
         EXPECT_FALSE(layout.HitTest(v, v, pos, trailing)) << v;
         EXPECT_TRUE(layout.Render(std::array<float, 6>{v, 0, 0, v, v, v}, 1.0f, RECT{0, 0, 20, 20})) << v;
     }
+    // A vast but finite placement leaves the face usable for later text.
+    CTextLayout layout;
+    layout.SetText("H");
+    EXPECT_TRUE(layout.Render(std::array<float, 6>{1e6f, 0, 0, 1e6f, 0, 0}, 1.0f, RECT{0, 0, 20, 20}));
+    EXPECT_GT(Cover(layout.Render(10, 10, 1.0f, RECT{0, 0, 20, 20})).sum, 0);
 }
 
 
@@ -191,6 +197,53 @@ TEST_F(TextLayoutTest, LocaleSelectsLanguageForms) {
     };
     EXPECT_EQ(draw("ru"), draw("ru-ru"));
     EXPECT_NE(draw("ru"), draw("sr"));
+}
+
+// Glyphs are drawn as outlines: fake bold widens the outline, fake italic
+// slants about the baseline, an underline under fake bold is 1.15 times as
+// thick and a strikethrough is not.
+TEST_F(TextLayoutTest, FakeBoldItalicUnderlineAndStrikethrough) {
+    auto draw = [](const std::string& text, bool bold, bool italic, bool underline, bool strike) {
+        CTextLayout layout;
+        TextFormatProps f;
+        f.family = "Liberation Sans";
+        f.size = 60;
+        layout.SetFormat(f);
+        layout.SetText(text);
+        TextRun r;
+        r.start = 0;
+        r.length = static_cast<std::uint32_t>(text.size());
+        r.fakeBold = bold, r.fakeItalic = italic, r.underline = underline, r.strikethrough = strike;
+        layout.SetRuns({r});
+        return layout.Render(150, 75, 1.0f, RECT{0, 0, 300, 150});
+    };
+    const Coverage plain = Cover(draw("HIH", false, false, false, false));
+    const Coverage bold = Cover(draw("HIH", true, false, false, false));
+    // 60 x 0.035 = 2.1 pixels of outline against 1.
+    EXPECT_GT(bold.sum, plain.sum * 11 / 10);
+
+    // The slant: the top of an I lies further right than its bottom.
+    auto centreOfRow = [](const CDIBPtr& dib, int y) {
+        long long sum = 0, weighted = 0;
+        const std::uint8_t* row = dib->GetScanLine(dib->GetHeight() - 1 - y);
+        for (int x = 0; x < dib->GetWidth(); ++x) sum += row[x * 4 + 3], weighted += static_cast<long long>(x) * row[x * 4 + 3];
+        return sum ? double(weighted) / double(sum) : -1.0;
+    };
+    const CDIBPtr upright = draw("I", false, false, false, false), slanted = draw("I", false, true, false, false);
+    const Coverage u = Cover(upright);
+    const int top = u.top + 3, bottom = u.bottom - 3;
+    EXPECT_NEAR(centreOfRow(upright, top), centreOfRow(upright, bottom), 0.5);
+    // tan 12 degrees over the rows between.
+    EXPECT_NEAR(centreOfRow(slanted, top) - centreOfRow(slanted, bottom), std::tan(12 * 3.14159265 / 180) * (bottom - top), 1.5);
+
+    // Bars over spaces: only the decoration is drawn.
+    const long long under = Cover(draw("    ", false, false, true, false)).sum;
+    const long long underBold = Cover(draw("    ", true, false, true, false)).sum;
+    EXPECT_GT(under, 0);
+    EXPECT_NEAR(double(underBold) / double(under), 1.15, 0.08);
+    const long long strike = Cover(draw("    ", false, false, false, true)).sum;
+    EXPECT_GT(strike, 0);
+    EXPECT_EQ(Cover(draw("    ", true, false, false, true)).sum, strike);
 }
 
 }  // namespace

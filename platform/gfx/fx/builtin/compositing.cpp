@@ -276,11 +276,12 @@ public:
             float px[4];
             for (int c = 0; c < 4; ++c)
                 px[c] = k.x * a.px[i + c] * b.px[i + c] + k.y * a.px[i + c] + k.z * b.px[i + c] + k.w;
-            // Keep the result a valid premultiplied colour.
-            px[3] = Clamp01(px[3]);
-            for (int c = 0; c < 3; ++c) {
-                if (clampOut) px[c] = Clamp01(px[c]);
-                px[c] = std::min(std::max(px[c], 0.0f), px[3]);
+            // Clamped, the result is a valid premultiplied colour; unclamped
+            // it goes on as computed (a graph may carry signed differences
+            // or colours above their alpha between its nodes).
+            if (clampOut) {
+                px[3] = Clamp01(px[3]);
+                for (int c = 0; c < 3; ++c) px[c] = std::min(std::max(px[c], 0.0f), px[3]);
             }
             std::copy(px, px + 4, &out.px[i]);
         }

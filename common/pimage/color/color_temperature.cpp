@@ -1,10 +1,10 @@
-#include "common/pimage/filters/color/color_temperature.h"
+#include "common/pimage/color/color_temperature.h"
+
+#include "platform/par/par.h"
 
 #include <algorithm>
 #include <cmath>
-
-#include "common/pimage/filters/framework/filter_rows.h"
-#include "platform/par/par.h"
+#include <limits>
 
 const double CColorTemperature::kColorMatch[81][3] = {
     {0.0014, 0.0000, 0.0065}, {0.0022, 0.0001, 0.0105}, {0.0042, 0.0001, 0.0201}, {0.0076, 0.0002, 0.0362},
@@ -46,13 +46,56 @@ const CColorTemperature::ColorSystem kSystems[9] = {
     {"WIDE GAMUT RGB", 0.7347, 0.2653, 0.1152, 0.8264, 0.1566, 0.0177, 0.3457, 0.3585, 1.0},
 };
 
-const double kWhitePoints[7][2] = {{0.348, 0.3516},         {0.3101, 0.3162},         {0.3457, 0.3585},
-                                   {0.312713, 0.329016},     {0.33333333, 0.33333333}, {0.4476, 0.4074},
+const double kWhitePoints[7][2] = {{0.348, 0.3516},     {0.3101, 0.3162},         {0.3457, 0.3585},
+                                   {0.312713, 0.329016}, {0.33333333, 0.33333333}, {0.4476, 0.4074},
                                    {0.3324, 0.3474}};
 
 constexpr int kMinTemperature = 500, kMaxTemperature = 100000, kMaxTint = 255;
 
+// Truncated toward zero within lo .. hi; NaN gives lo.
+int Saturate(double v, int lo, int hi) {
+    if (!(v >= lo)) return lo;
+    if (v >= hi) return hi;
+    return static_cast<int>(v);
+}
+
 }  // namespace
+
+void CColorTemperature::FindTemperatureAndTint(float red, float green, float blue, int* kelvin, int* tint) const {
+    float best = 100.0f;
+    int step = 50;
+    for (int T = m_lowestTemperature; T <= m_highestTemperature; T += step) {
+        if (T >= 2500 && T <= 7799) step = 10;
+        if (T == 12000) step = 500;
+        else if (T == 21000) step = 1000;
+        else if (T == 30000) step = 2000;
+        else if (T == 40000) step = 5000;
+        const std::uint32_t packed = TemperatureToColor(T);
+        const int tr = packed & 0xFF, tg = (packed >> 8) & 0xFF, tb = (packed >> 16) & 0xFF;
+        const double ty = ColorTemperatureLuminance(tr, tg, tb);
+        const double cr = tr / ty, cg = tg / ty, cb = tb / ty;
+        for (int t = m_lowestTint; t <= m_highestTint; t += 3) {
+            std::uint8_t c[3];
+            TintToColor(t, c);
+            const double ly = ColorTemperatureLuminance(c[2], c[1], c[0]);
+            const float r = static_cast<float>(c[2] / ly * cr);
+            const float g = static_cast<float>(c[1] / ly * cg);
+            const float b = static_cast<float>(c[0] / ly * cb);
+            const float dr = r - red, dg = g - green, db = b - blue;
+            const float err = std::sqrt((dr * dr + dg * dg + db * db) / 3.0f);
+            if (err <= best) {
+                best = err;
+                *kelvin = T;
+                *tint = t;
+            }
+        }
+    }
+}
+
+void CColorTemperature::FindTemperatureAndTintOfPixel(const std::uint8_t* pixel, int* kelvin, int* tint) const {
+    const float y = static_cast<float>(ColorTemperatureLuminance(pixel[2], pixel[1], pixel[0]));
+    FindTemperatureAndTint(pixel[2] / y, pixel[1] / y, pixel[0] / y, kelvin, tint);
+}
 
 int ColorTemperatureLuminance(int red, int green, int blue) {
     const int y = (306 * red + 601 * green + 117 * blue) >> 10;
@@ -140,7 +183,11 @@ std::uint32_t CColorTemperature::TemperatureToColor(double kelvin) const {
     }
     const double max = std::max({r, g, b});
     if (max > 0) r /= max, g /= max, b /= max;
-    const auto byte = [](double v) { return static_cast<std::uint32_t>(SaturateToInt(v * 255.0, 0, 255)); };
+    // Truncated to a byte; a value that is not a number gives 0.
+    const auto byte = [](double v) {
+        v *= 255.0;
+        return static_cast<std::uint32_t>(v >= 0.0 ? (v < 255.0 ? v : 255.0) : 0.0);
+    };
     return byte(r) | (byte(g) << 8) | (byte(b) << 16);
 }
 
@@ -160,40 +207,27 @@ void CColorTemperature::TintToColor(int tint, std::uint8_t* colour) {
     colour[2] = static_cast<std::uint8_t>(r);
 }
 
-void CColorTemperature::FindTemperatureAndTint(float red, float green, float blue, int* kelvin, int* tint) const {
-    float best = 100.0f;
-    int step = 50;
-    for (int T = m_lowestTemperature; T <= m_highestTemperature; T += step) {
-        if (T >= 2500 && T <= 7799) step = 10;
-        if (T == 12000) step = 500;
-        else if (T == 21000) step = 1000;
-        else if (T == 30000) step = 2000;
-        else if (T == 40000) step = 5000;
-        const std::uint32_t packed = TemperatureToColor(T);
-        const int tr = packed & 0xFF, tg = (packed >> 8) & 0xFF, tb = (packed >> 16) & 0xFF;
-        const double ty = ColorTemperatureLuminance(tr, tg, tb);
-        const double cr = tr / ty, cg = tg / ty, cb = tb / ty;
-        for (int t = m_lowestTint; t <= m_highestTint; t += 3) {
-            std::uint8_t c[3];
-            TintToColor(t, c);
-            const double ly = ColorTemperatureLuminance(c[2], c[1], c[0]);
-            const float r = static_cast<float>(c[2] / ly * cr);
-            const float g = static_cast<float>(c[1] / ly * cg);
-            const float b = static_cast<float>(c[0] / ly * cb);
-            const float dr = r - red, dg = g - green, db = b - blue;
-            const float err = std::sqrt((dr * dr + dg * dg + db * db) / 3.0f);
-            if (err <= best) {
-                best = err;
-                *kelvin = T;
-                *tint = t;
-            }
-        }
+void ComputeWhiteBalanceGains(float temperature, float tint, float* redGain, float* greenGain, float* blueGain) {
+    if (temperature == 0.0f && tint == 0.0f) {
+        *redGain = *greenGain = *blueGain = 1.0f;
+        return;
     }
-}
-
-void CColorTemperature::FindTemperatureAndTintOfPixel(const std::uint8_t* pixel, int* kelvin, int* tint) const {
-    const float y = static_cast<float>(ColorTemperatureLuminance(pixel[2], pixel[1], pixel[0]));
-    FindTemperatureAndTint(pixel[2] / y, pixel[1] / y, pixel[0] / y, kelvin, tint);
+    CColorTemperature model;
+    model.SetColorSystem(4, 2, 2);
+    const float t = temperature;
+    const float shift = t > 0 ? -45010.0f * t * t : -3070.0f * t;
+    const int kelvin = 4990 - static_cast<int>(std::isfinite(shift) ? std::clamp(shift, -1.0e6f, 1.0e6f) : 0.0f);
+    const std::uint32_t packed = model.TemperatureToColor(kelvin);
+    const int rt = packed & 255, gt = (packed >> 8) & 255, bt = (packed >> 16) & 255;
+    std::uint8_t tc[3];
+    const float steps = tint * 100.0f;
+    CColorTemperature::TintToColor(static_cast<int>(std::isfinite(steps) ? std::clamp(steps, -1.0e6f, 1.0e6f) : 0.0f),
+                                   tc);
+    const int rn = tc[2], gn = tc[1], bn = tc[0];
+    const double yt = ColorTemperatureLuminance(rt, gt, bt), yn = ColorTemperatureLuminance(rn, gn, bn);
+    *redGain = static_cast<float>(rt / yt * (rn / yn));
+    *greenGain = static_cast<float>(gt / yt * (gn / yn));
+    *blueGain = static_cast<float>(bt / yt * (bn / yn));
 }
 
 void ColorToChannelGains(const std::uint8_t* colour, int amount, float* redGain, float* greenGain, float* blueGain) {
@@ -209,7 +243,7 @@ void NeutralizeColor(std::uint8_t* out, int amount, const std::uint8_t* colour) 
     const double f = amount / 100.0;
     for (int i = 0; i < 3; ++i) {
         const double c = colour[i];
-        out[i] = static_cast<std::uint8_t>(SaturateToInt(c / ((c / L - 1.0) * f + 1.0), 0, 255));
+        out[i] = static_cast<std::uint8_t>(Saturate(c / ((c / L - 1.0) * f + 1.0), 0, 255));
     }
 }
 
@@ -228,7 +262,7 @@ void BuildTransferCurveTable(int count, int kind, int* table) {
                 case 4: v = std::pow(x, 1.0 / 2.2); break;
                 default: v = std::pow(x, 2.2); break;
             }
-            table[i] = SaturateToInt(n * v);
+            table[i] = std::isnan(n * v) ? 0 : Saturate(n * v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
         }
     });
 }

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
-#include "common/pimage/filters/color/color_temperature.h"
+#include "common/pimage/color/color_temperature.h"
 
 namespace {
 
@@ -51,6 +52,8 @@ TEST(ColorTemperature, TintsSystemsAndSearch) {
     EXPECT_EQ(c[0], 105);
     CColorTemperature::TintToColor(0, c);
     EXPECT_EQ(c[0] + c[1] + c[2], 3 * 255);
+    CColorTemperature::TintToColor(-1, c);  // half a step of red is none
+    EXPECT_EQ(c[2] + c[1] + c[0], 255 + 254 + 255);
     CColorTemperature::TintToColor(-100000, c);  // kept within the byte range
     EXPECT_EQ(c[1], 0);
 
@@ -114,4 +117,38 @@ TEST(ColorTemperature, GainsNeutralizeAndTransferCurves) {
     std::vector<int> big(65536);
     BuildTransferCurveTable(65536, 1, big.data());
     EXPECT_EQ(big[65535], static_cast<int>(65536.0 * std::pow((65535.0 / 65536.0 + 0.055) / 1.055, 2.4)));
+}
+
+TEST(ColorTemperature, WhiteBalanceGains) {
+    const CColorTemperature model;
+    // Each gain is the temperature colour's channel over its luminance times
+    // the tint colour's channel over its luminance.
+    auto expected = [&](double kelvin, int tint) {
+        const Rgb t = Unpack(model.TemperatureToColor(kelvin));
+        std::uint8_t n[3];
+        CColorTemperature::TintToColor(tint, n);
+        const double yt = ColorTemperatureLuminance(t.r, t.g, t.b), yn = ColorTemperatureLuminance(n[2], n[1], n[0]);
+        return std::array<float, 3>{float(t.r / yt * (n[2] / yn)), float(t.g / yt * (n[1] / yn)),
+                                    float(t.b / yt * (n[0] / yn))};
+    };
+    const struct {
+        float temperature, tint;
+        std::array<float, 3> gains;
+    } cases[] = {
+        {0, 0, {1, 1, 1}},
+        {1, 0, expected(50000, 0)},     // 4990 + 45010
+        {-1, 0, expected(1920, 0)},     // 4990 - 3070
+        {0.5f, 0, expected(16242, 0)},  // 4990 + 11252.5, whole kelvin
+        {0, 0.5f, expected(4990, 50)},
+        {-0.25f, -1.0f, expected(4222, -100)},
+    };
+    for (const auto& c : cases) {
+        float g[3];
+        ComputeWhiteBalanceGains(c.temperature, c.tint, &g[0], &g[1], &g[2]);
+        for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(g[i], c.gains[size_t(i)]) << c.temperature << "/" << c.tint << " " << i;
+    }
+    float g[3];
+    ComputeWhiteBalanceGains(1, 0, &g[0], &g[1], &g[2]);
+    EXPECT_LT(g[0], 1.0f);
+    EXPECT_GT(g[2], 1.0f);  // a hot light is blue: blue is taken down most
 }
