@@ -15,6 +15,17 @@ const char* CDevelopParams::GroupKey(int group) {
 void CDevelopParams::CopyFrom(const CDevelopParams& other) {
     Groups = other.Groups;
     LensDistortion.CopyFrom(other.LensDistortion);
+    Crop = other.Crop;
+    ToneCurves = other.ToneCurves;
+    ChromaticAberration = other.ChromaticAberration;
+    Rotation = other.Rotation;
+    Perspective = other.Perspective;
+    LensVignette = other.LensVignette;
+    CloneHeal = other.CloneHeal;
+    SkinTune = other.SkinTune;
+    Exposure = other.Exposure;
+    LUT = other.LUT;
+    CrossProcess = other.CrossProcess;
     OverlayColor = other.OverlayColor;
     GlobalSharpness = other.GlobalSharpness;
 }
@@ -22,8 +33,11 @@ void CDevelopParams::CopyFrom(const CDevelopParams& other) {
 bool CDevelopParams::Equals(const CDevelopParams& other) const {
     for (int g = 0; g < kGroupCount; ++g)
         if (!GetGroup(g).Equals(other.GetGroup(g))) return false;
-    return LensDistortion.Equals(other.LensDistortion) && OverlayColor == other.OverlayColor &&
-           GlobalSharpness == other.GlobalSharpness;
+    return LensDistortion.Equals(other.LensDistortion) && Crop.Equals(other.Crop) &&
+           ToneCurves.Equals(other.ToneCurves) && ChromaticAberration.Equals(other.ChromaticAberration) &&
+           Rotation.Equals(other.Rotation) && Perspective.Equals(other.Perspective) &&
+           LensVignette.Equals(other.LensVignette) && CloneHeal.Equals(other.CloneHeal) &&
+           OverlayColor == other.OverlayColor && GlobalSharpness == other.GlobalSharpness;
 }
 
 CDevelopParams::SelectiveOverlay CDevelopParams::GetSelectiveOverlay(const std::array<bool, 3>& flags) const {

@@ -11,10 +11,12 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <vector>
 
 #include "common/pimage/bitmap/dib_ptr.h"
+#include "common/pimage/filters/develop/develop_groups.h"
 #include "common/pimage/filters/develop/selective_adjustments.h"
 #include "platform/system/wintypes.h"
 
@@ -46,6 +48,8 @@ public:
     // Copies every group (settings, masks, strokes, flags and rectangles),
     // the lens-distortion part and the global values.
     void CopyFrom(const CDevelopParams& other);
+    // A new copy owned by the caller.
+    std::unique_ptr<CDevelopParams> Clone() const { return std::make_unique<CDevelopParams>(*this); }
     // Compares the groups and the lens-distortion part with their own
     // comparisons, and the global values.
     bool Equals(const CDevelopParams& other) const;
@@ -69,6 +73,17 @@ public:
 
     std::array<CSelectiveAdjustmentGroup, kGroupCount> Groups;
     CDevelopLensDistortionParams LensDistortion;
+    CDevelopCropParams Crop;
+    CDevelopToneCurveParams ToneCurves;
+    CDevelopChromaticAberrationParams ChromaticAberration;
+    CDevelopRotationParams Rotation;
+    CDevelopPerspectiveParams Perspective;
+    CDevelopVignetteParams LensVignette;
+    CDevelopCloneHealParams CloneHeal;
+    CDevelopSkinTuneParams SkinTune;
+    CDevelopExposureParams Exposure;
+    CDevelopLUTParams LUT;
+    CDevelopCrossProcessParams CrossProcess;
     // Colour of the selective-mask overlay (COLORREF: red in the low byte).
     std::uint32_t OverlayColor = 0x000000FF;
     // The global sharpening setting of the detail panel (-100..100); its
