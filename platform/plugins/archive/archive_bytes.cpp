@@ -1,10 +1,10 @@
 #include "platform/plugins/archive/archive_bytes.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
+
+#include "platform/system/fs.h"
 
 namespace apla {
 
@@ -24,16 +24,7 @@ ArchiveBytes FileBytes(int fd) {
     const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
     return ArchiveBytes{size, [fd, size](std::uint64_t offset, void* out, std::size_t count) {
                             if (offset > size || count > size - offset) return false;
-                            auto* p = static_cast<char*>(out);
-                            while (count) {
-                                const ssize_t n = ::pread(fd, p, count, static_cast<off_t>(offset));
-                                if (n < 0 && errno == EINTR) continue;
-                                if (n <= 0) return false;
-                                p += n;
-                                offset += static_cast<std::uint64_t>(n);
-                                count -= static_cast<std::size_t>(n);
-                            }
-                            return true;
+                            return sys::ReadAt(fd, offset, out, count);
                         }};
 }
 
