@@ -165,6 +165,22 @@ function(tolvex_add_bench name)
   target_link_libraries(${name} PRIVATE ${B_DEPS} benchmark::benchmark)
 endfunction()
 
+# Links libvips into a bench program when its development files are there
+# (`make bench` installs them) and defines TOLVEX_BENCH_VIPS for its peer
+# benchmarks; without them those benchmarks are left out.
+function(tolvex_bench_use_vips name)
+  if(NOT TARGET ${name})
+    return()
+  endif()
+  if(NOT TARGET PkgConfig::TOLVEX_BENCH_VIPS)
+    pkg_check_modules(TOLVEX_BENCH_VIPS QUIET IMPORTED_TARGET GLOBAL vips)
+  endif()
+  if(TARGET PkgConfig::TOLVEX_BENCH_VIPS)
+    target_link_libraries(${name} PRIVATE PkgConfig::TOLVEX_BENCH_VIPS)
+    target_compile_definitions(${name} PRIVATE TOLVEX_BENCH_VIPS)
+  endif()
+endfunction()
+
 # The build's plug-in sealing key (made by apl_seal, plugins/certification).
 set(TOLVEX_PLUGIN_KEY_DIR ${CMAKE_BINARY_DIR}/plugin-key)
 
