@@ -327,7 +327,7 @@ void CXMLFolderRoot::WriteContent(xmlBBuffer& out) const {
 
 void CXMLQELDatabase::WriteElement(xmlBBuffer& out) const {
     out.Write(u"<QELDB Version=\"");
-    if (Version) out.Write(*Version);
+    if (Version) WriteXmlEscapedText(out, *Version);
     out.Write(u"\">\n");
     WriteContent(out);
     out.Write(u"</QELDB>");
@@ -354,10 +354,22 @@ void CXMLQELDatabase::ReadAfterTag(xmlBContext& ctx) {
             return;
         }
         ctx.Advance();
-        const std::size_t start = ctx.GetPosition();
-        ctx.SkipTo(quote);
+        // The value up to the closing quote, its references replaced: a
+        // version holding markup is written escaped and so reads back.
+        std::u16string value;
+        while (!ctx.HasError() && ctx.Peek() != quote) {
+            if (ctx.AtEnd()) {
+                ctx.CheckEnd();
+                break;
+            }
+            const char16_t c = ctx.Peek();
+            ctx.Advance();
+            if (c == u'<') ctx.SetError("Unexpected '<' in attribute value");
+            else if (c != u'&') value.push_back(c);
+            else if (const char16_t decoded = ParseXmlEntity(ctx)) value.push_back(decoded);
+        }
         if (ctx.HasError()) return;
-        Version = MakeText(ctx.Substring(start, ctx.GetPosition() - start));
+        Version = MakeText(value);
         ctx.Advance();
         ctx.SkipBlanks();
     }

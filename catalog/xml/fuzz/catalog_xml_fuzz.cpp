@@ -1,8 +1,7 @@
 // Hostile exchange documents: the reader refuses them or reads them, never
-// crashes; what it reads writes out and reads back to the same bytes. Two
-// things read in cannot be written back: a Version holding a double quote
-// (read between single quotes, written raw between double ones) and a U+0000
-// unit taken from a CDATA section (the reader stops text there).
+// crashes; what it reads writes out and reads back to the same bytes. One
+// thing read in cannot be written back: a U+0000 unit taken from a CDATA
+// section (the reader stops text there).
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -28,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         return 0;
     }
     const std::string again = catxml::WriteCatalogDocument(*root);
-    if (HasNulUnit(again) || (root->Version && root->Version->find(u'"') != std::u16string::npos)) return 0;
+    if (HasNulUnit(again)) return 0;
     catxml::xmlBFileContext ctx2;
     ctx2.Assign(again);
     const auto back = catxml::g_catalogXmlAcceptor.ParseDocument(ctx2);

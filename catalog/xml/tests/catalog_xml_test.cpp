@@ -154,6 +154,15 @@ TEST(CatalogXmlReader, WrittenThenReadGivesTheSameTree) {
     EXPECT_EQ(S(back->GetFolderRoot(0)->FileSystemType), "<null>");
     EXPECT_EQ(back->GetCollectionCount(), 0);
     EXPECT_EQ(back->GetCollection(0), nullptr);
+
+    // A version holding markup is written escaped and reads back the same.
+    CXMLQELDatabase odd;
+    odd.SetVersion(u"1 \"b\" <x> & 'y'");
+    xmlBFileContext again;
+    again.Assign(WriteCatalogDocument(odd));
+    const auto oddBack = g_catalogXmlAcceptor.ParseDocument(again);
+    ASSERT_TRUE(oddBack) << again.ErrorMessage();
+    EXPECT_EQ(S(oddBack->Version), "1 \"b\" <x> & 'y'");
 }
 
 TEST(CatalogXmlReader, AcceptsWhatTheFormatAllows) {
@@ -204,6 +213,8 @@ TEST(CatalogXmlReader, RefusesDamagedDocumentsWithTheFirstError) {
         {"version twice", "<QELDB Version=\"1\" Version=\"2\"/>", "Duplicate attribute: Version"},
         {"version without quotes", "<QELDB Version=1/>", "Quote expected"},
         {"version runs to the end", "<QELDB Version=\"1", "Unexpected end of file"},
+        {"a '<' in the version", "<QELDB Version='1<2'/>", "Unexpected '<' in attribute value"},
+        {"an unknown reference in the version", "<QELDB Version='1&x;'/>", "Other character expected (146)"},
         {"unknown attribute", "<QELDB Version=\"1\" Other=\"2\"/>", "Char expected: >\n"},
         {"keyword without a name", keyword + "<Attributes>0</Attributes></Keyword></KeywordList></QELDB>",
          "String expected: <Name\n"},
