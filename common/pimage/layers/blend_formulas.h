@@ -320,34 +320,20 @@ TOLVEX_LANE void ModeOver(I (&d)[4], const I (&s)[4], I w, ColourFn&& mode) {
     const auto sOpaque = sA == M, dOpaque = dA == M, either = Or(sOpaque, dOpaque);
     const D add = Select(either, D(0.0), D(0.5));
     const auto covered = cover > 0.0;
-    // One sum serves every case: an opaque source makes op 0 (the sum is
-    // t mp + p E), an opaque destination makes E 0 (t mp + d op), both make
-    // it t; only the translucent pair is divided by the coverage.
-    D v[3];
-    for (int i = 0; i < 3; ++i) v[i] = ToD(p[i]) * E + ToD(d[i]) * op + ToD(t[i]) * mp;
-    if constexpr (Types<I>::kLanes == 1) {
-        for (int i = 0; i < 3; ++i) v[i] = either ? v[i] : (covered ? v[i] / cover : 0.0);
-    } else {
-        // Lanes that keep a quotient divide through one reciprocal of the
-        // coverage; a quotient so made is within a few units in the last place
-        // of the division's, so it rounds alike unless it lies by a rounding
-        // edge (half way between whole numbers): then the chunk divides.
-        const auto divided = And(Not(either), covered);
-        if (!NoneOf(divided)) {
-            const D r = D(1.0) / cover;
-            D q[3];
-            auto doubt = Not(divided);
-            doubt = And(doubt, Not(doubt));  // none yet
-            for (int i = 0; i < 3; ++i) {
-                q[i] = v[i] * r;
-                doubt = Or(doubt, NearWhole(q[i] + 0.5, 1e-9));
-            }
-            const bool exact = !NoneOf(And(doubt, divided));
-            for (int i = 0; i < 3; ++i)
-                v[i] = Select(either, v[i], Select(covered, exact ? v[i] / cover : q[i], D(0.0)));
-        }
+    // Where every lane has an opaque pixel no quotient is kept: none is taken.
+    bool noQuotient = false;
+    if constexpr (Types<I>::kLanes > 1) noQuotient = AllOf(either);
+    for (int i = 0; i < 3; ++i) {
+        // One sum serves every case: an opaque source makes op 0 (the sum is
+        // t mp + p E), an opaque destination makes E 0 (t mp + d op), both
+        // make it t; only the translucent pair is divided by the coverage.
+        const D sum = ToD(p[i]) * E + ToD(d[i]) * op + ToD(t[i]) * mp;
+        D v;
+        if constexpr (Types<I>::kLanes == 1) v = either ? sum : (covered ? sum / cover : 0.0);
+        else if (noQuotient) v = sum;
+        else v = Select(either, sum, Select(covered, sum / cover, D(0.0)));
+        d[i] = Min(TruncD(v + add), I(M));
     }
-    for (int i = 0; i < 3; ++i) d[i] = Min(TruncD(v[i] + add), I(M));
     const D a = Select(dOpaque, ToD(pA) * B + (1.0 - B) * static_cast<double>(M), (1.0 - B) * ToD(dA) + ToD(pA) * B);
     d[3] = Min(TruncD(a), I(M));
 }

@@ -178,52 +178,12 @@ TOLVEX_LANE_AVX2 VD Select(VM m, VD a, VD b) {
     const __m256d mh = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm256_extracti128_si256(m.v, 1)));
     return {_mm256_blendv_pd(b.lo, a.lo, ml), _mm256_blendv_pd(b.hi, a.hi, mh)};
 }
-// Lanes whose value lies within `margin` of a whole number.
-TOLVEX_LANE_AVX2 VM NearWhole(VD v, double margin) {
-    const __m256d sign = _mm256_set1_pd(-0.0), m = _mm256_set1_pd(margin);
-    const __m256d dl = _mm256_andnot_pd(sign, _mm256_sub_pd(v.lo, _mm256_round_pd(v.lo, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC)));
-    const __m256d dh = _mm256_andnot_pd(sign, _mm256_sub_pd(v.hi, _mm256_round_pd(v.hi, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC)));
-    return Narrow(_mm256_cmp_pd(dl, m, _CMP_LT_OQ), _mm256_cmp_pd(dh, m, _CMP_LT_OQ));
-}
 TOLVEX_LANE_AVX2 VD Clamp(VD v, VD lo, VD hi) { return Select(v < lo, lo, Select(hi < v, hi, v)); }
 TOLVEX_LANE_AVX2 VD ToD(VI v) {
     return {_mm256_cvtepi32_pd(_mm256_castsi256_si128(v.v)), _mm256_cvtepi32_pd(_mm256_extracti128_si256(v.v, 1))};
 }
-// v / 255 of every 8-bit value, as the division gives it (a constant
-// expression is rounded as the run-time division rounds), so that the
-// ratios of 8-bit lanes are looked up rather than divided.
-struct Ratios255 {
-    double d[256];
-    float f[256];
-};
-inline constexpr Ratios255 kRatios255 = [] {
-    Ratios255 t{};
-    for (int v = 0; v < 256; ++v) {
-        t.d[v] = static_cast<double>(v) / 255.0;
-        t.f[v] = static_cast<float>(v) / 255.0f;
-    }
-    return t;
-}();
-// The lanes of v as table indices within 0 .. 255 (the lanes of a ratio by
-// 255 are 8-bit values; the bound only keeps a stray lane inside the table).
-TOLVEX_LANE_AVX2 __m256i Index255(VI v) {
-    return _mm256_min_epu32(v.v, _mm256_set1_epi32(255));
-}
-TOLVEX_LANE_AVX2 VD RatioD(VI v, int m) {
-    if (m == 255) {
-        const __m256i i = Index255(v);
-        const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
-        return {_mm256_mask_i32gather_pd(_mm256_setzero_pd(), kRatios255.d, _mm256_castsi256_si128(i), all, 8),
-                _mm256_mask_i32gather_pd(_mm256_setzero_pd(), kRatios255.d, _mm256_extracti128_si256(i, 1), all, 8)};
-    }
-    return ToD(v) / VD(static_cast<double>(m));
-}
-TOLVEX_LANE_AVX2 VF RatioF(VI v, int m) {
-    if (m == 255)
-        return _mm256_mask_i32gather_ps(_mm256_setzero_ps(), kRatios255.f, Index255(v),
-                                        _mm256_castsi256_ps(_mm256_set1_epi32(-1)), 4);
-    return ToF(v) / VF(static_cast<float>(m));
-}
+TOLVEX_LANE_AVX2 VD RatioD(VI v, int m) { return ToD(v) / VD(static_cast<double>(m)); }
+TOLVEX_LANE_AVX2 VF RatioF(VI v, int m) { return ToF(v) / VF(static_cast<float>(m)); }
 TOLVEX_LANE_AVX2 VI TruncD(VD v) {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm256_cvttpd_epi32(v.lo)), _mm256_cvttpd_epi32(v.hi), 1);
 }
