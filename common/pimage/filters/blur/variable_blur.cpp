@@ -392,7 +392,7 @@ bool CVariableBlur::ComputeDevelopLayout(const CDevelopParams& dev, const CVaria
     SelectiveMaskList lists[3];
     for (int i = 0; i < 3; ++i)
         if (dev.GetDetailGroup(i).HasActiveAdjustments()) BuildSelectiveMaskList(&dev, i, lists[i]);
-    const float global = static_cast<float>(dev.GlobalSharpness) / 3.0f;
+    const float global = static_cast<float>(dev.Sharpening.Amount) / 3.0f;
     float scale = p.FilterFloat;
     if (!(scale > 0.0f) || !std::isfinite(scale)) scale = 1.0f;
 

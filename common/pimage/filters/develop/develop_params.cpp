@@ -1,7 +1,9 @@
 #include "common/pimage/filters/develop/develop_params.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <initializer_list>
 
 #include "common/pimage/bitmap/dib.h"
 #include "common/pimage/bitmap/dib_geometry.h"
@@ -12,18 +14,105 @@ const char* CDevelopParams::GroupKey(int group) {
     return group >= 0 && group < kGroupCount ? kKeys[group] : "";
 }
 
-void CDevelopParams::CopyFrom(const CDevelopParams& other) {
-    Groups = other.Groups;
-    LensDistortion.CopyFrom(other.LensDistortion);
-    OverlayColor = other.OverlayColor;
-    GlobalSharpness = other.GlobalSharpness;
+namespace {
+
+std::atomic<DevelopRawDefaultsSource> g_rawDefaults{nullptr};
+
+}  // namespace
+
+void SetDevelopRawDefaultsSource(DevelopRawDefaultsSource source) { g_rawDefaults.store(source); }
+
+CDevelopParams::CDevelopParams(std::int32_t defaultSharpening) {
+    ResetSelectiveGroups();
+    Reset(defaultSharpening);
 }
 
-bool CDevelopParams::Equals(const CDevelopParams& other) const {
+void CDevelopParams::ResetSelectiveGroups() {
+    for (int g = 0; g < kGroupCount; ++g) {
+        CSelectiveAdjustmentGroup& group = GetGroup(g);
+        const std::array<int, 14> state = group.EditorState;
+        group = CSelectiveAdjustmentGroup();
+        // The tool that draws the group's masks stays with the group.
+        group.EditorState = state;
+        group.EditorState[CSelectiveAdjustmentGroup::kToolKind] = 2 + g % 3;
+        group.EditorState[CSelectiveAdjustmentGroup::kTarget] = g < kFirstDetailGroup ? 2 : 3;
+        for (CSelectiveAdjustment& entry : group.Adjustments) entry = CSelectiveAdjustment::SettingsEntry();
+    }
+}
+
+void CDevelopParams::Reset(std::int32_t defaultSharpening) {
+    Platform = kPlatformWindows;
+    for (CDevelopParamBase* g : std::initializer_list<CDevelopParamBase*>{
+             &Exposure, &WhiteBalance, &AdvancedHSL, &AdvancedBlackAndWhite, &ColorProfile, &ToneCurves,
+             &BrightnessContrastCurves, &Lighting, &NoiseReduction, &SkinTune, &LUT, &ChromaticAberration,
+             &LensDistortion, &Rotation, &Perspective, &Vignette, &PostCropVignette, &SoftFocus, &CrossProcess, &Crop,
+             &RedEye, &CloneHeal, &SplitTone})
+        g->Init();
+    Sharpening.InitWithDefaultSharpening(defaultSharpening);
+    ResetSelectiveGroups();
+    NoEffectStage = 0;
+    if (!defaultSharpening) return;
+    const DevelopRawDefaultsSource source = g_rawDefaults.load();
+    if (!source) return;
+    CDevelopParams defaults(0);
+    DevelopGroupFlags groups;
+    if (source(kGenericCamera, defaults, groups)) defaults.CopyGroups(*this, groups);
+}
+
+bool CDevelopParams::Equals(const CFilterParams& other) const {
+    const auto* o = dynamic_cast<const CDevelopParams*>(&other);
+    return o && Equals(*o);
+}
+
+bool CDevelopParams::Equals(const CDevelopParams& o) const {
+    if (!EqualsExceptSelective(o)) return false;
     for (int g = 0; g < kGroupCount; ++g)
-        if (!GetGroup(g).Equals(other.GetGroup(g))) return false;
-    return LensDistortion.Equals(other.LensDistortion) && OverlayColor == other.OverlayColor &&
-           GlobalSharpness == other.GlobalSharpness;
+        if (!GetGroup(g).Equals(o.GetGroup(g))) return false;
+    return true;
+}
+
+bool CDevelopParams::EqualsExceptSelective(const CDevelopParams& o) const {
+    return Platform == o.Platform && NoEffectStage == o.NoEffectStage && OverlayColor == o.OverlayColor &&
+           Exposure.Equals(o.Exposure) && WhiteBalance.Equals(o.WhiteBalance) && AdvancedHSL.Equals(o.AdvancedHSL) &&
+           AdvancedBlackAndWhite.Equals(o.AdvancedBlackAndWhite) && ColorProfile.Equals(o.ColorProfile) &&
+           ToneCurves.Equals(o.ToneCurves) && BrightnessContrastCurves.Equals(o.BrightnessContrastCurves) &&
+           Lighting.Equals(o.Lighting) && Sharpening.Equals(o.Sharpening) && NoiseReduction.Equals(o.NoiseReduction) &&
+           SkinTune.Equals(o.SkinTune) && LUT.Equals(o.LUT) && ChromaticAberration.Equals(o.ChromaticAberration) &&
+           LensDistortion.Equals(o.LensDistortion) && Rotation.Equals(o.Rotation) &&
+           Perspective.Equals(o.Perspective) && Vignette.Equals(o.Vignette) &&
+           PostCropVignette.Equals(o.PostCropVignette) && SoftFocus.Equals(o.SoftFocus) &&
+           CrossProcess.Equals(o.CrossProcess) && Crop.Equals(o.Crop) && RedEye.Equals(o.RedEye) &&
+           CloneHeal.Equals(o.CloneHeal) && SplitTone.Equals(o.SplitTone);
+}
+
+std::array<CSelectiveAdjustmentGroup*, CDevelopParams::kGroupCount> CDevelopParams::GetSelectiveGroups() {
+    std::array<CSelectiveAdjustmentGroup*, kGroupCount> groups{};
+    for (int g = 0; g < kGroupCount; ++g) groups[static_cast<std::size_t>(g)] = &GetGroup(g);
+    return groups;
+}
+
+bool CDevelopParams::HasActiveDetailAdjustments() const {
+    for (int i = 0; i < 3; ++i) {
+        const CSelectiveAdjustmentGroup& group = GetDetailGroup(i);
+        if (!group.Active) continue;
+        for (const CSelectiveAdjustment& a : group.Adjustments)
+            if (a.Active && a.Enabled) return true;
+    }
+    return false;
+}
+
+void CDevelopParams::ReleaseSelectiveMasks() {
+    for (CSelectiveAdjustmentGroup& group : Groups)
+        for (CSelectiveAdjustment& a : group.Adjustments) a.Mask.Reset();
+}
+
+bool CDevelopParams::HasEffectStage() const {
+    const CDevelopCrossProcessParams& style = CrossProcess;
+    const bool lut = LUT.Active && LUT.Extents[0] != 0 && LUT.Extents[1] != 0 && LUT.Extents[2] != 0 && !LUT.Data.empty();
+    return (SkinTune.Active && (SkinTune.Smoothing != 0 || SkinTune.Glow != 0)) ||
+           (Exposure.Active && Exposure.Dehaze != 0) || lut ||
+           (style.Active && (style.EnablePhotoEffect || style.EnableAddColor || style.EnableGradientMap ||
+                             style.GrainAmount != 0));
 }
 
 CDevelopParams::SelectiveOverlay CDevelopParams::GetSelectiveOverlay(const std::array<bool, 3>& flags) const {

@@ -25,7 +25,7 @@ void AddLocal(CDevelopParams& dev, int detailGroup, int record, const CDIBPtr& m
     a.Mask = mask;
     a.Sharpness = sharpness;
     a.Enabled = 1;
-    a.IsActive = 1;
+    a.Active = 1;
     a.LastExtra = highlighted ? 1 : 0;
 }
 
@@ -56,11 +56,11 @@ TEST(DevelopParams, GroupsKeysCopyAndCompare) {
     EXPECT_STREQ(CDevelopParams::GroupKey(6), "");
     EXPECT_EQ(&a.GetDetailGroup(0), &a.Groups[3]);
     AddLocal(a, 1, 2, ft::MakeConst(4, 4, 8, 255), -40);
-    a.GlobalSharpness = 12;
+    a.Sharpening.Amount = 12;
     CDevelopParams b(a);
     EXPECT_TRUE(b.Equals(a));
     EXPECT_EQ(b.GetDetailGroup(1).Adjustments[2].Mask, a.GetDetailGroup(1).Adjustments[2].Mask);
-    b.GlobalSharpness = 13;
+    b.Sharpening.Amount = 13;
     EXPECT_FALSE(b.Equals(a));
     b = a;
     b.GetDetailGroup(1).Adjustments[2].Sharpness = 41;
@@ -425,7 +425,7 @@ std::vector<unsigned> RowOf(const CDIBPtr& img, int y) {
 
 TEST(DevelopSoftFocus, NothingNegativeLeavesThePicture) {
     CDevelopParams dev;
-    dev.GlobalSharpness = 40;  // sharpening, not softening
+    dev.Sharpening.Amount = 40;  // sharpening, not softening
     AddLocal(dev, 0, 0, ft::MakeConst(9, 7, 8, 255), 30);
     for (int bpp : {8, 24, 64}) {
         SCOPED_TRACE(bpp);
@@ -465,7 +465,7 @@ TEST(DevelopSoftFocus, GlobalSoftnessByHand) {
         for (int bpp : {24, 64}) {
             SCOPED_TRACE(std::string(c.name) + " " + std::to_string(bpp));
             CDevelopParams dev;
-            dev.GlobalSharpness = c.global;
+            dev.Sharpening.Amount = c.global;
             CDIBPtr out = SoftFocus(Rows(c.row, 5, bpp), dev, c.filterFloat);
             ASSERT_FALSE(out.IsEmpty());
             // The columns are flat, so the vertical stage keeps them.
@@ -498,7 +498,7 @@ TEST(DevelopSoftFocus, OnlyWhereTheMaskIsSet) {
 TEST(DevelopSoftFocus, RenderRectangleSizesTheResult) {
     CDIBPtr src = Rows({0, 0, 0, 100, 0, 0, 0, 0}, 6, 24);
     CDevelopParams dev;
-    dev.GlobalSharpness = -15;  // radius 1
+    dev.Sharpening.Amount = -15;  // radius 1
     dev.GetDetailGroup(0).RenderRect = {2, 1, 6, 4};
     CDIBPtr out = SoftFocus(src, dev);
     ASSERT_FALSE(out.IsEmpty());
@@ -526,7 +526,7 @@ TEST(DevelopSoftFocus, RenderRectangleSizesTheResult) {
 
 TEST(DevelopSoftFocus, ProgressRisesAndCancelGivesNothing) {
     CDevelopParams dev;
-    dev.GlobalSharpness = -30;
+    dev.Sharpening.Amount = -30;
     CVariableBlur f;
     CVariableBlurParams p;
     p.DevelopParams = &dev;

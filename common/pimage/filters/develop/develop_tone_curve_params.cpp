@@ -1,0 +1,41 @@
+#include "common/pimage/filters/develop/develop_tone_curve_params.h"
+
+#include <algorithm>
+
+std::int32_t DevelopToneCurve::UsedNodes() const { return std::clamp(NodeCount, 0, kMaxNodes); }
+
+bool DevelopToneCurve::Equals(const DevelopToneCurve& o) const {
+    if (NodeCount != o.NodeCount || BlackPoint != o.BlackPoint || WhitePoint != o.WhitePoint ||
+        !IsNearlyEqual(Gamma, o.Gamma))
+        return false;
+    for (std::int32_t i = 0; i < UsedNodes(); ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (!IsNearlyEqual(NodesX[k], o.NodesX[k]) || !IsNearlyEqual(NodesY[k], o.NodesY[k])) return false;
+    }
+    return true;
+}
+
+CDevelopToneCurveParams::CDevelopToneCurveParams(std::int32_t kind) : CurveKind(kind) {
+    CDevelopToneCurveParams::Init();
+}
+
+void CDevelopToneCurveParams::Init() {
+    Active = 0;
+    Version = kDevelopSettingsVersion;
+    UseLegacyCameraCurve = 0;
+    for (DevelopToneCurve& c : Curves) {
+        c = DevelopToneCurve{};
+        if (CurveKind == kToneCurve) {
+            c.NodeCount = 2;
+            c.NodesX[1] = 1.0;
+            c.NodesY[1] = 1.0;
+        }
+    }
+}
+
+bool CDevelopToneCurveParams::Equals(const CDevelopToneCurveParams& o) const {
+    if (!SameBase(o)) return false;
+    for (std::size_t i = 0; i < Curves.size(); ++i)
+        if (!Curves[i].Equals(o.Curves[i])) return false;
+    return true;
+}
