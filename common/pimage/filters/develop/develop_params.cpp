@@ -42,6 +42,10 @@ void CDevelopParams::ResetSelectiveGroups() {
 
 void CDevelopParams::Reset(std::int32_t defaultSharpening) {
     Platform = kPlatformWindows;
+    // A whole-group copy carries the kind along; each group gets its own
+    // back.
+    ToneCurves.CurveKind = CDevelopToneCurveParams::kToneCurve;
+    BrightnessContrastCurves.CurveKind = CDevelopToneCurveParams::kCameraCurve;
     for (CDevelopParamBase* g : std::initializer_list<CDevelopParamBase*>{
              &Exposure, &WhiteBalance, &AdvancedHSL, &AdvancedBlackAndWhite, &ColorProfile, &ToneCurves,
              &BrightnessContrastCurves, &Lighting, &NoiseReduction, &SkinTune, &LUT, &ChromaticAberration,

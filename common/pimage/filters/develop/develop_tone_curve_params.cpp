@@ -15,6 +15,18 @@ bool DevelopToneCurve::Equals(const DevelopToneCurve& o) const {
     return true;
 }
 
+namespace {
+
+DevelopToneCurve Diagonal() {
+    DevelopToneCurve c;
+    c.NodeCount = 2;
+    c.NodesX[1] = 1.0;
+    c.NodesY[1] = 1.0;
+    return c;
+}
+
+}  // namespace
+
 CDevelopToneCurveParams::CDevelopToneCurveParams(std::int32_t kind) : CurveKind(kind) {
     CDevelopToneCurveParams::Init();
 }
@@ -23,15 +35,10 @@ void CDevelopToneCurveParams::Init() {
     Active = 0;
     Version = kDevelopSettingsVersion;
     UseLegacyCameraCurve = 0;
-    for (DevelopToneCurve& c : Curves) {
-        c = DevelopToneCurve{};
-        if (CurveKind == kToneCurve) {
-            c.NodeCount = 2;
-            c.NodesX[1] = 1.0;
-            c.NodesY[1] = 1.0;
-        }
-    }
+    Curves.fill(CurveKind == kToneCurve ? Diagonal() : DevelopToneCurve{});
 }
+
+DevelopCameraCurve::DevelopCameraCurve() { Curves.fill(Diagonal()); }
 
 bool CDevelopToneCurveParams::Equals(const CDevelopToneCurveParams& o) const {
     if (!SameBase(o)) return false;

@@ -42,3 +42,12 @@ public:
     std::array<DevelopToneCurve, kCurveCount> Curves{};
     std::int32_t CurveKind = kToneCurve;
 };
+
+// The camera curve a render uses: a flag (1: the legacy camera curve) and
+// four curves (RGB, R, G, B), each starting with the nodes (0,0) and (1,1).
+struct DevelopCameraCurve {
+    DevelopCameraCurve();
+
+    std::int32_t Flag = 0;
+    std::array<DevelopToneCurve, CDevelopToneCurveParams::kCurveCount> Curves{};
+};
