@@ -1,181 +1,34 @@
 #include "platform/xbase/cdx_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
-#include <filesystem>
+#include <ctime>
+#include <functional>
 #include <list>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string_view>
 #include <unordered_map>
 
 #include "platform/system/fs.h"
+#include "platform/xbase/cdx_layout.h"
+#include "platform/xbase/mapped_file.h"
 
 namespace xbase {
 
+using namespace cdx;
+
 namespace {
 
-constexpr size_t kPage = 512;
 constexpr size_t kInfoBytes = 56;  // the directory header's bytes up to the page-write sequence
-constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-
-void putLe16(std::string& b, size_t at, unsigned v) {
-    b[at] = static_cast<char>(v);
-    b[at + 1] = static_cast<char>(v >> 8);
-}
-void putLe32(std::string& b, size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
-}
-void putBe32(std::string& b, size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<char>(v >> (24 - 8 * i));
-}
-unsigned le16(const std::string& b, size_t at) {
-    return static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8);
-}
-std::uint32_t le32(const std::string& b, size_t at) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<size_t>(i)]);
-    return v;
-}
-std::uint32_t be32(const std::string& b, size_t at) {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<size_t>(i)]);
-    return v;
-}
-int bitsFor(std::uint64_t v) {
-    int n = 0;
-    while (v) { ++n; v >>= 1; }
-    return std::max(n, 1);
-}
-
-struct Writer {
-    std::string out;
-    std::uint32_t alloc(size_t bytes) {
-        const std::uint32_t at = static_cast<std::uint32_t>(out.size());
-        out.append(bytes, '\0');
-        return at;
-    }
-};
-
-// One index (the directory or a tag): header at `hdr`, pages after it.
-void writeIndex(Writer& w, std::uint32_t hdr, const std::vector<IndexEntry>& entries, int keyLen, char pad,
-                std::uint8_t options, bool descending, const std::string& expr, const std::string& filter,
-                int uniqueMode) {
-    const size_t klen = static_cast<size_t>(keyLen);
-    // ---- leaves ----
-    struct PageRef { std::uint32_t at; const IndexEntry* last; };
-    std::vector<PageRef> level;
-    std::uint32_t maxRec = 0;
-    for (const auto& e : entries) maxRec = std::max(maxRec, e.rec);
-    const int cntBits = bitsFor(klen);
-    int recBits = bitsFor(maxRec);
-    int nbytes = (recBits + 2 * cntBits + 7) / 8;
-    if (nbytes < 3) nbytes = 3;
-    recBits = nbytes * 8 - 2 * cntBits;
-    if (recBits > 32) recBits = 32;
-    const std::uint64_t recMask = recBits >= 32 ? 0xFFFFFFFFULL : ((1ULL << recBits) - 1);
-
-    size_t i = 0;
-    std::vector<std::uint32_t> leafPages;
-    do {
-        const std::uint32_t at = w.alloc(kPage);
-        leafPages.push_back(at);
-        std::string& b = w.out;
-        size_t infoPos = at + 24;
-        size_t dataEnd = at + kPage;
-        unsigned count = 0;
-        const IndexEntry* prev = nullptr;
-        while (i < entries.size()) {
-            const IndexEntry& e = entries[i];
-            size_t trail = 0;
-            while (trail < klen && e.key[klen - 1 - trail] == pad) ++trail;
-            size_t dup = 0;
-            if (prev) {
-                while (dup < klen - trail && prev->key[dup] == e.key[dup]) ++dup;
-            }
-            const size_t stored = klen - dup - trail;
-            if (infoPos + static_cast<size_t>(nbytes) + stored > dataEnd) break;
-            std::uint64_t packed = e.rec | (std::uint64_t(dup) << recBits) | (std::uint64_t(trail) << (recBits + cntBits));
-            for (int k = 0; k < nbytes; ++k) b[infoPos + static_cast<size_t>(k)] = static_cast<char>(packed >> (8 * k));
-            infoPos += static_cast<size_t>(nbytes);
-            dataEnd -= stored;
-            std::memcpy(&b[dataEnd], e.key.data() + dup, stored);
-            prev = &e;
-            ++count;
-            ++i;
-        }
-        putLe16(b, at, 2);
-        putLe16(b, at + 2, count);
-        putLe32(b, at + 12, 0);
-        putLe16(b, at + 12, static_cast<unsigned>(dataEnd - infoPos));
-        putLe32(b, at + 14, static_cast<std::uint32_t>(recMask));
-        b[at + 18] = static_cast<char>((1u << cntBits) - 1);
-        b[at + 19] = static_cast<char>((1u << cntBits) - 1);
-        b[at + 20] = static_cast<char>(recBits);
-        b[at + 21] = static_cast<char>(cntBits);
-        b[at + 22] = static_cast<char>(cntBits);
-        b[at + 23] = static_cast<char>(nbytes);
-        level.push_back({at, count ? prev : nullptr});
-    } while (i < entries.size());
-    for (size_t p = 0; p < leafPages.size(); ++p) {
-        putLe32(w.out, leafPages[p] + 4, p ? leafPages[p - 1] : kNone);
-        putLe32(w.out, leafPages[p] + 8, p + 1 < leafPages.size() ? leafPages[p + 1] : kNone);
-    }
-    // ---- interior levels ----
-    const size_t per = std::max<size_t>(2, (kPage - 12) / (klen + 8));
-    while (level.size() > 1) {
-        std::vector<PageRef> up;
-        std::vector<std::uint32_t> pages;
-        for (size_t s = 0; s < level.size(); s += per) {
-            const size_t n = std::min(per, level.size() - s);
-            const std::uint32_t at = w.alloc(kPage);
-            pages.push_back(at);
-            std::string& b = w.out;
-            putLe16(b, at, 0);
-            putLe16(b, at + 2, static_cast<unsigned>(n));
-            for (size_t k = 0; k < n; ++k) {
-                const size_t e = at + 12 + k * (klen + 8);
-                const IndexEntry* last = level[s + k].last;
-                std::string key = last ? last->key : std::string(klen, pad);
-                std::memcpy(&b[e], key.data(), klen);
-                putBe32(b, e + klen, last ? last->rec : 0);
-                putBe32(b, e + klen + 4, level[s + k].at);
-            }
-            up.push_back({at, level[s + n - 1].last});
-        }
-        for (size_t p = 0; p < pages.size(); ++p) {
-            putLe32(w.out, pages[p] + 4, p ? pages[p - 1] : kNone);
-            putLe32(w.out, pages[p] + 8, p + 1 < pages.size() ? pages[p + 1] : kNone);
-        }
-        level.swap(up);
-    }
-    // root flag
-    const std::uint32_t root = level[0].at;
-    putLe16(w.out, root, le16(w.out, root) | 1);
-    // ---- header ----
-    std::string& b = w.out;
-    putLe32(b, hdr, root);
-    putLe32(b, hdr + 4, kNone);
-    putLe16(b, hdr + 12, static_cast<unsigned>(klen));
-    b[hdr + 14] = static_cast<char>(options);
-    b[hdr + 15] = 1;
-    b[hdr + 18] = static_cast<char>(uniqueMode);
-    b[hdr + 19] = pad == '\0' ? 'B' : 'C';
-    putLe16(b, hdr + 502, descending ? 1 : 0);
-    const size_t exprLen = std::min<size_t>(expr.size(), 254);
-    const size_t filterLen = std::min<size_t>(filter.size(), 254);
-    std::memcpy(&b[hdr + 512], expr.data(), exprLen);
-    b[hdr + 512 + exprLen] = '\0';
-    std::memcpy(&b[hdr + 512 + exprLen + 1], filter.data(), filterLen);
-    b[hdr + 512 + exprLen + 1 + filterLen] = '\0';
-    putLe16(b, hdr + 504, static_cast<unsigned>(exprLen + 1 + filterLen + 1));
-    putLe16(b, hdr + 506, static_cast<unsigned>(filter.empty() ? 0 : filterLen + 1));
-    putLe16(b, hdr + 510, static_cast<unsigned>(exprLen + 1));
-}
 
 std::atomic<std::uint64_t> gPageReads{0};
 
@@ -185,14 +38,59 @@ struct PageSource {
     const std::string* image = nullptr;
     int fd = -1;
     std::uint64_t limit = 0;  // end of the pages
-    std::string window;
+    // The window's bytes are read straight into place, never cleared first.
+    std::unique_ptr<char[]> buffer;
+    size_t capacity = 0;
+    std::string_view window;
     std::uint64_t windowAt = 0;
 
-    // Bytes read at once, past the window (tag headers lie apart from each other).
+    // Reads [at, at + want) into the window (short at the end of the file).
+    void prefetch(std::uint64_t at, std::uint64_t want) {
+        if (image) return;
+        windowAt = at;
+        if (capacity < want) {
+            buffer.reset(new char[static_cast<size_t>(want)]);
+            capacity = static_cast<size_t>(want);
+        }
+        size_t got = 0;
+        while (got < want) {
+            const ssize_t r = ::pread(fd, buffer.get() + got, static_cast<size_t>(want) - got, static_cast<off_t>(windowAt + got));
+            if (r <= 0) break;
+            got += static_cast<size_t>(r);
+        }
+        window = std::string_view(buffer.get(), got);
+    }
+    // Grows the window to reach `end`, reading only what it lacks.
+    void extendTo(std::uint64_t end) {
+        if (image || window.empty() || end <= windowAt + window.size()) return;
+        const size_t have = window.size(), want = static_cast<size_t>(end - windowAt);
+        if (capacity < want) {
+            std::unique_ptr<char[]> grown(new char[want]);
+            std::memcpy(grown.get(), buffer.get(), have);
+            buffer = std::move(grown);
+            capacity = want;
+        }
+        size_t got = have;
+        while (got < want) {
+            const ssize_t r = ::pread(fd, buffer.get() + got, want - got, static_cast<off_t>(windowAt + got));
+            if (r <= 0) break;
+            got += static_cast<size_t>(r);
+        }
+        window = std::string_view(buffer.get(), got);
+    }
+    bool inWindow(std::uint64_t at, size_t len) const {
+        return image || (!window.empty() && at >= windowAt && at + len <= windowAt + window.size());
+    }
+    // Bytes read at once, past the window (tag headers lie apart from each
+    // other), unless the window holds them.
     bool readDirect(std::uint64_t at, size_t len, char* out) {
         if (at + len > limit) return false;
         if (image) {
             std::memcpy(out, image->data() + at, len);
+            return true;
+        }
+        if (inWindow(at, len)) {
+            std::memcpy(out, window.data() + (at - windowAt), len);
             return true;
         }
         size_t got = 0;
@@ -211,17 +109,9 @@ struct PageSource {
         }
         if (window.empty() || at < windowAt || at + len > windowAt + window.size()) {
             constexpr std::uint64_t kWindow = 64 * 1024;
-            windowAt = at - at % kPage;
-            const std::uint64_t want = std::min<std::uint64_t>(kWindow, limit - windowAt);
-            window.resize(static_cast<size_t>(want));
-            size_t got = 0;
-            while (got < window.size()) {
-                const ssize_t r = ::pread(fd, window.data() + got, window.size() - got, static_cast<off_t>(windowAt + got));
-                if (r <= 0) break;
-                got += static_cast<size_t>(r);
-            }
-            window.resize(got);
-            if (at + len > windowAt + window.size()) { window.clear(); return false; }
+            const std::uint64_t from = at - at % kPage;
+            prefetch(from, std::min<std::uint64_t>(kWindow, limit - from));
+            if (at + len > windowAt + window.size()) { window = {}; return false; }
         }
         std::memcpy(out, window.data() + (at - windowAt), len);
         return true;
@@ -233,21 +123,25 @@ bool failWith(std::string& why, const std::string& m) {
     return false;
 }
 
-// Decodes one compressed leaf page, appending to `out` (which must stay in
-// order); `prev` is the key before the page's first entry.
-bool decodeLeaf(const std::string& pg, size_t klen, char pad, std::string& prev, std::vector<IndexEntry>& out,
-                std::string& why) {
-    const unsigned count = le16(pg, 2);
+// Decodes a compressed leaf page into its keys laid end to end (klen bytes
+// each) and their records, checking their order; `before` is the key before
+// the page's first entry (blanks when none).
+bool decodeLeafFlat(const char* pg, size_t klen, char pad, std::string& keys, std::vector<std::uint32_t>& recs,
+                    std::string& why, const char* before = nullptr) {
+    auto u16 = [pg](size_t at) { return unsigned(static_cast<unsigned char>(pg[at])) | (unsigned(static_cast<unsigned char>(pg[at + 1])) << 8); };
+    const unsigned count = u16(2);
     const int recBits = static_cast<unsigned char>(pg[20]);
     const int dupBits = static_cast<unsigned char>(pg[21]);
     const int trailBits = static_cast<unsigned char>(pg[22]);
     const int nbytes = static_cast<unsigned char>(pg[23]);
-    if (nbytes < 1 || nbytes > 8 || recBits + dupBits + trailBits > nbytes * 8 || recBits > 32 ||
-        dupBits > 16 || trailBits > 16)
+    if (nbytes < 1 || nbytes > 8 || recBits + dupBits + trailBits > nbytes * 8 || recBits > 32 || dupBits > 16 || trailBits > 16)
         return failWith(why, "bad leaf bit layout");
-    size_t info = 24;
-    size_t dataEnd = kPage;
-    if (out.empty()) out.reserve(std::min<size_t>(count, kPage));
+    if (count > kPage) return failWith(why, "leaf entries overrun");
+    keys.resize(static_cast<size_t>(count) * klen);
+    recs.resize(count);
+    const std::string blank(klen, pad);
+    const char* prev = before ? before : blank.data();
+    size_t info = 24, dataEnd = kPage;
     for (unsigned k = 0; k < count; ++k) {
         if (info + static_cast<size_t>(nbytes) > dataEnd) return failWith(why, "leaf entries overrun");
         std::uint64_t v = 0;
@@ -260,13 +154,34 @@ bool decodeLeaf(const std::string& pg, size_t klen, char pad, std::string& prev,
         const size_t stored = klen - dup - trail;
         if (dataEnd < info + stored) return failWith(why, "leaf key data overruns");
         dataEnd -= stored;
-        std::string key = prev.substr(0, dup);
-        key.append(pg, dataEnd, stored);
-        key.append(trail, pad);
-        if (!out.empty() && !(out.back() < IndexEntry{key, rec})) return failWith(why, "leaf keys out of order");
-        out.push_back({key, rec});
+        char* key = keys.data() + static_cast<size_t>(k) * klen;
+        std::memcpy(key, prev, dup);
+        std::memcpy(key + dup, pg + dataEnd, stored);
+        std::memset(key + dup + stored, pad, trail);
+        if (k > 0) {
+            const int c = std::memcmp(prev, key, klen);
+            if (c > 0 || (c == 0 && recs[k - 1] >= rec)) return failWith(why, "leaf keys out of order");
+        }
+        recs[k] = rec;
         prev = key;
     }
+    return true;
+}
+
+// Decodes one compressed leaf page, appending to `out` (which must stay in
+// order); `prev` is the key before the page's first entry, and becomes its last.
+bool decodeLeaf(const std::string& pg, size_t klen, char pad, std::string& prev, std::vector<IndexEntry>& out,
+                std::string& why) {
+    std::string keys;
+    std::vector<std::uint32_t> recs;
+    if (!decodeLeafFlat(pg.data(), klen, pad, keys, recs, why, prev.size() == klen ? prev.data() : nullptr)) return false;
+    if (out.empty()) out.reserve(recs.size());
+    for (size_t k = 0; k < recs.size(); ++k) {
+        IndexEntry e{keys.substr(k * klen, klen), recs[k]};
+        if (!out.empty() && !(out.back() < e)) return failWith(why, "leaf keys out of order");
+        out.push_back(std::move(e));
+    }
+    if (!recs.empty()) prev.assign(keys, (recs.size() - 1) * klen, klen);
     return true;
 }
 
@@ -326,15 +241,21 @@ struct Reader {
     }
 };
 
-void readInfoBytes(const std::string& h, CdxInfo& info) {
-    info.ours = h.compare(17, 3, "TXI") == 0;
+// Reads the engine bytes from the first kInfoBytes bytes of the file.
+void readInfoBytes(const char* h, CdxInfo& info) {
+    auto u32 = [h](size_t at) {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(h + at);
+        return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+    };
+    info.ours = std::memcmp(h + 17, "TXI", 3) == 0;
     info.dirty = info.ours && h[16] != 0;
-    info.recCount = info.ours ? le32(h, 20) : 0;
-    info.generation = info.ours ? (le32(h, 24) | (std::uint64_t(le32(h, 28)) << 32)) : 0;
-    info.journalStart = info.ours ? le32(h, 32) : 0;
-    info.journalEnd = info.ours ? le32(h, 40) : 0;
-    info.pageSeq = info.ours && h.size() >= kInfoBytes ? (le32(h, 48) | (std::uint64_t(le32(h, 52)) << 32)) : 0;
+    info.recCount = info.ours ? u32(20) : 0;
+    info.generation = info.ours ? (u32(24) | (std::uint64_t(u32(28)) << 32)) : 0;
+    info.journalStart = info.ours ? u32(32) : 0;
+    info.journalEnd = info.ours ? u32(40) : 0;
+    info.pageSeq = info.ours ? (u32(48) | (std::uint64_t(u32(52)) << 32)) : 0;
 }
+void readInfoBytes(const std::string& h, CdxInfo& info) { readInfoBytes(h.data(), info); }
 
 // The tag directory and each tag's header; the tags' pages stay unread.
 int readDirectory(PageSource& src, std::uint64_t fileSize, std::vector<CdxTagImage>& tags, CdxInfo& info,
@@ -343,6 +264,9 @@ int readDirectory(PageSource& src, std::uint64_t fileSize, std::vector<CdxTagIma
     if (fileSize < 1024 + kPage) { why = "file too short"; return e4index; }
     std::string h(kInfoBytes, '\0');
     src.limit = fileSize;
+    // The head of the file in one read: the header, the directory and, in a
+    // small file, every tag's header.
+    src.prefetch(0, std::min<std::uint64_t>(fileSize, 16384));
     if (!src.readDirect(0, kInfoBytes, h.data())) { why = "cannot read the file header"; return e4index; }
     readInfoBytes(h, info);
     std::uint64_t pages = fileSize;
@@ -360,12 +284,23 @@ int readDirectory(PageSource& src, std::uint64_t fileSize, std::vector<CdxTagIma
     std::vector<IndexEntry> dir;
     if (!r.readIndex(0, dirKeyLen, dir)) { why = r.why; return e4index; }
     if (dir.size() > 1024) { why = "too many tags"; return e4index; }
+    // Headers just past the window (our files keep them side by side right
+    // after the directory) come in one more read; scattered ones one by one.
+    std::uint64_t hi = 0;
+    bool together = true;
+    for (const IndexEntry& d : dir) {
+        if (src.inWindow(d.rec, 1024)) continue;
+        hi = std::max<std::uint64_t>(hi, std::uint64_t{d.rec} + 1024);
+        together = together && d.rec >= src.windowAt;
+    }
+    if (together && hi <= src.limit && hi <= src.windowAt + src.window.size() + 1024 * dir.size()) src.extendTo(hi);
+    tags.reserve(dir.size());
+    std::string head;
     for (const IndexEntry& d : dir) {
         CdxTagImage t;
         t.name = d.key;
         while (!t.name.empty() && (t.name.back() == ' ' || t.name.back() == '\0')) t.name.pop_back();
         const std::uint32_t hdr = d.rec;
-        std::string head;
         if (hdr < 1024 || !r.readHeader(hdr, head)) { why = "tag header outside the file"; return e4index; }
         const unsigned exprLen = le16(head, 510);
         const unsigned filterLen = le16(head, 506);
@@ -388,62 +323,6 @@ int readDirectory(PageSource& src, std::uint64_t fileSize, std::vector<CdxTagIma
 }
 
 }  // namespace
-
-std::string cdxBuild(const std::vector<const CdxTagImage*>& tags, const std::vector<bool>& binaryKeys,
-                     std::uint32_t recCount, std::uint64_t generation) {
-    Writer w;
-    w.alloc(1024);  // directory header
-    // The directory's pages come first, then every tag; the directory needs the
-    // tags' header offsets, so lay the tags out in a second writer and rebase.
-    std::vector<IndexEntry> dir;
-    std::vector<std::pair<std::string, size_t>> order;
-    for (size_t t = 0; t < tags.size(); ++t) order.push_back({tags[t]->name, t});
-    std::sort(order.begin(), order.end());
-    // Directory pages: one leaf holds plenty of 10-byte names; size it by building once.
-    Writer probe;
-    probe.alloc(1024);
-    std::vector<IndexEntry> fake;
-    for (auto& o : order) {
-        std::string k = o.first.substr(0, 10);
-        k.resize(10, ' ');
-        fake.push_back({k, 0xFFFFFFF0u});
-    }
-    writeIndex(probe, 0, fake, 10, ' ', 0xE0, false, "", "", 0);
-    const size_t dirBytes = probe.out.size();
-    std::uint32_t next = static_cast<std::uint32_t>(dirBytes);
-    std::vector<std::uint32_t> headerAt(tags.size());
-    Writer body;
-    body.out.assign(dirBytes, '\0');
-    for (size_t t = 0; t < tags.size(); ++t) {
-        headerAt[t] = static_cast<std::uint32_t>(body.out.size());
-        body.alloc(1024);
-        const CdxTagImage& tg = *tags[t];
-        std::uint8_t opt = 0x20 | (tg.unique ? 0x01 : 0) | (tg.filter.empty() ? 0 : 0x08);
-        writeIndex(body, headerAt[t], tg.entries, tg.keyLen, binaryKeys[t] ? '\0' : ' ', opt, tg.descending,
-                   tg.expr, tg.filter, tg.unique);
-    }
-    (void)next;
-    for (auto& o : order) {
-        std::string k = o.first.substr(0, 10);
-        k.resize(10, ' ');
-        dir.push_back({k, headerAt[o.second]});
-    }
-    Writer head;
-    head.alloc(1024);
-    writeIndex(head, 0, dir, 10, ' ', 0xE0, false, "", "", 0);
-    std::string out = std::move(body.out);
-    std::memcpy(out.data(), head.out.data(), head.out.size());
-    out[16] = 0;
-    out[17] = 'T';
-    out[18] = 'X';
-    out[19] = 'I';
-    putLe32(out, 20, recCount);
-    putLe32(out, 24, static_cast<std::uint32_t>(generation));
-    putLe32(out, 28, static_cast<std::uint32_t>(generation >> 32));
-    putLe32(out, 32, static_cast<std::uint32_t>(out.size()));
-    putLe32(out, 40, static_cast<std::uint32_t>(out.size()));
-    return out;
-}
 
 int cdxParse(const std::string& whole, std::vector<CdxTagImage>& tags, CdxInfo& info, std::string& why) {
     PageSource src;
@@ -478,42 +357,127 @@ int cdxReadTag(int fd, std::uint64_t pagesEnd, std::uint32_t headerAt, std::vect
     return 0;
 }
 
+namespace {
+
+// A key of klen bytes against a target key of any length, ordered as
+// std::string::compare orders them.
+int compareKey(const char* key, size_t klen, const std::string& target) {
+    const int c = std::memcmp(key, target.data(), std::min(klen, target.size()));
+    if (c != 0) return c;
+    return klen < target.size() ? -1 : klen > target.size() ? 1 : 0;
+}
+
+}  // namespace
+
+namespace {
+
+// A cache of things kept per page: two places for each page (by its number),
+// the one used longer ago giving way. Emptied at once by moving to a new
+// generation. It starts small (most tables use a few pages) and doubles,
+// up to its capacity, each time it has given way as often as it has places.
+template <class T>
+class PageSlots {
+public:
+    void setCapacity(size_t pages) {
+        size_t sets = 1;
+        while (sets * 2 < pages) sets *= 2;
+        maxSets_ = sets;
+        sets_ = std::min<size_t>(sets, 16);
+        slots_.clear();
+    }
+    void clear() { ++generation_; }
+    T* find(std::uint32_t at) {
+        if (slots_.empty()) return nullptr;
+        Slot* s = set(at);
+        for (int w = 0; w < 2; ++w)
+            if (s[w].generation == generation_ && s[w].at == at) {
+                s[w].used = ++clock_;
+                return &s[w].value;
+            }
+        return nullptr;
+    }
+    // The place for a page not in the cache (its value left as it was: reuse its room).
+    T& make(std::uint32_t at) {
+        if (slots_.empty()) slots_.resize(sets_ * 2);
+        Slot* s = set(at);
+        if (s[0].generation == generation_ && s[1].generation == generation_ && ++evictions_ > slots_.size() &&
+            sets_ < maxSets_) {
+            sets_ *= 2;
+            slots_.clear();
+            slots_.resize(sets_ * 2);
+            evictions_ = 0;
+            s = set(at);
+        }
+        Slot& v = s[0].generation != generation_ ? s[0]
+                  : s[1].generation != generation_ ? s[1]
+                  : s[0].used <= s[1].used ? s[0] : s[1];
+        v.at = at;
+        v.generation = generation_;
+        v.used = ++clock_;
+        return v.value;
+    }
+    // Forgets a page whose value could not be made.
+    void drop(std::uint32_t at) {
+        if (T* t = find(at)) {
+            Slot* s = set(at);
+            for (int w = 0; w < 2; ++w)
+                if (&s[w].value == t) s[w].generation = 0;
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint32_t at = 0;
+        std::uint64_t generation = 0;
+        std::uint64_t used = 0;
+        T value;
+    };
+    Slot* set(std::uint32_t at) { return &slots_[(at / kPage & (sets_ - 1)) * 2]; }
+    std::vector<Slot> slots_;
+    size_t sets_ = 1, maxSets_ = 1, evictions_ = 0;
+    std::uint64_t generation_ = 1, clock_ = 0;
+};
+
+}  // namespace
+
 struct CdxPages::Impl {
     int fd = -1;
     std::uint64_t limit = 0;
     size_t maxPages = 0;
-    std::list<std::pair<std::uint32_t, std::string>> lru;  // most recent first
-    std::unordered_map<std::uint32_t, std::list<std::pair<std::uint32_t, std::string>>::iterator> where;
+    MappedFile ownMap;
+    MappedFile* map = &ownMap;  // pages come from here (else pread)
+    PageSlots<std::string> pages;
     struct Head { size_t keyLen = 0; char pad = ' '; std::uint32_t root = 0; };
     std::unordered_map<std::uint32_t, Head> heads;
 
-    const std::string* get(std::uint32_t at) {
-        if (fd < 0 || at % kPage != 0 || at < 1024 || at + kPage > limit) return nullptr;
-        if (auto it = where.find(at); it != where.end()) {
-            lru.splice(lru.begin(), lru, it->second);
-            return &lru.front().second;
-        }
-        std::string pg(kPage, '\0');
+    bool fetch(std::uint64_t at, char* out, size_t n) {
+        if (map->copy(out, at, n) || (map->cover(fd, at + n) && map->copy(out, at, n))) return true;
         size_t got = 0;
-        while (got < kPage) {
-            const ssize_t r = ::pread(fd, pg.data() + got, kPage - got, static_cast<off_t>(at + got));
-            if (r <= 0) return nullptr;
+        while (got < n) {
+            const ssize_t r = ::pread(fd, out + got, n - got, static_cast<off_t>(at + got));
+            if (r <= 0) return false;
             got += static_cast<size_t>(r);
         }
-        gPageReads.fetch_add(1, std::memory_order_relaxed);
-        lru.emplace_front(at, std::move(pg));
-        where[at] = lru.begin();
-        while (lru.size() > maxPages) {
-            where.erase(lru.back().first);
-            lru.pop_back();
+        return true;
+    }
+
+    const std::string* get(std::uint32_t at) {
+        if (fd < 0 || at % kPage != 0 || at < 1024 || at + kPage > limit) return nullptr;
+        if (const std::string* pg = pages.find(at)) return pg;
+        std::string& pg = pages.make(at);
+        pg.resize(kPage);
+        if (!fetch(at, pg.data(), kPage)) {
+            pages.drop(at);
+            return nullptr;
         }
-        return &lru.front().second;
+        gPageReads.fetch_add(1, std::memory_order_relaxed);
+        return &pg;
     }
 
     bool head(std::uint32_t hdr, Head& h, std::string& why) {
         if (auto it = heads.find(hdr); it != heads.end()) { h = it->second; return true; }
         std::string b(32, '\0');
-        if (hdr % kPage != 0 || hdr + 1024 > limit || ::pread(fd, b.data(), b.size(), hdr) != static_cast<ssize_t>(b.size()))
+        if (hdr % kPage != 0 || hdr + 1024 > limit || !fetch(hdr, b.data(), b.size()))
             return failWith(why, "tag header outside the file");
         const unsigned keyLen = le16(b, 12);
         if (keyLen < 1 || keyLen > 240) return failWith(why, "bad key length");
@@ -524,31 +488,46 @@ struct CdxPages::Impl {
         return true;
     }
 
-    // Decoded leaves, kept apart from the raw pages (a seek searches one).
-    struct Leaf { std::vector<IndexEntry> entries; std::uint32_t left = 0, right = 0; };
-    std::list<std::pair<std::uint32_t, Leaf>> leafLru;
-    std::unordered_map<std::uint32_t, std::list<std::pair<std::uint32_t, Leaf>>::iterator> leafWhere;
+    // Decoded leaves, kept apart from the raw pages (a seek searches one):
+    // the keys end to end, so that a search allocates nothing.
+    struct Leaf {
+        std::string keys;
+        std::vector<std::uint32_t> recs;
+        std::uint32_t left = 0, right = 0;
+        size_t klen = 0;
+        size_t size() const { return recs.size(); }
+        // The first entry at or after target.
+        size_t lowerBound(const IndexEntry& target) const {
+            size_t lo = 0, hi = recs.size();
+            while (lo < hi) {
+                const size_t mid = (lo + hi) / 2;
+                const int c = compareKey(keys.data() + mid * klen, klen, target.key);
+                if (c < 0 || (c == 0 && recs[mid] < target.rec)) lo = mid + 1;
+                else hi = mid;
+            }
+            return lo;
+        }
+        void entry(size_t i, IndexEntry& out) const {
+            out.key.assign(keys.data() + i * klen, klen);
+            out.rec = recs[i];
+        }
+    };
+    PageSlots<Leaf> leaves;
 
     const Leaf* leaf(std::uint32_t at, const Head& h, std::string& why) {
-        if (auto it = leafWhere.find(at); it != leafWhere.end()) {
-            leafLru.splice(leafLru.begin(), leafLru, it->second);
-            return &leafLru.front().second;
-        }
+        if (const Leaf* l = leaves.find(at)) return l;
         const std::string* pg = get(at);
         if (!pg) { failWith(why, "leaf pointer outside the file"); return nullptr; }
         if (!(le16(*pg, 0) & 2)) { failWith(why, "leaf chain reaches an interior page"); return nullptr; }
-        Leaf l;
-        std::string prev(h.keyLen, h.pad);
+        Leaf& l = leaves.make(at);
+        l.klen = h.keyLen;
         l.left = le32(*pg, 4);
         l.right = le32(*pg, 8);
-        if (!decodeLeaf(*pg, h.keyLen, h.pad, prev, l.entries, why)) return nullptr;
-        leafLru.emplace_front(at, std::move(l));
-        leafWhere[at] = leafLru.begin();
-        while (leafLru.size() > std::max<size_t>(maxPages / 8, 4)) {
-            leafWhere.erase(leafLru.back().first);
-            leafLru.pop_back();
+        if (!decodeLeafFlat(pg->data(), h.keyLen, h.pad, l.keys, l.recs, why)) {
+            leaves.drop(at);
+            return nullptr;
         }
-        return &leafLru.front().second;
+        return &l;
     }
 
     // The leaf where the first entry at or after `target` lies (or the last leaf).
@@ -562,28 +541,36 @@ struct CdxPages::Impl {
             const size_t n = le16(*pg, 2);
             const size_t step = h.keyLen + 8;
             if (n == 0 || 12 + n * step > kPage) return failWith(why, "bad interior page");
-            size_t pick = n - 1;
-            for (size_t i = 0; i < n; ++i) {
-                const size_t e = 12 + i * step;
-                const int c = std::string_view(pg->data() + e, h.keyLen).compare(target.key);
-                if (c > 0 || (c == 0 && be32(*pg, e + h.keyLen) >= target.rec)) { pick = i; break; }
+            // The first child whose last entry is at or after the target.
+            size_t lo = 0, hi = n;
+            while (lo < hi) {
+                const size_t mid = (lo + hi) / 2;
+                const size_t e = 12 + mid * step;
+                const int c = compareKey(pg->data() + e, h.keyLen, target.key);
+                if (c < 0 || (c == 0 && be32(*pg, e + h.keyLen) < target.rec)) lo = mid + 1;
+                else hi = mid;
             }
+            const size_t pick = lo < n ? lo : n - 1;
             at = be32(*pg, 12 + pick * step + h.keyLen + 4);
         }
     }
 };
 
-CdxPages::CdxPages(size_t maxPages) : impl_(std::make_unique<Impl>()) { impl_->maxPages = std::max<size_t>(maxPages, 8); }
+CdxPages::CdxPages(size_t maxPages) : impl_(std::make_unique<Impl>()) {
+    impl_->maxPages = std::max<size_t>(maxPages, 8);
+    impl_->pages.setCapacity(impl_->maxPages);
+    impl_->leaves.setCapacity(std::max<size_t>(impl_->maxPages / 8, 4));
+}
 CdxPages::~CdxPages() = default;
 
-void CdxPages::reset(int fd, std::uint64_t pagesEnd) {
+void CdxPages::reset(int fd, std::uint64_t pagesEnd, MappedFile* mapping) {
+    if (fd != impl_->fd) impl_->ownMap.unmap();
+    impl_->map = mapping ? mapping : &impl_->ownMap;
     impl_->fd = fd;
     impl_->limit = pagesEnd;
-    impl_->lru.clear();
-    impl_->where.clear();
+    impl_->pages.clear();
     impl_->heads.clear();
-    impl_->leafLru.clear();
-    impl_->leafWhere.clear();
+    impl_->leaves.clear();
 }
 
 int CdxPages::atOrAfter(std::uint32_t headerAt, const IndexEntry& target, IndexEntry& out, std::string& why) {
@@ -594,8 +581,8 @@ int CdxPages::atOrAfter(std::uint32_t headerAt, const IndexEntry& target, IndexE
     for (size_t hop = 0; hop <= maxHops; ++hop) {
         const Impl::Leaf* l = impl_->leaf(at, h, why);
         if (!l) return e4index;
-        auto it = std::lower_bound(l->entries.begin(), l->entries.end(), target);
-        if (it != l->entries.end()) { out = *it; return 0; }
+        const size_t i = l->lowerBound(target);
+        if (i < l->size()) { l->entry(i, out); return 0; }
         if (l->right == kNone) return 1;
         at = l->right;
     }
@@ -611,8 +598,8 @@ int CdxPages::before(std::uint32_t headerAt, const IndexEntry& target, IndexEntr
     for (size_t hop = 0; hop <= maxHops; ++hop) {
         const Impl::Leaf* l = impl_->leaf(at, h, why);
         if (!l) return e4index;
-        auto it = std::lower_bound(l->entries.begin(), l->entries.end(), target);
-        if (it != l->entries.begin()) { out = *std::prev(it); return 0; }
+        const size_t i = l->lowerBound(target);
+        if (i > 0) { l->entry(i - 1, out); return 0; }
         if (l->left == kNone) return 1;
         at = l->left;
     }
@@ -629,6 +616,8 @@ std::uint64_t cdxReadRetries() { return gReadRetries.load(std::memory_order_rela
 std::uint64_t cdxReadWaits() { return gReadWaits.load(std::memory_order_relaxed); }
 void cdxNoteReadRetry() { gReadRetries.fetch_add(1, std::memory_order_relaxed); }
 void cdxNoteReadWait() { gReadWaits.fetch_add(1, std::memory_order_relaxed); }
+
+void cdxInfoFromBytes(const char* bytes, CdxInfo& info) { readInfoBytes(bytes, info); }
 
 bool cdxReadInfo(const std::string& path, CdxInfo& info) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -655,13 +644,17 @@ bool cdxReadState(int fd, CdxInfo& info, std::uint64_t& pagesEnd) {
     return true;
 }
 
-int cdxSetDirty(const std::string& path, bool dirty) {
+int cdxSetDirty(int fd, bool dirty, bool sync) {
+    const char b = dirty ? 1 : 0;
+    return fd >= 0 && ::pwrite(fd, &b, 1, 16) == 1 && (!sync || ::fdatasync(fd) == 0) ? 0 : e4write;
+}
+
+int cdxSetDirty(const std::string& path, bool dirty, bool sync) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return e4write;
-    const char b = dirty ? 1 : 0;
-    const bool ok = ::pwrite(fd, &b, 1, 16) == 1 && ::fdatasync(fd) == 0;
+    const int rc = cdxSetDirty(fd, dirty, sync);
     ::close(fd);
-    return ok ? 0 : e4write;
+    return rc;
 }
 
 std::string cdxJournalEncode(const std::vector<CdxChange>& changes) {
@@ -747,8 +740,97 @@ bool cdxReadRange(const std::string& path, std::uint64_t from, std::uint64_t to,
     return ok;
 }
 
+namespace {
+
+// An open file description lock over the whole file; with `wait` it waits
+// for another holder to let go.
+bool lockWholeFile(int fd, bool wait) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    for (;;) {
+        if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Folders swept of orphans, with the folder's modification time then: a
+// folder whose entries have not changed since holds no new orphan.
+std::mutex gSweptMutex;
+std::unordered_map<std::string, struct timespec> gSwept;
+
+}  // namespace
+
+// The temporary is locked from just after it is made until the rename has put
+// it in place (closing it lets go), so that a sweep in another process tells
+// it from one a dead writer left. A sweep can take a new temporary for an
+// orphan in the moment before its lock: the writer then finds its name gone
+// and starts again with a fresh one.
+bool cdx::openLockedTemporary(sys::AtomicFile& f, const std::string& path) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        if (!f.Open(path)) return false;
+        if (!lockWholeFile(f.Fd(), true)) return false;
+        struct stat mine, named;
+        if (::fstat(f.Fd(), &mine) != 0) return false;
+        if (::stat(f.TempPath().c_str(), &named) == 0 && sameFile(mine, named)) return true;
+        // swept away in the moment before the lock: a fresh one
+    }
+    return false;
+}
+
 int replaceFileAtomically(const std::string& path, const std::string& bytes) {
-    return sys::AtomicWriteFile(path, std::string_view(bytes)) ? 0 : e4write;
+    sys::AtomicFile f;
+    if (!cdx::openLockedTemporary(f, path)) return e4write;
+    return f.Write(bytes) && f.Commit() ? 0 : e4write;
+}
+
+void cdxRemoveOrphanTemporaries(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+    struct stat before;
+    if (::stat(folder.c_str(), &before) != 0) return;
+    {
+        std::lock_guard<std::mutex> lock(gSweptMutex);
+        auto it = gSwept.find(folder);
+        if (it != gSwept.end() && it->second.tv_sec == before.st_mtim.tv_sec && it->second.tv_nsec == before.st_mtim.tv_nsec)
+            return;
+    }
+    const std::string prefix = "." + path.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    const int dfd = ::dirfd(dir);
+    bool liveWriter = false;
+    while (const struct dirent* e = ::readdir(dir)) {
+        // The name a temporary of this index gets: the prefix and six letters or digits.
+        const std::string_view name(e->d_name);
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (!std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(), [](char c) {
+                return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+            }))
+            continue;
+        const int fd = ::openat(dfd, e->d_name, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat held, named;
+        // Ours to remove only when no writer holds it, and the name still is that file.
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode)) {
+            if (!lockWholeFile(fd, false)) liveWriter = true;  // looked at again next time
+            else if (::fstatat(dfd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(held, named))
+                ::unlinkat(dfd, e->d_name, 0);
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+    // Remember the folder only once its time is safely past: an entry made
+    // within the clock's granularity of the sweep may not move the time.
+    struct stat after;
+    struct timespec now;
+    if (!liveWriter && ::stat(folder.c_str(), &after) == 0 && ::clock_gettime(CLOCK_REALTIME, &now) == 0 &&
+        now.tv_sec - after.st_mtim.tv_sec >= 2) {
+        std::lock_guard<std::mutex> lock(gSweptMutex);
+        gSwept[folder] = after.st_mtim;
+    }
 }
 
 // ---------------------------------------------------------------- in-place page updates
@@ -772,8 +854,7 @@ size_t encodeLeaf(std::string& pg, const IndexEntry* b, const IndexEntry* e, siz
     size_t infoPos = 24, dataEnd = kPage, count = 0;
     const IndexEntry* prev = nullptr;
     for (const IndexEntry* p = b; p != e; ++p) {
-        size_t trail = 0;
-        while (trail < klen && p->key[klen - 1 - trail] == pad) ++trail;
+        const size_t trail = trailingPad(p->key.data(), klen, pad);
         size_t dup = 0;
         if (prev)
             while (dup < klen - trail && prev->key[dup] == p->key[dup]) ++dup;
@@ -813,6 +894,7 @@ struct Node {
 
 struct PageEditor {
     int fd = -1;
+    CdxPageCache* cache = nullptr;
     std::uint64_t end = 0;  // end of the pages (grows with new pages)
     size_t klen = 0;
     char pad = ' ';
@@ -824,12 +906,26 @@ struct PageEditor {
 
     bool fail(const std::string& m) { if (why.empty()) why = m; return false; }
 
+    // A page from the cache, or from the file (then kept in the cache).
+    bool readPage(std::uint32_t at, std::string& pg) {
+        if (cache) {
+            if (auto it = cache->pages.find(at); it != cache->pages.end() && it->second.size() == kPage) {
+                pg = it->second;
+                return true;
+            }
+        }
+        pg.assign(kPage, '\0');
+        if (::pread(fd, pg.data(), kPage, at) != static_cast<ssize_t>(kPage)) return false;
+        gPageReads.fetch_add(1, std::memory_order_relaxed);
+        if (cache) cache->pages[at] = pg;
+        return true;
+    }
+
     Node* node(std::uint32_t at) {
         if (auto it = nodes.find(at); it != nodes.end()) return it->second.freed ? nullptr : &it->second;
         if (at % kPage != 0 || at < 1024 || at + kPage > end) { fail("page pointer outside the file"); return nullptr; }
-        std::string pg(kPage, '\0');
-        if (::pread(fd, pg.data(), kPage, at) != static_cast<ssize_t>(kPage)) { fail("cannot read a page"); return nullptr; }
-        gPageReads.fetch_add(1, std::memory_order_relaxed);
+        std::string pg;
+        if (!readPage(at, pg)) { fail("cannot read a page"); return nullptr; }
         Node n;
         const unsigned attr = le16(pg, 0);
         n.leaf = (attr & 2) != 0;
@@ -856,10 +952,9 @@ struct PageEditor {
             std::uint32_t next = kNone;
             if (it != nodes.end()) next = it->second.nextFree;
             else {
-                std::string pg(kPage, '\0');
-                if (freeHead % kPage == 0 && freeHead >= 1024 && freeHead + kPage <= end &&
-                    ::pread(fd, pg.data(), kPage, freeHead) == static_cast<ssize_t>(kPage) && le16(pg, 0) == 0 &&
-                    le16(pg, 2) == 0)
+                std::string pg;
+                if (freeHead % kPage == 0 && freeHead >= 1024 && freeHead + kPage <= end && readPage(freeHead, pg) &&
+                    le16(pg, 0) == 0 && le16(pg, 2) == 0)
                     next = le32(pg, 4);
                 else {
                     freeHead = kNone;  // a damaged list is dropped, never followed
@@ -1178,11 +1273,19 @@ bool pwriteFull(int fd, const char* b, size_t len, std::uint64_t at) {
 
 }  // namespace
 
-int cdxUpdatePages(const std::string& path, const std::vector<CdxTagEdit>& edits, std::uint32_t recCount,
-                   std::uint64_t generation, std::uint64_t& newEnd, std::string& why) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+int cdxUpdatePages(const std::string& path, const std::vector<CdxTagEdit>& edits, const CdxPageUpdate& how,
+                   std::uint64_t& newEnd, std::string& why) {
+    int fd = how.fd;
+    if (fd < 0) fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) { why = "cannot open the index file"; return e4write; }
-    struct Closer { int fd; ~Closer() { ::close(fd); } } closer{fd};
+    struct Closer { int fd; ~Closer() { if (fd >= 0) ::close(fd); } } closer{how.fd < 0 ? fd : -1};
+    CdxPageCache* cache = how.cache;
+    // Forgotten on any failure: the file may then hold what the cache does not.
+    struct Forget {
+        CdxPageCache* cache;
+        bool done = false;
+        ~Forget() { if (cache && !done) cache->clear(); }
+    } forget{cache};
     struct stat st;
     std::string h(kInfoBytes, '\0');
     if (::fstat(fd, &st) != 0 || ::pread(fd, h.data(), h.size(), 0) != static_cast<ssize_t>(h.size())) {
@@ -1197,6 +1300,14 @@ int cdxUpdatePages(const std::string& path, const std::vector<CdxTagEdit>& edits
         why = "the index file is not laid out for changes in place";
         return e4index;
     }
+    if (how.expect && (info.generation != how.expectGeneration || info.journalEnd != how.expectEnd)) {
+        why = "the index file was changed by another writer";
+        return e4index;
+    }
+    if (cache && (cache->generation != info.generation || cache->pages.size() > 8192)) {
+        cache->clear();
+        cache->generation = info.generation;
+    }
     // New pages go after the change journal (whose changes the caller folds
     // in with its own); the journal's bytes are left behind, unreferenced.
     const std::uint64_t aligned = (size + kPage - 1) / kPage * kPage;
@@ -1206,13 +1317,20 @@ int cdxUpdatePages(const std::string& path, const std::vector<CdxTagEdit>& edits
         if (te.changes.empty()) continue;
         PageEditor ed;
         ed.fd = fd;
+        ed.cache = cache;
         ed.end = end;
         ed.hdr = te.headerAt;
-        std::string head(32, '\0');
-        if (te.headerAt % kPage != 0 || te.headerAt + 1024 > end ||
-            ::pread(fd, head.data(), head.size(), te.headerAt) != static_cast<ssize_t>(head.size())) {
-            why = "tag header outside the file";
-            return e4index;
+        std::string head;
+        if (cache)
+            if (auto it = cache->pages.find(te.headerAt); it != cache->pages.end() && it->second.size() == 32) head = it->second;
+        if (head.empty()) {
+            head.assign(32, '\0');
+            if (te.headerAt % kPage != 0 || te.headerAt + 1024 > end ||
+                ::pread(fd, head.data(), head.size(), te.headerAt) != static_cast<ssize_t>(head.size())) {
+                why = "tag header outside the file";
+                return e4index;
+            }
+            if (cache) cache->pages[te.headerAt] = head;
         }
         ed.klen = le16(head, 12);
         if (ed.klen < 1 || ed.klen > 240) { why = "bad key length"; return e4index; }
@@ -1233,6 +1351,7 @@ int cdxUpdatePages(const std::string& path, const std::vector<CdxTagEdit>& edits
             putLe32(hb, 0, ed.root);
             putLe32(hb, 4, ed.freeHead);
             writes.push_back({te.headerAt, std::move(hb)});
+            if (cache) cache->pages[te.headerAt].replace(0, 8, hb);
         }
         end = ed.end;
     }
@@ -1247,26 +1366,22 @@ int cdxUpdatePages(const std::string& path, const std::vector<CdxTagEdit>& edits
     // Pages first (synced), then the header that tells readers they changed.
     for (const auto& [at, b] : writes) {
         if (!pwriteFull(fd, b.data(), b.size(), at)) { why = "cannot write the index file"; return e4write; }
-        if (b.size() == kPage) gPageWrites.fetch_add(1, std::memory_order_relaxed);
+        if (b.size() == kPage) {
+            gPageWrites.fetch_add(1, std::memory_order_relaxed);
+            if (cache) cache->pages[static_cast<std::uint32_t>(at)] = b;
+        }
     }
     if (end > size && ::ftruncate(fd, static_cast<off_t>(end)) != 0) { why = "cannot write the index file"; return e4write; }
-    if (::fdatasync(fd) != 0) { why = "cannot flush the index file"; return e4write; }
-    std::string info2(kInfoBytes - 16, '\0');
-    info2[0] = 0;
-    info2[1] = 'T';
-    info2[2] = 'X';
-    info2[3] = 'I';
-    putLe32(info2, 4, recCount);
-    putLe32(info2, 8, static_cast<std::uint32_t>(generation));
-    putLe32(info2, 12, static_cast<std::uint32_t>(generation >> 32));
-    putLe32(info2, 16, static_cast<std::uint32_t>(end));
-    putLe32(info2, 24, static_cast<std::uint32_t>(end));
-    putLe32(info2, 32, static_cast<std::uint32_t>(seq));
-    putLe32(info2, 36, static_cast<std::uint32_t>(seq >> 32));
-    if (!pwriteFull(fd, info2.data(), info2.size(), 16) || ::fdatasync(fd) != 0) {
+    if (how.sync && ::fdatasync(fd) != 0) { why = "cannot flush the index file"; return e4write; }
+    if (how.beforeClean && !how.beforeClean()) { why = "cannot flush the table"; return e4write; }
+    std::string info2(kInfoBytes, '\0');
+    putEngineBytes(info2, how.recCount, how.generation, end, seq);
+    if (!pwriteFull(fd, info2.data() + 16, info2.size() - 16, 16)) {
         why = "cannot write the index file";
         return e4write;
     }
+    if (cache) cache->generation = how.generation;
+    forget.done = true;
     newEnd = end;
     return 0;
 }

@@ -25,22 +25,30 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
-#include "platform/xbase/data4.h"
+#include "platform/xbase/tag4.h"
 
 namespace xbase {
 
-struct CdxTagImage {
+class MappedFile;
+
+// What a tag's header holds.
+struct CdxTagDescription {
     std::string name;
     std::string expr, filter;
     int unique = 0;
     bool descending = false;
     int keyLen = 0;
+    bool binary = false;  // keys padded with NUL
+};
+
+struct CdxTagImage : CdxTagDescription {
     std::vector<IndexEntry> entries;  // ascending by (key, rec)
-    bool binary = false;              // keys padded with NUL (read from the file)
     std::uint32_t headerAt = 0;       // offset of the tag's header (read from the file)
 };
 
@@ -69,9 +77,6 @@ int cdxJournalAppend(const std::string& path, std::uint64_t at, const std::strin
 // Reads bytes [from, to) of the file. False when they are not there.
 bool cdxReadRange(const std::string& path, std::uint64_t from, std::uint64_t to, std::string& out);
 
-// Builds the whole file image. binaryKeys[i]: tag i pads keys with NUL (not blanks).
-std::string cdxBuild(const std::vector<const CdxTagImage*>& tags, const std::vector<bool>& binaryKeys,
-                     std::uint32_t recCount, std::uint64_t generation);
 // Parses a whole file image. 0, or e4index with a reason in `why`.
 int cdxParse(const std::string& image, std::vector<CdxTagImage>& tags, CdxInfo& info, std::string& why);
 // Reads the file header, the tag directory and each tag's header through an
@@ -89,8 +94,9 @@ public:
     ~CdxPages();
     CdxPages(const CdxPages&) = delete;
     CdxPages& operator=(const CdxPages&) = delete;
-    // Starts over on another file (fd < 0: none); the caller keeps fd open.
-    void reset(int fd, std::uint64_t pagesEnd);
+    // Starts over on another file (fd < 0: none); the caller keeps fd open,
+    // and may lend a mapping of it that pages are copied from.
+    void reset(int fd, std::uint64_t pagesEnd, MappedFile* mapping = nullptr);
     // The first entry of the tag whose header is at headerAt that is at or
     // after `target` in (key, record) order: 0 found, 1 none, e4index (why set).
     int atOrAfter(std::uint32_t headerAt, const IndexEntry& target, IndexEntry& out, std::string& why);
@@ -112,18 +118,45 @@ private:
 // changes in `edits`, before its own): new pages go after it, and the journal
 // bounds move past them. Everything is worked out before the first
 // write; the page-write sequence is made odd, the pages are written and
-// synced, then the file header (record count, generation, journal bounds =
-// the new end, sequence even again) is written with the dirty byte cleared
-// and synced. The caller sets the dirty byte before, and keeps readers in
-// other processes from the lock they fall back on while this runs.
+// synced, `beforeClean` runs (the caller makes its records durable there: the
+// index must never claim to be clean before they are), then the file header
+// (record count, generation, journal bounds = the new end, sequence even
+// again) is written with the dirty byte cleared. That header is not synced:
+// until it reaches the disk the dirty byte, set and synced by the caller
+// before, stands (a power loss then costs a rebuild, never a wrong index).
+// Without `sync` the pages are not synced either (a caller whose records are
+// in its record log: a log left behind sends the index to the repair path).
+// The caller keeps readers in other processes from the lock they fall back
+// on while this runs.
 // 0; e4index (why set) when the pages do not allow it (nothing written);
 // e4write when a write failed (the file may be half changed: still dirty).
+//
+// A writer that alone writes the file (its table open exclusively) passes
+// the file open for writing and a page cache, which keeps the pages it read
+// and wrote for the generation it gave the file: the next change takes them
+// from there. With `expect` the file must still have that generation and
+// end (e4index otherwise, nothing written).
 struct CdxTagEdit {
     std::uint32_t headerAt = 0;
     std::vector<std::pair<bool, IndexEntry>> changes;  // true insert, false remove; in order
 };
-int cdxUpdatePages(const std::string& path, const std::vector<CdxTagEdit>& edits, std::uint32_t recCount,
-                   std::uint64_t generation, std::uint64_t& newEnd, std::string& why);
+struct CdxPageCache {
+    std::uint64_t generation = 0;
+    std::unordered_map<std::uint32_t, std::string> pages;  // by offset: pages, and tags' header heads
+    void clear() { generation = 0; pages.clear(); }
+};
+struct CdxPageUpdate {
+    std::uint32_t recCount = 0;
+    std::uint64_t generation = 0;  // the file's generation once changed
+    std::function<bool()> beforeClean;
+    bool sync = true;
+    int fd = -1;  // the file open for reading and writing; -1: opened by its path
+    CdxPageCache* cache = nullptr;
+    bool expect = false;
+    std::uint64_t expectGeneration = 0, expectEnd = 0;
+};
+int cdxUpdatePages(const std::string& path, const std::vector<CdxTagEdit>& edits, const CdxPageUpdate& how,
+                   std::uint64_t& newEnd, std::string& why);
 // Index pages written in place by this process so far.
 std::uint64_t cdxPageWrites();
 
@@ -136,16 +169,27 @@ std::uint64_t cdxReadRetries();
 std::uint64_t cdxReadWaits();
 void cdxNoteReadRetry();
 void cdxNoteReadWait();
+// The engine bytes at the start of the directory header.
+constexpr std::size_t kCdxInfoBytes = 56;
+void cdxInfoFromBytes(const char* bytes, CdxInfo& info);
 // Reads only the engine bytes of the directory header. False when unreadable.
 bool cdxReadInfo(const std::string& path, CdxInfo& info);
 // The same through an open file, with where its pages end (the journal's
 // start, or the file's length). False when unreadable.
 bool cdxReadState(int fd, CdxInfo& info, std::uint64_t& pagesEnd);
-// Sets or clears the dirty byte in place (flushed to disk). 0 or e4write.
-int cdxSetDirty(const std::string& path, bool dirty);
+// Sets or clears the dirty byte in place (flushed to disk unless told not
+// to). 0 or e4write.
+int cdxSetDirty(const std::string& path, bool dirty, bool sync = true);
+int cdxSetDirty(int fd, bool dirty, bool sync);
 
-// Writes a file through a temporary beside it, fsync, rename and a sync of the
-// folder, so readers see the old or the new file, never a part. 0 or e4write.
+// Writes a file through a temporary beside it (".<name>.tmpXXXXXX", locked
+// while it exists), fsync, rename and a sync of the folder, so readers see the
+// old or the new file, never a part. 0 or e4write.
 int replaceFileAtomically(const std::string& path, const std::string& bytes);
+// Removes the temporaries of that file a writer left when it died mid-write:
+// names of exactly that pattern beside it that no live writer holds locked.
+// Folders whose entries have not changed since this process last swept them
+// are not read again.
+void cdxRemoveOrphanTemporaries(const std::string& path);
 
 }  // namespace xbase

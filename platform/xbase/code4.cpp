@@ -23,6 +23,7 @@ int Code4::init() {
     optimize = OPT4EXCLUSIVE;
     optimizeWrite = OPT4EXCLUSIVE;
     memStartMax = 0;
+    memSizeSortPool = 0;
     autoOpen = 1;
     createTemp = 0;
     safety = 1;

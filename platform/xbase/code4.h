@@ -44,6 +44,7 @@ public:
     int optimize = OPT4EXCLUSIVE;
     int optimizeWrite = OPT4EXCLUSIVE;
     long memStartMax = 0;        // buffer memory (bytes); advisory
+    long memSizeSortPool = 0;    // memory (bytes) an index build keeps keys in per pass over the records; 0: 512 MB
     int autoOpen = 1;            // open the production index with the table
     int createTemp = 0;          // create makes a temporary table removed at close
     int safety = 1;              // create refuses to replace existing files

@@ -1,4 +1,5 @@
-// Tables ("data"), fields, memo fields, tags and create descriptions.
+// Tables ("data"): the files, the cursor, records, seeks, locks and the
+// whole-table operations. Fields are in field4.h, tags in tag4.h.
 //
 // Files: a Visual FoxPro table (.dbf, header byte 0x30 with the 263-byte
 // backlink), its memo file (.fpt) and its compact compound production index
@@ -19,8 +20,11 @@
 // bytes 19..22 and the step in byte 23.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -29,192 +33,20 @@
 
 #include "platform/xbase/code4.h"
 #include "platform/xbase/expr4.h"
+#include "platform/xbase/field4.h"
+#include "platform/xbase/record_log.h"
+#include "platform/xbase/tag4.h"
 #include "platform/xbase/xbase_codes.h"
 
 namespace xbase {
 
-class Data4;
 class MemoFile;
+class MappedFile;
+struct CdxPageCache;
 class CdxPages;
 struct CdxChange;
-
-struct Field4infoItem {
-    std::string name;
-    char type = 'C';
-    int len = 0;
-    int dec = 0;
-    int nulls = 0;  // attribute: 0, r4autoIncrement or r4autoTimestamp
-};
-
-class Field4info {
-public:
-    Field4info() = default;
-    explicit Field4info(Code4&) {}
-    int add(const char* name, char type, int len = 0, int dec = 0, int nulls = 0);
-    int add(const Field4infoItem& item) { items.push_back(item); return 0; }
-    void free() { items.clear(); }
-    int numFields() const { return static_cast<int>(items.size()); }
-    std::vector<Field4infoItem> items;
-};
-
-struct Tag4infoItem {
-    std::string name;
-    std::string expression;
-    std::string filter;  // empty: no filter
-    int unique = 0;      // 0, r4unique (refuse) or r4uniqueContinue (keep the first)
-    int descending = 0;  // 0 or r4descending
-};
-
-class Tag4info {
-public:
-    Tag4info() = default;
-    explicit Tag4info(Code4&) {}
-    int add(const char* name, const char* expr, const char* filter = nullptr, int unique = 0, int descending = 0);
-    void free() { items.clear(); }
-    int numTags() const { return static_cast<int>(items.size()); }
-    std::vector<Tag4infoItem> items;
-};
-
-// ---- internal shapes, shared with the expression evaluator ----
-
-struct FieldDesc {
-    std::string name;   // upper case as stored
-    char type = 'C';    // our letter
-    char stored = 'C';  // letter in the file
-    int len = 0;        // bytes in the record
-    int dec = 0;
-    int offset = 0;     // from the start of the record (deleted flag is byte 0)
-    std::uint8_t flags = 0;
-    int attribute = 0;  // 0, 195, 200
-    std::uint32_t autoNext = 0;
-    std::uint8_t autoStep = 0;
-    bool isMemo() const { return type == 'M' || type == 'X'; }
-};
-
-struct IndexEntry {
-    std::string key;
-    std::uint32_t rec = 0;
-    bool operator<(const IndexEntry& o) const {
-        const int c = key.compare(o.key);
-        return c != 0 ? c < 0 : rec < o.rec;
-    }
-};
-
-struct TagData {
-    std::string name;  // upper case
-    std::string exprText, filterText;
-    Expr4 expr, filter;
-    int unique = 0;
-    bool descending = false;
-    char keyType = 'C';
-    int keyLen = 0;
-    // A tag opened from the index file starts unread (`loaded` false, `entries`
-    // empty): seeks, single steps, short ranges and the unique check of a
-    // write read its pages on demand; the tag is read whole (Data4::tagReady)
-    // for a long walk, a multi-step skip or a rewrite of the index file.
-    bool loaded = true;
-    std::uint32_t headerAt = 0;  // the tag's header in the index file
-    mutable long pageSteps = 0;  // seeks and steps taken through the pages so far
-    // Key changes made since the file was written (by us or by other
-    // writers), held apart from the pages while the tag is unread.
-    std::set<IndexEntry> added, removed;
-    // Our own key changes since the index file was last written, in order
-    // (true insert, false remove): a flush writes just the pages they touch.
-    std::vector<std::pair<bool, IndexEntry>> unsaved;
-    // Answers whether the change may have changed the tag (always for an
-    // unread tag, whose pages are not looked at).
-    bool applyChange(bool insert, const IndexEntry& e) {
-        if (loaded) return insert ? entries.insert(e).second : entries.erase(e) != 0;
-        if (insert) {
-            if (!removed.erase(e)) added.insert(e);
-        } else if (!added.erase(e)) {
-            removed.insert(e);
-        }
-        return true;
-    }
-    std::set<IndexEntry> entries;
-};
-
-class Field4 {
-public:
-    Field4() = default;
-    Field4(Data4& d, const char* name) { init(d, name); }
-    Field4(Data4& d, int number) { init(d, number); }
-    int init(Data4& d, const char* name);
-    int init(Data4& d, int number);  // 1-based
-    bool isValid() const { return data_ != nullptr; }
-
-    char type() const;
-    const char* name() const;
-    int len() const;       // width in the record (memo: 4)
-    int decimals() const;
-    int number() const { return index_ + 1; }
-    Data4* data() const { return data_; }
-
-    // Assignment. Text is cut to the width and blank-padded (C), parsed (numbers,
-    // dates: "YYYYMMDD", date-times: "YYYYMMDDhh:mm:ss.mmm"), or stored whole (memos).
-    int assign(const char* text);
-    int assign(const char* bytes, std::size_t len);
-    int assignLong(long value);
-    int assignDouble(double value);
-    int assignUnicode(const char16_t* text);  // W fields; others get UTF-8
-    int assignField(const Field4& from);      // converts between types
-    int assignDateTime(std::int32_t jd, std::int32_t ms);
-
-    // Reading. str(): the text form (C: blank-padded to the width; numbers as
-    // text; date-times in the text form above; memos their content).
-    std::string str() const;
-    long getLong() const;
-    double getDouble() const;
-    void getDateTime(std::int32_t& jd, std::int32_t& ms) const;
-    std::u16string unicode() const;  // W fields
-    const char* ptr() const;         // raw bytes in the record buffer
-    bool isNull() const;             // date-time or number field that is empty
-
-protected:
-    Data4* data_ = nullptr;
-    int index_ = -1;
-};
-
-class Field4memo : public Field4 {
-public:
-    Field4memo() = default;
-    Field4memo(Data4& d, const char* name) { init(d, name); }
-    Field4memo(Data4& d, int number) { init(d, number); }
-    Field4memo(Field4& f) { data_ = f.data(); index_ = f.number() - 1; }
-    int assign(const char* text);
-    int assign(const char* bytes, std::size_t len);
-    // Memo content of the current record.
-    std::size_t len() const;
-    const char* ptr() const;
-    std::string str() const;
-    int setLen(std::size_t n);
-};
-
-class Tag4 {
-public:
-    Tag4() = default;
-    Tag4(Data4& d, const char* name) { init(d, name); }
-    int init(Data4& d, const char* name);  // 0 or r4noTag
-    bool isValid() const { return tag_ != nullptr; }
-    const char* alias() const;
-    const char* name() const { return alias(); }
-    const char* expr() const;
-    const char* filter() const;
-    int unique() const;
-    int descending() const;
-    int keyLen() const;
-    // Seek through this tag without moving the table: 0 found, 2 after, 3 eof.
-    int seek(const char* text) const;
-    int seek(double value) const;
-    Data4* data() const { return data_; }
-    TagData* internal() const { return tag_; }
-
-private:
-    friend class Data4;
-    Data4* data_ = nullptr;
-    TagData* tag_ = nullptr;
-};
+struct CdxInfo;
+struct CdxTagDescription;
 
 class Data4 {
 public:
@@ -327,6 +159,10 @@ public:
     std::vector<std::unique_ptr<TagData>>& tagList() { return tags_; }
     // Reads the tag's entries from the index file if not yet done. 0 or e4index.
     int tagReady(const TagData& t) const;
+    // Parses the tag's expressions if not yet done (a tag read from the index
+    // file is parsed when first used). 0 or the parse error.
+    int tagParsed(const TagData& t) const;
+    int allTagsParsed() const;
     // Visits the tag's entries in (key, record) order from the first at or
     // after `from` while `visit` answers true. 0 or a negative error.
     int tagWalk(const TagData& t, const IndexEntry& from, const std::function<bool(const IndexEntry&)>& visit) const;
@@ -343,7 +179,8 @@ private:
     int readRecord(long rec);
     int flushRecord();
     int writeRecordNow(bool appending);
-    int loadIndex();
+    // Takes over openedFd (the index file, opened already); infoOut: its engine bytes as read.
+    int loadIndex(int openedFd = -1, CdxInfo* infoOut = nullptr);
     int saveIndex(bool force);
     int savePages();  // 0 done; otherwise the caller rewrites the whole file
     int markIndexDirty();
@@ -355,10 +192,20 @@ private:
     void openPages();
     int applyChanges(const std::vector<CdxChange>& changes);
     int appendJournal(const std::vector<CdxChange>& changes);
-    int buildTags(const std::vector<TagData*>& tags);
+    int buildTags(const std::vector<TagData*>& tags);  // in memory (the tags read whole)
+    // Writes the index file with these tags anew from the records. 0, r4unique or an error.
+    int writeIndexFromRecords(const std::vector<TagData*>& tags);
+    int describeTag(const Tag4infoItem& item, std::unique_ptr<TagData>& out);
+    CdxTagDescription fileDescription(const TagData& t) const;
     int buildTagInfo(const Tag4infoItem& item, std::unique_ptr<TagData>& out);
     bool keysFor(TagData& t, std::string& key);
     int positionOnEntry(const IndexEntry& e);
+    int recordRead(long rec);
+    void recordCurrent(long rec);
+    int readyToSeek();
+    int seekTo(const std::string& key, bool partial);
+    void notePosition();
+    const IndexEntry& currentPosition();
     bool onPages(const TagData& t) const;
     int pageFind(const TagData& t, bool before, const IndexEntry& target, IndexEntry& out) const;
     int pageFindRaw(const TagData& t, bool before, const IndexEntry& target, IndexEntry& out, std::string& why) const;
@@ -385,12 +232,37 @@ private:
     int err(int code, const std::string& text) const;
     void resetMemoSlots();
     void unmapFile();
+    // Positioned writes to the table file (noted for the next flush).
+    bool writeData(const void* bytes, std::size_t n, off_t at);
+    int syncData();  // the table and memo files written since the last sync reach the disk
+    // ---- the record log (a table open exclusively for writing) ----
+    bool logging() const { return exclusive_ && !readOnly_ && !temporary_ && !logDisabled_; }
+    int logRecord(long rec, const std::vector<std::pair<int, std::uint32_t>>& autoNext);
+    int writeRecordDirect(long rec, const std::vector<std::pair<int, std::uint32_t>>& autoNext);
+    RecordLog::Table logTable() const;
+    // The logged records reach the disk in the log (memos first), then go
+    // into the table file. 0 or e4write.
+    int settleRecords();
+    // Everything reaches the table and index files and the log starts afresh.
+    int checkpoint();
+    bool logWantsCheckpoint() const;
+    // Writes what a log left behind (a writer that stopped) into the table.
+    int recoverFromLog();
+    int truncateData(off_t length);
+    // The index file's engine bytes as our tags' file holds them now (no
+    // system call). False when they cannot be read.
+    bool readCdxState(CdxInfo& info, std::uint64_t& pagesEnd) const;
+    // True when neither the table's count nor the index our tags come from
+    // changed since we last looked, so that a shared refresh has nothing to do.
+    bool sharedStateUnchanged();
+    std::int64_t lastPathCheck_ = 0;  // coarse clock milliseconds
     int withTableLock(int (Data4::*op)());
     int packLocked();
     int compactRecords(long fromRecord, long placed);
     int finishInterruptedPack();
     bool packMarked() const;
     int memoCompressLocked();
+    int appendCopy(Data4& target, const std::string& record);
     int zapLocked(long first, long last);
     int zapRange();
     long zapFirst_ = 1, zapLast_ = 0;
@@ -413,19 +285,30 @@ private:
     long recCount_ = 0;
 
     std::string rec_, diskRec_;
-    const char* map_ = nullptr;  // read mapping while no one else changes the file
-    std::size_t mapLen_ = 0;
+    // Read mappings: the table file (records and header), and the index file
+    // our tags come from (its change bytes and its pages).
+    std::unique_ptr<MappedFile> dbfMap_, cdxHead_;
+    bool dataUnsynced_ = false;  // written since the last flush
+    bool indexUnsynced_ = false; // index pages or header written without a sync (logging)
+    std::unique_ptr<RecordLog> log_;
+    bool logDisabled_ = false;  // the log's name is held by another handle
+    std::map<long, std::string> pending_;  // logged records not yet in the table file
+    long fileRecCount_ = 0;                 // the record count the table file's header holds
+    std::uint64_t fileDevice_ = 0, fileInode_ = 0;  // the table file, as the open found it
+    int unmappedReads_ = 0;      // records read before the table file was mapped
     long recNo_ = 0;
     bool eof_ = true, bof_ = true;
     bool changed_ = false;
     bool appending_ = false;
     bool lockRefused_ = false;  // a change of the current record was refused under enforced locking
     struct MemoSlot { bool loaded = false; bool changed = false; std::string bytes; };
-    mutable std::vector<MemoSlot> memoSlots_;
+    mutable std::vector<MemoSlot> memoSlots_;  // one per field
+    std::vector<size_t> memoFields_;            // the memo fields among them
 
     std::vector<std::unique_ptr<TagData>> tags_;
     TagData* selected_ = nullptr;
     IndexEntry pos_;        // last position in the selected tag
+    bool posPending_ = false;  // pos_ is the current record's, not worked out yet
     bool hasIndex_ = false; // a production index exists
     bool indexDirty_ = false;      // in-memory index differs from the file
     bool indexDirtyOnDisk_ = false;
@@ -437,6 +320,11 @@ private:
     std::uint64_t cdxGen_ = 0;  // generation of the index file our tags came from
     std::uint64_t cdxJournalStart_ = 0, cdxJournalEnd_ = 0;  // change journal read up to its end
     int cdxFd_ = -1;                 // the index file our unread tags come from
+    // Open exclusively: the index file open for writing, and the pages our
+    // changes in place last read and wrote (both go with the file).
+    int cdxWriteFd_ = -1;
+    std::unique_ptr<CdxPageCache> cdxWriteCache_;
+    int indexWriteFd();
     std::uint64_t cdxPagesEnd_ = 0;  // end of its pages
     std::unique_ptr<CdxPages> cdxPages_;  // page cache over cdxFd_
     mutable std::uint64_t pageSeq_ = 0;    // page-write sequence the cached pages belong to

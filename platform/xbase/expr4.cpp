@@ -694,24 +694,88 @@ std::string Expr4::str() const {
 double Expr4::number() const { return value().number; }
 bool Expr4::isTrue() const { Expr4Value v = value(); return v.type == 'L' && v.logical; }
 
-std::string Expr4::numberKey(double v) {
+namespace {
+
+// The 8-byte keys of numbers and date-times, sorting as unsigned bytes.
+void putNumberKey(char* k, double v) {
     if (v == 0) v = 0;  // -0 and 0 share a key
     std::uint64_t bits;
     std::memcpy(&bits, &v, 8);
     bits = (bits & 0x8000000000000000ULL) ? ~bits : bits | 0x8000000000000000ULL;
+    for (int i = 0; i < 8; ++i) k[i] = static_cast<char>(bits >> (56 - 8 * i));
+}
+
+void putDateTimeKey(char* k, std::int32_t jd, std::int32_t ms) {
+    const std::uint32_t a = static_cast<std::uint32_t>(jd), b = static_cast<std::uint32_t>(ms);
+    for (int i = 0; i < 4; ++i) {
+        k[i] = static_cast<char>(a >> (24 - 8 * i));
+        k[4 + i] = static_cast<char>(b >> (24 - 8 * i));
+    }
+}
+
+// Copies a text field's first n bytes (upper-cased when asked), blank-padded
+// to width; false when upper-casing meets bytes that are not plain ASCII (it
+// may then change the length: the caller evaluates the expression instead).
+bool putUpperAscii(char* out, const char* p, size_t n, size_t width, bool upper) {
+    for (size_t i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (upper && static_cast<unsigned char>(c) >= 0x80) return false;
+        out[i] = upper && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    std::memset(out + n, ' ', width - n);
+    return true;
+}
+
+}  // namespace
+
+std::string Expr4::numberKey(double v) {
     std::string k(8, '\0');
-    for (int i = 0; i < 8; ++i) k[static_cast<size_t>(i)] = static_cast<char>(bits >> (56 - 8 * i));
+    putNumberKey(k.data(), v);
     return k;
 }
 
 std::string Expr4::dateTimeKey(std::int32_t jd, std::int32_t ms) {
     std::string k(8, '\0');
-    const std::uint32_t a = static_cast<std::uint32_t>(jd), b = static_cast<std::uint32_t>(ms);
-    for (int i = 0; i < 4; ++i) {
-        k[static_cast<size_t>(i)] = static_cast<char>(a >> (24 - 8 * i));
-        k[static_cast<size_t>(4 + i)] = static_cast<char>(b >> (24 - 8 * i));
-    }
+    putDateTimeKey(k.data(), jd, ms);
     return k;
+}
+
+bool Expr4::keyInto(char* out) const {
+    if (!root_) return false;
+    const ExprNode* n = root_.get();
+    const size_t width = static_cast<size_t>(n->len);
+    // LEFT(x, literal) and UPPER(x) over a text field, or the field itself.
+    size_t take = width;
+    if (n->op == Op::Call && n->fn == "LEFT" && n->kids.size() == 2 && n->kids[1]->op == Op::Number) n = n->kids[0].get();
+    const bool upper = n->op == Op::Call && n->fn == "UPPER" && n->kids.size() == 1;
+    if (upper) n = n->kids[0].get();
+    if (n->op != Op::Field || !n->data) return false;
+    const FieldDesc& f = n->data->fieldDesc(n->field);
+    const char* p = n->data->record() + f.offset;
+    if (n != root_.get() || upper) {
+        if (n->type != 'C') return false;
+        take = std::min(width, static_cast<size_t>(f.len));
+        return putUpperAscii(out, p, take, width, upper);
+    }
+    switch (n->type) {
+        case 'C':
+            take = std::min(width, static_cast<size_t>(f.len));
+            std::memcpy(out, p, take);
+            std::memset(out + take, ' ', width - take);
+            return true;
+        case 'N':
+            putNumberKey(out, fieldNumber(*n->data, f));
+            return true;
+        case 'T': {
+            std::uint32_t a, b;
+            std::memcpy(&a, p, 4);
+            std::memcpy(&b, p + 4, 4);
+            putDateTimeKey(out, a == 0x20202020u ? 0 : static_cast<std::int32_t>(a), b == 0x20202020u ? 0 : static_cast<std::int32_t>(b));
+            return true;
+        }
+        default:
+            return false;
+    }
 }
 
 std::string Expr4::keyOf(const Expr4Value& v, char type, int len) {

@@ -52,6 +52,10 @@ public:
     // Index key: text padded/cut to len(); numbers, dates and date-times as
     // 8 bytes that sort as unsigned bytes.
     std::string key() const;
+    // Writes the key (len() bytes, as key() makes it) into out, straight from
+    // the record, when the expression is a field, or UPPER or LEFT of a text
+    // field holding plain ASCII; false otherwise (use key()).
+    bool keyInto(char* out) const;
 
     Data4* data() const { return data_; }
     const std::shared_ptr<ExprNode>& root() const { return root_; }

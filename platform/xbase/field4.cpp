@@ -1,3 +1,5 @@
+#include "platform/xbase/field4.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,12 @@ std::string rtrimBlank(std::string s) {
     return s;
 }
 }  // namespace
+
+int Field4info::add(const char* name, char type, int len, int dec, int nulls) {
+    if (!name) return e4parm;
+    items.push_back({name, type, len, dec, nulls});
+    return 0;
+}
 
 int Field4::init(Data4& d, const char* name) {
     data_ = nullptr;
@@ -43,6 +51,19 @@ int Field4::decimals() const { return data_ ? data_->fieldDesc(index_).dec : 0; 
 
 const char* Field4::ptr() const {
     return data_ ? data_->record() + data_->fieldDesc(index_).offset : nullptr;
+}
+
+std::string_view Field4::text() const {
+    if (!data_) return {};
+    const FieldDesc& f = data_->fieldDesc(index_);
+    if (f.type != 'C') return {};
+    const char* p = data_->record() + f.offset;
+    size_t n = static_cast<size_t>(f.len);
+    // Wide text fields are mostly blanks: step over them eight at a time.
+    static constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    while (n >= 8 && std::memcmp(p + n - 8, kBlanks, 8) == 0) n -= 8;
+    while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0')) --n;
+    return {p, n};
 }
 
 int Field4::assign(const char* text) { return assign(text ? text : "", text ? std::strlen(text) : 0); }

@@ -41,6 +41,7 @@ int MemoFile::create(const std::string& path, int blockSize) {
 }
 
 int MemoFile::truncateEmpty() {
+    unsynced_ = true;
     unsigned char h[512] = {};
     const std::uint32_t first = static_cast<std::uint32_t>((512 + blockSize_ - 1) / blockSize_);
     putBe32(h, first);
@@ -110,6 +111,7 @@ int MemoFile::write(const std::string& bytes, std::uint32_t type, std::uint32_t&
     putBe32(buf.data(), type);
     putBe32(buf.data() + 4, static_cast<std::uint32_t>(bytes.size()));
     std::memcpy(buf.data() + 8, bytes.data(), bytes.size());
+    unsynced_ = true;
     if (!io::pwriteAll(fd_, buf.data(), buf.size(), static_cast<off_t>(static_cast<unsigned long long>(next) * bs)))
         return e4write;
     unsigned char h[4];
@@ -120,7 +122,9 @@ int MemoFile::write(const std::string& bytes, std::uint32_t type, std::uint32_t&
 }
 
 int MemoFile::sync() {
-    if (fd_ >= 0 && ::fdatasync(fd_) != 0) return e4write;
+    if (fd_ < 0 || !unsynced_) return 0;
+    if (::fdatasync(fd_) != 0) return e4write;
+    unsynced_ = false;
     return 0;
 }
 

@@ -26,6 +26,7 @@ public:
     // number (0 for empty content). Rereads the header first so that several
     // writers holding the append lock in turn never overlap. 0 or e4write/e4memo.
     int write(const std::string& bytes, std::uint32_t type, std::uint32_t& block);
+    // Makes what this handle wrote durable (nothing to do when it wrote nothing).
     int sync();
     int truncateEmpty();  // drops every block
 
@@ -33,6 +34,7 @@ private:
     int readHeader(std::uint32_t& nextFree) const;
     int fd_ = -1;
     int blockSize_ = 512;
+    bool unsynced_ = false;
 };
 
 }  // namespace xbase

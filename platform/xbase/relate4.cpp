@@ -226,6 +226,7 @@ std::vector<long> Relate4set::candidates(bool& ordered) {
                 TagData& t = *tp;
                 if (!t.filterText.empty() && normalize(t.filterText) != ".NOT.DELETED()") continue;
                 if (normalize(t.exprText) != nl) continue;
+                if (m.tagParsed(t) != 0) { m.codeBase().errorSet(0); continue; }
                 if (!t.filterText.empty() && normalize(query_).find(".NOT.DELETED()") == std::string::npos) continue;
                 Expr4 value;
                 if (value.parse(m, rhs.c_str()) != 0) { m.codeBase().errorSet(0); continue; }
@@ -316,6 +317,7 @@ int Relate4set::expand(size_t ni, std::vector<long>& recs, std::vector<std::vect
     }
     std::vector<long> matches;
     if (recs[pi] != 0) {
+        if (int rc = n->data->tagParsed(*n->tag); rc != 0) return rc;
         const std::string full = n->masterExpr.key();
         std::string key = full;
         bool partial = false;

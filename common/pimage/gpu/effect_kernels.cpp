@@ -11,6 +11,7 @@
 #include "common/pimage/gpu/d2d_denoise.h"
 #include "common/pimage/gpu/d2d_local_tone_map.h"
 #include "common/pimage/gpu/d2d_photo_effects.h"
+#include "common/pimage/gpu/liquify_kernels.h"
 #include "common/pimage/gpu/tone_kernels.h"
 #include "platform/gfx/fx/kernel.h"
 
@@ -346,6 +347,7 @@ void RegisterEffectKernels() {
         RegisterClarityKernels();
         RegisterAdvancedColorKernels();
         RegisterPhotoEffectKernels();
+        RegisterLiquifyKernels();
         return true;
     }();
 }

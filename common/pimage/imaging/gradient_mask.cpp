@@ -5,7 +5,7 @@
 #include "common/pimage/bitmap/dib_alpha.h"
 #include "common/pimage/bitmap/dib_factory.h"
 #include "common/pimage/filters/blur/gaussian_blur.h"
-#include "common/pimage/imaging/progress_bridge.h"
+#include "common/pimage/filters/framework/progress_bridge.h"
 #include "platform/par/par.h"
 
 CDIBPtr CreateEllipticalGradientMask(sys::SIZE image, sys::POINT a, sys::POINT b, double width, int inverted,

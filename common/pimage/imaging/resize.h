@@ -7,22 +7,11 @@
 
 #include "common/pimage/bitmap/dib.h"
 #include "common/pimage/bitmap/dib_convert.h"
+#include "common/pimage/filters/resize/resize_dib.h"
 
-// Resample method codes of CResample: 0 box, 1 triangle, 2 Hermite, 3 bell,
-// 4 B-spline, 5 Lanczos (three lobes; the default), 6 Mitchell, 7 and 8 the
-// filter's special paths, 9 high-quality cubic (falls back to 5).
+// ResizeDIB, ResampleDIB and ResizeDIBEx live with the filters (the layers
+// below this module resize with them too).
 
-// The program's general resize: a shrinking 8-bit grey source stays 8-bit
-// grey with grey 0; 32-bit sources keep their alpha; everything else becomes
-// 24-bit.
-CDIBPtr ResizeDIB(const CDIBPtr& source, sys::SIZE size, int grey);
-CDIBPtr ResampleDIB(const CDIBPtr& source, sys::SIZE size, int method);
-// Modes: 3 nearest neighbour, 2 the resample filter with `method`, 0 and 1
-// area averaging (1 with a 3 x 3 sharpening; 32-bit sources resample with
-// method 5). Any enlargement uses mode 2. Progress (user data, rows, total);
-// 0 cancels.
-CDIBPtr ResizeDIBEx(const CDIBPtr& source, sys::SIZE size, int mode, ProgressProc progress, void* userData,
-                    int method, int vectorPath);
 // The source resampled to the inclusive rectangle and pasted onto a canvas of
 // `canvas` size filled with `fill` (8 or 16-bit when the fill is grey and
 // the resampled depth allows, else 24 or 64-bit).

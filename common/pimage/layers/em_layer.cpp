@@ -21,79 +21,79 @@ CEMLayer::~CEMLayer() = default;
 CDIBPtr CEMLayer::GetImage(int level) const {
     std::lock_guard<std::recursive_mutex> g(m_imageLock);
     if (auto* a = LoadedArchive()) return a->GetImage(level);
-    return m_imageHolder.GetVersion(level);
+    return m_imageHolder.GetDisplayImage(level);
 }
 CDIBPtr CEMLayer::GetScaledImage(int width, int height, int level) const {
     std::lock_guard<std::recursive_mutex> g(m_imageLock);
     if (auto* a = LoadedArchive()) return a->GetScaledImage(width, height, level);
-    return m_imageHolder.GetScaled(width, height, level);
+    return m_imageHolder.GetScaledImage(sys::SIZE{width, height}, level);
 }
 CDIBPtr CEMLayer::GetScaledImageRegion(int width, int height, const RECT& rect, int level) const {
     std::lock_guard<std::recursive_mutex> g(m_imageLock);
     if (auto* a = LoadedArchive()) return a->GetScaledImageRegion(width, height, rect, level);
-    return m_imageHolder.GetScaledRegion(width, height, rect, level);
+    return m_imageHolder.GetScaledRegion(sys::SIZE{width, height}, rect, level);
 }
 CDIBPtr CEMLayer::GetResidentImage(int level) const {
     std::lock_guard<std::recursive_mutex> g(m_imageLock);
-    return m_imageHolder.GetVersion(level);
+    return m_imageHolder.GetDisplayImage(level);
 }
 CDIBPtr CEMLayer::GetImageThumbnail(int bound) const {
     std::lock_guard<std::recursive_mutex> g(m_imageLock);
-    return m_imageHolder.GetThumbnail(bound);
+    return m_imageHolder.GetPreview(bound);
 }
 CDIBPtr CEMLayer::GetProcessedImage() const {
     std::lock_guard<std::recursive_mutex> g(m_imageLock);
-    return m_imageHolder.GetProcessed();
+    return m_imageHolder.GetSpareVersion();
 }
 void CEMLayer::SetProcessedImage(const CDIBPtr& dib) {
     RevisionBump bump{*this};
     std::lock_guard<std::recursive_mutex> g(m_imageLock);
-    m_imageHolder.SetProcessed(dib);
+    m_imageHolder.SetSpareVersion(dib);
 }
 void CEMLayer::SetImage(const CDIBPtr& dib, bool dropCache) {
     RevisionBump bump{*this};
     std::lock_guard<std::recursive_mutex> g(m_imageLock);
-    m_imageHolder.SetDIB(dib, dropCache);
+    m_imageHolder.SetImage(dib, dropCache ? 1 : 0);
 }
 
 CDIBPtr CEMLayer::GetMask() const {
     std::lock_guard<std::recursive_mutex> g(m_maskLock);
     if (auto* a = LoadedArchive()) return a->GetMask();
-    return m_maskHolder.GetMain();
+    return m_maskHolder.GetImage();
 }
 CDIBPtr CEMLayer::GetScaledMask(int width, int height) const {
     std::lock_guard<std::recursive_mutex> g(m_maskLock);
     if (auto* a = LoadedArchive()) return a->GetScaledMask(width, height);
-    return m_maskHolder.GetScaled(width, height, 0);
+    return m_maskHolder.GetScaledImage(sys::SIZE{width, height}, 0);
 }
 CDIBPtr CEMLayer::GetScaledMaskRegion(int width, int height, const RECT& rect) const {
     std::lock_guard<std::recursive_mutex> g(m_maskLock);
     if (!m_maskSwitch) return {};
     if (auto* a = LoadedArchive()) return a->GetScaledMaskRegion(width, height, rect);
-    return m_maskHolder.GetScaledRegion(width, height, rect, 0);
+    return m_maskHolder.GetScaledRegion(sys::SIZE{width, height}, rect, 0);
 }
 CDIBPtr CEMLayer::GetResidentMask() const {
     std::lock_guard<std::recursive_mutex> g(m_maskLock);
-    return m_maskHolder.GetMain();
+    return m_maskHolder.GetImage();
 }
 CDIBPtr CEMLayer::GetMaskThumbnail(int bound) const {
     std::lock_guard<std::recursive_mutex> g(m_maskLock);
-    return m_maskHolder.GetThumbnail(bound);
+    return m_maskHolder.GetPreview(bound);
 }
 CDIBPtr CEMLayer::GetProcessedMask() const {
     std::lock_guard<std::recursive_mutex> g(m_maskLock);
-    return m_maskHolder.GetProcessed();
+    return m_maskHolder.GetSpareVersion();
 }
 void CEMLayer::SetProcessedMask(const CDIBPtr& dib) {
     RevisionBump bump{*this};
     std::lock_guard<std::recursive_mutex> g(m_maskLock);
-    m_maskHolder.SetProcessed(dib);
+    m_maskHolder.SetSpareVersion(dib);
 }
 void CEMLayer::SetMask(const CDIBPtr& dib, bool dropCache) {
     RevisionBump bump{*this};
     std::lock_guard<std::recursive_mutex> g(m_maskLock);
-    if (!m_maskHolder.GetMain()) m_maskSwitch = 1;
-    m_maskHolder.SetDIB(dib, dropCache);
+    if (!m_maskHolder.GetImage()) m_maskSwitch = 1;
+    m_maskHolder.SetImage(dib, dropCache ? 1 : 0);
     if (!dib) {
         m_maskFeathering = 0;
         m_maskValueB = 0;
@@ -147,14 +147,14 @@ std::int32_t CEMLayer::GetEditTarget() const {
 
 std::int32_t CEMLayer::GetHighBitDepthDisplay() const {
     std::lock_guard<std::recursive_mutex> g(m_imageLock);
-    CDIBPtr image = m_imageHolder.GetMain();
+    CDIBPtr image = m_imageHolder.GetImage();
     return image && image->GetBitCount() == 64 ? m_highBitDepthDisplay : 1;
 }
 void CEMLayer::SetHighBitDepthDisplay(std::int32_t flag) {
     RevisionBump bump{*this};
     std::lock_guard<std::recursive_mutex> g(m_imageLock);
     m_highBitDepthDisplay = flag;
-    m_imageHolder.SetHighBitDepthDisplay(flag);
+    m_imageHolder.SetScalingFilterOption(flag);
 }
 
 LayerMatrix CEMLayer::GetTransform() const {
@@ -190,7 +190,7 @@ void CEMLayer::SetTextSettings(std::shared_ptr<CTextLayerSettings> s) {
     std::lock_guard<std::recursive_mutex> l(m_linkLock);
     m_text = std::move(s);
     if (m_text)
-        if (CDIBPtr p = Placeholder(m_imageHolder.GetMain())) m_imageHolder.SetDIB(p, false);
+        if (CDIBPtr p = Placeholder(m_imageHolder.GetImage())) m_imageHolder.SetImage(p, 0);
 }
 CDIBPtr CEMLayer::GetDisplayImage(int documentWidth, int documentHeight, int level) const {
     std::shared_ptr<CTextLayerSettings> text;
@@ -214,7 +214,7 @@ void CEMLayer::SetAdjustmentSettings(std::shared_ptr<CAdjustmentLayerSettings> s
     std::lock_guard<std::recursive_mutex> l(m_linkLock);
     m_adjustment = std::move(s);
     if (m_adjustment)
-        if (CDIBPtr p = Placeholder(m_imageHolder.GetMain())) m_imageHolder.SetDIB(p, false);
+        if (CDIBPtr p = Placeholder(m_imageHolder.GetImage())) m_imageHolder.SetImage(p, 0);
 }
 
 CLayerEffectStack CEMLayer::GetEffectStack() const { return LayerEffectsFromStyleValues(m_effects); }

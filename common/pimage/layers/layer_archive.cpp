@@ -79,11 +79,11 @@ CEMLayerArchive::CEMLayerArchive(const std::filesystem::path& folder, const CDIB
       m_oversize(oversize) {
     CreateTempFile();
     if (image) {
-        m_imageHolder->SetDIB(image, false);
+        m_imageHolder->SetImage(image, 0);
         m_flags |= kHasImage | kHasTransform;
     }
     if (mask) {
-        m_maskHolder->SetDIB(mask, false);
+        m_maskHolder->SetImage(mask, 0);
         m_flags |= kHasMask | kHasTransform;
     }
 }
@@ -107,7 +107,7 @@ int CEMLayerArchive::Write(bool releaseMemory) {
     std::error_code ec;
     std::filesystem::remove(m_fileName, ec);
     // A bitmap the record cannot hold is not announced.
-    const CDIBPtr image = m_imageHolder->GetVersion(0), mask = m_maskHolder->GetVersion(0);
+    const CDIBPtr image = m_imageHolder->GetDisplayImage(0), mask = m_maskHolder->GetDisplayImage(0);
     std::uint32_t flags = m_flags;
     if ((flags & kHasImage) && !IsArchivableDIB(image)) flags &= ~static_cast<std::uint32_t>(kHasImage);
     if ((flags & kHasMask) && !IsArchivableDIB(mask)) flags &= ~static_cast<std::uint32_t>(kHasMask);
@@ -206,8 +206,8 @@ int CEMLayerArchive::Read() {
         }
         std::int32_t oversize = 0;
         ar(oversize);
-        m_imageHolder->SetDIB(image, true);
-        m_maskHolder->SetDIB(mask, true);
+        m_imageHolder->SetImage(image, 1);
+        m_maskHolder->SetImage(mask, 1);
         m_oversize = oversize;
     } catch (const std::exception&) {
         return 0;
@@ -234,12 +234,12 @@ void CEMLayerArchive::ReleaseMemory() {
 
 void CEMLayerArchive::SetImage(const CDIBPtr& dib) {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_imageHolder->SetDIB(dib, false);
+    m_imageHolder->SetImage(dib, 0);
     m_flags |= kHasImage;
 }
 void CEMLayerArchive::SetMask(const CDIBPtr& dib) {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_maskHolder->SetDIB(dib, false);
+    m_maskHolder->SetImage(dib, 0);
     m_flags |= kHasMask;
 }
 void CEMLayerArchive::SetTransform(const LayerMatrix& matrix) {
@@ -249,27 +249,27 @@ void CEMLayerArchive::SetTransform(const LayerMatrix& matrix) {
 }
 CDIBPtr CEMLayerArchive::GetImage(int level) {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_imageHolder->GetVersion(level);
+    return m_imageHolder->GetDisplayImage(level);
 }
 CDIBPtr CEMLayerArchive::GetScaledImage(int width, int height, int level) {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_imageHolder->GetScaled(width, height, level);
+    return m_imageHolder->GetScaledImage(sys::SIZE{width, height}, level);
 }
 CDIBPtr CEMLayerArchive::GetScaledImageRegion(int width, int height, const RECT& rect, int level) {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_imageHolder->GetScaledRegion(width, height, rect, level);
+    return m_imageHolder->GetScaledRegion(sys::SIZE{width, height}, rect, level);
 }
 CDIBPtr CEMLayerArchive::GetMask() {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_maskHolder->GetVersion(0);
+    return m_maskHolder->GetDisplayImage(0);
 }
 CDIBPtr CEMLayerArchive::GetScaledMask(int width, int height) {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_maskHolder->GetScaled(width, height, 0);
+    return m_maskHolder->GetScaledImage(sys::SIZE{width, height}, 0);
 }
 CDIBPtr CEMLayerArchive::GetScaledMaskRegion(int width, int height, const RECT& rect) {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_maskHolder->GetScaledRegion(width, height, rect, 0);
+    return m_maskHolder->GetScaledRegion(sys::SIZE{width, height}, rect, 0);
 }
 LayerMatrix CEMLayerArchive::GetTransform() {
     std::lock_guard<std::mutex> guard(m_lock);

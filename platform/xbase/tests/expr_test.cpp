@@ -2,6 +2,8 @@
 
 #include "platform/system/text.h"
 #include "platform/xbase/expr4.h"
+
+#include <string>
 #include "platform/xbase/tests/xbase_fixture.h"
 
 namespace xbase {
@@ -172,6 +174,40 @@ TEST_F(ExprTest, UpperMatchesThePlatformUpperCasing) {
     for (const char* s : {"müller", "straße", "ǆemal", "ÿes", "émile", "abc", "ıi"}) {
         SCOPED_TRACE(s);
         EXPECT_EQ(sys::UpperCase(s), upper4(s));
+    }
+}
+
+// An index build writes keys straight from the record where it can; those
+// keys must be exactly the evaluated ones, and anything it cannot read plainly
+// (non-ASCII text under UPPER, expressions beyond a field) is left to key().
+TEST_F(ExprTest, KeysWrittenStraightFromTheRecordAreTheEvaluatedKeys) {
+    struct Row { const char* name; double n; long i; const char* ts; };
+    const Row rows[] = {{"Müller", 42, -7, "2020030508:09:10.011"}, {"apple pie", -0.0, 0, ""},
+                        {"ZEBRA", 1e300, 2147483647, "1999123123:59:59.999"}, {"", -5.5, -2147483647, "2000010100:00:00.000"}};
+    struct Case { const char* expr; bool plainForAscii; };
+    const Case cases[] = {{"NAME", true}, {"UPPER(NAME)", true}, {"LEFT(UPPER(NAME), 5)", true}, {"LEFT(NAME, 3)", true},
+                          {"N", true}, {"I", true}, {"NUM", true}, {"TS", true},
+                          {"D", false}, {"OK", false}, {"UPPER(TRIM(NAME))", false}, {"STRZERO(I, 10) + UPPER(NAME)", false}};
+    for (const Row& row : rows) {
+        ASSERT_EQ(0, d.go(1));
+        Field4(d, "NAME").assign(row.name);
+        Field4(d, "N").assignDouble(row.n);
+        Field4(d, "I").assignLong(row.i);
+        Field4(d, "NUM").assignDouble(row.n > 1e6 ? 1 : row.n);
+        Field4(d, "TS").assign(row.ts);
+        const bool ascii = std::string(row.name).find('\xC3') == std::string::npos;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.expr) + " on \"" + row.name + "\"");
+            Expr4 x(d, c.expr);
+            ASSERT_TRUE(x.isValid()) << code.errorText();
+            std::string straight(static_cast<size_t>(x.len()), '?');
+            const bool plain = x.keyInto(straight.data());
+            const bool upper = std::string(c.expr).find("UPPER") != std::string::npos;
+            EXPECT_EQ(c.plainForAscii && (ascii || !upper), plain);
+            if (plain) {
+                EXPECT_EQ(x.key(), straight);
+            }
+        }
     }
 }
 

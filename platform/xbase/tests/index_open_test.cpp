@@ -92,6 +92,29 @@ TEST_F(IndexOpenTest, OpenReadsTheDirectoryOnlyAndASeekAFewPages) {
     EXPECT_LE(cdxPageReads() - at, 1u);
 }
 
+// An open reads the directory and every tag's header together: the writers
+// put the headers side by side right after the directory.
+TEST_F(IndexOpenTest, TagHeadersLieTogetherRightAfterTheDirectory) {
+    auto headersTogether = [&] {
+        std::vector<CdxTagImage> tags;
+        CdxInfo info;
+        std::string why;
+        EXPECT_EQ(0, cdxParse(readFile(path("t.cdx")), tags, info, why)) << why;
+        std::vector<std::uint32_t> at;
+        for (const CdxTagImage& t : tags) at.push_back(t.headerAt);
+        std::sort(at.begin(), at.end());
+        for (size_t i = 1; i < at.size(); ++i) EXPECT_EQ(at[i - 1] + 1024, at[i]);
+        return !at.empty() && at.front() <= 4096;
+    };
+    EXPECT_TRUE(headersTogether());  // as created
+    Data4 d;
+    code.accessMode = OPEN4DENY_RW;
+    ASSERT_EQ(0, d.open(code, path("t").c_str()));
+    ASSERT_EQ(0, d.reindex());
+    ASSERT_EQ(0, d.close());
+    EXPECT_TRUE(headersTogether());  // as rebuilt from the records
+}
+
 // Expected order of a tag: (key, record) ascending, or the reverse.
 std::vector<long> expectedOrder(Data4& d, const char* field, bool descending) {
     std::vector<std::pair<std::string, long>> v;
@@ -302,6 +325,34 @@ TEST_F(IndexOpenTest, ChangesByAnotherHandleReachTagsReadLater) {
     EXPECT_EQ(0, desc.seek("RENAMED"));
 }
 
+// An index file replaced whole by another handle (here one that opened the
+// table without it, changed a row and made the index again) is the one a
+// reader that has been seeking in the old file answers from next.
+TEST_F(IndexOpenTest, AReaderSeesTheIndexFileReplacedUnderIt) {
+    Data4 reader;
+    ASSERT_EQ(0, reader.open(code, path("t").c_str()));
+    ASSERT_EQ(0, reader.go(5));
+    const std::string old = upper4(name(reader));
+    ASSERT_EQ(0, reader.select("NAME"));
+    ASSERT_EQ(0, reader.seek(old.c_str()));
+    Code4 otherCode;
+    otherCode.autoOpen = 0;
+    Data4 writer;
+    ASSERT_EQ(0, writer.open(otherCode, path("t").c_str()));
+    ASSERT_EQ(0, writer.go(5));
+    Field4(writer, "NAME").assign("replaced five");
+    ASSERT_EQ(0, writer.write());
+    Tag4info ti;
+    ti.add("NAME", "UPPER(NAME)");
+    ti.add("ID_TAG", "ID", nullptr, r4unique);
+    ti.add("NAME_D", "UPPER(NAME)", nullptr, 0, r4descending);
+    ASSERT_EQ(0, writer.indexCreate(ti));
+    ASSERT_EQ(0, writer.close());
+    EXPECT_EQ(0, reader.seek("REPLACED FIVE"));
+    EXPECT_EQ(5, reader.recNo());
+    EXPECT_EQ(r4after, reader.seek(old.c_str()));
+}
+
 TEST_F(IndexOpenTest, ADamagedTagIsReportedWhenUsedAndRepaired) {
     // Break the first leaf of the name tag: the open still succeeds (its pages
     // are not read), the tag answers an error when used, the others work.
@@ -379,6 +430,50 @@ TEST_F(IndexOpenTest, ADamagedTagIsReportedWhenUsedAndRepaired) {
     for (int rc = d.top(); rc == 0; rc = d.skip()) ++n;
     EXPECT_EQ(kRows, n);
     EXPECT_EQ(0, d.close());
+}
+
+// A tag's expression is parsed when the tag is first used. One the table
+// cannot evaluate (here it names a field the table lacks) is a damaged index:
+// the open succeeds, the tag answers e4index when used, a write is refused
+// with nothing written and sends the index to the repair path.
+TEST_F(IndexOpenTest, ATagExpressionThatNoLongerFitsIsADamagedIndex) {
+    std::string img = readFile(path("t.cdx"));
+    const size_t at = img.find("UPPER(NAME)");
+    ASSERT_NE(std::string::npos, at);
+    img.replace(at, 11, "UPPER(NAMX)");  // the first tag holding it
+    writeFile(path("t.cdx"), img);
+    code.errOpen = 0;
+    std::string before;
+    {
+        Data4 d;
+        ASSERT_EQ(0, d.open(code, path("t").c_str()));
+        int broken = 0;
+        for (int i = 0; i < d.numTags(); ++i) {
+            code.errorSet(0);
+            ASSERT_EQ(0, d.select(d.tag(i)));
+            const int rc = std::string(d.tag(i).alias()) == "ID_TAG" ? d.seek(10.0) : d.seek("NAME");
+            if (rc == e4index) {
+                ++broken;
+                EXPECT_NE(std::string::npos, code.errorText().find(d.tag(i).alias())) << code.errorText();
+            } else {
+                EXPECT_EQ(0, rc) << d.tag(i).alias();
+            }
+        }
+        EXPECT_EQ(1, broken);
+        ASSERT_EQ(0, d.go(3));
+        before = name(d);
+        ASSERT_EQ(0, d.lock(3));
+        Field4(d, "NAME").assign("changed");
+        EXPECT_EQ(e4index, d.write());
+        d.close();
+    }
+    code.errorSet(0);
+    Data4 d;
+    EXPECT_EQ(r4noOpen, d.open(code, path("t").c_str()));
+    code.autoOpen = 0;
+    ASSERT_EQ(0, d.open(code, path("t").c_str()));
+    ASSERT_EQ(0, d.go(3));
+    EXPECT_EQ(before, name(d));
 }
 
 TEST_F(IndexOpenTest, SpoiltPagesGiveErrorsNotCrashesOrEndlessWalks) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <random>
 
+#include "platform/xbase/cdx_build.h"
 #include "platform/xbase/cdx_file.h"
 #include "platform/xbase/tests/xbase_fixture.h"
 
@@ -308,6 +309,116 @@ TEST_F(XbaseTest, LargeTagRoundTripsThroughInteriorPages) {
         ++n;
     } while (d.skip() == 0);
     EXPECT_EQ(5000, n);
+}
+
+// Rebuilding writes the index anew from the records, one pass over them per
+// batch of tags that fits the sort memory: every tag, on every kind of key
+// (fields, upper-cased and cut text with and without plain ASCII, composed
+// keys, numbers, date-times, filters, descending), walks as the index the
+// writes kept did, here with a pass per tag, and after a reopen.
+TEST_F(XbaseTest, IndexWrittenFromTheRecordsEqualsTheOneTheWritesKept) {
+    Field4info fi;
+    fi.add("NAME", 'C', 30);
+    fi.add("N", 'B', 8);
+    fi.add("I", 'I', 4);
+    fi.add("TS", '7', 8);
+    fi.add("ID", 'B', 8, 0, r4autoIncrement);
+    Tag4info ti;
+    ti.add("NAME", "UPPER(NAME)");
+    ti.add("NAME5", "LEFT(UPPER(NAME), 5)");
+    ti.add("RAW", "NAME");
+    ti.add("COMP", "STRZERO(I, 10) + UPPER(NAME)");
+    ti.add("N", "N");
+    ti.add("TS", "TS");
+    ti.add("ID_TAG", "ID", nullptr, r4unique);
+    ti.add("ID_ND_TAG", "ID", ".NOT. DELETED()", r4unique);
+    ti.add("BIG_I", "I", "I > 500");
+    ti.add("NAME_D", "UPPER(NAME)", nullptr, 0, r4descending);
+    Data4 d;
+    code.accessMode = OPEN4DENY_RW;
+    ASSERT_EQ(0, d.create(code, path("rb").c_str(), fi, &ti)) << code.errorText();
+    std::mt19937 rng(12);
+    const char* stems[] = {"apple", "Apple", "éclair", "zebra", "Zoë", "banana split", "b"};
+    auto fill = [&] {
+        Field4(d, "NAME").assign((std::string(stems[rng() % 7]) + " " + std::to_string(rng() % 300)).c_str());
+        Field4(d, "N").assignDouble(static_cast<double>(static_cast<int>(rng() % 2001) - 1000) / 8);
+        Field4(d, "I").assignLong(static_cast<long>(rng() % 1000));
+        char ts[32];
+        std::snprintf(ts, sizeof ts, "2021%02d%02d%02d:%02d:00.000", 1 + static_cast<int>(rng() % 12), 1 + static_cast<int>(rng() % 28),
+                      static_cast<int>(rng() % 24), static_cast<int>(rng() % 60));
+        Field4(d, "TS").assign(ts);
+    };
+    for (int i = 0; i < 3000; ++i) {
+        ASSERT_EQ(0, d.appendStart());
+        d.blank();
+        fill();
+        ASSERT_EQ(0, d.append());
+    }
+    for (int i = 0; i < 700; ++i) {
+        ASSERT_EQ(0, d.go(1 + static_cast<long>(rng() % 3000)));
+        if (i % 3 == 0) {
+            d.deleteRec();
+        } else {
+            fill();
+        }
+        ASSERT_EQ(0, d.write());
+        if (i % 100 == 0) {
+            ASSERT_EQ(0, d.flush());
+        }
+    }
+    auto walks = [&] {
+        std::vector<std::vector<long>> all;
+        for (int t = 0; t < d.numTags(); ++t) {
+            EXPECT_EQ(0, d.select(d.tag(t)));
+            std::vector<long> w;
+            for (int rc = d.top(); rc == 0; rc = d.skip()) w.push_back(d.recNo());
+            all.push_back(std::move(w));
+        }
+        return all;
+    };
+    const auto kept = walks();
+    code.memSizeSortPool = 1;  // a pass over the records per tag
+    ASSERT_EQ(0, d.reindex());
+    const auto rebuilt = walks();
+    for (int t = 0; t < d.numTags(); ++t) EXPECT_EQ(kept[static_cast<size_t>(t)], rebuilt[static_cast<size_t>(t)]) << d.tag(t).alias();
+    ASSERT_EQ(0, d.close());
+    ASSERT_EQ(0, d.open(code, path("rb").c_str()));
+    EXPECT_EQ(kept, walks());
+}
+
+// A unique tag made from records that share keys: r4uniqueContinue keeps the
+// lowest record of each key; r4unique refuses, and the index file the table
+// had is left as it was.
+TEST_F(XbaseTest, UniqueTagsBuiltFromRecordsThatShareKeys) {
+    Field4info fi;
+    fi.add("K", 'I', 4);
+    Tag4info ti;
+    ti.add("K", "K");
+    Data4 d;
+    ASSERT_EQ(0, d.create(code, path("u").c_str(), fi, &ti));
+    const long keys[] = {5, 3, 5, 1, 3, 5};
+    for (long k : keys) {
+        ASSERT_EQ(0, d.appendStart());
+        Field4(d, "K").assignLong(k);
+        ASSERT_EQ(0, d.append());
+    }
+    ASSERT_EQ(0, d.flush());
+    const std::string before = readFile(path("u.cdx"));
+    Tag4info refused;
+    refused.add("K", "K", nullptr, r4unique);
+    code.errOpen = 0;
+    EXPECT_EQ(r4unique, d.indexCreate(refused));
+    EXPECT_EQ(before, readFile(path("u.cdx")));
+    ASSERT_EQ(0, d.select("K"));
+    EXPECT_EQ(0, d.seek(3.0));
+    EXPECT_EQ(2, d.recNo());
+    Tag4info first;
+    first.add("K", "K", nullptr, r4uniqueContinue);
+    ASSERT_EQ(0, d.indexCreate(first));
+    ASSERT_EQ(0, d.select("K"));
+    std::vector<long> walk;
+    for (int rc = d.top(); rc == 0; rc = d.skip()) walk.push_back(d.recNo());
+    EXPECT_EQ((std::vector<long>{4, 2, 1}), walk);
 }
 
 // Random inserts, edits, deletes and seeks against std::multimap.

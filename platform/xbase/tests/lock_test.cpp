@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -300,6 +302,84 @@ TEST_F(LockTest, SurvivingWriterRebuildsAnIndexLeftUnfinished) {
     survivor.close();
     Data4 fresh;
     ASSERT_EQ(0, fresh.open(code, path("t").c_str()));  // nothing left to repair
+}
+
+// A writer killed while rewriting the index leaves its temporary beside it;
+// the next open removes it, but only a temporary of this index that no live
+// writer holds, and not from a table opened read-only.
+TEST_F(LockTest, OrphanIndexTemporariesAreRemovedByTheNextOpen) {
+    const std::string orphan = path(".t.cdx.tmpAb12Cd"), live = path(".t.cdx.tmpLive01");
+    const std::vector<std::string> others = {
+        path(".t.cdx.tmpAb12C"),   path(".t.cdx.tmpAb12Cd7"), path("t.cdx.tmpAb12Cd"), path(".u.cdx.tmpAb12Cd"),
+        path(".t.dbf.tmpAb12Cd"),  path(".t.cdx.tmpAb-2Cd"),  path(".t.cdx.tmpAb12Cd.x")};
+    test::writeFile(orphan, "half an index");
+    for (const std::string& o : others) test::writeFile(o, "not ours");
+    // A live writer in another process: its temporary is locked while it writes.
+    int ready[2], finish[2];
+    ASSERT_EQ(0, ::pipe(ready));
+    ASSERT_EQ(0, ::pipe(finish));
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int fd = ::open(live.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &fl) != 0) _exit(1);
+        char c = 1;
+        if (::write(ready[1], &c, 1) != 1 || ::read(finish[0], &c, 1) != 1) _exit(2);
+        _exit(0);  // dies mid-write: the temporary stays
+    }
+    char c = 0;
+    ASSERT_EQ(1, ::read(ready[0], &c, 1));
+    auto exists = [](const std::string& p) { return ::access(p.c_str(), F_OK) == 0; };
+    Data4 d;
+    code.readOnly = 1;
+    ASSERT_EQ(0, d.open(code, path("t").c_str()));
+    ASSERT_EQ(0, d.close());
+    EXPECT_TRUE(exists(orphan)) << "a read-only open changes nothing";
+    code.readOnly = 0;
+    ASSERT_EQ(0, d.open(code, path("t").c_str()));
+    ASSERT_EQ(0, d.close());
+    EXPECT_FALSE(exists(orphan));
+    EXPECT_TRUE(exists(live)) << "a live writer's temporary was removed";
+    for (const std::string& o : others) EXPECT_TRUE(exists(o)) << o;
+    ASSERT_EQ(1, ::write(finish[1], &c, 1));
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(0, d.open(code, path("t").c_str()));
+    EXPECT_FALSE(exists(live)) << "the writer is gone: its temporary is an orphan now";
+    EXPECT_EQ(5, d.recCount());
+    for (int fd : {ready[0], ready[1], finish[0], finish[1]}) ::close(fd);
+}
+
+// Records are read through a mapping of the table file. A file shortened
+// under a shared reader (a pack elsewhere shortens it before the new count is
+// written; an outside program may do anything) ends the table there, within
+// the mapping's last page (zeros) and past it (a bus error) alike.
+TEST_F(LockTest, ATableShortenedUnderAReaderEndsWhereTheFileEnds) {
+    {
+        Data4 d;
+        ASSERT_EQ(0, d.open(code, path("t").c_str()));
+        for (int i = 0; i < 400; ++i) ASSERT_EQ(0, d.appendBlank());  // several pages of records
+    }
+    Data4 reader;
+    ASSERT_EQ(0, reader.open(code, path("t").c_str()));
+    ASSERT_EQ(405, reader.recCount());
+    ASSERT_EQ(0, reader.go(405));
+    const std::string dbf = path("t.dbf");
+    const std::string head = test::readFile(dbf).substr(0, 12);
+    const std::uintmax_t headerLen = static_cast<unsigned char>(head[8]) | (static_cast<unsigned char>(head[9]) << 8);
+    const std::uintmax_t recordLen = static_cast<unsigned char>(head[10]) | (static_cast<unsigned char>(head[11]) << 8);
+    for (const long keep : {300L, 3L, 0L}) {
+        SCOPED_TRACE("records left " + std::to_string(keep));
+        std::filesystem::resize_file(dbf, headerLen + recordLen * static_cast<std::uintmax_t>(keep));
+        for (const long rec : {keep + 1, keep + 5, 405L}) EXPECT_EQ(r4eof, reader.go(rec)) << rec;
+        if (keep > 0) {
+            EXPECT_EQ(0, reader.go(keep));
+        }
+    }
 }
 
 TEST_F(LockTest, DamagedOrForeignIndexAnswers70) {

@@ -72,6 +72,7 @@ struct DiffCase {
     bool tableLock;   // shared open with the table locked instead of exclusive
     int steps;
     unsigned seed;
+    int rebuildEvery = 0;  // steps between rebuilds of the index file (0: none)
 };
 
 class PageWriteDiff : public XbaseTest, public ::testing::WithParamInterface<DiffCase> {};
@@ -181,6 +182,11 @@ TEST_P(PageWriteDiff, MatchesMultimap) {
             ASSERT_FALSE(info.dirty);
         }
         if (step % c.reopenEvery == 0) reopen();
+        if (c.rebuildEvery && step % c.rebuildEvery == 0) {
+            // a new file under the open table: later changes go into its pages
+            ASSERT_EQ(0, d.reindex());
+            inode = inodeOf(cdx);
+        }
     }
     // The flushes changed pages in place (also with the table only locked);
     // the file was never replaced.
@@ -208,7 +214,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PageWriteDiff,
                          ::testing::Values(DiffCase{"narrow", 6, 10, 400, false, 2500, 12345},
                                            DiffCase{"wideSplitsAndLevels", 120, 8, 250, false, 2000, 777},
                                            DiffCase{"widestKeys", 240, 4, 100, false, 1200, 4242},
-                                           DiffCase{"tableLocked", 60, 11, 300, true, 2000, 99}),
+                                           DiffCase{"tableLocked", 60, 11, 300, true, 2000, 99},
+                                           DiffCase{"rebuiltBetweenFlushes", 120, 5, 100000, false, 1500, 31, 170}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class PageWriteTest : public XbaseTest {

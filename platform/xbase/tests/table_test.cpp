@@ -102,6 +102,31 @@ TEST_F(XbaseTest, EveryFieldTypeRoundTripsThroughTheFiles) {
     EXPECT_FALSE(Field4(r, "TS").isNull());
 }
 
+TEST_F(XbaseTest, TextOfACharacterFieldEndsAtItsLastNonBlank) {
+    Data4 d;
+    ASSERT_EQ(0, d.create(code, path("text").c_str(), allTypes()));
+    ASSERT_EQ(0, d.appendStart());
+    d.blank();
+    ASSERT_EQ(0, d.append());
+    Field4 f(d, "LONGTEXT");
+    const std::string inner = "a" + std::string(20, ' ') + "b";
+    struct { std::string stored, text; } cases[] = {
+        {"", ""},
+        {"a", "a"},
+        {inner, inner},                                                   // long blank runs inside stay
+        {std::string(299, 'x') + "y", std::string(299, 'x') + "y"},     // the whole width
+        {std::string("ab \0\0 \0", 7), "ab"},                          // blanks and NULs both pad
+        {"12345678" + std::string(8, ' ') + "z" + std::string(15, ' '), "12345678" + std::string(8, ' ') + "z"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_EQ(0, f.assign(c.stored.data(), c.stored.size()));
+        EXPECT_EQ(c.text, f.text());
+    }
+    EXPECT_TRUE(Field4(d, "SIZE").text().empty());  // not a character field
+    EXPECT_TRUE(Field4().text().empty());
+}
+
 TEST_F(XbaseTest, FileLayoutIsTheStandardOneWithOurTypeMarkers) {
     Data4 d;
     ASSERT_EQ(0, d.create(code, path("lay").c_str(), allTypes()));

@@ -1,10 +1,9 @@
-// The retouch brushes, the fill, the canvas expansion and the cache of
-// scaled copies on small generated pictures.
+// The retouch brushes, the fill and the canvas expansion on small generated
+// pictures.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "common/pimage/effects/cached_scaled_image_factory.h"
 #include "common/pimage/effects/expand_image.h"
 #include "common/pimage/effects/fill_function.h"
 #include "common/pimage/effects/retouch_brushes.h"
@@ -290,52 +289,6 @@ TEST(ExpandImage, BackgroundModes) {
     CDIBPtr on24 = Expand(ft::MakeConst(4, 4, 24, 255), {8, 8}, 2, 2, 3, 0x00FF00);
     EXPECT_EQ(ft::Get(on24, 0, 0, 1), 255u);
     EXPECT_EQ(ft::Get(on24, 0, 0, 0), 0u);
-}
-
-// ---- scaled copies ---------------------------------------------------------------------
-
-TEST(CachedScaledImages, LeastRecentlyUsedAndReducedCopies) {
-    CCachedScaledImageFactory cache(ft::MakeConst(40, 30, 24, 90), 2);
-    EXPECT_EQ(cache.GetSourcePixelFormat(), kDIB_BGR24);
-    const sys::SIZE A{20, 15}, B{10, 8}, C{30, 20};
-    CDIBPtr a = cache.GetScaledImage(A, 0);
-    ASSERT_FALSE(a.IsEmpty());
-    EXPECT_EQ(cache.GetScaledImage(A, 0).Get(), a.Get());
-    cache.GetScaledImage(B, 0);
-    EXPECT_EQ(cache.GetScaledImage(A, 1).Get(), a.Get());  // a full-depth copy serves both
-    cache.GetScaledImage(C, 0);
-    ASSERT_EQ(cache.Entries().size(), 2u);
-    EXPECT_EQ(cache.Entries()[0].width, 30);
-    EXPECT_EQ(cache.Entries()[1].width, 20);  // B was the least recently used
-    EXPECT_EQ(CCachedScaledImageFactory(CDIBPtr(), 2).GetSourcePixelFormat(), 0);
-
-    // A 64-bit source: the reduced copy is 8 bits per channel and never
-    // handed to a request that wants the full depth.
-    CCachedScaledImageFactory deep(ft::MakeConst(40, 30, 64, 30000), 2);
-    CDIBPtr reduced = deep.GetScaledImage(A, 1);
-    ASSERT_FALSE(reduced.IsEmpty());
-    EXPECT_NE(reduced->GetBitCount(), 64);
-    CDIBPtr full = deep.GetScaledImage(A, 0);
-    ASSERT_FALSE(full.IsEmpty());
-    EXPECT_EQ(full->GetBitCount(), 64);
-    ASSERT_EQ(deep.Entries().size(), 2u);
-    EXPECT_EQ(deep.Entries()[0].reduced, 0);
-    EXPECT_EQ(deep.Entries()[1].reduced, 1);
-    EXPECT_EQ(deep.GetScaledImage(A, 1).Get(), full.Get());  // the first match from the front
-    // 16-bit grey reduces to 24 bits.
-    CCachedScaledImageFactory grey(ft::MakeConst(20, 20, 16, 0x4000), 1);
-    EXPECT_EQ(grey.GetScaledImage({10, 10}, 1)->GetBitCount(), 24);
-    // A failed copy is kept as an empty entry.
-    CCachedScaledImageFactory failing(ft::MakeConst(8, 8, 24, 1), 2);
-    EXPECT_TRUE(failing.GetScaledImage({0, 5}, 0).IsEmpty());
-    EXPECT_TRUE(failing.GetScaledImage({0, 5}, 0).IsEmpty());
-    EXPECT_EQ(failing.Entries().size(), 1u);
-    // High quality and other formats.
-    CCachedScaledImageFactory hq(ft::MakeConst(16, 16, 32, 50), 2);
-    hq.HighQuality = 1;
-    EXPECT_EQ(hq.GetScaledImage({8, 8}, 0)->GetBitCount(), 32);
-    hq.HighQuality = 0;
-    EXPECT_EQ(hq.GetScaledImage({4, 4}, 0)->GetBitCount(), 32);
 }
 
 }  // namespace

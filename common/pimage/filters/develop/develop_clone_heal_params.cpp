@@ -10,5 +10,5 @@ void CDevelopCloneHealParams::Init() {
 }
 
 bool CDevelopCloneHealParams::Equals(const CDevelopCloneHealParams& o) const {
-    return SameBase(o) && Strokes == o.Strokes;
+    return Active == o.Active && Strokes == o.Strokes;
 }

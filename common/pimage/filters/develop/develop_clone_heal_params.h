@@ -16,7 +16,8 @@ public:
     CDevelopCloneHealParams() { CDevelopCloneHealParams::Init(); }
     // Also drops the cached source image and the working values.
     void Init() override;
-    // Active flag, version and the strokes (exactly).
+    // Active flag and the strokes, code unit by code unit; the version and the
+    // working state do not count.
     bool Equals(const CDevelopCloneHealParams& other) const;
 
     std::vector<std::string> Strokes;

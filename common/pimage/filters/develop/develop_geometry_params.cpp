@@ -16,8 +16,17 @@ bool CDevelopCropParams::Equals(const CDevelopCropParams& o) const {
            IsNearlyEqual(Right, o.Right) && IsNearlyEqual(Bottom, o.Bottom) &&
            ProportionConstrained == o.ProportionConstrained &&
            ProportionConstrainedOriginal == o.ProportionConstrainedOriginal &&
-           ProportionOrientation == o.ProportionOrientation && ProportionNum == o.ProportionNum &&
-           ProportionDen == o.ProportionDen;
+           ProportionOrientation == o.ProportionOrientation &&
+           (ProportionConstrainedOriginal != 0 || (ProportionNum == o.ProportionNum && ProportionDen == o.ProportionDen));
+}
+
+std::int32_t CDevelopRotationParams::QuarterTurnDegrees() const {
+    switch (Rotate90) {
+        case -1: return -90;
+        case 1: return 90;
+        case 2: return 180;
+        default: return 0;
+    }
 }
 
 void CDevelopRotationParams::Init() {

@@ -15,7 +15,11 @@ class CDevelopCropParams : public CDevelopParamBase {
 public:
     CDevelopCropParams() { CDevelopCropParams::Init(); }
     void Init() override;
+    // The proportion's numerator and denominator count only while the crop
+    // does not keep the original proportion.
     bool Equals(const CDevelopCropParams& other) const;
+    // Active with edges other than the whole image.
+    bool IsCropping() const { return Active && !(Left == 0 && Top == 0 && Right == 1 && Bottom == 1); }
 
     std::int32_t Automatic = 1;
     double Left = 0.0, Top = 0.0, Right = 1.0, Bottom = 1.0;
@@ -31,6 +35,9 @@ public:
     CDevelopRotationParams() { CDevelopRotationParams::Init(); }
     void Init() override;
     bool Equals(const CDevelopRotationParams& other) const;
+    // The quarter turn in degrees: -1 gives -90, 1 gives 90, 2 gives 180,
+    // anything else 0.
+    std::int32_t QuarterTurnDegrees() const;
 
     // Clockwise quarter turns: 0 none, 1 = 90, 2 = 180, -1 = 270 degrees.
     std::int32_t Rotate90 = 0;
@@ -42,6 +49,7 @@ public:
     CDevelopPerspectiveParams() { CDevelopPerspectiveParams::Init(); }
     void Init() override;
     bool Equals(const CDevelopPerspectiveParams& other) const;
+    bool AnySet() const { return Vertical || Horizontal || TrapezoidH || TrapezoidV; }
 
     std::int32_t Vertical = 0;
     std::int32_t Horizontal = 0;

@@ -35,7 +35,14 @@ void CDevelopToneCurveParams::Init() {
     Active = 0;
     Version = kDevelopSettingsVersion;
     UseLegacyCameraCurve = 0;
-    Curves.fill(CurveKind == kToneCurve ? Diagonal() : DevelopToneCurve{});
+    DevelopToneCurve curve;
+    if (CurveKind == kToneCurve) {
+        curve = Diagonal();
+    } else if (CurveKind != kCameraCurve) {
+        curve.Gamma = 0.0;
+        curve.WhitePoint = 0;
+    }
+    Curves.fill(curve);
 }
 
 DevelopCameraCurve::DevelopCameraCurve() { Curves.fill(Diagonal()); }
@@ -44,5 +51,18 @@ bool CDevelopToneCurveParams::Equals(const CDevelopToneCurveParams& o) const {
     if (!SameBase(o)) return false;
     for (std::size_t i = 0; i < Curves.size(); ++i)
         if (!Curves[i].Equals(o.Curves[i])) return false;
+    return true;
+}
+
+bool CDevelopToneCurveParams::IsIdentity() const {
+    for (const DevelopToneCurve& c : Curves) {
+        if (c.NodeCount != 2) return false;
+        // Each coordinate neither less nor greater than its value, so that a
+        // NaN never passes.
+        if (c.NodesX[0] < 0 || c.NodesX[0] > 0 || c.NodesY[0] < 0 || c.NodesY[0] > 0) return false;
+        if (!(c.NodesX[1] >= 1 && c.NodesX[1] <= 1 && c.NodesY[1] >= 1 && c.NodesY[1] <= 1)) return false;
+        if (!(c.NodesX[0] == 0 && c.NodesY[0] == 0)) return false;
+        if (c.BlackPoint != 0 || c.Gamma != 1.0 || c.WhitePoint != 255) return false;
+    }
     return true;
 }

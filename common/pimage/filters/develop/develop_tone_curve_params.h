@@ -31,12 +31,16 @@ public:
     enum CurveIndex { kRGB = 0, kR, kG, kB, kCurveCount };
 
     // A tone-curve group starts with the nodes (0,0) and (1,1) on every
-    // curve, a camera-curve group with none.
+    // curve, a camera-curve group with none (both black 0, gamma 1, white
+    // 255); any other kind leaves every curve all zero.
     explicit CDevelopToneCurveParams(std::int32_t kind = kToneCurve);
     void Init() override;
     // Active flag, version and the four curves; the kind and the legacy flag
     // do not count.
     bool Equals(const CDevelopToneCurveParams& other) const;
+    // Every curve exactly the two nodes (0,0) and (1,1), black 0, gamma 1 and
+    // white 255.
+    bool IsIdentity() const;
 
     std::int32_t UseLegacyCameraCurve = 0;
     std::array<DevelopToneCurve, kCurveCount> Curves{};

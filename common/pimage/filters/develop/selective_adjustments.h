@@ -79,6 +79,8 @@ public:
     bool IsFeatureUsed(int code) const;
 
     std::vector<CSelectiveAdjustment> Adjustments;
+    // Compared by Equals and set by the owner: 1 when the cached masks must
+    // be turned with the picture (RotateSelectiveMasks, develop_support.h).
     int Compared = 0;
     // State of the editing controls, kept for the brush tools: neither
     // compared nor copied by the operations here.

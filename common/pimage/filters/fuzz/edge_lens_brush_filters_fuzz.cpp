@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "common/pimage/bitmap/dib_factory.h"
-#include "common/pimage/effects/cached_scaled_image_factory.h"
+#include "common/pimage/layers/cached_scaled_image_factory.h"
 #include "common/pimage/effects/expand_image.h"
 #include "common/pimage/effects/fill_function.h"
 #include "common/pimage/effects/lens_blur.h"

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cfenv>
 #include <cmath>
 #include <cstring>
 
@@ -13,6 +12,7 @@
 #include "common/pimage/filters/color/hsl_model.h"
 #include "common/pimage/filters/edges/edge_effects.h"
 #include "common/pimage/filters/framework/filter_rows.h"
+#include "common/pimage/filters/lens/round_downward.h"
 #include "platform/par/par.h"
 
 namespace {
@@ -24,19 +24,6 @@ const bool kDistortionBands =
 // The largest picture diagonal the radius table is built for (ten entries
 // per pixel of diagonal): stored sizes beyond it are refused.
 constexpr double kMaxDiagonal = 1.0e6;
-
-// Rows convert with round-toward-negative-infinity: nearest pixels, table
-// indices and the samplers' integer conversions are floors.
-class RoundDownward {
-public:
-    RoundDownward() : m_saved(std::fegetround()) { std::fesetround(FE_DOWNWARD); }
-    ~RoundDownward() { std::fesetround(m_saved); }
-    RoundDownward(const RoundDownward&) = delete;
-    RoundDownward& operator=(const RoundDownward&) = delete;
-
-private:
-    int m_saved;
-};
 
 int ClampScale(int scale) { return std::clamp(scale, 1, 100000); }
 

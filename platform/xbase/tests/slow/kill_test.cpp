@@ -175,6 +175,9 @@ void killRepairAndCheck(bool exclusive, int defaultIterations) {
         std::string what;
         ASSERT_EQ(0, openWithRepair(code, d, table, tags, what)) << code.errorText();
         repairs[what.empty() ? "none" : what]++;
+        // no temporary of a whole-index rewrite the kill cut short is left
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            ASSERT_NE(0u, e.path().filename().string().rfind(".kill.cdx.tmp", 0)) << e.path() << " was left behind";
         // header consistent with the file
         const long n = d.recCount();
         const auto size = std::filesystem::file_size(table + ".dbf");

@@ -1,10 +1,10 @@
-#include "common/pimage/effects/cached_scaled_image_factory.h"
+#include "common/pimage/layers/cached_scaled_image_factory.h"
 
 #include <algorithm>
 
 #include "common/pimage/bitmap/dib_convert.h"
 #include "common/pimage/filters/framework/resample.h"
-#include "common/pimage/imaging/resize.h"
+#include "common/pimage/filters/resize/resize_dib.h"
 #include "core/util/build_features.h"
 
 namespace {
