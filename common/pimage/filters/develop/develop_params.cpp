@@ -139,19 +139,6 @@ CDevelopParams::SelectiveOverlay CDevelopParams::GetSelectiveOverlay(const std::
     return o;
 }
 
-void BuildSelectiveMaskList(const CDevelopParams* settings, int detailGroup, SelectiveMaskList& list) {
-    list = SelectiveMaskList{};
-    if (!settings || detailGroup < 0 || detailGroup > 2) return;
-    for (const CSelectiveAdjustment& a : settings->GetDetailGroup(detailGroup).Adjustments) {
-        // Only 8-bit masks are read pixel by pixel; anything else would be
-        // read past its rows.
-        if (!a.Enabled || a.Mask.IsEmpty() || a.Mask->GetBitCount() != 8) continue;
-        list.Masks.push_back(a.Mask);
-        list.Weights.push_back(a.Sharpness);
-    }
-    list.Count = static_cast<int>(list.Masks.size());
-}
-
 bool GetSelectiveMaskSize(int category, const CDevelopParams* settings, sys::SIZE* size) {
     if (!settings || (category != 2 && category != 3)) return false;
     const int first = category == 2 ? CDevelopParams::TuningBrushes : CDevelopParams::DetailBrushes;

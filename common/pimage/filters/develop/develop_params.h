@@ -146,19 +146,6 @@ using DevelopRawDefaultsSource = bool (*)(std::string_view camera, CDevelopParam
                                           DevelopGroupFlags& groups);
 void SetDevelopRawDefaultsSource(DevelopRawDefaultsSource source);
 
-// The masks and sharpening weights of one detail group: one 8-bit mask and
-// its weight (the adjustment's sharpness) per enabled adjustment with a mask.
-struct SelectiveMaskList {
-    int Count = 0;
-    std::vector<CDIBPtr> Masks;
-    std::vector<int> Weights;
-};
-
-// Fills `list` from detail group `detailGroup` (0..2) of the settings; the
-// list stays empty when the group has no enabled adjustment with an 8-bit
-// mask, or when the settings are missing or the index is out of range.
-void BuildSelectiveMaskList(const CDevelopParams* settings, int detailGroup, SelectiveMaskList& list);
-
 // Width and height of the mask of the first enabled adjustment with a mask in
 // the first group of `category` (2: tuning groups, 3: detail groups) that has
 // active adjustments; false when there is none.

@@ -8,6 +8,7 @@
 
 #include "common/pimage/filters/blur/variable_blur.h"
 #include "common/pimage/filters/develop/develop_params.h"
+#include "common/pimage/filters/develop/selective_collectors.h"
 #include "common/pimage/filters/framework/crop.h"
 #include "common/pimage/filters/sharpen/unsharp_mask.h"
 #include "common/pimage/filters/tests/test_images.h"
@@ -67,27 +68,71 @@ TEST(DevelopParams, GroupsKeysCopyAndCompare) {
     EXPECT_FALSE(b.Equals(a));
 }
 
-TEST(DevelopParams, MaskListsTakeEnabledMaskedAdjustments) {
+TEST(DevelopParams, CollectorsTakeActiveAdjustmentsWithMasksInOrder) {
     CDevelopParams dev;
     CDIBPtr m8 = ft::MakeConst(6, 4, 8, 200), m24 = ft::MakeConst(6, 4, 24, 200);
-    AddLocal(dev, 0, 0, m8, 30);
-    AddLocal(dev, 0, 3, m8, -70);
-    AddLocal(dev, 0, 4, m8, 55);
-    dev.GetDetailGroup(0).Adjustments[4].Enabled = 0;  // disabled: left out
-    AddLocal(dev, 0, 5, m24, 10);                       // not an 8-bit mask: left out
-    dev.GetDetailGroup(0).Adjustments[6].Enabled = 1;   // no mask: left out
-    SelectiveMaskList list;
-    BuildSelectiveMaskList(&dev, 0, list);
-    ASSERT_EQ(list.Count, 2);
-    EXPECT_EQ(list.Weights, (std::vector<int>{30, -70}));
-    EXPECT_EQ(list.Masks[1], m8);
-    for (int bad : {1, -1, 3}) {
-        BuildSelectiveMaskList(&dev, bad, list);
-        EXPECT_EQ(list.Count, 0) << bad;
-        EXPECT_TRUE(list.Masks.empty());
+    CSelectiveAdjustmentGroup& g = dev.GetGroup(CDevelopParams::TuningGradients);
+    auto set = [&](int i, CDIBPtr mask, int active, int contrast) {
+        CSelectiveAdjustment& a = g.Adjustments[static_cast<std::size_t>(i)];
+        a.Mask = std::move(mask);
+        a.Active = active;
+        a.Enabled = 0;  // not consulted
+        a.Contrast = contrast;
+        a.Exposure = contrast * 0.5;
+        a.OverlaySaturation = 0.25f;
+        a.OverlayHue = 0.75f;
+    };
+    set(0, m8, 1, 10);
+    set(1, CDIBPtr(), 1, 20);  // no mask
+    set(2, m8, 1, 30);
+    set(3, m8, 0, 40);   // switched off
+    set(4, m24, 1, 50);  // not an 8-bit mask
+    const int group = CDevelopParams::TuningGradients;
+
+    AdjustmentCollection<int> positions, contrast;
+    CollectAdjustmentPositions(group, &dev, &positions);
+    EXPECT_EQ(positions.Values, (std::vector<int>{0, 2}));
+    ASSERT_EQ(positions.Count, 2);
+    EXPECT_EQ(positions.Masks[1], m8);
+    CollectAdjustmentContrast(group, &dev, &contrast);
+    EXPECT_EQ(contrast.Values, (std::vector<int>{10, 30}));
+    AdjustmentCollection<double> exposure;
+    CollectAdjustmentExposure(group, &dev, &exposure);
+    EXPECT_EQ(exposure.Values, (std::vector<double>{5, 15}));
+    AdjustmentCollection<AdjustmentOverlay> overlay;
+    CollectAdjustmentOverlay(group, &dev, &overlay);
+    ASSERT_EQ(overlay.Values.size(), 2u);
+    EXPECT_EQ(overlay.Values[0].Saturation, 0.25f);  // saturation first
+    EXPECT_EQ(overlay.Values[0].Hue, 0.75f);
+
+    // All eight in order.
+    for (int i = 0; i < 8; ++i) set(i, m8, 1, i);
+    CollectAdjustmentContrast(group, &dev, &contrast);
+    EXPECT_EQ(contrast.Count, 8);
+    EXPECT_EQ(contrast.Values, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+
+    // Nothing collected: the collection stays as it was.
+    struct Empty {
+        int group;
+        const CDevelopParams* settings;
+    } empties[] = {{CDevelopParams::TuningBrushes, &dev}, {group, nullptr}, {-1, &dev}, {6, &dev}};
+    for (const Empty& e : empties) {
+        AdjustmentMasks masks;
+        EXPECT_FALSE(CollectAdjustmentMasks(e.group, e.settings, &masks)) << e.group;
+        EXPECT_EQ(masks.Count, 0);
+        EXPECT_TRUE(masks.Masks.empty());
     }
-    BuildSelectiveMaskList(nullptr, 0, list);
-    EXPECT_EQ(list.Count, 0);
+    EXPECT_FALSE(CollectAdjustmentMasks(group, &dev, nullptr));
+    // Sharpness belongs to the detail groups, the tone values to the tuning ones.
+    AdjustmentCollection<int> sharp;
+    CollectAdjustmentSharpness(group, &dev, &sharp);
+    EXPECT_EQ(sharp.Count, 0);
+    AddLocal(dev, 1, 2, m8, -40);
+    CollectAdjustmentSharpness(CDevelopParams::DetailGradients, &dev, &sharp);
+    EXPECT_EQ(sharp.Values, (std::vector<int>{-40}));
+    AdjustmentCollection<int> none;
+    CollectAdjustmentContrast(CDevelopParams::DetailGradients, &dev, &none);
+    EXPECT_EQ(none.Count, 0);
 }
 
 TEST(DevelopParams, MaskSizeOfTheFirstActiveGroupOfACategory) {
