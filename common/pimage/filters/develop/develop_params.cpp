@@ -119,7 +119,8 @@ bool CDevelopParams::HasEffectStage() const {
                              style.GrainAmount != 0));
 }
 
-CDevelopParams::SelectiveOverlay CDevelopParams::GetSelectiveOverlay(const std::array<bool, 3>& flags) const {
+CDevelopParams::SelectiveOverlay CDevelopParams::GetSelectiveOverlay(const std::array<bool, 3>& flags,
+                                                                    int firstGroup) const {
     SelectiveOverlay o;
     const std::uint8_t bgr[3] = {static_cast<std::uint8_t>((OverlayColor >> 16) & 0xFF),
                                  static_cast<std::uint8_t>((OverlayColor >> 8) & 0xFF),
@@ -130,7 +131,8 @@ CDevelopParams::SelectiveOverlay CDevelopParams::GetSelectiveOverlay(const std::
     }
     for (int i = 0; i < 3 && o.Mask.IsEmpty(); ++i) {
         if (!flags[static_cast<std::size_t>(i)]) continue;
-        const CSelectiveAdjustmentGroup& group = GetDetailGroup(i);
+        if (firstGroup + i < 0 || firstGroup + i >= kGroupCount) continue;
+        const CSelectiveAdjustmentGroup& group = GetGroup(firstGroup + i);
         const int index = group.FindFirstActive();
         if (index < 0) continue;
         const CDIBPtr& mask = group.Adjustments[static_cast<std::size_t>(index)].Mask;

@@ -95,12 +95,15 @@ public:
     // names): its 8-bit mask and the overlay colour as bytes (blue, green,
     // red) and as 16-bit values (each byte times 256). The mask is empty
     // when no flagged group has a highlighted record with an 8-bit mask.
+    // The flags name the three groups from `firstGroup` (the detail groups
+    // unless told).
     struct SelectiveOverlay {
         CDIBPtr Mask;
         std::uint8_t Color[3] = {0, 0, 0};
         std::uint16_t Color16[3] = {0, 0, 0};
     };
-    SelectiveOverlay GetSelectiveOverlay(const std::array<bool, 3>& detailGroupFlags) const;
+    SelectiveOverlay GetSelectiveOverlay(const std::array<bool, 3>& groupFlags,
+                                         int firstGroup = kFirstDetailGroup) const;
 
     std::int32_t Platform = kPlatformWindows;  // 0 Mac, 1 Windows
     CDevelopExposureParams Exposure;
