@@ -72,7 +72,7 @@ int GetPrivateProfileInt(std::string_view section, std::string_view key, int def
 }
 
 std::filesystem::path DeveloperTuningFile() {
-    const char* env = std::getenv("TOLVEX_TUNING_FILE");
+    const char* env = std::getenv("TOLVEX_DEBUG_INI");
     if (env && *env) return env;
     return "/tmp/Tolvex.ini";
 }

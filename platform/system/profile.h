@@ -17,7 +17,7 @@ namespace sys {
 int GetPrivateProfileInt(std::string_view section, std::string_view key, int defaultValue,
                          const std::filesystem::path& file);
 
-// The developer tuning file: $TOLVEX_TUNING_FILE when set and not empty,
+// The developer tuning file: $TOLVEX_DEBUG_INI when set and not empty,
 // otherwise /tmp/Tolvex.ini. Without the file every tuning value keeps its
 // built-in default, which is the normal case.
 std::filesystem::path DeveloperTuningFile();

@@ -51,10 +51,10 @@ TEST_F(ProfileTest, ValuesByCaseInsensitiveNamesWithTheirDefaults) {
 }
 
 TEST_F(ProfileTest, TuningFileIsOverridable) {
-    ::setenv("TOLVEX_TUNING_FILE", path_.c_str(), 1);
+    ::setenv("TOLVEX_DEBUG_INI", path_.c_str(), 1);
     EXPECT_EQ(sys::DeveloperTuningFile(), path_);
     EXPECT_EQ(sys::GetTuningInt("LCE", "MaxBrighteningFac", 6), 4);
-    ::unsetenv("TOLVEX_TUNING_FILE");
+    ::unsetenv("TOLVEX_DEBUG_INI");
     EXPECT_EQ(sys::DeveloperTuningFile(), std::filesystem::path("/tmp/Tolvex.ini"));
 }
 
