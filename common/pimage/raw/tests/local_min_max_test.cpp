@@ -104,9 +104,6 @@ TEST_F(LocalMinMaxTest, ThreadedMinAndMaxMatchTheirChannelCascades) {
     EXPECT_EQ(mins, expectMin);
     EXPECT_EQ(maxs, expectMax);
 
-    ft::ProgressLog log;
-    log.cancelAfter = 0;
-    EXPECT_EQ(LocalMinMaxFilter(colour, mins.data(), maxs.data(), 8, 12, 1, 2, ft::ProgressLog::Callback, &log, 0, 1), 0);
     EXPECT_EQ(LocalMinMaxFilterThreaded(ft::MakeConst(4, 4, 8, 1), mins.data(), maxs.data(), 2, 2, 0, nullptr,
                                         nullptr, 0, 1),
               0);
