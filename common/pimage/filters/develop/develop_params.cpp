@@ -202,3 +202,62 @@ void MixColorIntoPixel(std::uint8_t* pixel, const std::uint8_t* color, int opaci
         pixel[c] = static_cast<std::uint8_t>(std::clamp(pixel[c] + step, 0, 255));
     }
 }
+
+bool CDevelopParams::HasChromaticCorrection() const {
+    const CDevelopChromaticAberrationParams& ca = ChromaticAberration;
+    if (ca.Active && (ca.RedCyan || ca.BlueYellow || ca.DefringeStrength)) return true;
+    return LensDistortion.Active && LensDistortion.AutoCorrectionEnabled && LensDistortion.Auto &&
+           LensDistortion.Auto->m_bDoTCA;
+}
+
+bool CDevelopParams::HasCloneHealStrokes() const { return CloneHeal.Active && !CloneHeal.Strokes.empty(); }
+
+bool CDevelopParams::HasCrop() const {
+    return Crop.Active && (Crop.Left != 0 || Crop.Top != 0 || Crop.Right != 1 || Crop.Bottom != 1);
+}
+
+bool CDevelopParams::HasToneCurves() const {
+    if (!ToneCurves.Active) return false;
+    for (const DevelopToneCurve& c : ToneCurves.Curves) {
+        if (c.Gamma != 1.0 || c.NodeCount > 2) return true;
+        if (c.NodeCount >= 1 && (c.NodesX[0] != 0 || c.NodesY[0] != 0)) return true;
+        if (c.NodeCount >= 2 && (c.NodesX[1] != 1 || c.NodesY[1] != 1)) return true;
+    }
+    return false;
+}
+
+bool CDevelopParams::NeedsColorProcessing() const {
+    if (Exposure.Active && (Exposure.Treatment == 1 || Exposure.Vibrance != 0 || Exposure.Saturation != 0))
+        return true;
+    if (!AdvancedHSL.Active) return false;
+    auto any = [](const auto& values) {
+        for (auto v : values)
+            if (v != 0) return true;
+        return false;
+    };
+    const CDevelopAdvancedHSLParams& h = AdvancedHSL;
+    return any(h.SaturationCurve) || any(h.BrightnessCurve) || any(h.HueCurve) || any(h.SaturationSliders) ||
+           any(h.BrightnessSliders) || any(h.HueSliders) || any(h.ContrastSliders);
+}
+
+bool CDevelopParams::HasLensDistortion() const {
+    return LensDistortion.Active && (LensDistortion.AutoCorrectionEnabled || LensDistortion.Correction != 0);
+}
+
+bool CDevelopParams::NeedsLightCurve() const {
+    if (!Lighting.Active) return false;
+    switch (Lighting.Mode) {
+        case 0: return Lighting.SimpleShadows != 0 || Lighting.SimpleMidtones != 0 || Lighting.SimpleHighlights != 0;
+        case 1:
+            for (std::size_t i = 0; i < Lighting.BrighteningEQPoints.size(); ++i)
+                if (Lighting.BrighteningEQPoints[i] != 0 || Lighting.DarkeningEQPoints[i] != 0) return true;
+            return false;
+        case 2: return true;
+        default: return false;
+    }
+}
+
+bool CDevelopParams::HasPerspective() const { return Perspective.Active && Perspective.AnySet(); }
+bool CDevelopParams::HasQuarterTurn() const { return Rotation.Active && Rotation.Rotate90 != 0; }
+bool CDevelopParams::HasStraighten() const { return Rotation.Active && Rotation.StraightenAngle != 0; }
+bool CDevelopParams::HasLensVignette() const { return Vignette.Active && Vignette.Strength != 0; }

@@ -90,6 +90,25 @@ public:
     // work.
     bool HasEffectStage() const;
 
+    // ---- what the develop stages have to do (the group's active flag
+    // first in every test) ----
+    // Lateral colour shifts or defringing, or the lens model's lateral colour.
+    bool HasChromaticCorrection() const;
+    bool HasCloneHealStrokes() const;
+    // An active crop other than exactly 0, 0, 1, 1.
+    bool HasCrop() const;
+    // A tone curve other than the identity (gamma, node count, end nodes).
+    bool HasToneCurves() const;
+    // Black and white, vibrance or saturation, or an advanced HSL value.
+    bool NeedsColorProcessing() const;
+    bool HasLensDistortion() const;
+    // Simple lighting with a value, light-EQ with a point, or advanced mode.
+    bool NeedsLightCurve() const;
+    bool HasPerspective() const;
+    bool HasQuarterTurn() const;
+    bool HasStraighten() const;
+    bool HasLensVignette() const;
+
     // The overlay of the highlighted selective adjustment (the first record
     // of a flagged detail group that CSelectiveAdjustmentGroup::FindFirstActive
     // names): its 8-bit mask and the overlay colour as bytes (blue, green,

@@ -1,0 +1,314 @@
+#include "common/pimage/develop/develop_processor.h"
+
+#include <atomic>
+
+#include "common/pimage/bitmap/dib.h"
+#include "common/pimage/bitmap/dib_pixels.h"
+#include "platform/system/eventlog.h"
+
+namespace {
+
+std::atomic<DevelopToneStagesFactory> g_toneStagesFactory{nullptr};
+
+sys::SIZE SizeOf(const CDIBPtr& image) {
+    return image.IsEmpty() ? sys::SIZE{0, 0} : sys::SIZE{image->GetWidth(), image->GetHeight()};
+}
+
+bool SameSize(sys::SIZE a, sys::SIZE b) { return a.cx == b.cx && a.cy == b.cy; }
+
+bool SameRect(const sys::RECT& a, const sys::RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+bool DetailGroupsUse(const CDevelopParams& s, int kind) {
+    for (int i = 0; i < 3; ++i)
+        if (s.GetDetailGroup(i).IsFeatureUsed(kind)) return true;
+    return false;
+}
+
+bool AnyDetailGroupActive(const CDevelopParams& s) {
+    for (int i = 0; i < 3; ++i)
+        if (s.GetDetailGroup(i).Active) return true;
+    return false;
+}
+
+bool SharpeningWanted(const CDevelopParams& s, const CDevelopRenderSettings& r, int sharpnessKind) {
+    return (s.Sharpening.Active || AnyDetailGroupActive(s)) &&
+           (s.Sharpening.Amount != 0 || DetailGroupsUse(s, sharpnessKind) || r.DetailPreview);
+}
+
+bool TransformWanted(const CDevelopParams& s, const CDevelopRenderSettings& r) {
+    return (r.IsRaw && (r.RawInfo.OrientationAngle != 0 || r.RawInfo.OrientationMirror != 0)) ||
+           s.HasQuarterTurn() || s.HasStraighten() || s.HasPerspective() || s.HasLensDistortion() || s.HasCrop();
+}
+
+}  // namespace
+
+void SetDevelopToneStagesFactory(DevelopToneStagesFactory factory) { g_toneStagesFactory.store(factory); }
+
+bool NeedsDetailStage(const CDevelopParams& s, const CDevelopRenderSettings& r) {
+    if (SharpeningWanted(s, r, 6)) return true;
+    const CDevelopNoiseReductionParams& n = s.NoiseReduction;
+    return n.Active && (n.Luma != 0 || n.Color != 0 || r.NoiseVisualization[0] != 0 || r.NoiseVisualization[1] != 0 ||
+                        r.NoiseVisualization[2] != 0);
+}
+
+bool NeedsSharpening(const CDevelopParams& s, const CDevelopRenderSettings& r) { return SharpeningWanted(s, r, 7); }
+
+bool NeedsGeometry(const CDevelopParams& s, const CDevelopRenderSettings& r) {
+    return TransformWanted(s, r) || s.HasLensVignette() || s.HasChromaticCorrection();
+}
+
+bool NeedsTransform(const CDevelopParams& s, const CDevelopRenderSettings& r) { return TransformWanted(s, r); }
+
+CDevelopProcessor::CDevelopProcessor()
+    : m_last(std::make_unique<CDevelopParams>()), m_histogramSettings(std::make_unique<CDevelopParams>()) {
+    m_healCache = RefCountPtr<CCloneHealCacheMgr>(new CCloneHealCacheMgr());
+    m_lightCurveHistograms[0].assign(256 * 256, 0);
+    m_lightCurveHistograms[1].assign(256 * 256, 0);
+    m_formats = {kDIB_BGR24, kDIB_RGBA64, kDIB_Gray8, kDIB_Gray16};
+    m_lightCurve.SetPerceptualMode(1);
+    m_alphaPolicy = 3;
+    if (const DevelopToneStagesFactory factory = g_toneStagesFactory.load()) m_toneStages = factory();
+}
+
+CDevelopProcessor::~CDevelopProcessor() {
+    for (int c = kStageCacheCount - 1; c >= 0; --c) m_caches[static_cast<std::size_t>(c)].Release();
+}
+
+void CDevelopProcessor::ClearLocalContrastLayers() {
+    if (m_toneStages) m_toneStages->ClearLocalContrastLayers();
+}
+
+void CDevelopProcessor::ReleaseSource() {
+    CImageFilter::ReleaseSource();
+    if (m_toneStages) m_toneStages->ReleaseLocalContrastSource();
+}
+
+void CDevelopProcessor::ClearCaches() {
+    for (CDIBPtr& c : m_caches) c.Release();
+    ClearLocalContrastLayers();
+    ClearUnsharpMaskCache();
+    m_lastSourceSize = m_lastPreviewSize = m_lastLightingSize = sys::SIZE{0, 0};
+    m_last->Reset(m_render.IsRaw ? 1 : 0);
+    LightCurveHistogramsValid = 0;
+    if (m_toneStages) m_toneStages->ClearTables();
+}
+
+void CDevelopProcessor::ResetHistograms() {
+    m_outputHistograms[0] = CHistogramSet();
+    m_outputHistograms[1] = CHistogramSet();
+    m_outputClipping[0] = m_outputClipping[1] = 0;
+}
+
+void CDevelopProcessor::ReleaseMaskImages() {
+    m_last->ReleaseSelectiveMasks();
+    m_histogramSettings->ReleaseSelectiveMasks();
+    if (m_toneStages) m_toneStages->ReleaseMaskImages();
+}
+
+bool CDevelopProcessor::GeometrySettingsEqual(const CDevelopParams& a, const CDevelopParams& b) {
+    return a.ChromaticAberration.Equals(b.ChromaticAberration) && a.Rotation.Equals(b.Rotation) &&
+           a.LensDistortion.Equals(b.LensDistortion) && a.Perspective.Equals(b.Perspective) && a.Crop.Equals(b.Crop) &&
+           a.Vignette.Equals(b.Vignette);
+}
+
+void CDevelopProcessor::SetRenderSettings(const CDevelopRenderSettings& R) {
+    const CDevelopRenderSettings& C = m_render;
+    if (R.Mode != kDevelopRenderDetailRegion) {
+        DropCache(DetailRegionBaseCache);
+        DropCache(ZoomedRegionCache);
+        ClearUnsharpMaskCache();
+    }
+    if (R.Mode != kDevelopRenderGeometryEdit) {
+        DropCache(PreGeometryCache);
+        DropCache(LensDistortionCache);
+    }
+    if (R.Mode != kDevelopRenderHealEdit) DropCache(HealBaseCache);
+    if (R.Mode != kDevelopRenderPreview && R.Mode != kDevelopRenderDetailRegion && R.Mode != kDevelopRenderHealEdit)
+        DropCache(DefringeMaskCache);
+    if (R.Mode != C.Mode && (R.Mode == kDevelopRenderGeometryEdit || C.Mode == kDevelopRenderGeometryEdit))
+        ClearLocalContrastLayers();
+    // The preview measured is the one of the settings being replaced.
+    const sys::SIZE preview = SizeOf(C.PreviewImage);
+    if (!SameSize(preview, m_lastPreviewSize)) {
+        ClearLocalContrastLayers();
+        m_lastPreviewSize = preview;
+    }
+    if (!SameRect(R.Region, C.Region)) {
+        DropCache(DetailRegionBaseCache);
+        DropCache(DefringeMaskCache);
+        DropCache(HealBaseCache);
+        ClearUnsharpMaskCache();
+    }
+    if (R.ConvertTo8Bit == 0 && C.ConvertTo8Bit != 0 && !R.FullImage.IsEmpty() && R.FullImage->Is16BitPerChannel())
+        ClearCaches();
+    m_render = R;
+}
+
+void CDevelopProcessor::UpdateSettings(const CDevelopParams& N, const CDIBPtr& S) {
+    const CDevelopParams& L = *m_last;
+    const sys::SIZE size = SizeOf(S);
+    const sys::SIZE lighting = m_render.LightingImage.IsEmpty() ? size : SizeOf(m_render.LightingImage);
+    const bool sizeChanged = !SameSize(size, m_lastSourceSize);
+    const bool lightingChanged = !SameSize(lighting, m_lastLightingSize);
+    const bool tuningActiveChanged = L.GetGroup(CDevelopParams::TuningBrushes).Active !=
+                                         N.GetGroup(CDevelopParams::TuningBrushes).Active ||
+                                     L.GetGroup(CDevelopParams::TuningGradients).Active !=
+                                         N.GetGroup(CDevelopParams::TuningGradients).Active ||
+                                     L.GetGroup(CDevelopParams::TuningRadialGradients).Active !=
+                                         N.GetGroup(CDevelopParams::TuningRadialGradients).Active;
+    const bool toneChanged = !L.Exposure.Equals(N.Exposure) || !L.ColorProfile.Equals(N.ColorProfile) ||
+                             !L.WhiteBalance.Equals(N.WhiteBalance) || !L.ToneCurves.Equals(N.ToneCurves) ||
+                             !L.Lighting.Equals(N.Lighting) || !L.AdvancedHSL.Equals(N.AdvancedHSL) ||
+                             !L.AdvancedBlackAndWhite.Equals(N.AdvancedBlackAndWhite) ||
+                             !L.SplitTone.Equals(N.SplitTone) || !L.PostCropVignette.Equals(N.PostCropVignette) ||
+                             !L.CrossProcess.Equals(N.CrossProcess) || !L.SoftFocus.Equals(N.SoftFocus) ||
+                             tuningActiveChanged;
+    const bool detailChanged = !L.Sharpening.Equals(N.Sharpening) || !L.NoiseReduction.Equals(N.NoiseReduction);
+    const bool geometryChanged = !GeometrySettingsEqual(L, N);
+    const bool lensGeometryChanged = !L.Rotation.Equals(N.Rotation) || !L.LensDistortion.Equals(N.LensDistortion) ||
+                                     !L.Perspective.Equals(N.Perspective) || !L.Crop.Equals(N.Crop) ||
+                                     !L.Vignette.Equals(N.Vignette);
+    const bool redEyeChanged = !L.RedEye.Equals(N.RedEye);
+    const bool healChanged = !L.CloneHeal.Equals(N.CloneHeal);
+    const CDevelopChromaticAberrationParams &lc = L.ChromaticAberration, &nc = N.ChromaticAberration;
+    const bool defringeChanged = lc.Active != nc.Active || lc.DefringeStrength != nc.DefringeStrength ||
+                                 lc.DefringeRadius != nc.DefringeRadius || lc.DefringeColor != nc.DefringeColor;
+    const bool defringeRadiusChanged = lc.DefringeRadius != nc.DefringeRadius;
+    const bool noiseChanged = !L.NoiseReduction.Equals(N.NoiseReduction);
+    const bool lDetail = L.HasActiveDetailAdjustments(), nDetail = N.HasActiveDetailAdjustments();
+    const bool lTCA = L.LensDistortion.Auto && L.LensDistortion.Auto->m_bDoTCA;
+    const bool nTCA = N.LensDistortion.Auto && N.LensDistortion.Auto->m_bDoTCA;
+    const bool lateralColourChanged = lTCA != nTCA;
+    const bool autoLensChanged = nTCA && (L.LensDistortion.Active != N.LensDistortion.Active ||
+                                          L.LensDistortion.AutoCorrectionEnabled != N.LensDistortion.AutoCorrectionEnabled);
+    const bool lensVignetteChanged = L.Vignette.Active != N.Vignette.Active || L.Vignette.Radius != N.Vignette.Radius ||
+                                     L.Vignette.Strength != N.Vignette.Strength;
+    const std::int32_t demosaicFlag = S.IsEmpty() ? 0 : (S->GetFlags() & kStageDemosaiced ? 1 : 0);
+    const bool demosaicFlagChanged = demosaicFlag != m_lastDemosaicFlag;
+
+    if (sizeChanged || defringeRadiusChanged || geometryChanged || lightingChanged) {
+        DropCache(DefringeMaskCache);
+        if ((sizeChanged || geometryChanged || lightingChanged) && m_healCache) m_healCache->Clear();
+    }
+    if (m_healCache) m_healCache->Validate(&N);
+    if (m_render.HealCache) m_render.HealCache->Validate(&N);
+    if (L.Exposure.Active != N.Exposure.Active || L.Exposure.Exposure != N.Exposure.Exposure ||
+        L.Exposure.HighlightRecovery != N.Exposure.HighlightRecovery || L.Exposure.FillLight != N.Exposure.FillLight ||
+        !L.WhiteBalance.Equals(N.WhiteBalance) || !L.BrightnessContrastCurves.Equals(N.BrightnessContrastCurves))
+        DropCache(DefringeMaskCache);
+    if (toneChanged || geometryChanged || redEyeChanged || healChanged) {
+        DropCache(DetailRegionBaseCache);
+        DropCache(ZoomedRegionCache);
+        ClearUnsharpMaskCache();
+    }
+    if (noiseChanged || lDetail != nDetail || nDetail) ClearUnsharpMaskCache();
+    if (sizeChanged || demosaicFlagChanged || lightingChanged) {
+        DropCache(DetailRegionBaseCache);
+        ClearUnsharpMaskCache();
+    }
+    if (sizeChanged || toneChanged || detailChanged || (defringeChanged && m_render.IsRaw) || lensVignetteChanged ||
+        healChanged || lateralColourChanged || autoLensChanged) {
+        DropCache(PreGeometryCache);
+        DropCache(LensDistortionCache);
+    }
+    if (!L.LensDistortion.Equals(N.LensDistortion) || L.Rotation.Active != N.Rotation.Active ||
+        L.Rotation.Rotate90 != N.Rotation.Rotate90)
+        DropCache(LensDistortionCache);
+    if (sizeChanged || toneChanged || geometryChanged || healChanged || lightingChanged) DropCache(HealBaseCache);
+    if (lightingChanged || lensGeometryChanged || healChanged) {
+        ClearLocalContrastLayers();
+        LightCurveHistogramsValid = 0;
+    }
+    m_lastDemosaicFlag = demosaicFlag;
+    m_lastSourceSize = size;
+    m_lastLightingSize = lighting;
+}
+
+CDIBPtr CDevelopProcessor::Run(const CDIBPtr& source, CFilterParams& params) {
+    auto* settings = dynamic_cast<CDevelopParams*>(&params);
+    if (!settings) return {};
+    const CDevelopParams& N = *settings;
+    CDIBPtr W = source;
+    const bool finalChromatic =
+        m_render.FinalRender && N.HasChromaticCorrection() && N.NeedsLightCurve();
+    if (!W.IsEmpty()) {
+        if (m_render.Mode == kDevelopRenderDetailRegion && finalChromatic) W = m_render.FullImage;
+        if (m_render.Mode == kDevelopRenderHealEdit) W = m_render.PreviewImage;
+    }
+    if (W.IsEmpty()) {
+        RunStatus = 3;
+        m_last->Assign(N);
+        return {};
+    }
+    SetCurrentSource(W);
+    UpdateSettings(N, W);
+    const double oldExposure = m_histogramSettings->Exposure.Active ? m_histogramSettings->Exposure.Exposure : 0.0;
+    const double newExposure = N.Exposure.Active ? N.Exposure.Exposure : 0.0;
+    if (oldExposure != newExposure) LightCurveHistogramsValid = 0;
+    RunStatus = 3;
+    CDIBPtr result;
+    switch (m_render.Mode) {
+        case kDevelopRenderFull: result = RunFull(W, N); break;
+        case kDevelopRenderPreview: result = RunPreview(W, N); break;
+        case kDevelopRenderDetailRegion:
+            if (finalChromatic) {
+                m_render.LightingImage.Release();
+                result = RunFull(W, N);
+            } else {
+                result = RunDetailRegion(W, N);
+            }
+            break;
+        case kDevelopRenderGeometryEdit:
+            if (m_render.FinalRender &&
+                (N.HasChromaticCorrection() || (N.PostCropVignette.Active && N.PostCropVignette.Strength != 0) ||
+                 N.HasCloneHealStrokes())) {
+                m_render.LightingImage.Release();
+                result = RunFull(W, N);
+            } else {
+                result = RunGeometryEdit(W, N);
+            }
+            break;
+        case kDevelopRenderHealEdit: result = RunHealEdit(W, N); break;
+        default: break;
+    }
+    if (!result.IsEmpty() && !N.NoEffectStage)
+        result = ApplyPhotoEffects(result, N, {result->GetWidth(), result->GetHeight()});
+    if (!result.IsEmpty() && result->HasAlpha()) SetDIBAlpha(result, 1.0f);
+    m_last->Assign(N);
+    return result;
+}
+
+// ---- stages still to come: each says so and does nothing ----
+
+CDIBPtr CDevelopProcessor::RunFull(const CDIBPtr&, const CDevelopParams&) {
+    sys::DebugOut("develop: full render skipped: the full render is not built yet\n");
+    return {};
+}
+
+CDIBPtr CDevelopProcessor::RunPreview(const CDIBPtr&, const CDevelopParams&) {
+    sys::DebugOut("develop: preview render skipped: the preview render is not built yet\n");
+    return {};
+}
+
+CDIBPtr CDevelopProcessor::RunDetailRegion(const CDIBPtr&, const CDevelopParams&) {
+    sys::DebugOut("develop: detail-region render skipped: the region render is not built yet\n");
+    return {};
+}
+
+CDIBPtr CDevelopProcessor::RunGeometryEdit(const CDIBPtr&, const CDevelopParams&) {
+    sys::DebugOut("develop: geometry-edit render skipped: the geometry-edit render is not built yet\n");
+    return {};
+}
+
+CDIBPtr CDevelopProcessor::RunHealEdit(const CDIBPtr&, const CDevelopParams&) {
+    sys::DebugOut("develop: heal-edit render skipped: the heal-edit render is not built yet\n");
+    return {};
+}
+
+CDIBPtr CDevelopProcessor::ApplyPhotoEffects(const CDIBPtr& image, const CDevelopParams& settings, sys::SIZE) {
+    if (settings.HasEffectStage())
+        sys::DebugOut("develop: photo-effect stage skipped: the effect stage is not built yet\n");
+    return image;
+}

@@ -1,0 +1,136 @@
+// CDevelopProcessor: the filter that turns a source image and its develop
+// settings into a developed image, in one of five render modes. It keeps
+// six stage caches and the settings of the previous run between runs, so
+// that an interactive change recomputes only the stages it touches; every
+// run compares the new settings and images with the last ones and drops
+// the caches the change makes stale before it dispatches to the variant of
+// its render mode.
+//
+// The tone and colour stages (demosaicing, camera colour, the tone and
+// colour pass, the non-raw colour pipeline, local contrast) live in their
+// own library and reach the processor through IDevelopToneStages, installed
+// once at start-up with SetDevelopToneStagesFactory.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "common/pimage/develop/develop_render_settings.h"
+#include "common/pimage/filters/develop/clone_heal_cache.h"
+#include "common/pimage/filters/develop/develop_params.h"
+#include "common/pimage/filters/framework/image_filter.h"
+#include "common/pimage/filters/histogram/histograms.h"
+#include "common/pimage/filters/lens/distortion_correction.h"
+#include "common/pimage/filters/lens/dng_lens_correction.h"
+#include "common/pimage/filters/sharpen/unsharp_mask.h"
+#include "common/pimage/raw/light_eq_curve.h"
+#include "common/pimage/raw/vignette_correction.h"
+#include "core/containers/ref_count_ptr.h"
+
+// Stage flags in a bitmap's flag word: a stage ORs its bit in and skips an
+// image that carries it.
+enum DevelopStageFlag : std::int32_t {
+    kStageDNGWarp = 1,
+    kStageLensVignette = 2,
+    kStageChromaticShift = 4,
+    kStageDefringe = 8,
+    kStageHealed = 16,
+    kStageDemosaiced = 32,
+};
+
+// The processor's tone and colour stages and the state they keep (local
+// contrast layers, colour state, tables).
+class IDevelopToneStages {
+public:
+    virtual ~IDevelopToneStages() = default;
+    virtual void ClearLocalContrastLayers() = 0;
+    virtual void ReleaseLocalContrastSource() = 0;
+    // Drops the tone-curve table and the settings-derived tables.
+    virtual void ClearTables() = 0;
+    virtual void ReleaseMaskImages() = 0;
+};
+using DevelopToneStagesFactory = std::unique_ptr<IDevelopToneStages> (*)();
+void SetDevelopToneStagesFactory(DevelopToneStagesFactory factory);
+
+// Tests that take the render settings too.
+bool NeedsDetailStage(const CDevelopParams& s, const CDevelopRenderSettings& r);
+bool NeedsSharpening(const CDevelopParams& s, const CDevelopRenderSettings& r);
+bool NeedsGeometry(const CDevelopParams& s, const CDevelopRenderSettings& r);
+bool NeedsTransform(const CDevelopParams& s, const CDevelopRenderSettings& r);
+
+class CDevelopProcessor : public CImageFilter {
+public:
+    enum StageCache {
+        PreGeometryCache = 0,
+        LensDistortionCache,
+        DetailRegionBaseCache,
+        ZoomedRegionCache,
+        HealBaseCache,
+        DefringeMaskCache,
+        kStageCacheCount
+    };
+
+    CDevelopProcessor();
+    ~CDevelopProcessor() override;
+
+    void SetRenderSettings(const CDevelopRenderSettings& settings);
+    const CDevelopRenderSettings& GetRenderSettings() const { return m_render; }
+    CDIBPtr Run(const CDIBPtr& source, CFilterParams& params) override;
+    void ReleaseSource() override;
+    bool SupportsAlpha(const CFilterParams&) const override { return true; }
+
+    void UpdateSettings(const CDevelopParams& settings, const CDIBPtr& source);
+    void ClearCaches();
+    void ResetHistograms();
+    void ReleaseMaskImages();
+    // The chromatic aberration, rotation, lens distortion, perspective, crop
+    // and lens vignette groups of the two settings are equal.
+    static bool GeometrySettingsEqual(const CDevelopParams& a, const CDevelopParams& b);
+
+    const CDIBPtr& GetStageCache(StageCache c) const { return m_caches[c]; }
+    CDIBPtr& StageCacheSlot(StageCache c) { return m_caches[c]; }
+    const CDevelopParams& GetLastSettings() const { return *m_last; }
+    IDevelopToneStages* GetToneStages() const { return m_toneStages.get(); }
+
+    // 3 while a run is in progress or failed, 1 after a finished variant, 2
+    // when the variant found nothing to do.
+    std::int32_t RunStatus = 3;
+    std::int32_t LightCurveHistogramsValid = 0;
+
+protected:
+    // The five variants and the effect stage; each logs what it cannot do yet.
+    virtual CDIBPtr RunFull(const CDIBPtr& source, const CDevelopParams& settings);
+    virtual CDIBPtr RunPreview(const CDIBPtr& source, const CDevelopParams& settings);
+    virtual CDIBPtr RunDetailRegion(const CDIBPtr& source, const CDevelopParams& settings);
+    virtual CDIBPtr RunGeometryEdit(const CDIBPtr& source, const CDevelopParams& settings);
+    virtual CDIBPtr RunHealEdit(const CDIBPtr& source, const CDevelopParams& settings);
+    virtual CDIBPtr ApplyPhotoEffects(const CDIBPtr& image, const CDevelopParams& settings, sys::SIZE size);
+
+private:
+    void DropCache(StageCache c) { m_caches[c].Release(); }
+    void ClearUnsharpMaskCache() { m_unsharp.ReleaseCaches(); }
+    void ClearLocalContrastLayers();
+
+    CDevelopRenderSettings m_render;
+    std::unique_ptr<CDevelopParams> m_last;
+    sys::SIZE m_lastSourceSize{0, 0};
+    sys::SIZE m_lastPreviewSize{0, 0};
+    sys::SIZE m_lastLightingSize{0, 0};
+    std::int32_t m_lastDemosaicFlag = 0;
+    sys::RECT m_lastZoomRect{0, 0, 0, 0};
+    std::array<CDIBPtr, kStageCacheCount> m_caches;
+    RefCountPtr<CCloneHealCacheMgr> m_healCache;
+    CLCELightCurve m_lightCurve;
+    std::vector<std::int32_t> m_lightCurveHistograms[2];
+    std::unique_ptr<CDevelopParams> m_histogramSettings;
+    CVignetteCorrection m_vignette;
+    CDistortionCorrection m_distortion;
+    CDNGLensCorrection m_dngLens;
+    CUnsharpMask m_unsharp;
+    CHistogramSet m_outputHistograms[2];
+    double m_outputClipping[2] = {0, 0};
+    std::array<std::int32_t, 3> m_sharpeningKey{0, 0, 0};
+    std::unique_ptr<IDevelopToneStages> m_toneStages;
+};

@@ -1,0 +1,241 @@
+// The develop processor's run dispatch, cache upkeep and settings tests.
+#include "common/pimage/develop/develop_processor.h"
+
+#include <gtest/gtest.h>
+
+#include "common/pimage/bitmap/dib_factory.h"
+#include "platform/system/eventlog.h"
+
+namespace {
+
+int g_layerClears = 0;
+
+class CountingStages : public IDevelopToneStages {
+public:
+    void ClearLocalContrastLayers() override { ++g_layerClears; }
+    void ReleaseLocalContrastSource() override {}
+    void ClearTables() override {}
+    void ReleaseMaskImages() override {}
+};
+
+// A processor whose variants hand back the source and say which ran.
+class Probe : public CDevelopProcessor {
+public:
+    std::string ran;
+
+protected:
+    CDIBPtr Pass(const char* name, const CDIBPtr& s) {
+        ran = name;
+        RunStatus = 1;
+        return s;
+    }
+    CDIBPtr RunFull(const CDIBPtr& s, const CDevelopParams&) override { return Pass("full", s); }
+    CDIBPtr RunPreview(const CDIBPtr& s, const CDevelopParams&) override { return Pass("preview", s); }
+    CDIBPtr RunDetailRegion(const CDIBPtr& s, const CDevelopParams&) override { return Pass("region", s); }
+    CDIBPtr RunGeometryEdit(const CDIBPtr& s, const CDevelopParams&) override { return Pass("geometry", s); }
+    CDIBPtr RunHealEdit(const CDIBPtr& s, const CDevelopParams&) override { return Pass("heal", s); }
+};
+
+class DevelopProcessorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CreateDIBFactory();
+        SetDevelopToneStagesFactory([]() -> std::unique_ptr<IDevelopToneStages> {
+            return std::make_unique<CountingStages>();
+        });
+        image = GetDIBFactory()->GetDIB(16, 12, 24);
+        g_layerClears = 0;
+    }
+    void TearDown() override { SetDevelopToneStagesFactory(nullptr); }
+
+    // Fills every stage cache with a marker image.
+    static void FillCaches(CDevelopProcessor& p) {
+        for (int c = 0; c < CDevelopProcessor::kStageCacheCount; ++c)
+            p.StageCacheSlot(static_cast<CDevelopProcessor::StageCache>(c)) = GetDIBFactory()->GetDIB(2, 2, 24);
+    }
+    static std::string Kept(const CDevelopProcessor& p) {
+        std::string s;
+        for (int c = 0; c < CDevelopProcessor::kStageCacheCount; ++c)
+            s += p.GetStageCache(static_cast<CDevelopProcessor::StageCache>(c)).IsEmpty() ? '-' : 'K';
+        return s;
+    }
+    CDIBPtr image;
+};
+
+TEST_F(DevelopProcessorTest, DispatchByModeAndFinalRenders) {
+    CDevelopParams chromatic;
+    chromatic.ChromaticAberration.Active = 1;
+    chromatic.ChromaticAberration.RedCyan = 5;
+    chromatic.Lighting.Active = 1;
+    chromatic.Lighting.Mode = 2;
+    CDevelopParams healed;
+    healed.CloneHeal.Active = 1;
+    healed.CloneHeal.Strokes = {"stroke"};
+    struct Case {
+        int mode, final;
+        const CDevelopParams* settings;
+        const char* variant;
+    } cases[] = {
+        {0, 0, nullptr, "full"},         {1, 0, nullptr, "preview"},     {2, 0, nullptr, "region"},
+        {2, 1, &chromatic, "full"},      {2, 0, &chromatic, "region"},   {3, 0, nullptr, "geometry"},
+        {3, 1, &healed, "full"},         {3, 1, nullptr, "geometry"},    {4, 0, nullptr, "heal"},
+        {5, 0, nullptr, ""},             {-1, 0, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        Probe p;
+        CDevelopRenderSettings r;
+        r.Mode = c.mode;
+        r.FinalRender = c.final;
+        r.FullImage = image;
+        r.PreviewImage = image;
+        p.SetRenderSettings(r);
+        CDevelopParams s = c.settings ? *c.settings : CDevelopParams();
+        const CDIBPtr out = p.Apply(image, s);
+        EXPECT_EQ(p.ran, c.variant) << c.mode << "/" << c.final;
+        EXPECT_EQ(out.IsEmpty(), *c.variant == 0) << c.mode;
+        EXPECT_EQ(p.RunStatus, *c.variant ? 1 : 3) << c.mode;
+        EXPECT_TRUE(p.GetLastSettings().Equals(s)) << c.mode;
+    }
+}
+
+TEST_F(DevelopProcessorTest, MissingStagesAreLoggedNotFaked) {
+    CDevelopProcessor p;
+    CDevelopParams s;
+    s.SkinTune.Active = 1;
+    s.SkinTune.Smoothing = 20;
+    sys::ScopedDebugCapture capture;
+    EXPECT_TRUE(p.Apply(image, s).IsEmpty());
+    EXPECT_EQ(p.RunStatus, 3);
+    EXPECT_TRUE(capture.Contains("full render skipped"));
+    // An empty source runs nothing and still keeps the settings.
+    CDevelopParams other;
+    other.Exposure.Exposure = 0.7;
+    EXPECT_TRUE(p.Run(CDIBPtr(), other).IsEmpty());
+    EXPECT_TRUE(p.GetLastSettings().Equals(other));
+}
+
+TEST_F(DevelopProcessorTest, SettingChangesDropTheStaleCaches) {
+    // Order: PreGeometry, LensDistortion, DetailRegionBase, ZoomedRegion,
+    // HealBase, DefringeMask ('K' kept, '-' dropped).
+    struct Case {
+        const char* what;
+        void (*change)(CDevelopParams&);
+        const char* kept;
+        bool layersCleared;
+    } cases[] = {
+        {"exposure", [](CDevelopParams& s) { s.Exposure.Exposure = 0.5; }, "------", false},
+        {"straighten", [](CDevelopParams& s) { s.Rotation.StraightenAngle = 3; }, "KK----", true},
+        {"quarter turn", [](CDevelopParams& s) { s.Rotation.Rotate90 = 1; }, "K-----", true},
+        {"sharpening", [](CDevelopParams& s) { s.Sharpening.Amount = 40; }, "--KKKK", false},
+        {"red eye", [](CDevelopParams& s) { s.RedEye.Active = 1; }, "KK--KK", false},
+        {"nothing", [](CDevelopParams&) {}, "KKKKKK", false},
+    };
+    for (const Case& c : cases) {
+        Probe p;
+        CDevelopRenderSettings r;
+        r.Mode = kDevelopRenderGeometryEdit;  // keeps every cache across SetRenderSettings
+        p.SetRenderSettings(r);
+        CDevelopParams base;
+        p.Apply(image, base);  // sizes and last settings known
+        FillCaches(p);
+        g_layerClears = 0;
+        CDevelopParams changed = base;
+        c.change(changed);
+        p.UpdateSettings(changed, image);
+        EXPECT_EQ(Kept(p), c.kept) << c.what;
+        EXPECT_EQ(g_layerClears > 0, c.layersCleared) << c.what;
+    }
+}
+
+TEST_F(DevelopProcessorTest, RenderSettingChangesDropTheStaleCaches) {
+    struct Case {
+        int from, to;
+        bool moveRegion;
+        const char* kept;
+        bool layersCleared;
+    } cases[] = {
+        {3, 1, false, "-----K", true},   // leaving geometry editing
+        {1, 2, false, "--KK-K", false},  // the detail region keeps the layers
+        {2, 1, false, "-----K", false},
+        {3, 3, true, "KK----", false},   // a moved region
+        {4, 4, false, "----KK", false},
+    };
+    for (const Case& c : cases) {
+        Probe p;
+        CDevelopRenderSettings r;
+        r.Mode = c.from;
+        p.SetRenderSettings(r);
+        FillCaches(p);
+        g_layerClears = 0;
+        r.Mode = c.to;
+        if (c.moveRegion) r.Region = {1, 1, 5, 5};
+        p.SetRenderSettings(r);
+        EXPECT_EQ(Kept(p), c.kept) << c.from << "->" << c.to;
+        EXPECT_EQ(g_layerClears > 0, c.layersCleared) << c.from << "->" << c.to;
+    }
+}
+
+TEST_F(DevelopProcessorTest, ResultsAreOpaqueAndExposureInvalidatesTheLightCurve) {
+    Probe p;
+    CDIBPtr alpha = GetDIBFactory()->GetDIB(4, 4, 32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) alpha->GetScanLine(y)[x * 4 + 3] = 0;
+    CDevelopParams s;
+    const CDIBPtr out = p.Run(alpha, s);
+    ASSERT_FALSE(out.IsEmpty());
+    EXPECT_EQ(out->GetScanLine(2)[2 * 4 + 3], 255);
+
+    p.Run(image, s);  // the new size is remembered
+    p.LightCurveHistogramsValid = 1;
+    p.Run(image, s);
+    EXPECT_EQ(p.LightCurveHistogramsValid, 1);
+    s.Exposure.Active = 1;
+    s.Exposure.Exposure = 0.3;
+    p.Run(image, s);
+    EXPECT_EQ(p.LightCurveHistogramsValid, 0);
+}
+
+TEST_F(DevelopProcessorTest, SettingsTests) {
+    CDevelopParams s;
+    s.Crop.Active = 1;
+    EXPECT_FALSE(s.HasCrop());
+    s.Crop.Right = 0.9;
+    EXPECT_TRUE(s.HasCrop());
+    s.Lighting.Active = 1;
+    s.Lighting.Mode = 2;
+    EXPECT_TRUE(s.NeedsLightCurve());
+    s.Lighting.Mode = 1;
+    EXPECT_FALSE(s.NeedsLightCurve());
+    s.Lighting.DarkeningEQPoints[15] = 0.1;
+    EXPECT_TRUE(s.NeedsLightCurve());
+    s.ToneCurves.Active = 1;
+    EXPECT_FALSE(s.HasToneCurves());
+    s.ToneCurves.Curves[2].Gamma = 1.2;
+    EXPECT_TRUE(s.HasToneCurves());
+
+    CDevelopRenderSettings r;
+    CDevelopParams g;
+    EXPECT_FALSE(NeedsGeometry(g, r));
+    r.IsRaw = 1;
+    r.RawInfo.OrientationAngle = 90;
+    EXPECT_TRUE(NeedsGeometry(g, r));
+    EXPECT_TRUE(NeedsTransform(g, r));
+    r = CDevelopRenderSettings();
+    g.Vignette.Active = 1;
+    g.Vignette.Strength = -20;
+    EXPECT_TRUE(NeedsGeometry(g, r));
+    EXPECT_FALSE(NeedsTransform(g, r));
+
+    CDevelopParams d;
+    d.Sharpening.Active = 1;
+    EXPECT_FALSE(NeedsDetailStage(d, r));
+    r.DetailPreview = 1;
+    EXPECT_TRUE(NeedsDetailStage(d, r));
+    r.DetailPreview = 0;
+    d.NoiseReduction.Active = 1;
+    d.NoiseReduction.Color = 10;
+    EXPECT_TRUE(NeedsDetailStage(d, r));
+    EXPECT_FALSE(NeedsSharpening(d, r));
+}
+
+}  // namespace
