@@ -4,6 +4,7 @@
 
 #include "common/pimage/bitmap/dib.h"
 #include "common/pimage/bitmap/dib_pixels.h"
+#include "common/pimage/bitmap/dib_convert.h"
 #include "platform/system/eventlog.h"
 
 namespace {
@@ -60,6 +61,49 @@ bool NeedsGeometry(const CDevelopParams& s, const CDevelopRenderSettings& r) {
 }
 
 bool NeedsTransform(const CDevelopParams& s, const CDevelopRenderSettings& r) { return TransformWanted(s, r); }
+
+bool HasTuningMask(const CDevelopParams& s) {
+    for (int g = 0; g < CDevelopParams::kFirstDetailGroup; ++g)
+        if (s.GetGroup(g).HasActiveAdjustments()) return true;
+    return false;
+}
+
+bool ColorWorkActive(const CDevelopParams& s, const CDevelopRenderSettings& r) {
+    if (r.IsRaw) return true;
+    if (s.Exposure.Active || s.WhiteBalance.Active || s.ColorProfile.Active || s.Lighting.Active ||
+        s.ToneCurves.Active || s.AdvancedHSL.Active || s.AdvancedBlackAndWhite.Active || s.SplitTone.Active ||
+        s.PostCropVignette.Active || s.SoftFocus.Active || s.CrossProcess.Active)
+        return true;
+    for (int g = 0; g < CDevelopParams::kFirstDetailGroup; ++g)
+        if (s.GetGroup(g).IsFeatureUsed(0)) return true;
+    return false;
+}
+
+FullRenderWeights ComputeFullRenderWeights(const CDevelopParams& s, const CDevelopRenderSettings& r, bool dngWarp) {
+    FullRenderWeights w;
+    const bool raw = r.IsRaw != 0;
+    if (raw && r.DemosaicRequired && r.RawInfo.Filters != 0) w.Demosaic = 3;
+    if (dngWarp) w.DNGWarp = 5;
+    if (NeedsGeometry(s, r)) {
+        const double lens =
+            s.LensDistortion.Active && (s.LensDistortion.AutoCorrectionEnabled || s.LensDistortion.Correction) ? 6 : 1;
+        const double rotation = s.HasPerspective() || s.HasStraighten() ? 2 : 0;
+        w.Geometry = lens + rotation;
+    }
+    if (s.HasCloneHealStrokes()) w.Heal = 3;
+    if (s.NeedsLightCurve()) {
+        w.LightCurveFlag = 1;
+        w.LocalContrast = (raw ? 1 : 0) * w.Geometry + 1;
+    }
+    if (ColorWorkActive(s, r)) w.ToneColor = 0.5 + 0.5;
+    if (s.RedEye.Active) w.RedEye = 1;
+    if (NeedsSharpening(s, r)) w.Detail += 1;
+    const CDevelopNoiseReductionParams& n = s.NoiseReduction;
+    if (n.Active && (n.Luma != 0 || n.Color != 0 || r.NoiseVisualization[0] || r.NoiseVisualization[1] ||
+                     r.NoiseVisualization[2]))
+        w.Detail += 5;
+    return w;
+}
 
 CDevelopProcessor::CDevelopProcessor()
     : m_last(std::make_unique<CDevelopParams>()), m_histogramSettings(std::make_unique<CDevelopParams>()) {
@@ -282,16 +326,6 @@ CDIBPtr CDevelopProcessor::Run(const CDIBPtr& source, CFilterParams& params) {
 
 // ---- stages still to come: each says so and does nothing ----
 
-CDIBPtr CDevelopProcessor::RunFull(const CDIBPtr&, const CDevelopParams&) {
-    sys::DebugOut("develop: full render skipped: the full render is not built yet\n");
-    return {};
-}
-
-CDIBPtr CDevelopProcessor::RunPreview(const CDIBPtr&, const CDevelopParams&) {
-    sys::DebugOut("develop: preview render skipped: the preview render is not built yet\n");
-    return {};
-}
-
 CDIBPtr CDevelopProcessor::RunDetailRegion(const CDIBPtr&, const CDevelopParams&) {
     sys::DebugOut("develop: detail-region render skipped: the region render is not built yet\n");
     return {};
@@ -310,5 +344,186 @@ CDIBPtr CDevelopProcessor::RunHealEdit(const CDIBPtr&, const CDevelopParams&) {
 CDIBPtr CDevelopProcessor::ApplyPhotoEffects(const CDIBPtr& image, const CDevelopParams& settings, sys::SIZE) {
     if (settings.HasEffectStage())
         sys::DebugOut("develop: photo-effect stage skipped: the effect stage is not built yet\n");
+    return image;
+}
+
+// ---- the shared steps ----
+
+CDIBPtr CDevelopProcessor::ToneAndColor(const CDIBPtr& image, const sys::RECT& region, const CDevelopParams& s,
+                                        bool oneCall, sys::SIZE fullSize, int regionOnly) {
+    if (!m_toneStages) {
+        sys::DebugOut("develop: tone and colour skipped: no tone and colour stages are installed\n");
+        return image;
+    }
+    ToneColorPassOptions o;
+    o.FullSize = fullSize;
+    o.RegionOnly = regionOnly;
+    if (!m_render.IsRaw) {
+        o.RegionOnly = m_render.TakeHistogram ? 0 : 1;
+        return m_toneStages->RunColorPipeline(*this, image, region, s, o);
+    }
+    if (oneCall) {
+        o.NoHistogram = m_render.TakeHistogram ? 0 : 1;
+        return m_toneStages->RunToneAndColorPass(*this, image, region, s, o);
+    }
+    ToneColorPassOptions first = o;
+    first.NoHistogram = 1;
+    first.FinalRender = 0;
+    const CDIBPtr toned = m_toneStages->RunToneAndColorPass(*this, image, region, s, first);
+    if (toned.IsEmpty()) return {};
+    ToneColorPassOptions second = o;
+    second.KeepChannelValues = 1;
+    second.NoHistogram = m_render.TakeHistogram ? 0 : 1;
+    second.FullToneProcessing = 0;
+    if (s.ChromaticAberration.Active && s.ChromaticAberration.DefringeStrength != 0) {
+        second.DefringeMask = m_toneStages->BuildDefringeMask(*this, toned, s, m_render.DetailScale);
+        m_caches[DefringeMaskCache] = second.DefringeMask;
+    }
+    return m_toneStages->RunToneAndColorPass(*this, toned, region, s, second);
+}
+
+CDIBPtr CDevelopProcessor::To8Bit(const CDIBPtr& image) const {
+    if (!m_render.ConvertTo8Bit || image.IsEmpty() || !image->Is16BitPerChannel()) return image;
+    const std::int32_t flags = image->GetFlags();
+    CDIBPtr out = ConvertDIBToFormat(image, image->GetBitCount() == 16 ? kDIB_Gray8 : kDIB_BGR24);
+    if (!out.IsEmpty()) out->AddFlags(flags);
+    return out;
+}
+
+// ---- the whole-image variants ----
+
+CDIBPtr CDevelopProcessor::RunFull(const CDIBPtr& W, const CDevelopParams& N) {
+    CDevelopParams P(N);
+    CDIBPtr D = W;
+    const bool raw = m_render.IsRaw != 0;
+    const bool colourWork = ColorWorkActive(N, m_render);
+    bool Q = N.InPlace != 0;
+    const sys::SIZE wSize = SizeOf(W);
+    auto whole = [](const CDIBPtr& image) { return sys::RECT{0, 0, image->GetWidth(), image->GetHeight()}; };
+    if (raw) {
+        if (m_render.DemosaicRequired && m_render.RawInfo.Filters != 0) {
+            if (!m_toneStages) {
+                sys::DebugOut("develop: demosaic skipped: no demosaic stage is installed\n");
+            } else {
+                D = m_toneStages->DemosaicRegion(*this, D, whole(D), P, 1, Q ? 1 : 0);
+                if (D.IsEmpty()) return {};
+            }
+            Q = true;
+        }
+        const RectilinearWarpParams& warp = m_render.RawInfo.RawParams.m_lensWarp;
+        dng::dng_warp_params_rectilinear dngWarp;
+        dngWarp.fPlanes = std::max<std::uint32_t>(1, std::min<std::uint32_t>(warp.planes, 4));
+        for (std::uint32_t pl = 0; pl < 4; ++pl) {
+            for (int k = 0; k < 4; ++k) dngWarp.fRadParams[pl][k] = warp.radial[pl][static_cast<std::size_t>(k)];
+            for (int k = 0; k < 2; ++k) dngWarp.fTanParams[pl][k] = warp.tangential[pl][static_cast<std::size_t>(k)];
+        }
+        dngWarp.fCenter = {warp.centerV, warp.centerH};
+        if (warp.planes > 0 && !dngWarp.IsNOPAll() && !(D->GetFlags() & kStageDNGWarp)) {
+            CDNGLensCorrectionParams wp;
+            wp.Warp = dngWarp;
+            wp.ProgressCallback = N.ProgressCallback;
+            wp.ProgressUserData = N.ProgressUserData;
+            D = m_dngLens.Apply(D, wp);
+            if (D.IsEmpty()) return {};
+            D->AddFlags(kStageDNGWarp);
+        }
+    }
+    if (NeedsGeometry(N, m_render)) {
+        TransformSelectiveMasks(P, raw);
+        D = ApplyGeometry(D, P, Q);
+        if (D.IsEmpty()) return {};
+        Q = true;
+    }
+    if (P.HasCloneHealStrokes() && !(D->GetFlags() & kStageHealed)) {
+        D = ApplyHealing(D, P, wSize);
+        if (D.IsEmpty()) return {};
+    }
+    if (N.NeedsLightCurve()) {
+        if (!m_toneStages) {
+            sys::DebugOut("develop: local contrast skipped: no local-contrast stage is installed\n");
+        } else {
+            const CDIBPtr& lighting = raw && !m_render.LightingImage.IsEmpty() ? m_render.LightingImage : D;
+            if (!m_toneStages->PrepareLocalContrast(*this, lighting, P)) return {};
+        }
+    }
+    if (raw || colourWork || m_render.TakeHistogram) {
+        D = ToneAndColor(D, whole(D), P, false, sys::SIZE{0, 0}, 0);
+        if (D.IsEmpty()) return {};
+    }
+    ClearLocalContrastLayers();
+    D = To8Bit(D);
+    if (D.IsEmpty()) return {};
+    if (P.RedEye.Active) {
+        D = ApplyRedEye(D, P, Q, wSize);
+        if (D.IsEmpty()) return {};
+    }
+    if (NeedsDetailStage(N, m_render)) {
+        D = ApplyDetailStage(D, P, m_render.DetailScale != 1.0, Q, sys::SIZE{0, 0});
+        if (D.IsEmpty()) return {};
+    }
+    RunStatus = 1;
+    return D;
+}
+
+CDIBPtr CDevelopProcessor::RunPreview(const CDIBPtr&, const CDevelopParams& N) {
+    if (m_render.PassKind == 1 && !NeedsDetailStage(N, m_render) && !m_render.FinalRender &&
+        LightCurveHistogramsValid) {
+        RunStatus = 2;
+        return {};
+    }
+    CDIBPtr I = m_render.PreviewImage;
+    if (I.IsEmpty()) return {};
+    if (N.NeedsLightCurve() || m_render.TakeLightCurveHistograms) {
+        if (!m_toneStages)
+            sys::DebugOut("develop: local contrast skipped: no local-contrast stage is installed\n");
+        else if (!m_toneStages->PrepareLocalContrast(*this, I, N))
+            return {};
+    }
+    const sys::RECT& r = m_render.Region;
+    const sys::RECT region =
+        r.right > r.left && r.bottom > r.top ? r : sys::RECT{0, 0, I->GetWidth(), I->GetHeight()};
+    const sys::SIZE previewSize = SizeOf(m_render.PreviewImage);
+    const bool defringe = N.ChromaticAberration.Active && N.ChromaticAberration.DefringeStrength != 0;
+    const int regionOnly = SameSize(SizeOf(I), previewSize) ? 0 : 1;
+    I = ToneAndColor(I, region, N, m_render.IsRaw && !defringe, previewSize, regionOnly);
+    if (I.IsEmpty()) return {};
+    I = To8Bit(I);
+    if (I.IsEmpty()) return {};
+    const bool inPlace = m_render.PreviewImage.Get() == m_render.FullImage.Get() && I.Get() == m_render.PreviewImage.Get();
+    if (N.RedEye.Active && !m_render.SuppressRedEye && !(m_render.MaskOverlay && HasTuningMask(N))) {
+        I = ApplyRedEye(I, N, inPlace, previewSize);
+        if (I.IsEmpty()) return {};
+    }
+    if (m_render.PassKind != 0 && NeedsDetailStage(N, m_render)) {
+        I = ApplyDetailStage(I, N, true, inPlace, previewSize);
+        if (I.IsEmpty()) return {};
+    }
+    RunStatus = 1;
+    return I;
+}
+
+// ---- stages still to come ----
+
+void CDevelopProcessor::TransformSelectiveMasks(CDevelopParams&, bool) {
+    sys::DebugOut("develop: selective masks not carried through the geometry: the mask transform is not built yet\n");
+}
+
+CDIBPtr CDevelopProcessor::ApplyGeometry(const CDIBPtr& image, CDevelopParams&, bool) {
+    sys::DebugOut("develop: geometry skipped: the geometry stage is not built yet\n");
+    return image;
+}
+
+CDIBPtr CDevelopProcessor::ApplyHealing(const CDIBPtr& image, CDevelopParams&, sys::SIZE) {
+    sys::DebugOut("develop: clone and heal skipped: the clone-and-heal stage is not built yet\n");
+    return image;
+}
+
+CDIBPtr CDevelopProcessor::ApplyRedEye(const CDIBPtr& image, const CDevelopParams&, bool, sys::SIZE) {
+    sys::DebugOut("develop: red-eye skipped: the develop red-eye filter is not built yet\n");
+    return image;
+}
+
+CDIBPtr CDevelopProcessor::ApplyDetailStage(const CDIBPtr& image, const CDevelopParams&, bool, bool, sys::SIZE) {
+    sys::DebugOut("develop: detail stage skipped: the detail stage is not built yet\n");
     return image;
 }

@@ -40,11 +40,45 @@ enum DevelopStageFlag : std::int32_t {
     kStageDemosaiced = 32,
 };
 
+class CDevelopProcessor;
+
+// How a variant calls the tone and colour pass or the colour pipeline.
+struct ToneColorPassOptions {
+    int KeepChannelValues = 0;
+    int NoHistogram = 0;
+    int FullToneProcessing = 1;
+    int FinalRender = 1;
+    CDIBPtr DefringeMask;
+    int RegionOnly = 0;
+    sys::SIZE FullSize{0, 0};
+    int NoPostCropVignette = 0;
+    sys::POINT MaskOffset{0, 0};
+};
+
+// The share of a whole render's progress each stage takes.
+struct FullRenderWeights {
+    double Demosaic = 0, DNGWarp = 0, Geometry = 0, Heal = 0, LightCurveFlag = 0, LocalContrast = 0,
+           ToneColor = 0, RedEye = 0, Detail = 0;
+    double Total() const {
+        return Demosaic + DNGWarp + Geometry + Heal + LightCurveFlag + LocalContrast + ToneColor + RedEye + Detail;
+    }
+};
+
 // The processor's tone and colour stages and the state they keep (local
 // contrast layers, colour state, tables).
 class IDevelopToneStages {
 public:
     virtual ~IDevelopToneStages() = default;
+    virtual CDIBPtr RunToneAndColorPass(CDevelopProcessor& p, const CDIBPtr& image, const sys::RECT& region,
+                                        const CDevelopParams& settings, const ToneColorPassOptions& options) = 0;
+    virtual CDIBPtr RunColorPipeline(CDevelopProcessor& p, const CDIBPtr& image, const sys::RECT& region,
+                                     const CDevelopParams& settings, const ToneColorPassOptions& options) = 0;
+    virtual CDIBPtr BuildDefringeMask(CDevelopProcessor& p, const CDIBPtr& image, const CDevelopParams& settings,
+                                      double scale) = 0;
+    virtual bool PrepareLocalContrast(CDevelopProcessor& p, const CDIBPtr& image, const CDevelopParams& settings) = 0;
+    // The raw mosaic demosaiced over `region` (flag 32 set on the result).
+    virtual CDIBPtr DemosaicRegion(CDevelopProcessor& p, const CDIBPtr& image, const sys::RECT& region,
+                                   const CDevelopParams& settings, int quality, int wholeImage) = 0;
     virtual void ClearLocalContrastLayers() = 0;
     virtual void ReleaseLocalContrastSource() = 0;
     // Drops the tone-curve table and the settings-derived tables.
@@ -59,6 +93,12 @@ bool NeedsDetailStage(const CDevelopParams& s, const CDevelopRenderSettings& r);
 bool NeedsSharpening(const CDevelopParams& s, const CDevelopRenderSettings& r);
 bool NeedsGeometry(const CDevelopParams& s, const CDevelopRenderSettings& r);
 bool NeedsTransform(const CDevelopParams& s, const CDevelopRenderSettings& r);
+// A tuning group holds an active, masked adjustment.
+bool HasTuningMask(const CDevelopParams& s);
+// Raw sources always; otherwise a tone or colour group or a tuning
+// adjustment has work.
+bool ColorWorkActive(const CDevelopParams& s, const CDevelopRenderSettings& r);
+FullRenderWeights ComputeFullRenderWeights(const CDevelopParams& s, const CDevelopRenderSettings& r, bool dngWarp);
 
 class CDevelopProcessor : public CImageFilter {
 public:
@@ -107,6 +147,21 @@ protected:
     virtual CDIBPtr RunGeometryEdit(const CDIBPtr& source, const CDevelopParams& settings);
     virtual CDIBPtr RunHealEdit(const CDIBPtr& source, const CDevelopParams& settings);
     virtual CDIBPtr ApplyPhotoEffects(const CDIBPtr& image, const CDevelopParams& settings, sys::SIZE size);
+
+    // Stages of the variants still to come: each logs that it was skipped and
+    // hands the image back as it was.
+    virtual void TransformSelectiveMasks(CDevelopParams& settings, bool raw);
+    virtual CDIBPtr ApplyGeometry(const CDIBPtr& image, CDevelopParams& settings, bool inPlace);
+    virtual CDIBPtr ApplyHealing(const CDIBPtr& image, CDevelopParams& settings, sys::SIZE fullSize);
+    virtual CDIBPtr ApplyRedEye(const CDIBPtr& image, const CDevelopParams& settings, bool inPlace,
+                                sys::SIZE fullSize);
+    virtual CDIBPtr ApplyDetailStage(const CDIBPtr& image, const CDevelopParams& settings, bool useRenderScale,
+                                     bool inPlace, sys::SIZE fullSize);
+
+    // The shared steps of the variants.
+    CDIBPtr ToneAndColor(const CDIBPtr& image, const sys::RECT& region, const CDevelopParams& settings, bool oneCall,
+                         sys::SIZE fullSize, int regionOnly);
+    CDIBPtr To8Bit(const CDIBPtr& image) const;
 
 private:
     void DropCache(StageCache c) { m_caches[c].Release(); }

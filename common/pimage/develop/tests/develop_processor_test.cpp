@@ -10,8 +10,42 @@ namespace {
 
 int g_layerClears = 0;
 
+// What the tone stages were asked to do.
+struct StageLog {
+    int tonePasses = 0, colourPipelines = 0, defringeMasks = 0, localContrast = 0, demosaics = 0;
+    std::vector<ToneColorPassOptions> options;
+};
+StageLog g_stages;
+
+// Tone stages that hand every image back unchanged and note the calls.
 class CountingStages : public IDevelopToneStages {
 public:
+    CDIBPtr RunToneAndColorPass(CDevelopProcessor&, const CDIBPtr& image, const sys::RECT&, const CDevelopParams&,
+                                const ToneColorPassOptions& o) override {
+        ++g_stages.tonePasses;
+        g_stages.options.push_back(o);
+        return image;
+    }
+    CDIBPtr RunColorPipeline(CDevelopProcessor&, const CDIBPtr& image, const sys::RECT&, const CDevelopParams&,
+                             const ToneColorPassOptions& o) override {
+        ++g_stages.colourPipelines;
+        g_stages.options.push_back(o);
+        return image;
+    }
+    CDIBPtr BuildDefringeMask(CDevelopProcessor&, const CDIBPtr&, const CDevelopParams&, double) override {
+        ++g_stages.defringeMasks;
+        return GetDIBFactory()->GetGrayDIB(4, 4);
+    }
+    bool PrepareLocalContrast(CDevelopProcessor&, const CDIBPtr&, const CDevelopParams&) override {
+        ++g_stages.localContrast;
+        return true;
+    }
+    CDIBPtr DemosaicRegion(CDevelopProcessor&, const CDIBPtr& image, const sys::RECT&, const CDevelopParams&, int,
+                           int) override {
+        ++g_stages.demosaics;
+        image->AddFlags(kStageDemosaiced);
+        return image;
+    }
     void ClearLocalContrastLayers() override { ++g_layerClears; }
     void ReleaseLocalContrastSource() override {}
     void ClearTables() override {}
@@ -45,6 +79,7 @@ protected:
         });
         image = GetDIBFactory()->GetDIB(16, 12, 24);
         g_layerClears = 0;
+        g_stages = StageLog();
     }
     void TearDown() override { SetDevelopToneStagesFactory(nullptr); }
 
@@ -99,19 +134,126 @@ TEST_F(DevelopProcessorTest, DispatchByModeAndFinalRenders) {
 }
 
 TEST_F(DevelopProcessorTest, MissingStagesAreLoggedNotFaked) {
+    SetDevelopToneStagesFactory(nullptr);
     CDevelopProcessor p;
     CDevelopParams s;
-    s.SkinTune.Active = 1;
-    s.SkinTune.Smoothing = 20;
+    s.Exposure.Active = 1;
+    s.Sharpening.Active = 1;
+    s.Sharpening.Amount = 30;
     sys::ScopedDebugCapture capture;
+    const CDIBPtr out = p.Apply(image, s);
+    EXPECT_FALSE(out.IsEmpty());
+    EXPECT_TRUE(capture.Contains("tone and colour skipped"));
+    EXPECT_TRUE(capture.Contains("detail stage skipped"));
+    CDevelopRenderSettings r;
+    r.Mode = kDevelopRenderDetailRegion;
+    p.SetRenderSettings(r);
     EXPECT_TRUE(p.Apply(image, s).IsEmpty());
     EXPECT_EQ(p.RunStatus, 3);
-    EXPECT_TRUE(capture.Contains("full render skipped"));
+    EXPECT_TRUE(capture.Contains("detail-region render skipped"));
     // An empty source runs nothing and still keeps the settings.
     CDevelopParams other;
     other.Exposure.Exposure = 0.7;
     EXPECT_TRUE(p.Run(CDIBPtr(), other).IsEmpty());
     EXPECT_TRUE(p.GetLastSettings().Equals(other));
+}
+
+TEST_F(DevelopProcessorTest, FullRenderStages) {
+    // A plain picture with nothing to do comes back as it was, without the
+    // colour pipeline.
+    {
+        CDevelopProcessor p;
+        CDevelopParams s;
+        const CDIBPtr out = p.Apply(image, s);
+        ASSERT_FALSE(out.IsEmpty());
+        EXPECT_EQ(g_stages.colourPipelines, 0);
+        EXPECT_EQ(p.RunStatus, 1);
+    }
+    // A raw picture always takes the pass in two calls; the defringe mask
+    // only with defringing on, cached and handed to the second call.
+    for (int defringe : {0, 30}) {
+        g_stages = StageLog();
+        CDevelopProcessor p;
+        CDevelopRenderSettings r;
+        r.IsRaw = 1;
+        r.DemosaicRequired = 1;
+        r.RawInfo.Filters = 0x94949494;
+        p.SetRenderSettings(r);
+        CDevelopParams s;
+        s.ChromaticAberration.Active = 1;
+        s.ChromaticAberration.DefringeStrength = defringe;
+        const CDIBPtr out = p.Apply(GetDIBFactory()->GetDIB(8, 8, 64), s);
+        ASSERT_FALSE(out.IsEmpty()) << defringe;
+        EXPECT_EQ(g_stages.demosaics, 1);
+        ASSERT_EQ(g_stages.tonePasses, 2) << defringe;
+        EXPECT_EQ(g_stages.defringeMasks, defringe ? 1 : 0);
+        EXPECT_EQ(g_stages.options[0].FinalRender, 0);
+        EXPECT_EQ(g_stages.options[1].KeepChannelValues, 1);
+        EXPECT_EQ(g_stages.options[1].DefringeMask.IsEmpty(), defringe == 0);
+        EXPECT_EQ(p.GetStageCache(CDevelopProcessor::DefringeMaskCache).IsEmpty(), defringe == 0);
+        EXPECT_TRUE(out->GetFlags() & kStageDemosaiced);
+    }
+    // 16-bit results become 8-bit when asked, keeping their stage flags.
+    CDevelopProcessor p;
+    CDevelopRenderSettings r;
+    r.ConvertTo8Bit = 1;
+    p.SetRenderSettings(r);
+    CDIBPtr deep = GetDIBFactory()->GetDIB(6, 4, 64);
+    deep->AddFlags(kStageHealed);
+    CDevelopParams s;
+    const CDIBPtr out = p.Apply(deep, s);
+    ASSERT_FALSE(out.IsEmpty());
+    EXPECT_EQ(out->GetBitCount(), 24);
+    EXPECT_TRUE(out->GetFlags() & kStageHealed);
+}
+
+TEST_F(DevelopProcessorTest, PreviewRender) {
+    CDevelopRenderSettings r;
+    r.Mode = kDevelopRenderPreview;
+    r.IsRaw = 1;
+    r.PreviewImage = image;
+    r.PassKind = 1;
+    {
+        // Nothing new to show: status 2 and no image.
+        CDevelopProcessor p;
+        p.SetRenderSettings(r);
+        CDevelopParams s;
+        p.Run(image, s);  // sizes known
+        p.LightCurveHistogramsValid = 1;
+        EXPECT_TRUE(p.Run(image, s).IsEmpty());
+        EXPECT_EQ(p.RunStatus, 2);
+    }
+    // Raw without defringing: one call over the preview.
+    g_stages = StageLog();
+    CDevelopProcessor p;
+    r.PassKind = 2;
+    p.SetRenderSettings(r);
+    CDevelopParams s;
+    const CDIBPtr out = p.Run(GetDIBFactory()->GetDIB(40, 30, 24), s);
+    EXPECT_EQ(out.Get(), image.Get());
+    EXPECT_EQ(g_stages.tonePasses, 1);
+    EXPECT_EQ(g_stages.options[0].FullSize.cx, 16);
+    EXPECT_EQ(p.RunStatus, 1);
+}
+
+TEST_F(DevelopProcessorTest, ProgressWeights) {
+    CDevelopParams s;
+    s.Lighting.Active = 1;
+    s.Lighting.Mode = 2;
+    s.LensDistortion.Active = 1;
+    s.LensDistortion.Correction = 10;
+    s.Rotation.Active = 1;
+    s.Rotation.StraightenAngle = 2;
+    CDevelopRenderSettings r;
+    r.IsRaw = 1;
+    const FullRenderWeights w = ComputeFullRenderWeights(s, r, false);
+    EXPECT_EQ(w.Geometry, 8);
+    EXPECT_EQ(w.LocalContrast, 9);
+    EXPECT_EQ(w.LightCurveFlag, 1);
+    EXPECT_EQ(w.ToneColor, 1);
+    EXPECT_EQ(w.Total(), 19);
+    r.IsRaw = 0;
+    EXPECT_EQ(ComputeFullRenderWeights(s, r, false).LocalContrast, 1);
 }
 
 TEST_F(DevelopProcessorTest, SettingChangesDropTheStaleCaches) {
