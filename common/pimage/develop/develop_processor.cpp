@@ -5,6 +5,8 @@
 #include "common/pimage/bitmap/dib.h"
 #include "common/pimage/bitmap/dib_pixels.h"
 #include "common/pimage/bitmap/dib_convert.h"
+#include "common/pimage/filters/blur/variable_blur.h"
+#include "common/pimage/raw/pyramid_nlm_denoise.h"
 #include "platform/system/eventlog.h"
 
 namespace {
@@ -458,7 +460,7 @@ CDIBPtr CDevelopProcessor::RunFull(const CDIBPtr& W, const CDevelopParams& N) {
         if (D.IsEmpty()) return {};
     }
     if (NeedsDetailStage(N, m_render)) {
-        D = ApplyDetailStage(D, P, m_render.DetailScale != 1.0, Q, sys::SIZE{0, 0});
+        D = ApplyDetailStage(D, whole(D), P, m_render.DetailScale != 1.0, Q, true, false, sys::SIZE{0, 0}, false);
         if (D.IsEmpty()) return {};
     }
     RunStatus = 1;
@@ -495,7 +497,7 @@ CDIBPtr CDevelopProcessor::RunPreview(const CDIBPtr&, const CDevelopParams& N) {
         if (I.IsEmpty()) return {};
     }
     if (m_render.PassKind != 0 && NeedsDetailStage(N, m_render)) {
-        I = ApplyDetailStage(I, N, true, inPlace, previewSize);
+        I = ApplyDetailStage(I, region, N, true, inPlace, true, !SameSize(SizeOf(I), previewSize), previewSize, false);
         if (I.IsEmpty()) return {};
     }
     RunStatus = 1;
@@ -523,7 +525,128 @@ CDIBPtr CDevelopProcessor::ApplyRedEye(const CDIBPtr& image, const CDevelopParam
     return image;
 }
 
-CDIBPtr CDevelopProcessor::ApplyDetailStage(const CDIBPtr& image, const CDevelopParams&, bool, bool, sys::SIZE) {
-    sys::DebugOut("develop: detail stage skipped: the detail stage is not built yet\n");
-    return image;
+
+// ---- the detail stage ----
+
+DetailSharpening ComputeDetailSharpening(int amount, int radius, double scale) {
+    DetailSharpening d;
+    d.Radius = static_cast<float>(std::max(radius * scale, 1.0));
+    d.Amount = static_cast<int>(std::lrint(amount * scale * radius / d.Radius));
+    return d;
+}
+
+namespace {
+
+// A detail group asks for a kind of local work.
+bool DetailGroupsAsk(const CDevelopParams& s, int kind) { return DetailGroupsUse(s, kind); }
+
+bool DetailGroupHasActiveEntry(const CDevelopParams& s) {
+    for (int i = 0; i < 3; ++i) {
+        const CSelectiveAdjustmentGroup& g = s.GetDetailGroup(i);
+        if (!g.Active) continue;
+        for (const CSelectiveAdjustment& a : g.Adjustments)
+            if (a.Enabled && a.Active && !a.Mask.IsEmpty()) return true;
+    }
+    return false;
+}
+
+constexpr int kNoiseKind = 9, kSharpenKind = 6, kBlurKind = 8;
+
+}  // namespace
+
+CDIBPtr CDevelopProcessor::ApplyDetailStage(const CDIBPtr& image, const sys::RECT& region, const CDevelopParams& s,
+                                            bool useRenderScale, bool inPlace, bool selective, bool useGivenFullSize,
+                                            sys::SIZE fullSize, bool applyEffects) {
+    CDIBPtr W = image;
+    if (W.IsEmpty()) return {};
+    const double scale = useRenderScale ? m_render.DetailScale : 1.0;
+    const CDevelopNoiseReductionParams& n = s.NoiseReduction;
+    const auto& sw = m_render.NoiseVisualization;
+    const bool anySwitch = sw[0] || sw[1] || sw[2];
+    const bool noiseGroup = n.Active && (n.Luma != 0 || n.Color != 0 || anySwitch);
+    const bool sharpen = NeedsSharpening(s, m_render);
+    const double noiseWeight = noiseGroup ? 10 : 0, sharpenWeight = sharpen ? 1 : 0;
+    const double total = noiseWeight + sharpenWeight;
+    const double start = s.ProgressStart, end = s.ProgressEnd;
+    auto at = [&](double weight) { return total > 0 ? start + (end - start) * weight / total : end; };
+
+    if ((noiseGroup || (selective && DetailGroupsAsk(s, kNoiseKind))) && (n.Luma > 0 || n.Color > 0 || sw[0] || sw[1])) {
+        CPyramidNLMDenoise denoise;
+        CPyramidNLMDenoiseParams p;
+        p.Zoom = static_cast<float>(scale);
+        p.LumaAmount = static_cast<float>(n.Luma);
+        p.LumaStrength = static_cast<float>(n.LumaStrength);
+        p.ColorAmount = static_cast<float>(n.Color);
+        p.ColorStrength = 1.0f;
+        p.VisualizeLumaNoise = sw[0];
+        p.VisualizeColorNoise = sw[1];
+        p.VisualizeDetailMask = sw[2];
+        p.PreserveDetail = static_cast<float>(n.PreserveDetail);
+        p.PreserveDetailThreshold = static_cast<float>(n.PreserveDetailThreshold);
+        p.ProgressCallback = s.ProgressCallback;
+        p.ProgressUserData = s.ProgressUserData;
+        p.ProgressStart = start;
+        p.ProgressEnd = total > 0 ? at(10) : end;
+        p.InPlace = inPlace || W.Get() != image.Get() ? 1 : 0;
+        W = denoise.Apply(W, p);
+        if (W.IsEmpty()) return {};
+    }
+    bool blurred = false;
+    sys::SIZE full = useGivenFullSize ? fullSize : SizeOf(W);
+    if (selective && DetailGroupsAsk(s, kBlurKind)) {
+        CVariableBlur blur;
+        CVariableBlurParams p;
+        p.DevelopParams = &s;
+        p.DevelopPrepass = sharpen ? 0 : 1;
+        p.FilterFloat = static_cast<float>(1.0 / m_render.DetailScale);
+        p.CropRect = region;
+        p.ImageSize = full;
+        p.ProgressCallback = s.ProgressCallback;
+        p.ProgressUserData = s.ProgressUserData;
+        const sys::SIZE before = SizeOf(W);
+        W = blur.Apply(W, p);
+        if (W.IsEmpty()) return {};
+        blurred = true;
+        if (!SameSize(before, SizeOf(W))) full = fullSize;
+    }
+    const bool activeEntry = DetailGroupHasActiveEntry(s);
+    if (sharpen || (selective && !blurred && activeEntry)) {
+        const CDevelopSharpeningParams& sh = s.Sharpening;
+        const DetailSharpening ds = ComputeDetailSharpening(sh.Amount, sh.Radius, scale);
+        const float R = ds.Radius;
+        const int a = ds.Amount;
+        const bool asksSharpen = selective && DetailGroupsAsk(s, kSharpenKind);
+        if (a > 0 || asksSharpen || (m_render.DetailPreview != 0) != asksSharpen || activeEntry) {
+            CUnsharpMaskParams p;
+            p.Amount = a;
+            p.Radius = R;
+            p.Threshold = sh.Threshold;
+            p.MaskAmount = sh.MaskAmount;
+            p.Detail = sh.Detail;
+            p.MaskSourceSize = full;
+            p.TargetSize = full;
+            p.UseNoCache = m_render.PassKind == 2 ? 1 : 0;
+            p.ProgressCallback = s.ProgressCallback;
+            p.ProgressUserData = s.ProgressUserData;
+            p.ProgressStart = total > 0 ? at(noiseWeight) : start;
+            p.ProgressEnd = total > 0 ? at(noiseWeight + sharpenWeight) : end;
+            p.InPlace = !asksSharpen && !activeEntry && (inPlace || W.Get() != image.Get()) ? 1 : 0;
+            p.DevelopSettings = &s;
+            p.ShowSelectiveOverlay = m_render.MaskOverlay && !m_render.DetailPreview ? 1 : 0;
+            p.FilterFloat = static_cast<float>(1.0 / m_render.DetailScale);
+            p.SourceRect = region;
+            if (p.MaskAmount > 0 && p.ShowSelectiveOverlay) {
+                std::array<bool, 3> flags{};
+                for (int i = 0; i < 3; ++i) flags[static_cast<std::size_t>(i)] = s.GetDetailGroup(i).HasActiveAdjustments();
+                if (!s.GetSelectiveOverlay(flags).Mask.IsEmpty()) p.MaskAmount = 0;
+            }
+            if (sw != m_sharpeningKey) m_unsharp.ReleaseCaches();
+            W = m_unsharp.Apply(W, p);
+            if (W.IsEmpty()) return {};
+            m_sharpeningKey = sw;
+        }
+    }
+    if (!W.IsEmpty() && applyEffects && !s.NoEffectStage)
+        W = ApplyPhotoEffects(W, s, useGivenFullSize ? fullSize : SizeOf(W));
+    return W;
 }

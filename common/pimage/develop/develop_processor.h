@@ -98,6 +98,12 @@ bool HasTuningMask(const CDevelopParams& s);
 // Raw sources always; otherwise a tone or colour group or a tuning
 // adjustment has work.
 bool ColorWorkActive(const CDevelopParams& s, const CDevelopRenderSettings& r);
+// The sharpening radius and amount of the detail stage at a render scale.
+struct DetailSharpening {
+    float Radius = 1.0f;
+    int Amount = 0;
+};
+DetailSharpening ComputeDetailSharpening(int amount, int radius, double scale);
 FullRenderWeights ComputeFullRenderWeights(const CDevelopParams& s, const CDevelopRenderSettings& r, bool dngWarp);
 
 class CDevelopProcessor : public CImageFilter {
@@ -155,8 +161,16 @@ protected:
     virtual CDIBPtr ApplyHealing(const CDIBPtr& image, CDevelopParams& settings, sys::SIZE fullSize);
     virtual CDIBPtr ApplyRedEye(const CDIBPtr& image, const CDevelopParams& settings, bool inPlace,
                                 sys::SIZE fullSize);
-    virtual CDIBPtr ApplyDetailStage(const CDIBPtr& image, const CDevelopParams& settings, bool useRenderScale,
-                                     bool inPlace, sys::SIZE fullSize);
+
+public:
+    // Noise reduction, selective blur, sharpening and (when asked) the photo
+    // effects of a developed image; `region` is where the image lies in the
+    // whole picture.
+    CDIBPtr ApplyDetailStage(const CDIBPtr& image, const sys::RECT& region, const CDevelopParams& settings,
+                             bool useRenderScale, bool inPlace, bool selective, bool useGivenFullSize,
+                             sys::SIZE fullSize, bool applyEffects);
+
+protected:
 
     // The shared steps of the variants.
     CDIBPtr ToneAndColor(const CDIBPtr& image, const sys::RECT& region, const CDevelopParams& settings, bool oneCall,

@@ -6,6 +6,9 @@
 #include "common/pimage/bitmap/dib_factory.h"
 #include "platform/system/eventlog.h"
 
+#include <cstring>
+#include <random>
+
 namespace {
 
 int g_layerClears = 0;
@@ -144,7 +147,6 @@ TEST_F(DevelopProcessorTest, MissingStagesAreLoggedNotFaked) {
     const CDIBPtr out = p.Apply(image, s);
     EXPECT_FALSE(out.IsEmpty());
     EXPECT_TRUE(capture.Contains("tone and colour skipped"));
-    EXPECT_TRUE(capture.Contains("detail stage skipped"));
     CDevelopRenderSettings r;
     r.Mode = kDevelopRenderDetailRegion;
     p.SetRenderSettings(r);
@@ -378,6 +380,83 @@ TEST_F(DevelopProcessorTest, SettingsTests) {
     d.NoiseReduction.Color = 10;
     EXPECT_TRUE(NeedsDetailStage(d, r));
     EXPECT_FALSE(NeedsSharpening(d, r));
+}
+
+}  // namespace
+
+namespace {
+
+class DetailStageTest : public ::testing::Test {
+protected:
+    void SetUp() override { CreateDIBFactory(); }
+};
+
+TEST_F(DetailStageTest, SharpeningAtRenderScales) {
+    struct Case {
+        int amount, radius;
+        double scale;
+        float R;
+        int a;
+    } cases[] = {{100, 1, 0.25, 1.0f, 25}, {60, 8, 0.5, 4.0f, 60}, {50, 2, 1.0, 2.0f, 50}};
+    for (const Case& c : cases) {
+        const DetailSharpening d = ComputeDetailSharpening(c.amount, c.radius, c.scale);
+        EXPECT_FLOAT_EQ(d.Radius, c.R) << c.amount;
+        EXPECT_EQ(d.Amount, c.a) << c.amount;
+    }
+}
+
+TEST_F(DetailStageTest, NoiseAndSharpeningInAFullRender) {
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> noise(-15, 15);
+    CDIBPtr src = GetDIBFactory()->GetDIB(48, 32, 24);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 48; ++x)
+            for (int c = 0; c < 3; ++c)
+                src->GetScanLine(y)[x * 3 + c] = static_cast<std::uint8_t>((x < 24 ? 70 : 170) + noise(rng));
+    auto spread = [](const CDIBPtr& img) {
+        double sum = 0, sq = 0;
+        int n = 0;
+        for (int y = 4; y < 28; ++y)
+            for (int x = 4; x < 20; ++x) {
+                const double v = img->GetScanLine(y)[x * 3 + 1];
+                sum += v;
+                sq += v * v;
+                ++n;
+            }
+        return sq / n - (sum / n) * (sum / n);
+    };
+    CDevelopProcessor p;
+    CDevelopParams s;
+    s.NoiseReduction.Active = 1;
+    s.NoiseReduction.Luma = 0.8;
+    s.NoiseReduction.Color = 0.5;
+    const CDIBPtr quiet = p.Apply(src, s);
+    ASSERT_FALSE(quiet.IsEmpty());
+    EXPECT_LT(spread(quiet), 0.5 * spread(src));
+
+    // Only the mask switch: counted in the progress, but no noise filter.
+    CDevelopRenderSettings r;
+    r.NoiseVisualization = {0, 0, 1};
+    p.SetRenderSettings(r);
+    CDevelopParams only;
+    only.NoiseReduction.Active = 1;
+    const CDIBPtr same = p.Apply(src, only);
+    ASSERT_FALSE(same.IsEmpty());
+    EXPECT_EQ(std::memcmp(same->GetScanLine(10), src->GetScanLine(10), 48 * 3), 0);
+
+    // Sharpening raises the step.
+    CDevelopProcessor q;
+    CDevelopParams sharp;
+    sharp.Sharpening.Active = 1;
+    sharp.Sharpening.Amount = 100;
+    sharp.Sharpening.Radius = 2;
+    const CDIBPtr flat = GetDIBFactory()->GetDIB(48, 32, 24);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 48 * 3; ++x) flat->GetScanLine(y)[x] = x / 3 < 24 ? 100 : 124;
+    const CDIBPtr edged = q.Apply(flat, sharp);
+    ASSERT_FALSE(edged.IsEmpty());
+    EXPECT_LT(edged->GetScanLine(16)[23 * 3 + 1], 100);
+    EXPECT_GT(edged->GetScanLine(16)[24 * 3 + 1], 124);
 }
 
 }  // namespace
