@@ -432,7 +432,7 @@ CDIBPtr CDevelopProcessor::RunFull(const CDIBPtr& W, const CDevelopParams& N) {
     }
     if (NeedsGeometry(N, m_render)) {
         TransformSelectiveMasks(P, raw);
-        D = ApplyGeometry(D, P, Q);
+        D = ApplyGeometry(D, P, Q, false, false, false, 1, false);
         if (D.IsEmpty()) return {};
         Q = true;
     }
@@ -445,7 +445,7 @@ CDIBPtr CDevelopProcessor::RunFull(const CDIBPtr& W, const CDevelopParams& N) {
             sys::DebugOut("develop: local contrast skipped: no local-contrast stage is installed\n");
         } else {
             const CDIBPtr& lighting = raw && !m_render.LightingImage.IsEmpty() ? m_render.LightingImage : D;
-            if (!m_toneStages->PrepareLocalContrast(*this, lighting, P)) return {};
+            if (!PrepareLocalContrast(lighting, P)) return {};
         }
     }
     if (raw || colourWork || m_render.TakeHistogram) {
@@ -478,7 +478,7 @@ CDIBPtr CDevelopProcessor::RunPreview(const CDIBPtr&, const CDevelopParams& N) {
     if (N.NeedsLightCurve() || m_render.TakeLightCurveHistograms) {
         if (!m_toneStages)
             sys::DebugOut("develop: local contrast skipped: no local-contrast stage is installed\n");
-        else if (!m_toneStages->PrepareLocalContrast(*this, I, N))
+        else if (!PrepareLocalContrast(I, N))
             return {};
     }
     const sys::RECT& r = m_render.Region;
@@ -506,11 +506,11 @@ CDIBPtr CDevelopProcessor::RunPreview(const CDIBPtr&, const CDevelopParams& N) {
 
 // ---- stages still to come ----
 
-void CDevelopProcessor::TransformSelectiveMasks(CDevelopParams&, bool) {
-    sys::DebugOut("develop: selective masks not carried through the geometry: the mask transform is not built yet\n");
+void CDevelopProcessor::TransformSelectiveMasks(CDevelopParams& settings, bool raw) {
+    for (CSelectiveAdjustmentGroup* g : settings.GetSelectiveGroups()) TransformGroupMasks(*g, settings, m_render, raw);
 }
 
-CDIBPtr CDevelopProcessor::ApplyGeometry(const CDIBPtr& image, CDevelopParams&, bool) {
+CDIBPtr CDevelopProcessor::ApplyGeometry(const CDIBPtr& image, CDevelopParams&, bool, bool, bool, bool, int, bool) {
     sys::DebugOut("develop: geometry skipped: the geometry stage is not built yet\n");
     return image;
 }
@@ -649,4 +649,114 @@ CDIBPtr CDevelopProcessor::ApplyDetailStage(const CDIBPtr& image, const sys::REC
     if (!W.IsEmpty() && applyEffects && !s.NoEffectStage)
         W = ApplyPhotoEffects(W, s, useGivenFullSize ? fullSize : SizeOf(W));
     return W;
+}
+
+// ---- shared steps ----
+
+void ExpandRegionForDemosaic(const CDevelopRenderSettings& r, sys::SIZE size, sys::RECT& region, sys::RECT& inner) {
+    const sys::RECT wanted = region;
+    if (!r.IsRaw) {
+        inner = {0, 0, region.right, region.bottom};
+        return;
+    }
+    sys::RECT g = region;
+    if (r.RawInfo.Filters == 9) {
+        g.left -= g.left % 6;
+        g.top -= g.top % 6;
+        if (g.right % 6) g.right += 6 - g.right % 6;
+        if (g.bottom % 6) g.bottom += 6 - g.bottom % 6;
+        if (g.right - g.left < 320) {
+            const long need = (320 - (g.right - g.left) + 5) / 6;
+            g.left -= 6 * std::min<long>(need, g.left / 6);
+        }
+        if (g.bottom - g.top < 320) {
+            const long need = (320 - (g.bottom - g.top) + 5) / 6;
+            g.top -= 6 * std::min<long>(need, g.top / 6);
+        }
+    } else {
+        if (g.left - 3 >= 0) g.left -= 3;
+        if (g.top - 3 >= 0) g.top -= 3;
+        if (g.right + 3 <= size.cx) g.right += 3;
+        if (g.bottom + 3 <= size.cy) g.bottom += 3;
+        const long v = 2L * std::max(1, r.RawInfo.RowFactor), hz = 2L * std::max(1, r.RawInfo.SecondaryFactor);
+        g.bottom += (size.cy - g.bottom) % v;
+        g.left -= g.left % hz;
+    }
+    region = g;
+    inner = {wanted.left - g.left, wanted.top - g.top, wanted.right - g.left, wanted.bottom - g.top};
+}
+
+int CDevelopProcessor::PrepareLocalContrast(const CDIBPtr& image, const CDevelopParams& s, const sys::SIZE* size) {
+    if (image.IsEmpty()) return 0;
+    if (!m_toneStages) {
+        sys::DebugOut("develop: local contrast skipped: no local-contrast stage is installed\n");
+        return 1;
+    }
+    if (m_toneStages->LocalContrastReady(SizeOf(image), size)) return 1;
+    const double b = s.ProgressStart, c = s.ProgressEnd, d = m_render.IsRaw ? 1 : 0;
+    CDIBPtr I = image;
+    if (m_render.IsRaw) {
+        CDevelopParams neutral;
+        neutral.ProgressCallback = s.ProgressCallback;
+        neutral.ProgressUserData = s.ProgressUserData;
+        neutral.ProgressStart = b;
+        neutral.ProgressEnd = b + (c - b) * d / (d + 5);
+        ToneColorPassOptions o;
+        o.RegionOnly = 1;
+        I = m_toneStages->RunColorPipeline(*this, I, sys::RECT{0, 0, I->GetWidth(), I->GetHeight()}, neutral, o);
+        if (I.IsEmpty()) return 0;
+    }
+    if (I->Is16BitPerChannel()) {
+        const std::int32_t flags = I->GetFlags();
+        I = ConvertDIBToFormat(I, I->GetBitCount() == 16 ? kDIB_Gray8 : kDIB_BGR24);
+        if (I.IsEmpty()) return 0;
+        I->AddFlags(flags);
+    }
+    CDevelopParams layered(s);
+    layered.ProgressStart = b + (c - b) * d / (d + 5);
+    layered.ProgressEnd = c;
+    return m_toneStages->PrepareLocalContrast(*this, I, layered) ? 1 : 0;
+}
+
+CDIBPtr CDevelopProcessor::ApplyVignetteCorrection(int inPlace, const CDIBPtr& image, const CDevelopParams& s,
+                                                   const sys::RECT* region, const sys::SIZE* fullSize) {
+    if (image.IsEmpty()) return {};
+    CVignetteCorrectionParams p;
+    p.Radius = s.Vignette.Radius;
+    p.Strength = s.Vignette.Strength;
+    if (m_render.IsRaw && image->GetBitCount() == 64 && m_toneStages) {
+        p.MaximumValue = static_cast<int>(m_toneStages->InputWhiteLevel());
+        p.Linear = 1;
+    }
+    p.ProgressCallback = s.ProgressCallback;
+    p.ProgressUserData = s.ProgressUserData;
+    p.InPlace = inPlace;
+    if (region && fullSize) {
+        p.Region = *region;
+        p.FullWidth = fullSize->cx;
+        p.FullHeight = fullSize->cy;
+    }
+    CDIBPtr out = m_vignette.Apply(image, p);
+    if (!out.IsEmpty()) out->AddFlags(kStageLensVignette);
+    return out;
+}
+
+void CDevelopProcessor::TransformGroupMasks(CSelectiveAdjustmentGroup& g, const CDevelopParams& s,
+                                            const CDevelopRenderSettings& render, bool raw) {
+    if (!g.HasActiveAdjustments()) {
+        for (CSelectiveAdjustment& a : g.Adjustments) a.Mask.Release();
+        return;
+    }
+    if (raw ? (g.MaskState != 0 && g.MaskState != 1) : g.MaskState != 0) return;
+    const bool skipOrientation = raw && g.MaskState == 1;
+    for (CSelectiveAdjustment& a : g.Adjustments) {
+        if (!a.Enabled || !a.Active || a.Mask.IsEmpty()) {
+            a.Mask.Release();
+            continue;
+        }
+        CDevelopProcessor temporary;
+        temporary.SetRenderSettings(render);
+        CDevelopParams copy(s);
+        a.Mask = temporary.ApplyGeometry(a.Mask, copy, false, true, true, skipOrientation, 0, true);
+    }
 }

@@ -75,7 +75,13 @@ public:
                                      const CDevelopParams& settings, const ToneColorPassOptions& options) = 0;
     virtual CDIBPtr BuildDefringeMask(CDevelopProcessor& p, const CDIBPtr& image, const CDevelopParams& settings,
                                       double scale) = 0;
+    // The local-contrast layers are made from this image size (and `size`
+    // when given) and still exist.
+    virtual bool LocalContrastReady(sys::SIZE imageSize, const sys::SIZE* size) = 0;
+    // Makes the local-contrast layers from an 8-bit image.
     virtual bool PrepareLocalContrast(CDevelopProcessor& p, const CDIBPtr& image, const CDevelopParams& settings) = 0;
+    // The white level of the raw data the colour state was built for.
+    virtual double InputWhiteLevel() const = 0;
     // The raw mosaic demosaiced over `region` (flag 32 set on the result).
     virtual CDIBPtr DemosaicRegion(CDevelopProcessor& p, const CDIBPtr& image, const sys::RECT& region,
                                    const CDevelopParams& settings, int quality, int wholeImage) = 0;
@@ -87,6 +93,13 @@ public:
 };
 using DevelopToneStagesFactory = std::unique_ptr<IDevelopToneStages> (*)();
 void SetDevelopToneStagesFactory(DevelopToneStagesFactory factory);
+
+// Grows a raw region so that it can be demosaiced: to the 6 x 6 pattern
+// (and at least 320 pixels) for pattern 9, else by 3 pixels with the
+// alignment of the sensor's repeat factors. `inner` is the wanted region
+// in the grown one's coordinates.
+void ExpandRegionForDemosaic(const CDevelopRenderSettings& r, sys::SIZE imageSize, sys::RECT& region,
+                             sys::RECT& inner);
 
 // Tests that take the render settings too.
 bool NeedsDetailStage(const CDevelopParams& s, const CDevelopRenderSettings& r);
@@ -128,6 +141,16 @@ public:
     bool SupportsAlpha(const CFilterParams&) const override { return true; }
 
     void UpdateSettings(const CDevelopParams& settings, const CDIBPtr& source);
+
+    // ---- steps the variants and geometry stages share ----
+    // 1 when the local-contrast layers are ready for the image.
+    int PrepareLocalContrast(const CDIBPtr& image, const CDevelopParams& settings, const sys::SIZE* size = nullptr);
+    CDIBPtr ApplyVignetteCorrection(int inPlace, const CDIBPtr& image, const CDevelopParams& settings,
+                                    const sys::RECT* region = nullptr, const sys::SIZE* fullSize = nullptr);
+    // Carries the group's masks through the geometry (raw form: the stored
+    // orientation may be skipped); disabled or inactive slots lose theirs.
+    void TransformGroupMasks(CSelectiveAdjustmentGroup& group, const CDevelopParams& settings,
+                             const CDevelopRenderSettings& render, bool raw);
     void ClearCaches();
     void ResetHistograms();
     void ReleaseMaskImages();
@@ -157,7 +180,8 @@ protected:
     // Stages of the variants still to come: each logs that it was skipped and
     // hands the image back as it was.
     virtual void TransformSelectiveMasks(CDevelopParams& settings, bool raw);
-    virtual CDIBPtr ApplyGeometry(const CDIBPtr& image, CDevelopParams& settings, bool inPlace);
+    virtual CDIBPtr ApplyGeometry(const CDIBPtr& image, CDevelopParams& settings, bool inPlace, bool skipLensVignette,
+                                  bool skipChromatic, bool skipOrientation, int healMode, bool fastInterpolation);
     virtual CDIBPtr ApplyHealing(const CDIBPtr& image, CDevelopParams& settings, sys::SIZE fullSize);
     virtual CDIBPtr ApplyRedEye(const CDIBPtr& image, const CDevelopParams& settings, bool inPlace,
                                 sys::SIZE fullSize);

@@ -34,6 +34,8 @@ public:
                            int) override {
         return i;
     }
+    bool LocalContrastReady(sys::SIZE, const sys::SIZE*) override { return false; }
+    double InputWhiteLevel() const override { return 16383; }
     void ClearLocalContrastLayers() override {}
     void ReleaseLocalContrastSource() override {}
     void ClearTables() override {}

@@ -49,6 +49,8 @@ public:
         image->AddFlags(kStageDemosaiced);
         return image;
     }
+    bool LocalContrastReady(sys::SIZE, const sys::SIZE*) override { return false; }
+    double InputWhiteLevel() const override { return 16383; }
     void ClearLocalContrastLayers() override { ++g_layerClears; }
     void ReleaseLocalContrastSource() override {}
     void ClearTables() override {}
@@ -457,6 +459,68 @@ TEST_F(DetailStageTest, NoiseAndSharpeningInAFullRender) {
     ASSERT_FALSE(edged.IsEmpty());
     EXPECT_LT(edged->GetScanLine(16)[23 * 3 + 1], 100);
     EXPECT_GT(edged->GetScanLine(16)[24 * 3 + 1], 124);
+}
+
+}  // namespace
+
+namespace {
+
+class SharedStepsTest : public ::testing::Test {
+protected:
+    void SetUp() override { CreateDIBFactory(); }
+};
+
+TEST_F(SharedStepsTest, RegionGrowthForDemosaicing) {
+    struct Case {
+        int isRaw;
+        std::uint32_t filters;
+        sys::RECT region, grown, inner;
+    } cases[] = {
+        {0, 0, {10, 10, 50, 40}, {10, 10, 50, 40}, {0, 0, 50, 40}},
+        // The 6 x 6 pattern: to multiples of 6, then at least 320 wide and high.
+        {1, 9, {330, 400, 430, 750}, {108, 396, 432, 750}, {222, 4, 322, 354}},
+        // 2 x 2 patterns: 3 pixels each side, the left edge even, whole row
+        // pairs below.
+        {1, 0x94949494, {11, 10, 50, 40}, {8, 7, 53, 44}, {3, 3, 42, 33}},
+    };
+    for (const Case& c : cases) {
+        CDevelopRenderSettings r;
+        r.IsRaw = c.isRaw;
+        r.RawInfo.Filters = c.filters;
+        sys::RECT region = c.region, inner{};
+        ExpandRegionForDemosaic(r, {1000, 1000}, region, inner);
+        EXPECT_EQ(region.left, c.grown.left) << c.filters;
+        EXPECT_EQ(region.top, c.grown.top) << c.filters;
+        EXPECT_EQ(region.right, c.grown.right) << c.filters;
+        EXPECT_EQ(region.bottom, c.grown.bottom) << c.filters;
+        EXPECT_EQ(inner.left, c.inner.left) << c.filters;
+        EXPECT_EQ(inner.top, c.inner.top) << c.filters;
+        EXPECT_EQ(inner.right, c.inner.right) << c.filters;
+        EXPECT_EQ(inner.bottom, c.inner.bottom) << c.filters;
+    }
+}
+
+TEST_F(SharedStepsTest, VignetteFlagAndMasksOfDisabledAdjustments) {
+    CDevelopProcessor p;
+    CDevelopParams s;
+    s.Vignette.Active = 1;
+    s.Vignette.Strength = 50;
+    CDIBPtr img = GetDIBFactory()->GetDIB(40, 30, 24);
+    for (int y = 0; y < 30; ++y) std::memset(img->GetScanLine(y), 100, 120);
+    const CDIBPtr out = p.ApplyVignetteCorrection(0, img, s);
+    ASSERT_FALSE(out.IsEmpty());
+    EXPECT_TRUE(out->GetFlags() & kStageLensVignette);
+    EXPECT_GT(out->GetScanLine(0)[0], 100);
+
+    CSelectiveAdjustmentGroup g;
+    g.Active = 1;
+    for (CSelectiveAdjustment& a : g.Adjustments) {
+        a.Mask = GetDIBFactory()->GetGrayDIB(4, 4);
+        a.Enabled = 0;
+        a.Active = 1;
+    }
+    p.TransformGroupMasks(g, s, CDevelopRenderSettings(), false);
+    for (const CSelectiveAdjustment& a : g.Adjustments) EXPECT_TRUE(a.Mask.IsEmpty());
 }
 
 }  // namespace
