@@ -5,7 +5,17 @@
 #include "common/pimage/bitmap/dib.h"
 #include "common/pimage/bitmap/dib_pixels.h"
 #include "common/pimage/bitmap/dib_convert.h"
+#include "common/pimage/bitmap/dib_factory.h"
+
+#include <cmath>
+#include <cstring>
 #include "common/pimage/filters/blur/variable_blur.h"
+#include "common/pimage/filters/develop/develop_geometry.h"
+#include "common/pimage/filters/framework/crop.h"
+#include "common/pimage/filters/geometry/projective.h"
+#include "common/pimage/filters/lens/lens_model_wrapper.h"
+#include "common/pimage/filters/transform/free_angle_rotate.h"
+#include "platform/lens/lens_models.h"
 #include "common/pimage/raw/pyramid_nlm_denoise.h"
 #include "platform/system/eventlog.h"
 
@@ -510,10 +520,6 @@ void CDevelopProcessor::TransformSelectiveMasks(CDevelopParams& settings, bool r
     for (CSelectiveAdjustmentGroup* g : settings.GetSelectiveGroups()) TransformGroupMasks(*g, settings, m_render, raw);
 }
 
-CDIBPtr CDevelopProcessor::ApplyGeometry(const CDIBPtr& image, CDevelopParams&, bool, bool, bool, bool, int, bool) {
-    sys::DebugOut("develop: geometry skipped: the geometry stage is not built yet\n");
-    return image;
-}
 
 CDIBPtr CDevelopProcessor::ApplyHealing(const CDIBPtr& image, CDevelopParams&, sys::SIZE) {
     sys::DebugOut("develop: clone and heal skipped: the clone-and-heal stage is not built yet\n");
@@ -759,4 +765,213 @@ void CDevelopProcessor::TransformGroupMasks(CSelectiveAdjustmentGroup& g, const 
         CDevelopParams copy(s);
         a.Mask = temporary.ApplyGeometry(a.Mask, copy, false, true, true, skipOrientation, 0, true);
     }
+}
+
+// ---- the geometry stage ----
+
+sys::RECT DevelopCropRect(const CDevelopCropParams& c, int w, int h) {
+    sys::RECT r;
+    r.left = static_cast<long>(std::trunc(w * c.Left + 0.5));
+    r.right = std::min<long>(r.left + static_cast<long>(std::trunc((c.Right - c.Left) * w + 0.5)), w);
+    r.top = static_cast<long>(std::trunc(h * c.Top + 0.5));
+    r.bottom = std::min<long>(r.top + static_cast<long>(std::trunc((c.Bottom - c.Top) * h + 0.5)), h);
+    if (r.left < 1) r.left = 0;
+    if (r.top < 1) r.top = 0;
+    return r;
+}
+
+int DistortionScale(int n, bool legacy, int width, int height) {
+    if (n < 0) return 100 + static_cast<int>(std::trunc(n / -10.0));
+    if (legacy) return 100 + static_cast<int>(std::trunc(n / -14.0));
+    const double r = std::min(width, height) * 0.5 / std::sqrt(double(width) * width + double(height) * height);
+    if (!(r > 0) || n == 0) return 100;
+    // The real root of k t^3 + t = r (k > 0: exactly one).
+    const double k = n * 0.01;
+    const double q = r / (2 * k), d = std::sqrt(q * q + 1.0 / (27 * k * k * k));
+    const double t = std::cbrt(q + d) + std::cbrt(q - d);
+    return static_cast<int>(std::trunc(t * 100 / r));
+}
+
+namespace {
+
+// Rows reversed; the flag word goes along.
+CDIBPtr FlipRows(const CDIBPtr& in) {
+    CDIBPtr out = GetDIBFactory()->CloneDIB(in);
+    if (out.IsEmpty()) return {};
+    const int h = in->GetHeight();
+    const std::size_t bytes = static_cast<std::size_t>((static_cast<std::int64_t>(in->GetWidth()) * in->GetBitCount() + 7) / 8);
+    for (int y = 0; y < h; ++y) std::memcpy(out->GetScanLine(y), in->GetScanLine(h - 1 - y), bytes);
+    return out;
+}
+
+}  // namespace
+
+CDIBPtr CDevelopProcessor::ApplyGeometry(const CDIBPtr& source, CDevelopParams& S, bool inPlace, bool skipVignette,
+                                         bool skipChromatic, bool skipOrientation, int healMode, bool fast) {
+    if (source.IsEmpty()) return {};
+    const CDevelopRenderSettings& R = m_render;
+    const bool geometryEdit = R.Mode == kDevelopRenderGeometryEdit;
+    const bool orientation = R.IsRaw && (!geometryEdit || R.FinalRender) && !skipOrientation;
+    int A = S.Rotation.Active ? S.Rotation.QuarterTurnDegrees() : 0;
+    if (orientation) A += R.RawInfo.OrientationAngle;
+    A = ((A % 360) + 360) % 360;
+    const bool mirror = orientation && R.RawInfo.OrientationMirror;
+    const bool crop = S.HasCrop() && (!geometryEdit || R.FinalRender);
+    const bool straighten = S.HasStraighten();
+    const bool perspective = S.HasPerspective();
+    const bool straightenAlone = straighten && !perspective;
+    const bool healing = healMode != 0 && S.HasCloneHealStrokes();
+    int q = 2;
+    if (geometryEdit) q = R.PassKind == 1 ? 2 : R.PassKind;
+    if (fast) q = 1;
+    int distortionQ = R.Mode == kDevelopRenderDetailRegion ? R.PassKind : q;
+    if (!geometryEdit) DropCache(LensDistortionCache);
+
+    const CDevelopChromaticAberrationParams& ca = S.ChromaticAberration;
+    const bool colourAsked = ca.Active && (ca.RedCyan || ca.BlueYellow || ca.DefringeStrength);
+    const bool tcaAsked = S.LensDistortion.Active && S.LensDistortion.AutoCorrectionEnabled && S.LensDistortion.Auto &&
+                          S.LensDistortion.Auto->m_bDoTCA;
+    const bool distortionNeeded = S.HasLensDistortion();
+    const bool cacheEmpty = m_caches[LensDistortionCache].IsEmpty();
+
+    // Progress weights.
+    double total = 0;
+    if (A) total += 1;
+    if (mirror) total += 0.2;
+    if (distortionNeeded && cacheEmpty) total += 5;
+    if (perspective || straighten) total += 1;
+    if (crop) total += 0.1;
+    const double ps = S.ProgressStart, pe = S.ProgressEnd;
+    double done = 0;
+    auto range = [&](double share, double& a, double& b) {
+        a = total > 0 ? ps + (pe - ps) * done / total : ps;
+        b = total > 0 ? ps + (pe - ps) * (done + share) / total : pe;
+        done += share;
+    };
+
+    CDIBPtr W = source;
+    auto keep = [&](const CDIBPtr& next) { W = next; };
+    const CDIBPtr& cached = m_caches[LensDistortionCache];
+    const bool reuse = !cached.IsEmpty() && cached->GetBitCount() == W->GetBitCount();
+    if (reuse) {
+        W = cached;
+    } else {
+        if (S.HasLensVignette() && !skipVignette && !(W->GetFlags() & kStageLensVignette)) {
+            keep(ApplyVignetteCorrection(inPlace ? 1 : 0, W, S));
+            if (W.IsEmpty()) return {};
+        }
+        if (mirror) {
+            double a, b;
+            range(0.2, a, b);
+            const std::int32_t flags = W->GetFlags();
+            keep(FlipRows(W));
+            if (W.IsEmpty()) return {};
+            W->AddFlags(flags);
+        }
+        if (A) {
+            double a, b;
+            range(0.3, a, b);
+            done += 0.7;  // counted 1 in the total
+            const std::int32_t flags = W->GetFlags();
+            keep(RotateDIB90(W, A, S.ProgressCallback, S.ProgressUserData, a, b));
+            if (W.IsEmpty()) return {};
+            W->AddFlags(flags);
+        }
+        if (distortionNeeded || ((colourAsked || tcaAsked) && !skipChromatic)) {
+            const CDevelopLensDistortionParams& ld = S.LensDistortion;
+            CDistortionCorrectionParams p;
+            p.Strength = std::abs(ld.Correction);
+            p.DistortionType = ld.Correction < 0 ? 1 : 0;
+            p.Scale = DistortionScale(ld.Correction, ld.LegacyScaleCalculation != 0, W->GetWidth(), W->GetHeight());
+            if (R.Mode == kDevelopRenderDetailRegion && distortionQ == 0 && (colourAsked || tcaAsked)) distortionQ = 1;
+            p.Quality = distortionQ;
+            p.FilterFloat = static_cast<float>(R.DetailScale);
+            p.Color = static_cast<sys::COLORREF>(R.BackgroundColor);
+            p.IsAutoLensCorrectionEnabled = ld.AutoCorrectionEnabled;
+            if (ld.AutoCorrectionEnabled && ld.Auto) {
+                auto model = lens::GetLensFunWrapper().MakeLensModel(LensDescriptionOf(*ld.Auto));
+                if (model) {
+                    auto wrapper = std::make_unique<CLensModelWrapper>(model);
+                    if (skipChromatic) wrapper->SetPerChannel(0);
+                    p.LensModWrapper.Reset(std::move(wrapper));
+                }
+            }
+            p.IsAutoTCACorrectionEnabled = tcaAsked && !skipChromatic ? 1 : 0;
+            const bool colour = colourAsked && !skipChromatic;
+            const bool defringe = colour && !R.IsRaw && ca.DefringeStrength != 0;
+            if (colour) {
+                p.RedCyan = ca.RedCyan;
+                p.BlueYellow = ca.BlueYellow;
+            }
+            if (defringe) {
+                p.DefringeStrength = ca.DefringeStrength;
+                p.DefringeRadius = ca.DefringeRadius;
+                p.DefringeColor = ca.DefringeColor;
+            }
+            p.SourceRegion = R.Region;
+            const sys::SIZE fullImage = SizeOf(R.FullImage);
+            if (!R.FullImage.IsEmpty())
+                p.FullSize = SameSize(SizeOf(W), fullImage) ? fullImage
+                             : (m_lastPreviewSize.cx || m_lastPreviewSize.cy) ? m_lastPreviewSize
+                                                                             : fullImage;
+            const bool regionEmpty = R.Region.right <= R.Region.left || R.Region.bottom <= R.Region.top;
+            p.UseRegions = regionEmpty ? 0 : R.UseRegion;
+            if (R.Mode == kDevelopRenderDetailRegion || geometryEdit)
+                p.UseRegions = SameSize(SizeOf(W), p.FullSize) ? 0 : R.UseRegion;
+            p.ProgressCallback = S.ProgressCallback;
+            p.ProgressUserData = S.ProgressUserData;
+            range(distortionNeeded && cacheEmpty ? 5 : 0, p.ProgressStart, p.ProgressEnd);
+            keep(m_distortion.Apply(W, p));
+            if (W.IsEmpty()) return {};
+            if (p.RedCyan || p.BlueYellow) W->AddFlags(kStageChromaticShift);
+            if (defringe) W->AddFlags(kStageDefringe);
+            if (distortionQ == 2 && geometryEdit) m_caches[LensDistortionCache] = W;
+        }
+    }
+    if (perspective) {
+        std::array<sys::POINT, 4> corners{};
+        const sys::SIZE out = ComputeGeometryCorners(SizeOf(W), S, corners);
+        CPerspectiveCorrectionParams p;
+        p.PerspectiveQuadrilateral.assign(corners.begin(), corners.end());
+        p.OutputSize = out;
+        p.Rect = {0, 0, W->GetWidth(), W->GetHeight()};
+        p.quality = q;
+        p.Color = static_cast<std::uint32_t>(R.BackgroundColor);
+        p.NoQuadValidation = 1;
+        p.ProgressCallback = S.ProgressCallback;
+        p.ProgressUserData = S.ProgressUserData;
+        range(1, p.ProgressStart, p.ProgressEnd);
+        CPerspectiveCorrection filter;
+        keep(filter.Apply(W, p));
+        if (W.IsEmpty()) return {};
+    } else if (straightenAlone) {
+        CFreeAngleRotateParams p;
+        p.Angle = S.Rotation.StraightenAngle < 0 ? S.Rotation.StraightenAngle + 360 : S.Rotation.StraightenAngle;
+        p.Interpolation = q;
+        p.Background = static_cast<std::uint32_t>(R.BackgroundColor);
+        p.ProgressCallback = S.ProgressCallback;
+        p.ProgressUserData = S.ProgressUserData;
+        range(1, p.ProgressStart, p.ProgressEnd);
+        CFreeAngleRotate filter;
+        keep(filter.Apply(W, p));
+        if (W.IsEmpty()) return {};
+    }
+    if (healing) {
+        if (healMode == 1) {
+            keep(ApplyHealing(W, S, SizeOf(source)));
+            if (W.IsEmpty()) return {};
+        } else {
+            sys::DebugOut("develop: healing into the caller's cache skipped: the clone-and-heal stage is not built yet\n");
+        }
+    }
+    if (crop) {
+        CCropParams p(DevelopCropRect(S.Crop, W->GetWidth(), W->GetHeight()));
+        p.ProgressCallback = S.ProgressCallback;
+        p.ProgressUserData = S.ProgressUserData;
+        CCrop filter;
+        keep(filter.Apply(W, p));
+        if (W.IsEmpty()) return {};
+    }
+    if (W.Get() == source.Get() && !inPlace) return GetDIBFactory()->CloneDIB(W);
+    return W;
 }

@@ -101,6 +101,11 @@ void SetDevelopToneStagesFactory(DevelopToneStagesFactory factory);
 void ExpandRegionForDemosaic(const CDevelopRenderSettings& r, sys::SIZE imageSize, sys::RECT& region,
                              sys::RECT& inner);
 
+// The crop rectangle of the crop group's fractions on a w x h image.
+sys::RECT DevelopCropRect(const CDevelopCropParams& crop, int w, int h);
+// The output zoom of the distortion filter for a correction amount.
+int DistortionScale(int correction, bool legacyScale, int width, int height);
+
 // Tests that take the render settings too.
 bool NeedsDetailStage(const CDevelopParams& s, const CDevelopRenderSettings& r);
 bool NeedsSharpening(const CDevelopParams& s, const CDevelopRenderSettings& r);

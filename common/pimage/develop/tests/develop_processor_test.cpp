@@ -524,3 +524,116 @@ TEST_F(SharedStepsTest, VignetteFlagAndMasksOfDisabledAdjustments) {
 }
 
 }  // namespace
+
+namespace {
+
+// Opens the geometry stage to the tests.
+class GeometryProbe : public CDevelopProcessor {
+public:
+    using CDevelopProcessor::ApplyGeometry;
+};
+
+class GeometryStageTest : public ::testing::Test {
+protected:
+    void SetUp() override { CreateDIBFactory(); }
+    // 40 x 20, pixel (x, y) from the top: blue x, green y, red 7.
+    static CDIBPtr Marked() {
+        CDIBPtr img = GetDIBFactory()->GetDIB(40, 20, 24);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 40; ++x) {
+                std::uint8_t* px = img->GetScanLine(19 - y) + 3 * x;
+                px[0] = static_cast<std::uint8_t>(x);
+                px[1] = static_cast<std::uint8_t>(y);
+                px[2] = 7;
+            }
+        return img;
+    }
+    // (blue, green) of pixel (x, y) counted from the top.
+    static std::pair<int, int> At(const CDIBPtr& img, int x, int y) {
+        const std::uint8_t* px = img->GetScanLine(img->GetHeight() - 1 - y) + 3 * x;
+        return {px[0], px[1]};
+    }
+};
+
+TEST_F(GeometryStageTest, CropRectanglesAndDistortionZoom) {
+    CDevelopCropParams c;
+    c.Left = 0.9;
+    c.Right = 1.0;
+    const sys::RECT r = DevelopCropRect(c, 101, 50);
+    EXPECT_EQ(r.left, 91);
+    EXPECT_EQ(r.right, 101);
+    EXPECT_EQ(DistortionScale(-25, false, 400, 300), 102);
+    EXPECT_EQ(DistortionScale(28, true, 400, 300), 98);
+    EXPECT_EQ(DistortionScale(0, false, 400, 300), 100);
+    EXPECT_LT(DistortionScale(30, false, 400, 300), 100);  // barrel correction zooms in on less
+}
+
+TEST_F(GeometryStageTest, PointsLandWhereTheSettingsSay) {
+    const CDIBPtr src = Marked();
+    {
+        GeometryProbe p;
+        CDevelopParams s;
+        const CDIBPtr copy = p.ApplyGeometry(src, s, false, false, false, false, 0, false);
+        ASSERT_FALSE(copy.IsEmpty());
+        EXPECT_NE(copy.Get(), src.Get());  // a deep copy, never the source
+        EXPECT_EQ(p.ApplyGeometry(src, s, true, false, false, false, 0, false).Get(), src.Get());
+    }
+    {
+        // A clockwise quarter turn: the top-left pixel goes to the top right.
+        GeometryProbe p;
+        CDevelopParams s;
+        s.Rotation.Active = 1;
+        s.Rotation.Rotate90 = 1;
+        const CDIBPtr out = p.ApplyGeometry(src, s, false, false, false, false, 0, false);
+        ASSERT_FALSE(out.IsEmpty());
+        EXPECT_EQ(out->GetWidth(), 20);
+        EXPECT_EQ(out->GetHeight(), 40);
+        EXPECT_EQ(At(out, 19, 0), std::make_pair(0, 0));
+        EXPECT_EQ(At(out, 0, 0), std::make_pair(0, 19));
+    }
+    {
+        // -90 against a stored orientation of 90: no turn at all.
+        GeometryProbe p;
+        CDevelopRenderSettings r;
+        r.IsRaw = 1;
+        r.RawInfo.OrientationAngle = 90;
+        p.SetRenderSettings(r);
+        CDevelopParams s;
+        s.Rotation.Active = 1;
+        s.Rotation.Rotate90 = -1;
+        const CDIBPtr out = p.ApplyGeometry(src, s, false, false, false, false, 0, false);
+        ASSERT_FALSE(out.IsEmpty());
+        EXPECT_EQ(out->GetWidth(), 40);
+        EXPECT_EQ(At(out, 5, 3), std::make_pair(5, 3));
+    }
+    {
+        // A crop keeps the pixels of its rectangle.
+        GeometryProbe p;
+        CDevelopParams s;
+        s.Crop.Active = 1;
+        s.Crop.Left = 0.25;
+        s.Crop.Top = 0.5;
+        s.Crop.Right = 0.75;
+        s.Crop.Bottom = 1.0;
+        const CDIBPtr out = p.ApplyGeometry(src, s, false, false, false, false, 0, false);
+        ASSERT_FALSE(out.IsEmpty());
+        EXPECT_EQ(out->GetWidth(), 20);
+        EXPECT_EQ(out->GetHeight(), 10);
+        EXPECT_EQ(At(out, 0, 0), std::make_pair(10, 10));
+    }
+    {
+        // Straightening turns about the centre: the centre pixel stays.
+        GeometryProbe p;
+        CDevelopParams s;
+        s.Rotation.Active = 1;
+        s.Rotation.StraightenAngle = 10;
+        const CDIBPtr out = p.ApplyGeometry(src, s, false, false, false, false, 0, false);
+        ASSERT_FALSE(out.IsEmpty());
+        EXPECT_GT(out->GetWidth(), 40);
+        const auto centre = At(out, out->GetWidth() / 2, out->GetHeight() / 2);
+        EXPECT_NEAR(centre.first, 20, 1);
+        EXPECT_NEAR(centre.second, 10, 1);
+    }
+}
+
+}  // namespace
