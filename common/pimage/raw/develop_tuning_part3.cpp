@@ -268,6 +268,28 @@ bool CDevelopTuningPartIII::Pass(const CDIBPtr& source, const CDIBPtr& work, con
     const double vTarget = vStrength > 0 ? kMax : 0.0;
     const long long rows = C.bottom - C.top;
 
+    // Soft focus of one sample c over its blurred value cb with the tone
+    // weight gw: a blend toward the blur, a screen blend by the brightness and
+    // an overlay blend by the contrast.
+    auto softFocus = [&](long long c, long long cb, double gw) -> long long {
+        const double t = (1 - std::min(bright + contrast, 1.0)) * gw * 0.75;
+        const float c1 = static_cast<float>((1 - t) * c + t * cb);
+        const long long rc1 = std::max(0LL, NearF(c1));
+        long long c2;
+        if (bright * gw != 0)
+            c2 = Near((cb - static_cast<long long>(static_cast<unsigned long long>(cb) * rc1 / kMaxI)) * (bright * gw) +
+                      rc1);
+        else
+            c2 = NearF(c1);
+        long long c3 = c2;
+        if (contrast * gw != 0) {
+            const long long c2p = std::clamp(c2, 0LL, kMaxI);
+            const long long ov = cb >= kHalf ? (c2p + cb - cb * c2p / kMaxI) * 2 - kMaxI : cb * c2p / kMaxI * 2;
+            c3 = Near((ov - c2) * (contrast * gw) + c2);
+        }
+        return std::clamp(c3, 0LL, kMaxI);
+    };
+
     auto maskValue = [](const CDIBPtr& mask, int U, double col) -> int {
         const int h = mask->GetHeight(), w = mask->GetWidth();
         const int row = U < h ? h - 1 - U : 0;
@@ -320,24 +342,7 @@ bool CDevelopTuningPartIII::Pass(const CDIBPtr& source, const CDIBPtr& work, con
                     if (softOn) {
                         const double Y = v / kMax - 0.5;
                         const double gw = std::exp(-2 / (sw * sw) * Y * Y) * softStrength;
-                        const double t = (1 - std::min(bright + contrast, 1.0)) * gw * 0.75;
-                        const float c1 = static_cast<float>((1 - t) * v + t * sb);
-                        long long c2;
-                        const long long rc1 = std::max(0LL, NearF(c1));
-                        if (bright * gw != 0)
-                            c2 = Near((sb - static_cast<long long>(static_cast<unsigned long long>(sb) * rc1 / kMaxI)) *
-                                          (bright * gw) +
-                                      rc1);
-                        else
-                            c2 = NearF(c1);
-                        long long c3 = c2;
-                        if (contrast * gw != 0) {
-                            const long long c2p = std::clamp(c2, 0LL, kMaxI);
-                            const long long ov = sb >= kHalf ? (c2p + sb - sb * c2p / kMaxI) * 2 - kMaxI
-                                                             : sb * c2p / kMaxI * 2;
-                            c3 = Near((ov - c2) * (contrast * gw) + c2);
-                        }
-                        v = std::clamp(c3, 0LL, kMaxI);
+                        v = softFocus(v, sb, gw);
                     }
                     v = std::clamp(v, 0LL, kMaxI);
                     if (vignetteOn) v = std::clamp(Near(v * (1 - fade) + vTarget * fade), 0LL, kMaxI);
@@ -360,27 +365,7 @@ bool CDevelopTuningPartIII::Pass(const CDIBPtr& source, const CDIBPtr& work, con
                 if (softOn) {
                     const double Y = 0.2126 * c[0] / kMax + 0.7152 * c[1] / kMax + 0.0722 * c[2] / kMax - 0.5;
                     const double gw = std::exp(-2 / (sw * sw) * Y * Y) * softStrength;
-                    const double t = (1 - std::min(bright + contrast, 1.0)) * gw * 0.75;
-                    for (int ch = 0; ch < 3; ++ch) {
-                        const float c1 = static_cast<float>((1 - t) * c[ch] + t * cb[ch]);
-                        const long long rc1 = std::max(0LL, NearF(c1));
-                        long long c2;
-                        if (bright * gw != 0)
-                            c2 = Near((cb[ch] - static_cast<long long>(static_cast<unsigned long long>(cb[ch]) * rc1 /
-                                                                         kMaxI)) *
-                                          (bright * gw) +
-                                      rc1);
-                        else
-                            c2 = NearF(c1);
-                        long long c3 = c2;
-                        if (contrast * gw != 0) {
-                            const long long c2p = std::clamp(c2, 0LL, kMaxI);
-                            const long long ov = cb[ch] >= kHalf ? (c2p + cb[ch] - cb[ch] * c2p / kMaxI) * 2 - kMaxI
-                                                                 : cb[ch] * c2p / kMaxI * 2;
-                            c3 = Near((ov - c2) * (contrast * gw) + c2);
-                        }
-                        c[ch] = std::clamp(c3, 0LL, kMaxI);
-                    }
+                    for (int ch = 0; ch < 3; ++ch) c[ch] = softFocus(c[ch], cb[ch], gw);
                 }
                 if (vignetteOn)
                     for (long long& v : c) v = std::clamp(Near(v * (1 - fade) + vTarget * fade), 0LL, kMaxI);

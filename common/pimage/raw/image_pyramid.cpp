@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "common/pimage/bitmap/dib_factory.h"
-#include "platform/par/par.h"
+#include "common/pimage/raw/row_progress.h"
 
 namespace {
 
@@ -13,25 +13,6 @@ constexpr int kW[5] = {1, 5, 8, 5, 1};
 
 CDIBPtr NewLevel(int width, int height, int bits) {
     return bits == 8 ? GetDIBFactory()->GetGrayDIB(width, height) : GetDIBFactory()->GetDIB(width, height, 16);
-}
-
-// Rows in parallel; block 0 reports the rows done; false after a cancel.
-template <class Body>
-bool Rows(int rows, FilterProgressCallback callback, void* userData, double start, double end, Body body) {
-    std::atomic<int> done{0};
-    par::ProgressCtl ctl;
-    par::For(rows, 0, [&](par::BlockContext& block) {
-        for (long long y = block.begin(); y < block.end(); ++y) {
-            if (!block.Continue()) return;
-            body(static_cast<int>(y));
-            const int n = ++done;
-            if (block.IsFirst() && callback) {
-                const int percent = static_cast<int>((static_cast<double>(n) / rows * (end - start) + start) * 100);
-                if (!callback(userData, percent, 100)) block.Cancel();
-            }
-        }
-    }, &ctl);
-    return ctl.ShouldContinue();
 }
 
 template <class T>
@@ -92,7 +73,7 @@ CDIBPtr PyramidReduce(const CDIBPtr& image, FilterProgressCallback callback, voi
     if (bits != 8 && bits != 16) return {};
     CDIBPtr out = NewLevel((image->GetWidth() + 1) / 2, (image->GetHeight() + 1) / 2, bits);
     if (out.IsEmpty()) return {};
-    const bool ok = Rows(out->GetHeight(), callback, userData, start, end, [&](int j) {
+    const bool ok = ForRowsWithProgress(out->GetHeight(), callback, userData, start, end, [&](int j) {
         if (bits == 8)
             ReduceRow<std::uint8_t>(*image, *out, j);
         else
@@ -106,7 +87,7 @@ bool PyramidExpandCombine(const CDIBPtr& coarse, const CDIBPtr& fine, int mode, 
     if (coarse.IsEmpty() || fine.IsEmpty()) return false;
     const int bits = coarse->GetBitCount();
     if ((bits != 8 && bits != 16) || fine->GetBitCount() != bits) return false;
-    return Rows(fine->GetHeight(), callback, userData, start, end, [&](int j) {
+    return ForRowsWithProgress(fine->GetHeight(), callback, userData, start, end, [&](int j) {
         if (bits == 8)
             ExpandRow<std::uint8_t>(*coarse, *fine, j, mode, 127, 254);
         else

@@ -14,29 +14,9 @@
 #include "common/pimage/layers/blend_image.h"
 #include "common/pimage/raw/luma_chroma.h"
 #include "common/pimage/raw/nlm_denoise_plane.h"
+#include "common/pimage/raw/row_progress.h"
 #include "platform/par/par.h"
 
-namespace {
-
-// Rows in parallel, the first block reporting; false after a cancel.
-template <class Body>
-bool RowsWithProgress(int rows, FilterProgressCallback callback, void* userData, double start, double end, Body body) {
-    std::atomic<int> done{0};
-    par::ProgressCtl ctl;
-    par::For(rows, 0, [&](par::BlockContext& block) {
-        for (long long y = block.begin(); y < block.end(); ++y) {
-            if (!block.Continue()) return;
-            body(static_cast<int>(y));
-            const int n = ++done;
-            if (block.IsFirst() && callback &&
-                !callback(userData, static_cast<int>((start + static_cast<double>(n) / rows * (end - start)) * 100), 100))
-                block.Cancel();
-        }
-    }, &ctl);
-    return ctl.ShouldContinue();
-}
-
-}  // namespace
 
 bool CPyramidNLMDenoiseParams::Equals(const CFilterParams& other) const {
     const auto* o = dynamic_cast<const CPyramidNLMDenoiseParams*>(&other);
@@ -225,7 +205,7 @@ CDIBPtr CPyramidNLMDenoise::DenoiseColorImage(const CDIBPtr& source, double h, d
     converter.SetLumaWeights(0.2126f, 0.0722f);
     converter.BuildTables();
     auto row16 = [](const CDIBPtr& d, int y) { return reinterpret_cast<std::uint16_t*>(d->GetScanLine(y)); };
-    if (!RowsWithProgress(H, callback, userData, start, start + span, [&](int y) {
+    if (!ForRowsWithProgress(H, callback, userData, start, start + span, [&](int y) {
             if (bpp == 64)
                 converter.RowToPlanes16(reinterpret_cast<const std::uint16_t*>(source->GetScanLine(y)), row16(luma, y),
                                         row16(blue, y), row16(red, y), W);
@@ -264,7 +244,7 @@ CDIBPtr CPyramidNLMDenoise::DenoiseColorImage(const CDIBPtr& source, double h, d
     }
     CDIBPtr out = inPlace ? source : GetDIBFactory()->GetDIB(W, H, bpp, source->GetPaletteSize(), source->GetPalette());
     if (out.IsEmpty()) return {};
-    if (!RowsWithProgress(H, callback, userData, start + 4 * span, end, [&](int y) {
+    if (!ForRowsWithProgress(H, callback, userData, start + 4 * span, end, [&](int y) {
             if (bpp == 64) {
                 auto* d = reinterpret_cast<std::uint16_t*>(out->GetScanLine(y));
                 const auto* s = reinterpret_cast<const std::uint16_t*>(source->GetScanLine(y));

@@ -66,6 +66,24 @@ TEST_F(DevelopTuningPartIIITest, ClarityRaisesEdgeContrastAndLeavesFlatAreas) {
     EXPECT_TRUE(ft::SamePixels(Run(edge, p), edge));
 }
 
+TEST_F(DevelopTuningPartIIITest, SoftFocusSoftensMidtoneEdges) {
+    for (int bpp : {8, 24}) {
+        const CDIBPtr src = Step(bpp, 110, 150);
+        CDevelopTuningPartIIIParams p;
+        p.SoftFocusStrength = 1.0;
+        p.ClarityRadius = 3;
+        const CDIBPtr out = Run(src, p);
+        ASSERT_FALSE(out.IsEmpty()) << bpp;
+        EXPECT_GT(ft::Get(out, 19, 5), 110u) << bpp;  // pulled toward the blur
+        EXPECT_LT(ft::Get(out, 20, 5), 150u) << bpp;
+        EXPECT_EQ(ft::Get(out, 2, 5), 110u) << bpp;   // flat areas: blur equals pixel
+        // Brightness adds a screen blend toward lighter values.
+        p.SoftFocusBrightness = 0.5;
+        const CDIBPtr lit = Run(src, p);
+        EXPECT_GT(ft::Get(lit, 2, 5), 110u) << bpp;
+    }
+}
+
 TEST_F(DevelopTuningPartIIITest, BrushedClarityFollowsItsMask) {
     // Two edges; the brush's mask covers only the lower one (stored rows
     // 0..5 are the bottom of the picture).
