@@ -9,7 +9,13 @@
 
 #include <cmath>
 #include <cstring>
+#include "common/pimage/develop/develop_geometry_mapper.h"
+#include "common/pimage/drawing/stroke_instructions.h"
 #include "common/pimage/filters/blur/variable_blur.h"
+#include "common/pimage/filters/develop/develop_support.h"
+#include "common/pimage/filters/repair/repair_brush.h"
+#include "common/pimage/layers/blend_image.h"
+#include "common/pimage/raw/feathered_disc_mask.h"
 #include "common/pimage/filters/develop/develop_geometry.h"
 #include "common/pimage/filters/framework/crop.h"
 #include "common/pimage/filters/geometry/projective.h"
@@ -17,6 +23,7 @@
 #include "common/pimage/filters/transform/free_angle_rotate.h"
 #include "platform/lens/lens_models.h"
 #include "common/pimage/raw/pyramid_nlm_denoise.h"
+#include "platform/par/par.h"
 #include "platform/system/eventlog.h"
 
 namespace {
@@ -447,7 +454,9 @@ CDIBPtr CDevelopProcessor::RunFull(const CDIBPtr& W, const CDevelopParams& N) {
         Q = true;
     }
     if (P.HasCloneHealStrokes() && !(D->GetFlags() & kStageHealed)) {
-        D = ApplyHealing(D, P, wSize);
+        RefCountPtr<CCloneHealCacheMgr> cache(new CCloneHealCacheMgr());
+        cache->m_image = D;
+        D = ApplyHealing(P, cache, wSize, nullptr);
         if (D.IsEmpty()) return {};
     }
     if (N.NeedsLightCurve()) {
@@ -521,10 +530,6 @@ void CDevelopProcessor::TransformSelectiveMasks(CDevelopParams& settings, bool r
 }
 
 
-CDIBPtr CDevelopProcessor::ApplyHealing(const CDIBPtr& image, CDevelopParams&, sys::SIZE) {
-    sys::DebugOut("develop: clone and heal skipped: the clone-and-heal stage is not built yet\n");
-    return image;
-}
 
 CDIBPtr CDevelopProcessor::ApplyRedEye(const CDIBPtr& image, const CDevelopParams&, bool, sys::SIZE) {
     sys::DebugOut("develop: red-eye skipped: the develop red-eye filter is not built yet\n");
@@ -673,11 +678,11 @@ void ExpandRegionForDemosaic(const CDevelopRenderSettings& r, sys::SIZE size, sy
         if (g.bottom % 6) g.bottom += 6 - g.bottom % 6;
         if (g.right - g.left < 320) {
             const long need = (320 - (g.right - g.left) + 5) / 6;
-            g.left -= 6 * std::min<long>(need, g.left / 6);
+            g.left -= 6 * std::min<sys::LONG>(need, g.left / 6);
         }
         if (g.bottom - g.top < 320) {
             const long need = (320 - (g.bottom - g.top) + 5) / 6;
-            g.top -= 6 * std::min<long>(need, g.top / 6);
+            g.top -= 6 * std::min<sys::LONG>(need, g.top / 6);
         }
     } else {
         if (g.left - 3 >= 0) g.left -= 3;
@@ -772,9 +777,9 @@ void CDevelopProcessor::TransformGroupMasks(CSelectiveAdjustmentGroup& g, const 
 sys::RECT DevelopCropRect(const CDevelopCropParams& c, int w, int h) {
     sys::RECT r;
     r.left = static_cast<long>(std::trunc(w * c.Left + 0.5));
-    r.right = std::min<long>(r.left + static_cast<long>(std::trunc((c.Right - c.Left) * w + 0.5)), w);
+    r.right = std::min<sys::LONG>(r.left + static_cast<long>(std::trunc((c.Right - c.Left) * w + 0.5)), w);
     r.top = static_cast<long>(std::trunc(h * c.Top + 0.5));
-    r.bottom = std::min<long>(r.top + static_cast<long>(std::trunc((c.Bottom - c.Top) * h + 0.5)), h);
+    r.bottom = std::min<sys::LONG>(r.top + static_cast<long>(std::trunc((c.Bottom - c.Top) * h + 0.5)), h);
     if (r.left < 1) r.left = 0;
     if (r.top < 1) r.top = 0;
     return r;
@@ -957,11 +962,26 @@ CDIBPtr CDevelopProcessor::ApplyGeometry(const CDIBPtr& source, CDevelopParams& 
         if (W.IsEmpty()) return {};
     }
     if (healing) {
+        const CDevelopCropParams neutral;
         if (healMode == 1) {
-            keep(ApplyHealing(W, S, SizeOf(source)));
+            RefCountPtr<CCloneHealCacheMgr> cache(new CCloneHealCacheMgr());
+            cache->m_image = W;
+            keep(ApplyHealing(S, cache, SizeOf(source), &neutral));
             if (W.IsEmpty()) return {};
-        } else {
-            sys::DebugOut("develop: healing into the caller's cache skipped: the clone-and-heal stage is not built yet\n");
+        } else if (healMode == 2 && m_geometryHealCache) {
+            m_geometryHealCache->m_image = W;
+            CDIBPtr healed = ApplyHealing(S, m_geometryHealCache, SizeOf(source), &neutral);
+            if (healed.IsEmpty()) return {};
+            if (crop) {
+                sys::RECT r = DevelopCropRect(S.Crop, healed->GetWidth(), healed->GetHeight());
+                r.right = std::min<sys::LONG>(r.right, W->GetWidth());
+                r.bottom = std::min<sys::LONG>(r.bottom, W->GetHeight());
+                CCropParams cp(r);
+                CCrop cropper;
+                healed = cropper.Apply(healed, cp);
+                if (healed.IsEmpty()) return {};
+            }
+            m_geometryHealCache->m_image = healed;
         }
     }
     if (crop) {
@@ -974,4 +994,170 @@ CDIBPtr CDevelopProcessor::ApplyGeometry(const CDIBPtr& source, CDevelopParams& 
     }
     if (W.Get() == source.Get() && !inPlace) return GetDIBFactory()->CloneDIB(W);
     return W;
+}
+
+// ---- clone and heal ----
+
+namespace {
+
+std::atomic<CDevelopProcessor::BlendedCloneHook> g_blendedClone{nullptr};
+
+// 64-bit samples through v' = (v / 65535)^exponent; other images copied.
+CDIBPtr GammaCopy(const CDIBPtr& in, double exponent) {
+    CDIBPtr out = GetDIBFactory()->CloneDIB(in);
+    if (out.IsEmpty() || out->GetBitCount() != 64) return out;
+    std::vector<std::uint16_t> table(65536);
+    for (int v = 0; v < 65536; ++v)
+        table[static_cast<std::size_t>(v)] = static_cast<std::uint16_t>(std::lrint(65535.0 * std::pow(v / 65535.0, exponent)));
+    par::ForRows(out->GetHeight(), [&](long long y, par::BlockContext&) {
+        auto* row = reinterpret_cast<std::uint16_t*>(out->GetScanLine(static_cast<int>(y)));
+        for (int x = 0; x < out->GetWidth(); ++x)
+            for (int c = 0; c < 3; ++c) row[4 * x + c] = table[row[4 * x + c]];
+    });
+    return out;
+}
+
+bool SameStrokeText(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+}  // namespace
+
+void CDevelopProcessor::SetBlendedCloneHook(BlendedCloneHook hook) { g_blendedClone.store(hook); }
+
+CDIBPtr CDevelopProcessor::ApplyHealing(const CDevelopParams& s, RefCountPtr<CCloneHealCacheMgr>& cache,
+                                        sys::SIZE ref, const CDevelopCropParams* cropOverride) {
+    if (!cache) return {};
+    const CDIBPtr T = cache->m_image;
+    if (T.IsEmpty()) return {};
+    if (CloneHealCacheMatches(*cache, s)) return T;
+    if (!s.CloneHeal.Active || s.CloneHeal.Strokes.empty()) {
+        cache->m_image.Release();
+        return {};
+    }
+    const bool noGeometry = m_render.Mode == kDevelopRenderGeometryEdit && !m_render.FinalRender;
+    DevelopCropOverride override;
+    int cropOff = 0;
+    if (!noGeometry && cropOverride) {
+        if (cropOverride->Active)
+            override = {1, cropOverride->Left, cropOverride->Top, cropOverride->Right, cropOverride->Bottom};
+        else
+            cropOff = 1;
+    }
+    CDevelopGeometryMapper mapper(ref, noGeometry ? nullptr : &s, m_render.RawInfo.OrientationAngle,
+                                  m_render.RawInfo.OrientationMirror, cropOff,
+                                  !noGeometry && cropOverride && cropOverride->Active ? &override : nullptr);
+    mapper.Prepare();
+    const int W = T->GetWidth(), H = T->GetHeight();
+    const bool deep = T->Is16BitPerChannel();
+    CDIBPtr work = m_render.IsRaw ? GammaCopy(T, 1 / 1.8) : GetDIBFactory()->CloneDIB(T);
+    if (work.IsEmpty()) return {};
+    FeatheredDiscMaskCache tips;
+    auto toRef = [&](const DrawingPointF& f) {
+        return sys::POINT{static_cast<sys::LONG>(std::trunc(static_cast<float>(ref.cx) * f.x + 0.5f)),
+                          static_cast<sys::LONG>(std::trunc(static_cast<float>(ref.cy) * f.y + 0.5f))};
+    };
+    auto mapped = [&](const DrawingPointF& f) {
+        sys::POINT out{};
+        mapper.MapToOutput(toRef(f), out);
+        return out;
+    };
+    const std::vector<std::string>& strokes = s.CloneHeal.Strokes;
+    for (std::size_t i = 0; i < strokes.size(); ++i) {
+        if (SameStrokeText(cache->GetStroke(static_cast<int>(i)), strokes[i])) continue;
+        CRepairToolInstructions stroke;
+        if (!stroke.FromText(strokes[i])) continue;
+        const int size = static_cast<int>(std::trunc(static_cast<float>(ref.cx + ref.cy) * stroke.m_nibSize + 0.5f));
+        const int edge = static_cast<int>(std::trunc(static_cast<float>(size) * stroke.m_feather + 0.5f));
+        const sys::POINT A = mapped(stroke.m_anchorA), B = mapped(stroke.m_anchorB);
+        CDIBPtr M = deep ? GetDIBFactory()->GetDIB(W, H, 16) : GetDIBFactory()->GetGrayDIB(W, H);
+        if (M.IsEmpty()) return {};
+        for (int y = 0; y < H; ++y) std::memset(M->GetScanLine(y), 0, static_cast<std::size_t>(W) * (deep ? 2 : 1));
+        std::vector<sys::POINT> kept;
+        sys::RECT R{W, H, -1, -1};
+        for (const DrawingPointF& f : stroke.m_points) {
+            const sys::POINT p = mapped(f);
+            if (p.x < 0 || p.y < 0 || p.x >= W || p.y >= H) continue;
+            kept.push_back(p);
+            R = {std::min(R.left, p.x), std::min(R.top, p.y), std::max(R.right, p.x), std::max(R.bottom, p.y)};
+        }
+        if (kept.empty()) continue;
+        R = {std::max<sys::LONG>(0, R.left - size - edge), std::max<sys::LONG>(0, R.top - size - edge),
+             std::min<sys::LONG>(W, R.right + size + edge), std::min<sys::LONG>(H, R.bottom + size + edge)};
+        const int side = std::min(W, H);
+        const int s2 = std::min(size, side), e2 = std::min(edge, side);
+        const CDIBPtr tip = tips.GetMask(s2, e2, deep ? 16 : 8);
+        CDIBPtr white = deep ? GetDIBFactory()->GetDIB(s2 + 2 * e2, s2 + 2 * e2, 16)
+                             : GetDIBFactory()->GetGrayDIB(s2 + 2 * e2, s2 + 2 * e2);
+        if (tip.IsEmpty() || white.IsEmpty()) return {};
+        for (int y = 0; y < white->GetHeight(); ++y)
+            std::memset(white->GetScanLine(y), 0xFF, static_cast<std::size_t>(white->GetWidth()) * (deep ? 2 : 1));
+        const int c = static_cast<int>(std::trunc((s2 + 1) * 0.5)) + e2;
+        for (const sys::POINT& p : kept) {
+            BlendParams bp;
+            bp.x = p.x - c;
+            bp.y = p.y - c;
+            BlendImage(M, CDIBPtr(), white, tip, bp);
+        }
+        const sys::POINT offset{A.x - B.x, A.y - B.y};
+        const int kind = stroke.m_brushMode;
+        if (kind == 11 || kind == 17) {
+            sys::RECT src{R.left + offset.x, R.top + offset.y, R.right + offset.x, R.bottom + offset.y};
+            sys::RECT dst = R;
+            const sys::LONG shiftL = std::max<sys::LONG>(0, -src.left), shiftT = std::max<sys::LONG>(0, -src.top);
+            dst.left += shiftL;
+            dst.top += shiftT;
+            src.left += shiftL;
+            src.top += shiftT;
+            const sys::LONG cutR = std::max<sys::LONG>(0, src.right - W), cutB = std::max<sys::LONG>(0, src.bottom - H);
+            dst.right -= cutR;
+            dst.bottom -= cutB;
+            if (dst.right <= dst.left || dst.bottom <= dst.top) continue;
+            CRepairBrushParams rp;
+            rp.Mask = M;
+            rp.RepairRect = dst;
+            rp.SourceOffset = offset;
+            rp.StrokePoints = kept;
+            rp.Feathering = edge;
+            rp.NibWidth = size;
+            rp.ProgressCallback = s.ProgressCallback;
+            rp.ProgressUserData = s.ProgressUserData;
+            if (kind == 11) {
+                CRepairBrush brush;
+                work = brush.Apply(work, rp);
+            } else if (const BlendedCloneHook hook = g_blendedClone.load()) {
+                work = hook(work, rp);
+            }
+            if (work.IsEmpty()) return {};
+        } else {
+            CCrop cropper;
+            CCropParams dp(R);
+            CDIBPtr D = cropper.Apply(work, dp);
+            sys::RECT src{R.left + offset.x, R.top + offset.y, R.right + offset.x, R.bottom + offset.y};
+            if (src.bottom <= 0 || src.top >= H - 1 || src.right <= 0 || src.left >= W - 1) continue;
+            const sys::POINT paste{std::max<sys::LONG>(0, -src.left), std::max<sys::LONG>(0, -src.top)};
+            src = {std::max<sys::LONG>(0, src.left), std::max<sys::LONG>(0, src.top), std::min<sys::LONG>(W - 1, src.right),
+                   std::min<sys::LONG>(H - 1, src.bottom)};
+            CCropParams sp(src);
+            CCrop sourceCropper;
+            const CDIBPtr S2 = sourceCropper.Apply(work, sp);
+            if (D.IsEmpty() || S2.IsEmpty()) return {};
+            BlendParams inner;
+            inner.x = paste.x;
+            inner.y = paste.y;
+            BlendImage(D, CDIBPtr(), S2, CDIBPtr(), inner);
+            BlendParams outer;
+            outer.x = R.left;
+            outer.y = R.top;
+            BlendImage(work, M, D, CDIBPtr(), outer);
+        }
+        cache->AddStroke(strokes[i]);
+    }
+    if (m_render.IsRaw) work = GammaCopy(work, 1.8);
+    if (work.IsEmpty()) return {};
+    work->AddFlags(kStageHealed);
+    cache->m_image = work;
+    return work;
 }

@@ -187,7 +187,17 @@ protected:
     virtual void TransformSelectiveMasks(CDevelopParams& settings, bool raw);
     virtual CDIBPtr ApplyGeometry(const CDIBPtr& image, CDevelopParams& settings, bool inPlace, bool skipLensVignette,
                                   bool skipChromatic, bool skipOrientation, int healMode, bool fastInterpolation);
-    virtual CDIBPtr ApplyHealing(const CDIBPtr& image, CDevelopParams& settings, sys::SIZE fullSize);
+public:
+    // Paints the strokes of the clone-and-heal group that the cache manager
+    // has not painted yet into its target image; the healed image (also the
+    // manager's new target), or empty.
+    CDIBPtr ApplyHealing(const CDevelopParams& settings, RefCountPtr<CCloneHealCacheMgr>& cache,
+                         sys::SIZE referenceSize, const CDevelopCropParams* cropOverride);
+    // The heal filter for blended clones (tool kind 17), installed once.
+    using BlendedCloneHook = CDIBPtr (*)(const CDIBPtr& image, const CFilterParams& repairParams);
+    static void SetBlendedCloneHook(BlendedCloneHook hook);
+
+protected:
     virtual CDIBPtr ApplyRedEye(const CDIBPtr& image, const CDevelopParams& settings, bool inPlace,
                                 sys::SIZE fullSize);
 
@@ -231,4 +241,6 @@ private:
     double m_outputClipping[2] = {0, 0};
     std::array<std::int32_t, 3> m_sharpeningKey{0, 0, 0};
     std::unique_ptr<IDevelopToneStages> m_toneStages;
+    // The caller's cache manager of healing into a cache (heal mode 2).
+    RefCountPtr<CCloneHealCacheMgr> m_geometryHealCache;
 };

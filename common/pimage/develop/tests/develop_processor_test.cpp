@@ -637,3 +637,75 @@ TEST_F(GeometryStageTest, PointsLandWhereTheSettingsSay) {
 }
 
 }  // namespace
+
+#include "common/pimage/drawing/stroke_instructions.h"
+
+namespace {
+
+class CloneHealStageTest : public ::testing::Test {
+protected:
+    void SetUp() override { CreateDIBFactory(); }
+    // 60 x 40 grey 50 with a bright 200 square at x, y 5..15 (from the top).
+    static CDIBPtr Picture() {
+        CDIBPtr img = GetDIBFactory()->GetDIB(60, 40, 24);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 60; ++x) {
+                const bool patch = x >= 5 && x <= 15 && y >= 5 && y <= 15;
+                std::memset(img->GetScanLine(39 - y) + 3 * x, patch ? 200 : 50, 3);
+            }
+        return img;
+    }
+    static int At(const CDIBPtr& img, int x, int y) { return img->GetScanLine(img->GetHeight() - 1 - y)[3 * x]; }
+    static std::string Stroke(int kind, float px, float py) {
+        CRepairToolInstructions r;
+        r.m_brushMode = kind;
+        r.m_nibSize = 0.06f;  // 6 pixels across on 60 + 40
+        r.m_feather = 0.0f;
+        r.m_anchorA = {10.0f / 60, 10.0f / 40};  // source
+        r.m_anchorB = {40.0f / 60, 10.0f / 40};  // destination
+        r.m_points = {{px, py}};
+        return r.ToText();
+    }
+};
+
+TEST_F(CloneHealStageTest, ClonesFromTheSourceAnchorAndRecordsStrokes) {
+    CDevelopProcessor p;
+    CDevelopParams s;
+    s.CloneHeal.Active = 1;
+    s.CloneHeal.Strokes = {Stroke(0, 40.0f / 60, 10.0f / 40)};
+    RefCountPtr<CCloneHealCacheMgr> cache(new CCloneHealCacheMgr());
+    cache->m_image = Picture();
+    const CDIBPtr out = p.ApplyHealing(s, cache, {60, 40}, nullptr);
+    ASSERT_FALSE(out.IsEmpty());
+    EXPECT_EQ(At(out, 40, 10), 200);  // the patch cloned over
+    EXPECT_EQ(At(out, 50, 30), 50);   // far away: untouched
+    EXPECT_TRUE(out->GetFlags() & kStageHealed);
+    EXPECT_EQ(cache->m_strokes.size(), 1u);
+    EXPECT_EQ(cache->m_image.Get(), out.Get());
+    // All strokes painted: the target comes back as it is.
+    EXPECT_EQ(p.ApplyHealing(s, cache, {60, 40}, nullptr).Get(), out.Get());
+
+    // A stroke outside the picture paints nothing and is not recorded; a
+    // blended clone without its hook changes nothing but is recorded.
+    s.CloneHeal.Strokes.push_back(Stroke(0, 1.5f, 1.5f));
+    s.CloneHeal.Strokes.push_back(Stroke(17, 45.0f / 60, 30.0f / 40));
+    const CDIBPtr more = p.ApplyHealing(s, cache, {60, 40}, nullptr);
+    ASSERT_FALSE(more.IsEmpty());
+    EXPECT_EQ(cache->m_strokes.size(), 2u);
+    EXPECT_EQ(At(more, 45, 30), 50);
+
+    // Texts equal but for letter case count as painted.
+    RefCountPtr<CCloneHealCacheMgr> upper(new CCloneHealCacheMgr());
+    upper->m_image = Picture();
+    std::string shouted = s.CloneHeal.Strokes[0];
+    for (char& ch : shouted) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    upper->AddStroke(shouted);
+    CDevelopParams one;
+    one.CloneHeal.Active = 1;
+    one.CloneHeal.Strokes = {s.CloneHeal.Strokes[0], s.CloneHeal.Strokes[2]};
+    const CDIBPtr kept = p.ApplyHealing(one, upper, {60, 40}, nullptr);
+    ASSERT_FALSE(kept.IsEmpty());
+    EXPECT_EQ(At(kept, 40, 10), 50);  // not painted again
+}
+
+}  // namespace
