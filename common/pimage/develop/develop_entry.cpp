@@ -64,7 +64,7 @@ CDIBPtr DevelopRawWithProfile(const CDIBPtr& image, double scale, const float* c
         return {};
     }
     const sys::RECT whole{0, 0, image->GetWidth(), image->GetHeight()};
-    CDIBPtr I = stages->DemosaicRegion(p, image, whole, s, 1, 0);
+    CDIBPtr I = p.DemosaicRegion(image, whole, s, 1, 0);
     if (I.IsEmpty()) return {};
     ToneColorPassOptions o;
     o.RegionOnly = 1;

@@ -424,7 +424,7 @@ CDIBPtr CDevelopProcessor::RunFull(const CDIBPtr& W, const CDevelopParams& N) {
             if (!m_toneStages) {
                 sys::DebugOut("develop: demosaic skipped: no demosaic stage is installed\n");
             } else {
-                D = m_toneStages->DemosaicRegion(*this, D, whole(D), P, 1, Q ? 1 : 0);
+                D = DemosaicRegion(D, whole(D), P, 1, Q ? 1 : 0);
                 if (D.IsEmpty()) return {};
             }
             Q = true;
@@ -1160,4 +1160,46 @@ CDIBPtr CDevelopProcessor::ApplyHealing(const CDevelopParams& s, RefCountPtr<CCl
     work->AddFlags(kStageHealed);
     cache->m_image = work;
     return work;
+}
+
+// ---- region demosaic ----
+
+CDIBPtr CDevelopProcessor::DemosaicRegion(const CDIBPtr& mosaic, const sys::RECT& region, const CDevelopParams& s,
+                                          int quality, int wholeImage) {
+    if (mosaic.IsEmpty()) return {};
+    CDIBPtr work = mosaic;
+    if (wholeImage) {
+        if (mosaic->GetFlags() & kStageDemosaiced) return mosaic;
+    } else {
+        const int w = region.right - region.left, h = region.bottom - region.top;
+        if (w <= 0 || h <= 0 || region.left < 0 || region.top < 0 || region.right > mosaic->GetWidth() ||
+            region.bottom > mosaic->GetHeight())
+            return {};
+        work = GetDIBFactory()->GetDIB(w, h, mosaic->GetBitCount());
+        if (work.IsEmpty()) return {};
+        work->AddFlags(mosaic->GetFlags());
+        const std::size_t bytes = static_cast<std::size_t>(w) * (mosaic->GetBitCount() / 8);
+        const std::size_t offset = static_cast<std::size_t>(region.left) * (mosaic->GetBitCount() / 8);
+        const int H = mosaic->GetHeight();
+        par::ProgressCtl ctl;
+        par::For(h, 0, [&](par::BlockContext& block) {
+            for (long long y = block.begin(); y < block.end(); ++y) {
+                if (!block.Continue()) return;
+                // Rows counted from the top; bitmaps keep them bottom up.
+                std::memcpy(work->GetScanLine(h - 1 - static_cast<int>(y)),
+                            mosaic->GetScanLine(H - 1 - (region.top + static_cast<int>(y))) + offset, bytes);
+                if (y % 100 == 0 && block.IsFirst() && s.ProgressCallback &&
+                    !s.ProgressCallback(s.ProgressUserData, static_cast<int>(std::lrint(s.ProgressStart * 100)), 100))
+                    block.Cancel();
+            }
+        }, &ctl);
+        if (!ctl.ShouldContinue()) return {};
+    }
+    if (!m_toneStages) {
+        sys::DebugOut("develop: demosaic skipped: no demosaic stage is installed\n");
+        return {};
+    }
+    CDIBPtr out = m_toneStages->Demosaic(*this, work, s, quality);
+    if (!out.IsEmpty()) out->AddFlags(kStageDemosaiced);
+    return out;
 }

@@ -82,9 +82,10 @@ public:
     virtual bool PrepareLocalContrast(CDevelopProcessor& p, const CDIBPtr& image, const CDevelopParams& settings) = 0;
     // The white level of the raw data the colour state was built for.
     virtual double InputWhiteLevel() const = 0;
-    // The raw mosaic demosaiced over `region` (flag 32 set on the result).
-    virtual CDIBPtr DemosaicRegion(CDevelopProcessor& p, const CDIBPtr& image, const sys::RECT& region,
-                                   const CDevelopParams& settings, int quality, int wholeImage) = 0;
+    // The demosaic filter on a raw mosaic, its parameters from the render
+    // settings' raw information (the mosaic is never converted first).
+    virtual CDIBPtr Demosaic(CDevelopProcessor& p, const CDIBPtr& mosaic, const CDevelopParams& settings,
+                             int quality) = 0;
     virtual void ClearLocalContrastLayers() = 0;
     virtual void ReleaseLocalContrastSource() = 0;
     // Drops the tone-curve table and the settings-derived tables.
@@ -146,6 +147,11 @@ public:
     bool SupportsAlpha(const CFilterParams&) const override { return true; }
 
     void UpdateSettings(const CDevelopParams& settings, const CDIBPtr& source);
+    // The mosaic demosaiced: whole (in place; an image already flagged is
+    // handed back) or a copy of `region` (top-down, right and bottom
+    // exclusive). Flag 32 is set on the result.
+    CDIBPtr DemosaicRegion(const CDIBPtr& mosaic, const sys::RECT& region, const CDevelopParams& settings,
+                           int quality, int wholeImage);
 
     // ---- steps the variants and geometry stages share ----
     // 1 when the local-contrast layers are ready for the image.

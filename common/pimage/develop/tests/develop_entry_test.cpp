@@ -30,10 +30,7 @@ public:
     }
     CDIBPtr BuildDefringeMask(CDevelopProcessor&, const CDIBPtr&, const CDevelopParams&, double) override { return {}; }
     bool PrepareLocalContrast(CDevelopProcessor&, const CDIBPtr&, const CDevelopParams&) override { return true; }
-    CDIBPtr DemosaicRegion(CDevelopProcessor&, const CDIBPtr& i, const sys::RECT&, const CDevelopParams&, int,
-                           int) override {
-        return i;
-    }
+    CDIBPtr Demosaic(CDevelopProcessor&, const CDIBPtr& i, const CDevelopParams&, int) override { return i; }
     bool LocalContrastReady(sys::SIZE, const sys::SIZE*) override { return false; }
     double InputWhiteLevel() const override { return 16383; }
     void ClearLocalContrastLayers() override {}

@@ -43,10 +43,8 @@ public:
         ++g_stages.localContrast;
         return true;
     }
-    CDIBPtr DemosaicRegion(CDevelopProcessor&, const CDIBPtr& image, const sys::RECT&, const CDevelopParams&, int,
-                           int) override {
+    CDIBPtr Demosaic(CDevelopProcessor&, const CDIBPtr& image, const CDevelopParams&, int) override {
         ++g_stages.demosaics;
-        image->AddFlags(kStageDemosaiced);
         return image;
     }
     bool LocalContrastReady(sys::SIZE, const sys::SIZE*) override { return false; }
@@ -209,6 +207,39 @@ TEST_F(DevelopProcessorTest, FullRenderStages) {
     ASSERT_FALSE(out.IsEmpty());
     EXPECT_EQ(out->GetBitCount(), 24);
     EXPECT_TRUE(out->GetFlags() & kStageHealed);
+}
+
+TEST_F(DevelopProcessorTest, RegionDemosaic) {
+    // A 64-bit mosaic whose first word is the column and second the row
+    // (both from the top).
+    CDIBPtr mosaic = GetDIBFactory()->GetDIB(10, 8, 64);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 10; ++x) {
+            auto* px = reinterpret_cast<std::uint16_t*>(mosaic->GetScanLine(7 - y)) + 4 * x;
+            px[0] = static_cast<std::uint16_t>(x);
+            px[1] = static_cast<std::uint16_t>(y);
+        }
+    CDevelopProcessor p;
+    CDevelopParams s;
+    const CDIBPtr part = p.DemosaicRegion(mosaic, {3, 2, 7, 5}, s, 1, 0);
+    ASSERT_FALSE(part.IsEmpty());
+    EXPECT_EQ(part->GetWidth(), 4);
+    EXPECT_EQ(part->GetHeight(), 3);
+    const auto* topLeft = reinterpret_cast<const std::uint16_t*>(part->GetScanLine(2));
+    EXPECT_EQ(topLeft[0], 3);
+    EXPECT_EQ(topLeft[1], 2);
+    EXPECT_TRUE(part->GetFlags() & kStageDemosaiced);
+    EXPECT_EQ(g_stages.demosaics, 1);
+    EXPECT_TRUE(p.DemosaicRegion(mosaic, {3, 2, 3, 5}, s, 1, 0).IsEmpty());  // no width
+    // A whole mosaic already demosaiced comes back as it is.
+    mosaic->AddFlags(kStageDemosaiced);
+    EXPECT_EQ(p.DemosaicRegion(mosaic, {0, 0, 10, 8}, s, 1, 1).Get(), mosaic.Get());
+    EXPECT_EQ(g_stages.demosaics, 1);
+    struct Stop {
+        static int Call(void*, int, int) { return 0; }
+    };
+    s.ProgressCallback = Stop::Call;
+    EXPECT_TRUE(p.DemosaicRegion(mosaic, {0, 0, 10, 8}, s, 1, 0).IsEmpty());
 }
 
 TEST_F(DevelopProcessorTest, PreviewRender) {
