@@ -4,12 +4,18 @@
 #       A static library. Headers are included from the repository root
 #       ("platform/system/text.h"). PIXEL pins floating point: -ffp-contract=off.
 #   tolvex_add_test(<name> SOURCES ... [DEPS ...] [LABELS unit|ui|peer|slow ...]
-#                   [TIMEOUT s] [NO_MAIN] [FAULT_TESTS <gtest filter>])
+#                   [TIMEOUT s] [NO_MAIN] [FAULT_TESTS <gtest filter>]
+#                   [NO_LEAK_CHECK <regex>])
 #       A GoogleTest program; each TEST becomes a CTest test with the labels.
 #       FAULT_TESTS names the tests that raise processor faults on purpose
 #       (null writes, division by zero...): they get the extra label `fault`,
 #       which the sanitizer run leaves out, since the sanitizers stop at the
 #       very fault the test provokes.
+#       NO_LEAK_CHECK names (a regular expression over test names) the tests
+#       whose run drives an uninstrumented library with threads of its own
+#       that LeakSanitizer's exit-time tracer cannot stop (the OpenCL
+#       processor runtime): in the sanitizer build they run with the address
+#       and undefined-behaviour checks but without the exit leak check.
 #   tolvex_add_fuzzer(<name> SOURCES ... [DEPS ...] [SEEDS <folder>]
 #                     [SEED_GENERATOR <program> [arguments...]])
 #       A libFuzzer program, built only when TOLVEX_FUZZ is on (clang), and its
@@ -70,7 +76,7 @@ function(tolvex_add_module name)
 endfunction()
 
 function(tolvex_add_test name)
-  cmake_parse_arguments(T "NO_MAIN" "TIMEOUT;FAULT_TESTS" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "NO_MAIN" "TIMEOUT;FAULT_TESTS;NO_LEAK_CHECK" "SOURCES;DEPS;LABELS" ${ARGN})
   _tolvex_existing(T_SOURCES ${T_SOURCES})
   if(NOT T_LABELS)
     set(T_LABELS unit)
@@ -105,6 +111,14 @@ function(tolvex_add_test name)
     file(WRITE ${labels} "if(${name}_FAULT_TESTS)\n"
       "  set_tests_properties(\${${name}_FAULT_TESTS} PROPERTIES LABELS \"${T_LABELS};fault\")\nendif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels})
+  endif()
+  if(T_NO_LEAK_CHECK AND TOLVEX_SANITIZE)
+    set(noleak ${CMAKE_CURRENT_BINARY_DIR}/${name}_no_leak_check.cmake)
+    file(WRITE ${noleak} "foreach(t IN LISTS ${name}_TESTS)\n"
+      "  if(t MATCHES \"${T_NO_LEAK_CHECK}\")\n"
+      "    set_tests_properties(\${t} PROPERTIES ENVIRONMENT \"${env};ASAN_OPTIONS=detect_leaks=0\")\n"
+      "  endif()\nendforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${noleak})
   endif()
 endfunction()
 
@@ -149,6 +163,22 @@ function(tolvex_add_bench name)
   add_executable(${name} ${B_SOURCES})
   target_compile_options(${name} PRIVATE ${TOLVEX_WARNINGS})
   target_link_libraries(${name} PRIVATE ${B_DEPS} benchmark::benchmark)
+endfunction()
+
+# Links libvips into a bench program when its development files are there
+# (`make bench` installs them) and defines TOLVEX_BENCH_VIPS for its peer
+# benchmarks; without them those benchmarks are left out.
+function(tolvex_bench_use_vips name)
+  if(NOT TARGET ${name})
+    return()
+  endif()
+  if(NOT TARGET PkgConfig::TOLVEX_BENCH_VIPS)
+    pkg_check_modules(TOLVEX_BENCH_VIPS QUIET IMPORTED_TARGET GLOBAL vips)
+  endif()
+  if(TARGET PkgConfig::TOLVEX_BENCH_VIPS)
+    target_link_libraries(${name} PRIVATE PkgConfig::TOLVEX_BENCH_VIPS)
+    target_compile_definitions(${name} PRIVATE TOLVEX_BENCH_VIPS)
+  endif()
 endfunction()
 
 # The build's plug-in sealing key (made by apl_seal, plugins/certification).

@@ -294,5 +294,12 @@ int main(int argc, char** argv) {
           "fill a centred disc of 2 % of the photo (smart fill against Telea, radius 3)"},
          {"BM_LensBlurBokehDisc41", "BM_OpenCV_Filter2DDisc41",
           "mean under the same 41-pixel disc (radius 20) at full size, fresh output"},
-         {"BM_Posterize", "BM_OpenCV_PosterizeLUT", "five levels: one 256-entry table on every channel"}});
+         {"BM_Posterize", "BM_OpenCV_PosterizeLUT", "five levels: one 256-entry table on every channel"},
+         {"BM_Threshold", "BM_OpenCV_Threshold", "channel mean against 128, black or white (OpenCV: grey, threshold, back to 3 channels)"},
+         {"BM_Sobel", "BM_OpenCV_Sobel", "per channel max(|Gx|, |Gy|) of the 3 x 3 kernels (OpenCV: two Sobels, abs, max)"},
+         {"BM_GradientMap", "BM_OpenCV_GradientMapLUT", "luminance between two colours (OpenCV: grey, 3 channels, cv::LUT)"},
+         {"BM_GradientMap", "BM_OpenCV_GradientMapTransform", "luminance between two colours (OpenCV: the same mix as cv::transform)"},
+         {"BM_ColorLUT33", "BM_OpenCV_LUT33Remap", "33-point 3D table, trilinear, 32-bit (OpenCV: maps, two bilinear remaps of the tiled table, blend)"},
+         {"BM_ColorLUT33", "BM_Vips_MapLut", "33-point 3D table vs libvips maplut, one 256-entry table per channel (lighter work)"},
+         {"BM_Clarity", "BM_OpenCV_CLAHE", "clarity 0.5, radius 144 with its blur vs CLAHE on L of Lab: the nearest peer, not the same operator"}});
 }

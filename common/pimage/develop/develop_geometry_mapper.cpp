@@ -5,6 +5,7 @@
 
 #include "common/pimage/filters/develop/develop_geometry.h"
 #include "common/pimage/filters/develop/develop_params.h"
+#include "common/pimage/filters/photo/red_eye.h"
 #include "common/pimage/filters/geometry/projective.h"
 #include "common/pimage/filters/lens/lens_model_wrapper.h"
 #include "common/pimage/filters/transform/free_angle_rotate.h"
@@ -212,3 +213,44 @@ std::vector<sys::POINT> TruncatePoints(const std::vector<std::pair<float, float>
     for (const auto& [x, y] : points) out.push_back({static_cast<int>(x), static_cast<int>(y)});
     return out;
 }
+
+// ---- the red-eye filter's eyes ---------------------------------------------------------------
+
+namespace {
+
+class DevelopRedEyeGeometry : public CRedEyeGeometry {
+public:
+    DevelopRedEyeGeometry(const CDevelopParams& settings, sys::SIZE baseSize, const DevelopOrientation& orientation)
+        : m_mapper(baseSize, &settings, orientation.extraRotation, orientation.mirror) {
+        m_mapper.Prepare();
+    }
+    sys::SIZE FinalSize() const override { return m_mapper.OutputSize(); }
+    sys::RECT EyeSquare(double x, double y, double size, sys::SIZE outputSize) override {
+        DevelopFractionRect fractions;
+        RECT pixels;
+        m_mapper.MapSpotToOutput(x, y, size, m_mapper.OutputSize(), fractions, pixels);
+        if (outputSize.cx == m_mapper.OutputSize().cx && outputSize.cy == m_mapper.OutputSize().cy) return pixels;
+        // On a rendered picture of another size: each edge at its fraction
+        // of that size, truncated (held inside the int range).
+        auto edge = [](double fraction, int size) {
+            const double v = std::trunc(fraction * size);
+            return v > -1e9 ? (v < 1e9 ? static_cast<int>(v) : 1000000000) : -1000000000;
+        };
+        return {edge(fractions.left, outputSize.cx), edge(fractions.top, outputSize.cy),
+                edge(fractions.right, outputSize.cx), edge(fractions.bottom, outputSize.cy)};
+    }
+
+private:
+    CDevelopGeometryMapper m_mapper;
+};
+
+std::unique_ptr<CRedEyeGeometry> MakeRedEyeGeometry(const CDevelopParams& settings, sys::SIZE baseSize,
+                                                    const DevelopOrientation& orientation) {
+    return std::make_unique<DevelopRedEyeGeometry>(settings, baseSize, orientation);
+}
+
+const bool kRedEyeGeometryRegistered = (RegisterDevelopRedEyeGeometry(), true);
+
+}  // namespace
+
+void RegisterDevelopRedEyeGeometry() { SetRedEyeGeometryMaker(&MakeRedEyeGeometry); }

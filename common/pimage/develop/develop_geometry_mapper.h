@@ -106,3 +106,9 @@ void RotatePoints(sys::SIZE from, sys::SIZE to, double angle, std::vector<sys::P
 
 // Each coordinate truncated toward zero.
 std::vector<sys::POINT> TruncatePoints(const std::vector<std::pair<float, float>>& points);
+
+// Gives the red-eye filter the develop geometry for the eyes of a develop
+// render (made again for each run from its settings, the unedited picture's
+// size and the render's orientation). Called when this library is loaded;
+// calling it again does no harm.
+void RegisterDevelopRedEyeGeometry();

@@ -11,7 +11,9 @@
 #include "common/pimage/filters/artistic/ripple.h"
 #include "common/pimage/filters/artistic/tiles.h"
 #include "common/pimage/filters/blur/gaussian_blur.h"
+#include "common/pimage/filters/edges/edge_effects.h"
 #include "common/pimage/filters/framework/resample.h"
+#include "common/pimage/filters/noise/perlin_noise.h"
 #include "common/pimage/layers/blend_image.h"
 #include "platform/gfx/draw/canvas.h"
 #include "platform/par/par.h"
@@ -186,14 +188,33 @@ CDIBPtr CVignette::MakeFill(const CDIBPtr& source, const CVignetteParams& p) {
             r.ProgressUserData = p.ProgressUserData;
             return GetRippleCache(r);
         }
-        case kFillGreyscale: missing = "greyscale (hue, saturation and lightness)"; break;
-        case kFillClouds: missing = "clouds"; break;
+        case kFillGreyscale: return GetHSLCache(0, -100, 0, p.ProgressCallback, p.ProgressUserData);
+        case kFillCrayonEdges: return GetCrayonEdgesCache(p.ProgressCallback, p.ProgressUserData);
+        case kFillGlowingEdges: {
+            CGlowingEdgesParams g;
+            g.Intensity = p.Setting1;
+            g.ProgressCallback = p.ProgressCallback;
+            g.ProgressUserData = p.ProgressUserData;
+            return GetGlowingEdgesCache(g);
+        }
+        case kFillClouds: {
+            CCloudParams c;
+            c.octaves = 8;
+            c.persistence = 0.78;
+            c.frequency = 0.015;
+            c.cover = p.Setting1;
+            c.sharpness = 0.98;
+            c.value1 = 0;
+            c.value2 = 0;
+            c.value4 = 0xFFFFFF;
+            c.ProgressCallback = p.ProgressCallback;
+            c.ProgressUserData = p.ProgressUserData;
+            return GetCloudCache(c);
+        }
         case kFillRadialWaves: missing = "radial waves"; break;
         case kFillRadialBlur: missing = "radial blur"; break;
         case kFillZoomBlur: missing = "zoom blur"; break;
-        case kFillCrayonEdges: missing = "crayon edges"; break;
         case kFillOld: missing = "old photo"; break;
-        case kFillGlowingEdges: missing = "glowing edges"; break;
         default: missing = "unknown"; break;
     }
     sys::DebugOut("CVignette: the %s fill is skipped: its effect filter is not built yet", missing);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/pimage/bitmap/dib_factory.h"
@@ -11,6 +12,7 @@
 #include "common/pimage/develop/develop_geometry_mapper.h"
 #include "common/pimage/filters/develop/develop_geometry.h"
 #include "common/pimage/filters/develop/develop_params.h"
+#include "common/pimage/filters/photo/red_eye.h"
 #include "common/pimage/filters/transform/free_angle_rotate.h"
 
 namespace {
@@ -257,3 +259,62 @@ TEST_F(DevelopGeometryMapper, SpotsAndPointLists) {
 }
 
 }  // namespace
+
+// The red-eye filter of a develop render finds its eyes through the develop
+// geometry: a quarter turn and a crop move the eye square, a 0 x 0 output
+// size becomes the geometry's final size, and the red pupil on the rendered
+// picture is the one corrected.
+TEST_F(DevelopGeometryMapper, RedEyeSquaresFollowTheDevelopGeometry) {
+    RegisterDevelopRedEyeGeometry();
+    const sys::SIZE base{100, 50};
+    CDevelopParams settings;
+    settings.Rotation.Active = 1;
+    settings.Rotation.m_rotate90 = 1;
+    settings.Crop.Active = 1;
+    settings.Crop.m_top = 0.2;
+    CDevelopGeometryMapper m(base, &settings, 0, 0);
+    m.Prepare();
+    const sys::SIZE rendered = m.OutputSize();  // 50 x 80
+    ASSERT_EQ(rendered.cx, 50);
+    ASSERT_EQ(rendered.cy, 80);
+
+    CRedEyeParams p;
+    p.RedEyeCenterPoints = {{0.7, 0.3}};
+    p.RedEyeSizes = {0.05};
+    p.RedEyeDarkeningAmounts = {1.0};
+    DevelopFractionRect fractions;
+    RECT expected;
+    m.MapSpotToOutput(0.7, 0.3, 0.05, rendered, fractions, expected);
+    // A red disc where the mapper puts the eye, on a grey rendered picture.
+    CDIBPtr picture = GetDIBFactory()->GetDIB(rendered.cx, rendered.cy, 24);
+    const int cx = (expected.left + expected.right) / 2, cy = (expected.top + expected.bottom) / 2;
+    for (int y = 0; y < rendered.cy; ++y) {
+        std::uint8_t* row = picture->GetScanLine(rendered.cy - 1 - y);  // rows run bottom-up
+        for (int x = 0; x < rendered.cx; ++x) {
+            const bool red = (x - cx) * (x - cx) + (y - cy) * (y - cy) <= 4;
+            row[3 * x] = red ? 20 : 90, row[3 * x + 1] = red ? 20 : 90, row[3 * x + 2] = red ? 220 : 90;
+        }
+    }
+    CDevelopRedEye f;
+    f.SetGeometry({0, 0, rendered.cx, rendered.cy}, base, {0, 0}, nullptr, &settings);
+    const CDIBPtr out = f.Apply(picture, p);
+    ASSERT_FALSE(out.IsEmpty());
+    ASSERT_EQ(f.GetEyeSquares().size(), 1u);
+    const sys::RECT s = f.GetEyeSquares()[0];
+    EXPECT_EQ((std::array<int, 4>{s.left, s.top, s.right, s.bottom}),
+              (std::array<int, 4>{expected.left, expected.top, expected.right, expected.bottom}));
+    const std::uint8_t* centre = out->GetScanLine(rendered.cy - 1 - cy) + 3 * cx;
+    EXPECT_LT(std::abs(int(centre[2]) - int(centre[1])), 40);  // the pupil is no longer red
+
+    // The orientation of the render turns before the settings: with a
+    // further quarter turn the picture is 100 x 40 and the eye moves.
+    const DevelopOrientation turned{90, 0};
+    CDevelopGeometryMapper m2(base, &settings, 90, 0);
+    m2.Prepare();
+    m2.MapSpotToOutput(0.7, 0.3, 0.05, {200, 80}, fractions, expected);
+    f.SetGeometry({0, 0, rendered.cx, rendered.cy}, base, {200, 80}, &turned, &settings);
+    ASSERT_FALSE(f.Apply(picture, p).IsEmpty());
+    const sys::RECT t = f.GetEyeSquares()[0];
+    EXPECT_EQ((std::array<int, 4>{t.left, t.top, t.right, t.bottom}),
+              (std::array<int, 4>{expected.left, expected.top, expected.right, expected.bottom}));
+}

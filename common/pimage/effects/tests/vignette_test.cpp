@@ -8,7 +8,10 @@
 #include "common/pimage/filters/artistic/ripple.h"
 #include "common/pimage/filters/artistic/tiles.h"
 #include "common/pimage/filters/blur/gaussian_blur.h"
+#include "common/pimage/filters/color/hsl_filter.h"
+#include "common/pimage/filters/edges/edge_effects.h"
 #include "common/pimage/filters/edges/sobel.h"
+#include "common/pimage/filters/noise/perlin_noise.h"
 #include "common/pimage/filters/tests/test_images.h"
 
 namespace {
@@ -140,9 +143,35 @@ TEST(Vignette, EffectFillsAndMissingOnes) {
         rp.UseOriginalColor = 0;
         expectFill(CVignette::kFillRipple, 40, ripple.Apply(src, rp));
     }
+    {
+        CHSL hsl;
+        CHSLParams hp;
+        hp.Saturation = -100;
+        expectFill(CVignette::kFillGreyscale, 0, hsl.Apply(src, hp));
+    }
+    {
+        CCrayonDrawing crayon;
+        CCrayonDrawingParams cp;
+        expectFill(CVignette::kFillCrayonEdges, 0, crayon.Apply(src, cp));
+    }
+    {
+        CGlowingEdges glow;
+        CGlowingEdgesParams gp;
+        gp.Intensity = 300;
+        expectFill(CVignette::kFillGlowingEdges, 300, glow.Apply(src, gp));
+    }
+    {
+        CClouds clouds;
+        CCloudParams cp;
+        cp.octaves = 8;
+        cp.persistence = 0.78;
+        cp.frequency = 0.015;
+        cp.cover = 40;
+        cp.sharpness = 0.98;
+        expectFill(CVignette::kFillClouds, 40, clouds.Apply(src, cp));
+    }
     CVignette f;
-    for (int op : {static_cast<int>(CVignette::kFillGreyscale), static_cast<int>(CVignette::kFillClouds),
-                   static_cast<int>(CVignette::kFillOld), 14}) {
+    for (int op : {static_cast<int>(CVignette::kFillOld), 14}) {
         p.dwOperation = op;
         EXPECT_TRUE(f.Apply(src, p).IsEmpty()) << op;
     }

@@ -1,5 +1,6 @@
 #include "common/pimage/filters/color/color_tables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -28,6 +29,17 @@ int BuildBalanceCurve(int* table, int a, int b, int count) {
     const std::vector<double> xs{0, double(x1), double(x2), 256};
     const std::vector<double> ys{256, double(y1), double(y2), 0};
     for (int i = 0; i < count; ++i) table[i] = static_cast<int>(256.0 - EvalNaturalSpline(xs, ys, i) + 0.5);
+    return 1;
+}
+
+int BuildTonalWeightCurve(int* table, const int values[5], int count) {
+    std::vector<double> xs, ys;
+    for (int k = 0; k < 5; ++k) {
+        xs.push_back(64.0 * k);
+        ys.push_back(255.0 - std::clamp(values[k], 0, 255));
+    }
+    for (int i = 0; i < count; ++i)
+        table[i] = std::clamp(static_cast<int>(256.0 - EvalNaturalSpline(xs, ys, i) + 0.5), 0, 255);
     return 1;
 }
 

@@ -16,6 +16,13 @@
 // (-100 .. 100) and offset. Answers 1.
 int BuildBalanceCurve(int* table, int offset, int level, int count);
 
+// Fills count entries with the weight curve through five values at x = 0,
+// 64, 128, 192, 256: the natural cubic spline S through (x, 255 - value),
+// entry i = trunc(256 - S(i) + 0.5) limited to 0 .. 255 (so a flat curve of
+// value v gives v + 1, held to 255). Values are taken within 0 .. 255.
+// Answers 1.
+int BuildTonalWeightCurve(int* table, const int values[5], int count);
+
 // Skin-tone weighting over hue: six tables of N floats (see Build).
 class CSkinFilter {
 public:

@@ -4,6 +4,24 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/pimage/filters/framework/filter_rows.h"
+
+namespace {
+
+// The samples of pixels 1 .. w - 2 of a 24-bit row, one channel at a time:
+// the same channel of the neighbours lies 3 bytes either side.
+TOLVEX_ROW_CLONES
+void SobelRow(const std::uint8_t* __restrict below, const std::uint8_t* __restrict mid,
+              const std::uint8_t* __restrict above, std::uint8_t* __restrict d, int bytes) {
+    for (int i = 3; i < bytes - 3; ++i) {
+        const int gy = (above[i - 3] + 2 * above[i] + above[i + 3]) - (below[i - 3] + 2 * below[i] + below[i + 3]);
+        const int gx = (below[i - 3] + 2 * mid[i - 3] + above[i - 3]) - (below[i + 3] + 2 * mid[i + 3] + above[i + 3]);
+        d[i] = static_cast<std::uint8_t>(std::min(255, std::max(std::abs(gx), std::abs(gy))));
+    }
+}
+
+}  // namespace
+
 CDIBPtr CSobel::Run(const CDIBPtr& source, CFilterParams& params) {
     if (source.IsEmpty()) return {};
     SetCurrentSource(source);
@@ -32,16 +50,7 @@ CDIBPtr CSobel::Run(const CDIBPtr& source, CFilterParams& params) {
             const std::uint8_t* mid = source->GetScanLine(y);
             const std::uint8_t* above = source->GetScanLine(y + 1);
             d[0] = d[1] = d[2] = 0;
-            for (int x = 1; x < w - 1; ++x) {
-                const int l = 3 * (x - 1), c = 3 * x, r = 3 * (x + 1);
-                for (int k = 0; k < 3; ++k) {
-                    const int gy = (above[l + k] + 2 * above[c + k] + above[r + k]) -
-                                   (below[l + k] + 2 * below[c + k] + below[r + k]);
-                    const int gx = (below[l + k] + 2 * mid[l + k] + above[l + k]) -
-                                   (below[r + k] + 2 * mid[r + k] + above[r + k]);
-                    d[c + k] = static_cast<std::uint8_t>(std::min(255, std::max(std::abs(gx), std::abs(gy))));
-                }
-            }
+            SobelRow(below, mid, above, d, 3 * w);
             std::uint8_t* lastPixel = d + 3 * (w - 1);
             lastPixel[0] = lastPixel[1] = lastPixel[2] = 0;
         }

@@ -1,10 +1,46 @@
 #include "common/pimage/filters/edges/threshold.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
 
+#include "common/pimage/filters/framework/filter_rows.h"
 #include "platform/par/par.h"
+
+namespace {
+
+// A pixel at or below the level turns black, one above it white (or keeps
+// its value); 24-bit pixels by the integer mean of their channels, which is
+// at or below the level exactly when their sum is at most 3 level + 2.
+TOLVEX_ROW_CLONES
+void ThresholdRow24(const std::uint8_t* __restrict s, std::uint8_t* __restrict d, int w, int level, bool keep) {
+    const int limit = static_cast<int>(std::clamp(3LL * level + 2, -1LL, 765LL));
+    if (keep) {
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t* p = s + 3 * x;
+            const std::uint8_t m = p[0] + p[1] + p[2] <= limit ? 0 : 255;
+            d[3 * x] = p[0] & m, d[3 * x + 1] = p[1] & m, d[3 * x + 2] = p[2] & m;
+        }
+    } else {
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t* p = s + 3 * x;
+            const std::uint8_t v = p[0] + p[1] + p[2] <= limit ? 0 : 255;
+            d[3 * x] = v, d[3 * x + 1] = v, d[3 * x + 2] = v;
+        }
+    }
+}
+
+TOLVEX_ROW_CLONES
+void ThresholdRow8(const std::uint8_t* __restrict s, std::uint8_t* __restrict d, int w, int level, bool keep) {
+    const int limit = std::clamp(level, -1, 255);
+    for (int x = 0; x < w; ++x) {
+        const std::uint8_t m = s[x] <= limit ? 0 : 255;
+        d[x] = keep ? (s[x] & m) : m;
+    }
+}
+
+}  // namespace
 
 bool CThresholdParams::Equals(const CFilterParams& other) const {
     const auto* o = dynamic_cast<const CThresholdParams*>(&other);
@@ -42,20 +78,8 @@ CDIBPtr CThreshold::Run(const CDIBPtr& source, CFilterParams& baseParams) {
                 if (!block.Continue()) return;
                 const std::uint8_t* s = source->GetScanLine(static_cast<int>(row));
                 std::uint8_t* d = out->GetScanLine(static_cast<int>(row));
-                if (bpp == 24) {
-                    for (int x = 0; x < w; ++x, s += 3, d += 3) {
-                        const int m = (s[0] + s[1] + s[2]) / 3;
-                        if (m <= level) {
-                            d[0] = d[1] = d[2] = 0;
-                        } else if (keep) {
-                            d[0] = s[0], d[1] = s[1], d[2] = s[2];
-                        } else {
-                            d[0] = d[1] = d[2] = 255;
-                        }
-                    }
-                } else {
-                    for (int x = 0; x < w; ++x) d[x] = s[x] <= level ? 0 : (keep ? s[x] : 255);
-                }
+                if (bpp == 24) ThresholdRow24(s, d, w, level, keep);
+                else ThresholdRow8(s, d, w, level, keep);
                 ++done;
                 if (block.IsFirst() && params->ProgressCallback && row % 10 == 0) {
                     const int pos = p0 + static_cast<int>(std::lround(static_cast<double>(range) * done / perBlock));

@@ -22,7 +22,9 @@ void ApplyD2DEffectToDIB(CImageFilter*, CDIBPtr& result, const CDIBPtr& source, 
     context->SetTarget(target);
     wrapper->BeginDraw();
     context->Clear();
-    context->DrawImage(output);
+    // Over a cleared target a copy is what source-over composition gives,
+    // without reading the target back.
+    context->DrawImage(output, nullptr, nullptr, gfx::InterpolationMode::Linear, gfx::CompositeMode::SourceCopy);
     const gfx::HRESULT hr = wrapper->EndDraw();
     context->SetTarget(nullptr);
     if (hr < 0) return;  // a failed end of drawing

@@ -35,3 +35,9 @@ bool CFilterParams::ReportProgress(double done, double total) const {
     if (!ProgressCallback) return true;
     return ProgressCallback(ProgressUserData, ProgressPercent(done, total), 100) != 0;
 }
+
+int FilterParamsProgress(void* params, unsigned done, unsigned total) {
+    const auto* p = static_cast<const CFilterParams*>(params);
+    if (!p || !p->ProgressCallback) return 1;
+    return p->ProgressCallback(p->ProgressUserData, static_cast<int>(done), static_cast<int>(total));
+}

@@ -46,6 +46,11 @@ public:
     int FilterInt = 0;
 };
 
+// The parameters' callback in the form the bitmap routines report through
+// (ProgressProc), their user data being the CFilterParams; without a
+// callback the answer is 1 (go on).
+int FilterParamsProgress(void* params, unsigned done, unsigned total);
+
 // Helper for parameter classes: `Clone` as a copy of the most derived class.
 template <class Derived>
 class CFilterParamsT : public CFilterParams {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -37,6 +38,23 @@ bool ForEachFilterRow(int first, int end, int total, FilterProgressCallback call
             body(row);
             if (callback && block.IsFirst() && row % every == 0 && callback(userData, row, total) == 0)
                 block.Cancel();
+        }
+    });
+}
+
+// Runs body(row) for rows [0, rows); after each row a shared count of
+// finished rows goes up, and the first block (on the calling thread) calls
+// the callback, when set, with (user data, finished rows, rows); a 0 answer
+// stops every block at its next row. False when the loop was stopped.
+template <class Body>
+bool ForEachFinishedRow(int rows, FilterProgressCallback callback, void* userData, Body&& body) {
+    std::atomic<int> finished{0};
+    return par::For(rows, 0, [&](par::BlockContext& block) {
+        for (long long k = block.begin(); k < block.end(); ++k) {
+            if (!block.Continue()) return;
+            body(static_cast<int>(k));
+            const int done = finished.fetch_add(1, std::memory_order_relaxed) + 1;
+            if (callback && block.IsFirst() && callback(userData, done, rows) == 0) block.Cancel();
         }
     });
 }

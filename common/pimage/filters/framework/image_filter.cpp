@@ -28,6 +28,14 @@ CDIBPtr AllocateLike(const CDIBPtr& like, int width, int height) {
                            nullptr, grey16, 0);
 }
 
+CDIBPtr OutputLike(const CDIBPtr& source, const CFilterParams& params) {
+    const CDIBPtr& d = params.Destination;
+    if (!d.IsEmpty() && !source.IsEmpty() && d->GetWidth() == source->GetWidth() &&
+        d->GetHeight() == source->GetHeight() && d->GetPixelFormat() == source->GetPixelFormat())
+        return d;
+    return source.IsEmpty() ? CDIBPtr() : AllocateLike(source, source->GetWidth(), source->GetHeight());
+}
+
 CDIBPtr ExtractAlpha(const CDIBPtr& image) {
     if (image.IsEmpty() || !image->HasAlpha()) return {};
     auto factory = GetDIBFactory();
@@ -323,6 +331,11 @@ CDIBPtr CImageFilter::RunBands(const CDIBPtr& work, CFilterParams& params, int t
     if (flat.IsEmpty()) return {};
     const int S = height / threads;
     const int V = std::max(0, GetBandOverlap(height, params));
+    if (V == 0 && BandsWriteIntoDestination()) {
+        const sys::SIZE size = GetOutputSize(work, params);
+        if (size.cx == flat->GetWidth() && size.cy == height)
+            return RunBandsIntoResult(flat, params, threads, continueFlag);
+    }
     const std::int64_t stride = flat->GetStride();
     struct Band {
         int first, end;
@@ -387,6 +400,73 @@ CDIBPtr CImageFilter::RunBands(const CDIBPtr& work, CFilterParams& params, int t
         for (int i = 0; i < piece.count; ++i)
             std::memcpy(joined->GetScanLine(piece.to + i), piece.from->GetScanLine(piece.skip + i), rowBytes);
     });
+    return joined;
+}
+
+CDIBPtr CImageFilter::RunBandsIntoResult(const CDIBPtr& flat, CFilterParams& params, int threads,
+                                         std::atomic<int>& continueFlag) {
+    auto factory = GetDIBFactory();
+    CDIBPtr joined = AllocateLike(flat, flat->GetWidth(), flat->GetHeight());
+    if (!factory || joined.IsEmpty() || joined->IsStriped()) return {};
+    const int height = flat->GetHeight();
+    // A band's pixels do not depend on where the bands are cut, so there
+    // are a few bands a thread, handed out as threads come free: a thread
+    // that other work holds up delays the result by a small band only.
+    const int bands = std::max(threads, std::min(4 * threads, height / 8));
+    const int S = height / bands;
+    const bool grey16 = flat->GetPixelFormat() == kDIB_Gray16;
+    // Band k: rows k S .. (k + 1) S, the last one to the end, over both the
+    // source's and the result's pixels.
+    auto rows = [&](const CDIBPtr& image, int k) {
+        const int first = k * S, end = k + 1 == bands ? height : (k + 1) * S;
+        return factory->GetSubDIB(image->GetWidth(), end - first, image->GetBitCount(), image->GetPaletteSize(),
+                                  image->GetPalette(), grey16, image,
+                                  static_cast<std::size_t>(first) * static_cast<std::size_t>(image->GetStride()));
+    };
+    std::vector<FilterBandRecord> records(static_cast<std::size_t>(bands));
+    std::vector<CDIBPtr> targets(static_cast<std::size_t>(bands));
+    for (int k = 0; k < bands; ++k) {
+        FilterBandRecord& r = records[static_cast<std::size_t>(k)];
+        r.source = rows(flat, k);
+        targets[static_cast<std::size_t>(k)] = rows(joined, k);
+        if (r.source.IsEmpty() || targets[static_cast<std::size_t>(k)].IsEmpty()) return {};
+        r.params = params.Clone();
+        r.params->Destination = targets[static_cast<std::size_t>(k)];
+        if (k > 0) {
+            r.params->ProgressCallback = &GetBandContinueFlag;
+            r.params->ProgressUserData = &continueFlag;
+        }
+        r.filterId = GetFilterId();
+    }
+    // Band 0 runs on the calling thread, on this filter, with the caller's
+    // progress call-back; the others on fresh filters.
+    par::For(bands, 1, [&](par::BlockContext& block) {
+        FilterBandRecord& r = records[static_cast<std::size_t>(block.index())];
+        if (!continueFlag.load(std::memory_order_relaxed)) return;
+        if (block.IsFirst()) {
+            try {
+                r.result = Run(r.source, *r.params);
+            } catch (...) {
+                r.result.Release();
+            }
+        } else {
+            RunFilterBandThread(&r);
+        }
+        if (r.result.IsEmpty()) continueFlag = 0;
+    });
+    const std::size_t rowBytes = static_cast<std::size_t>(DIBPackedStride(joined->GetWidth(), joined->GetBitCount()));
+    for (int k = 0; k < bands; ++k) {
+        const CDIBPtr& result = records[static_cast<std::size_t>(k)].result;
+        const CDIBPtr& target = targets[static_cast<std::size_t>(k)];
+        if (result.IsEmpty()) return {};
+        if (result.Get() == target.Get()) continue;
+        // A band made into an image of its own.
+        if (result->GetWidth() != target->GetWidth() || result->GetHeight() != target->GetHeight() ||
+            result->GetBitCount() != target->GetBitCount())
+            return {};
+        for (int y = 0; y < target->GetHeight(); ++y)
+            std::memcpy(target->GetScanLine(y), result->GetScanLine(y), rowBytes);
+    }
     return joined;
 }
 

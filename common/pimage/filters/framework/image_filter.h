@@ -22,6 +22,7 @@ class CRippleParams;
 class CPixelateParams;
 class CDauberParams;
 class CGlowingEdgesParams;
+class CCloudParams;
 
 class CImageFilter {
 public:
@@ -70,6 +71,12 @@ public:
     virtual bool SupportsOpenCL(const CFilterParams&) const { return false; }
     virtual bool SupportsAlpha(const CFilterParams& params) const;
     virtual int GetBandOverlap(int /*height*/, const CFilterParams&) const { return 0; }
+    // Separate band images without overlap rows, written straight into the
+    // joined result: each band gets, as its params' Destination, the rows of
+    // the result it makes, and a filter that answers true writes there and
+    // returns that image (one of its own is still copied in). Saves the band
+    // images and their copy for per-pixel filters.
+    virtual bool BandsWriteIntoDestination() const { return false; }
     virtual int GetThreadCount() const;
     virtual CDIBPtr ConvertToSupportedFormat(const CDIBPtr& source, const CFilterParams& params);
     virtual bool FilterAlphaChannel(const CDIBPtr& source, const CDIBPtr& result, CFilterParams& params);
@@ -131,6 +138,8 @@ public:
     // its glowing edges keyed by their parameters.
     CDIBPtr GetCrayonEdgesCache(FilterProgressCallback callback, void* userData);
     CDIBPtr GetGlowingEdgesCache(CGlowingEdgesParams& params);
+    // The cloud texture of the current source's size keyed by its parameters.
+    CDIBPtr GetCloudCache(CCloudParams& params);
 
     // The image of TFilter with default TParams (plus the callback), made
     // once per source (the Sobel and crayon-edges caches).
@@ -145,6 +154,9 @@ public:
         });
     }
 
+    // The current source shifted in hue, saturation and lightness by CHSL
+    // (with the callback), keyed by the three shifts.
+    CDIBPtr GetHSLCache(int hue, int saturation, int lightness, FilterProgressCallback callback, void* userData);
     // An image keyed by three ints (the hue / saturation / lightness shifts
     // of the HSL cache); `compute` makes it from the source it is given.
     template <class Compute>
@@ -195,6 +207,8 @@ protected:
 
 private:
     CDIBPtr RunBands(const CDIBPtr& work, CFilterParams& params, int threads);
+    CDIBPtr RunBandsIntoResult(const CDIBPtr& flat, CFilterParams& params, int threads,
+                               std::atomic<int>& continueFlag);
 };
 
 // Band workers: a fresh filter of an id is built by its registered maker.
@@ -224,3 +238,6 @@ bool CopyAlpha(const CDIBPtr& from, const CDIBPtr& to);
 // A new image like `like` (size from width/height, same depth, palette and
 // grey layout), from the process-wide factory; empty on failure.
 CDIBPtr AllocateLike(const CDIBPtr& like, int width, int height);
+// The output of a filter whose result has its source's size and format: the
+// params' Destination when it has them, else a new image like the source.
+CDIBPtr OutputLike(const CDIBPtr& source, const CFilterParams& params);

@@ -94,6 +94,10 @@ bool CCloudParams::Equals(const CFilterParams& other) const {
            value3 == o->value3 && value4 == o->value4;
 }
 
+CDIBPtr CImageFilter::GetCloudCache(CCloudParams& params) {
+    return GetParamsCache<CClouds>(kCloudCacheSlot, params);
+}
+
 CDIBPtr CClouds::Run(const CDIBPtr& source, CFilterParams& baseParams) {
     auto* p = dynamic_cast<CCloudParams*>(&baseParams);
     if (!p || !source || source->GetBitCount() != 24) return {};

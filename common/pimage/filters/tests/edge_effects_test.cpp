@@ -65,6 +65,24 @@ TEST(Posterize, PicturesBandsAndRefusals) {
     EXPECT_EQ(ft::Get(from32, 1, 1, 0), table[100]);
 }
 
+// Rows of 300 bytes holding every byte value: the wide steps of the row
+// loop and its tail both meet every input, for every level count.
+TEST(Posterize, EveryLevelCountMapsEveryByteThroughItsTable) {
+    CDIBPtr src = ft::Make(100, 3, 24, [](int x, int y, int c) { return static_cast<unsigned>((3 * x + c + 89 * y) % 256); });
+    for (int levels = 2; levels <= 255; ++levels) {
+        CPosterizeParams p;
+        p.NumLevels = levels;
+        p.ThreadsAllowed = 0;
+        CPosterize f;
+        CDIBPtr out = f.Apply(src, p);
+        ASSERT_FALSE(out.IsEmpty());
+        const auto table = CPosterize::BuildTable(levels);
+        for (int y = 0; y < 3; ++y)
+            for (int i = 0; i < 300; ++i)
+                ASSERT_EQ(out->GetScanLine(y)[i], table[src->GetScanLine(y)[i]]) << levels << " levels, byte " << i;
+    }
+}
+
 TEST(ToneCurves, AnchorsIdentityStretchesAndSizes) {
     std::vector<int> t(256);
     ASSERT_EQ(BuildMidtonesToneCurve(t.data(), 20, 256), 1);

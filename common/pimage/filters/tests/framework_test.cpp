@@ -68,6 +68,32 @@ public:
     using CImageFilter::m_alphaPolicy;
 };
 
+// Inverts every sample into the params' destination when it is given one
+// of the source's size (OwnImage: only on bands whose first row is dark, to
+// mix both kinds); bands written straight into the joined result.
+template <bool OwnImage, int Id>
+class InvertInto : public CImageFilter {
+public:
+    CDIBPtr Run(const CDIBPtr& src, CFilterParams& p) override {
+        ++g_runs;
+        CDIBPtr out = OwnImage && ft::Get(src, 0, 0) < 128 ? AllocateLike(src, src->GetWidth(), src->GetHeight())
+                                                            : OutputLike(src, p);
+        if (!p.Destination.IsEmpty() && out.Get() == p.Destination.Get()) ++g_written;
+        for (int y = 0; y < src->GetHeight(); ++y) {
+            if (p.ProgressCallback && !p.ProgressCallback(p.ProgressUserData, y, src->GetHeight())) return {};
+            for (int x = 0; x < src->GetWidth(); ++x)
+                for (int c = 0; c < 3; ++c) ft::Set(out, x, y, c, 255 - ft::Get(src, x, y, c));
+        }
+        return out;
+    }
+    int GetFilterId() const override { return Id; }
+    bool SupportsBands(const CFilterParams&) const override { return true; }
+    bool BandsWriteIntoDestination() const override { return true; }
+    static std::atomic<int> g_written;
+};
+template <bool OwnImage, int Id>
+std::atomic<int> InvertInto<OwnImage, Id>::g_written{0};
+
 class Throws : public CImageFilter {
 public:
     CDIBPtr Run(const CDIBPtr&, CFilterParams&) override { throw std::bad_alloc(); }
@@ -138,6 +164,38 @@ TEST(ImageFilter, BandsGiveTheSameResultAsOneRun) {
     MeanParams single;
     single.ThreadsAllowed = 0;
     EXPECT_TRUE(ft::SamePixels(f.Apply(small, p), f.Apply(small, single)));
+}
+
+TEST(ImageFilter, BandsWrittenIntoTheJoinedResult) {
+    using Into = InvertInto<false, 1003>;
+    using Mixed = InvertInto<true, 1004>;
+    RegisterBandFilter(1003, [] { return std::make_unique<Into>(); });
+    RegisterBandFilter(1004, [] { return std::make_unique<Mixed>(); });
+    ThreadsGuard threads(4);
+    const CDIBPtr src = Noise24(13, 50, 4);
+    const CDIBPtr expected = ft::Make(13, 50, 24, [&](int x, int y, int c) { return 255 - ft::Get(src, x, y, c); });
+    MeanParams p;
+    Into::g_written = 0;
+    g_runs = 0;
+    EXPECT_TRUE(ft::SamePixels(Into().Apply(src, p), expected));
+    EXPECT_GE(g_runs.load(), 4);  // a few bands a thread
+    EXPECT_EQ(Into::g_written.load(), g_runs.load());
+    EXPECT_TRUE(p.Destination.IsEmpty());  // the caller's parameters are left as they were
+    // Bands that make images of their own are copied into place.
+    const CDIBPtr halves = ft::Make(13, 50, 24, [&](int x, int y, int c) { return y < 24 ? ft::Get(src, x, y, c) % 100 : 200u; });
+    const CDIBPtr inverted = ft::Make(13, 50, 24, [&](int x, int y, int c) { return 255 - ft::Get(halves, x, y, c); });
+    Mixed::g_written = 0;
+    g_runs = 0;
+    EXPECT_TRUE(ft::SamePixels(Mixed().Apply(halves, p), inverted));
+    EXPECT_GT(Mixed::g_written.load(), 0);
+    EXPECT_LT(Mixed::g_written.load(), g_runs.load());
+    // A cancel from the caller's band gives nothing.
+    ft::ProgressLog log;
+    log.cancelAfter = 0;
+    MeanParams cancelled;
+    cancelled.ProgressCallback = &ft::ProgressLog::Callback;
+    cancelled.ProgressUserData = &log;
+    EXPECT_TRUE(Into().Apply(src, cancelled).IsEmpty());
 }
 
 TEST(ImageFilter, ConversionAndAlphaPolicies) {

@@ -23,6 +23,7 @@ public:
     int GetFilterId() const override { return kFilterId; }
     int GetNameStringId() const override { return kNameStringId; }
     bool SupportsBands(const CFilterParams&) const override { return true; }
+    bool BandsWriteIntoDestination() const override { return true; }
 
     // The level table: a new level begins once a run counter, restarted at
     // 0 on every new level, has grown past 256 / levels; its value is
