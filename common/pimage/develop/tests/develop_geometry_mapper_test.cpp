@@ -269,9 +269,9 @@ TEST_F(DevelopGeometryMapper, RedEyeSquaresFollowTheDevelopGeometry) {
     const sys::SIZE base{100, 50};
     CDevelopParams settings;
     settings.Rotation.Active = 1;
-    settings.Rotation.m_rotate90 = 1;
+    settings.Rotation.Rotate90 = 1;
     settings.Crop.Active = 1;
-    settings.Crop.m_top = 0.2;
+    settings.Crop.Top = 0.2;
     CDevelopGeometryMapper m(base, &settings, 0, 0);
     m.Prepare();
     const sys::SIZE rendered = m.OutputSize();  // 50 x 80
