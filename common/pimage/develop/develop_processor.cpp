@@ -11,7 +11,16 @@
 #include <cstring>
 #include "common/pimage/develop/develop_geometry_mapper.h"
 #include "common/pimage/drawing/stroke_instructions.h"
+#include "common/pimage/filters/blur/gaussian_blur.h"
 #include "common/pimage/filters/blur/variable_blur.h"
+#include "common/pimage/filters/color/color_lut.h"
+#include "common/pimage/filters/framework/resample.h"
+#include "common/pimage/filters/noise/grain_texture.h"
+#include "common/pimage/filters/photo/add_color.h"
+#include "common/pimage/filters/photo/dehaze.h"
+#include "common/pimage/filters/photo/red_eye.h"
+#include "common/pimage/filters/photo/skin_tune.h"
+#include "common/pimage/filters/tone/gradient_map.h"
 #include "common/pimage/filters/develop/develop_support.h"
 #include "common/pimage/filters/repair/repair_brush.h"
 #include "common/pimage/layers/blend_image.h"
@@ -360,11 +369,6 @@ CDIBPtr CDevelopProcessor::RunHealEdit(const CDIBPtr&, const CDevelopParams&) {
     return {};
 }
 
-CDIBPtr CDevelopProcessor::ApplyPhotoEffects(const CDIBPtr& image, const CDevelopParams& settings, sys::SIZE) {
-    if (settings.HasEffectStage())
-        sys::DebugOut("develop: photo-effect stage skipped: the effect stage is not built yet\n");
-    return image;
-}
 
 // ---- the shared steps ----
 
@@ -531,10 +535,6 @@ void CDevelopProcessor::TransformSelectiveMasks(CDevelopParams& settings, bool r
 
 
 
-CDIBPtr CDevelopProcessor::ApplyRedEye(const CDIBPtr& image, const CDevelopParams&, bool, sys::SIZE) {
-    sys::DebugOut("develop: red-eye skipped: the develop red-eye filter is not built yet\n");
-    return image;
-}
 
 
 // ---- the detail stage ----
@@ -1202,4 +1202,120 @@ CDIBPtr CDevelopProcessor::DemosaicRegion(const CDIBPtr& mosaic, const sys::RECT
     CDIBPtr out = m_toneStages->Demosaic(*this, work, s, quality);
     if (!out.IsEmpty()) out->AddFlags(kStageDemosaiced);
     return out;
+}
+
+// ---- red-eye ----
+
+
+CDIBPtr CDevelopProcessor::ApplyRedEye(const CDIBPtr& image, const CDevelopParams& s, bool inPlace, sys::SIZE fullSize) {
+    static const bool registered = (RegisterDevelopRedEyeGeometry(), true);
+    (void)registered;
+    CRedEyeParams p;
+    const CDevelopRedEyeParams& r = s.RedEye;
+    for (const DevelopEyePosition& e : r.EyePositions) p.RedEyeCenterPoints.push_back({e.X, e.Y});
+    p.RedEyeSizes = r.EyeSizes;
+    p.RedEyeDarkeningAmounts = r.EyeDarkeningAmounts;
+    p.InPlace = inPlace ? 1 : 0;
+    CDevelopRedEye filter;
+    const DevelopOrientation orientation{m_render.RawInfo.OrientationAngle, m_render.RawInfo.OrientationMirror};
+    filter.SetGeometry(sys::RECT{0, 0, image->GetWidth(), image->GetHeight()}, fullSize, SizeOf(image), &orientation,
+                       &s);
+    return filter.Apply(image, p);
+}
+
+// ---- the photo-effect stage ----
+
+namespace {
+
+int MapBlendMode(int mode) { return mode == 3 ? 26 : mode == 4 ? 25 : mode; }
+
+}  // namespace
+
+CDIBPtr CDevelopProcessor::ApplyPhotoEffects(const CDIBPtr& image, const CDevelopParams& s, sys::SIZE fullSize) {
+    if (image.IsEmpty()) return {};
+    if (image->GetBitCount() == 64) SetDIBAlpha(image, 1.0f);
+    CDIBPtr W;
+    auto current = [&]() -> const CDIBPtr& { return W.IsEmpty() ? image : W; };
+    // E over the current image by opacity and mode, unless it replaces it.
+    auto blendOver = [&](CDIBPtr E, int opacity, int mode) -> CDIBPtr {
+        if (E.IsEmpty() || (opacity == 100 && mode == 0)) return E;
+        BlendParams b;
+        b.mode = MapBlendMode(mode);
+        b.opacity = opacity;
+        return CompositeImages(current(), CDIBPtr(), E, CDIBPtr(), b);
+    };
+    const CDevelopSkinTuneParams& skin = s.SkinTune;
+    if (skin.Active && (skin.Smoothing != 0 || skin.Glow != 0)) {
+        CSkinTune f;
+        CSkinTuneParams p;
+        p.Smoothing = static_cast<float>(skin.Smoothing * 0.01);
+        p.Glow = static_cast<float>(skin.Glow * 0.01);
+        p.Radius = static_cast<float>(skin.Radius * 0.01);
+        p.ReferenceSize = fullSize;
+        W = f.Apply(image, p);
+        if (W.IsEmpty()) return {};
+    }
+    if (s.Exposure.Active && s.Exposure.Dehaze != 0) {
+        CDehaze f;
+        CDehazeParams p;
+        p.Amount = static_cast<float>(s.Exposure.Dehaze * 0.01);
+        W = f.Apply(current(), p);
+        if (W.IsEmpty()) return {};
+    }
+    const CDevelopCrossProcessParams& style = s.CrossProcess;
+    if (style.Active && style.EnablePhotoEffect)
+        sys::DebugOut("develop: photo effect skipped: the photo-effect filter is not built yet\n");
+    const CDevelopLUTParams& lut = s.LUT;
+    if (lut.Active && lut.Extents[0] && lut.Extents[1] && lut.Extents[2] && !lut.Data.empty()) {
+        CColorLUT f;
+        CColorLUTParams p;
+        p.Extent0 = lut.Extents[0];
+        p.Extent1 = lut.Extents[1];
+        p.Extent2 = lut.Extents[2];
+        p.Data = lut.Data;
+        p.Title = lut.Title;
+        W = blendOver(f.Apply(current(), p), lut.Opacity, lut.BlendMode);
+        if (W.IsEmpty()) return {};
+    }
+    if (style.Active && style.EnableAddColor) {
+        CAddColor f;
+        CAddSolidColorParams p;
+        p.Color = static_cast<sys::COLORREF>(style.AddColorColor);
+        W = blendOver(f.Apply(current(), p), style.AddColorOpacity, style.AddColorBlendMode);
+        if (W.IsEmpty()) return {};
+    }
+    if (style.Active && style.EnableGradientMap) {
+        CGradientMap f;
+        CGradientMapParams p;
+        p.Dark = static_cast<sys::COLORREF>(style.GradientMapColorDark);
+        p.Bright = static_cast<sys::COLORREF>(style.GradientMapColorLight);
+        W = blendOver(f.Apply(current(), p), style.GradientMapOpacity, style.GradientMapBlendMode);
+        if (W.IsEmpty()) return {};
+    }
+    if (style.Active && style.GrainAmount != 0) {
+        const CDIBPtr Q = current();
+        const float g = GrainSizeScale(style.GrainSize);
+        const CDIBPtr small = GetDIBFactory()->GetDIB(static_cast<int>(std::trunc(Q->GetWidth() / g)),
+                                                      static_cast<int>(std::trunc(Q->GetHeight() / g)), 24);
+        if (small.IsEmpty()) return {};
+        CDIBPtr grain = MakeGrainNoiseTexture(small);
+        if (grain.IsEmpty()) return {};
+        if (style.GrainSharpness != 0) {
+            CGaussianBlur blur;
+            CGaussianBlurParams bp;
+            bp.Radius = GrainBlurRadius(style.GrainSharpness);
+            grain = blur.Apply(grain, bp);
+            if (grain.IsEmpty()) return {};
+        }
+        CResample resample;
+        CResampleParams rp(Q->GetWidth(), Q->GetHeight());
+        grain = resample.Apply(grain, rp);
+        if (grain.IsEmpty()) return {};
+        BlendParams b;
+        b.mode = 5;
+        b.opacity = style.GrainAmount;
+        W = CompositeImages(Q, CDIBPtr(), grain, CDIBPtr(), b);
+        if (W.IsEmpty()) return {};
+    }
+    return W.IsEmpty() ? image : W;
 }

@@ -670,6 +670,7 @@ TEST_F(GeometryStageTest, PointsLandWhereTheSettingsSay) {
 }  // namespace
 
 #include "common/pimage/drawing/stroke_instructions.h"
+#include "common/pimage/gpu/direct2d_context_wrapper.h"
 
 namespace {
 
@@ -737,6 +738,102 @@ TEST_F(CloneHealStageTest, ClonesFromTheSourceAnchorAndRecordsStrokes) {
     const CDIBPtr kept = p.ApplyHealing(one, upper, {60, 40}, nullptr);
     ASSERT_FALSE(kept.IsEmpty());
     EXPECT_EQ(At(kept, 40, 10), 50);  // not painted again
+}
+
+}  // namespace
+
+namespace {
+
+class PhotoEffectsTest : public ::testing::Test {
+protected:
+    // The effect filters run on the graphics layer's effect graph.
+    void SetUp() override {
+        CreateDIBFactory();
+        pgpu::InitDirect2DManager();
+    }
+    void TearDown() override { pgpu::ShutdownDirect2DManager(); }
+    static CDIBPtr Grey(int value) {
+        CDIBPtr img = GetDIBFactory()->GetDIB(32, 24, 24);
+        for (int y = 0; y < 24; ++y) std::memset(img->GetScanLine(y), value, 32 * 3);
+        return img;
+    }
+};
+
+TEST_F(PhotoEffectsTest, StepsRunOnlyWhenAskedAndBlendByOpacity) {
+    CDevelopProcessor p;
+    CDevelopParams none;
+    const CDIBPtr grey = Grey(90);
+    EXPECT_EQ(p.ApplyDetailStage(grey, {0, 0, 32, 24}, none, false, false, false, false, {32, 24}, true).Get(),
+              grey.Get());  // nothing asked: the image itself
+    CDevelopParams lut;
+    lut.LUT.Active = 1;
+    lut.LUT.Extents = {2, 2, 2};  // no data: skipped
+    EXPECT_EQ(p.ApplyDetailStage(grey, {0, 0, 32, 24}, lut, false, false, false, false, {32, 24}, true).Get(), grey.Get());
+
+    CDevelopParams add;
+    add.CrossProcess.Active = 1;
+    add.CrossProcess.EnableAddColor = 1;
+    add.CrossProcess.AddColorColor = 0x0000FF;  // red
+    const CDIBPtr full = p.ApplyDetailStage(Grey(90), {0, 0, 32, 24}, add, false, false, false, false, {32, 24}, true);
+    add.CrossProcess.AddColorOpacity = 40;
+    const CDIBPtr part = p.ApplyDetailStage(Grey(90), {0, 0, 32, 24}, add, false, false, false, false, {32, 24}, true);
+    ASSERT_FALSE(full.IsEmpty());
+    ASSERT_FALSE(part.IsEmpty());
+    const int fullRed = full->GetScanLine(5)[5 * 3 + 2], partRed = part->GetScanLine(5)[5 * 3 + 2];
+    EXPECT_NE(fullRed, 90);
+    EXPECT_GT(std::abs(partRed - 90), 0);
+    EXPECT_LT(std::abs(partRed - 90), std::abs(fullRed - 90));  // 40 % of the way
+
+    CDevelopParams map;
+    map.CrossProcess.Active = 1;
+    map.CrossProcess.EnableGradientMap = 1;
+    map.CrossProcess.GradientMapColorDark = 0x0000FF;
+    map.CrossProcess.GradientMapColorLight = 0xFF0000;
+    const CDIBPtr mapped = p.ApplyDetailStage(Grey(0), {0, 0, 32, 24}, map, false, false, false, false, {32, 24}, true);
+    ASSERT_FALSE(mapped.IsEmpty());
+    EXPECT_GT(mapped->GetScanLine(3)[3 * 3 + 2], 200);  // black takes the dark colour (red)
+
+    for (int size : {1, 100}) {
+        CDevelopParams grain;
+        grain.CrossProcess.Active = 1;
+        grain.CrossProcess.GrainAmount = 60;
+        grain.CrossProcess.GrainSize = size;
+        const CDIBPtr grainy = p.ApplyDetailStage(Grey(128), {0, 0, 32, 24}, grain, false, false, false, false,
+                                                  {32, 24}, true);
+        ASSERT_FALSE(grainy.IsEmpty()) << size;
+        int changed = 0;
+        for (int x = 0; x < 32 * 3; ++x) changed += grainy->GetScanLine(10)[x] != 128;
+        EXPECT_GT(changed, 10) << size;
+    }
+
+    CDevelopParams effect;
+    effect.CrossProcess.Active = 1;
+    effect.CrossProcess.EnablePhotoEffect = 1;
+    sys::ScopedDebugCapture capture;
+    EXPECT_FALSE(p.ApplyDetailStage(Grey(90), {0, 0, 32, 24}, effect, false, false, false, false, {32, 24}, true).IsEmpty());
+    EXPECT_TRUE(capture.Contains("photo effect skipped"));
+}
+
+TEST_F(PhotoEffectsTest, RedEyeInAFullRender) {
+    CDIBPtr img = Grey(80);
+    // A red disc around (16, 12).
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 32; ++x)
+            if ((x - 16) * (x - 16) + (y - 12) * (y - 12) <= 9) {
+                std::uint8_t* px = img->GetScanLine(23 - y) + 3 * x;
+                px[0] = 30;
+                px[1] = 30;
+                px[2] = 220;
+            }
+    CDevelopProcessor p;
+    CDevelopParams s;
+    s.RedEye.Active = 1;
+    s.RedEye.EyePositions = {{16.0 / 32, 12.0 / 24}};
+    s.RedEye.EyeSizes = {0.2};
+    s.RedEye.EyeDarkeningAmounts = {0.5};
+    const CDIBPtr out = p.Apply(img, s);
+    ASSERT_FALSE(out.IsEmpty());
+    EXPECT_LT(out->GetScanLine(23 - 12)[16 * 3 + 2], 180);
 }
 
 }  // namespace
