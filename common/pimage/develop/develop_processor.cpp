@@ -1319,3 +1319,174 @@ CDIBPtr CDevelopProcessor::ApplyPhotoEffects(const CDIBPtr& image, const CDevelo
     }
     return W.IsEmpty() ? image : W;
 }
+
+// ---- geometry queries ----
+
+namespace {
+
+int QuarterAngle(const CDevelopParams& s, const CDevelopRenderSettings& r) {
+    int a = s.Rotation.Active ? s.Rotation.QuarterTurnDegrees() : 0;
+    if (r.IsRaw) a += r.RawInfo.OrientationAngle;
+    return ((a % 360) + 360) % 360;
+}
+
+}  // namespace
+
+sys::POINT RotatePointFree(sys::POINT p, sys::SIZE size, double angle) {
+    const sys::SIZE out = CFreeAngleRotate::RotatedSize(size.cx, size.cy, angle);
+    const double a = angle * M_PI / 180.0, c = std::cos(a), sn = std::sin(a);
+    const double cx = (size.cx - 1) / 2.0, cy = (size.cy - 1) / 2.0, nx = (out.cx - 1) / 2.0, ny = (out.cy - 1) / 2.0;
+    // Rows from the top; the bitmaps the rotation samples keep them bottom up.
+    const double yb = size.cy - 1 - p.y;
+    const double X = c * (p.x - cx) - sn * (yb - cy) + nx;
+    const double Yb = sn * (p.x - cx) + c * (yb - cy) + ny;
+    return {static_cast<sys::LONG>(std::lround(X)), static_cast<sys::LONG>(std::lround(out.cy - 1 - Yb))};
+}
+
+sys::SIZE GetGeometryOutputSize(sys::SIZE size, int mode, const CDevelopParams& s, const CDevelopRenderSettings& r) {
+    if (!NeedsGeometry(s, r) || (mode != 0 && mode != 3)) return size;
+    const int A = QuarterAngle(s, r);
+    if (A == 90 || A == 270) std::swap(size.cx, size.cy);
+    if (s.HasPerspective()) {
+        std::array<sys::POINT, 4> corners{};
+        size = ComputeGeometryCorners(size, s, corners);
+    } else if (s.HasStraighten()) {
+        size = CFreeAngleRotate::RotatedSize(size.cx, size.cy, s.Rotation.StraightenAngle);
+    }
+    if (s.HasCrop()) {
+        size = {static_cast<sys::LONG>(std::trunc((s.Crop.Right - s.Crop.Left) * size.cx + 0.5)),
+                static_cast<sys::LONG>(std::trunc((s.Crop.Bottom - s.Crop.Top) * size.cy + 0.5))};
+    }
+    return size;
+}
+
+sys::SIZE FindDecodeSizeForOutput(sys::SIZE wanted, sys::SIZE full, const CDevelopParams& s,
+                                  const CDevelopRenderSettings& r) {
+    if (!NeedsGeometry(s, r)) return wanted;
+    auto fits = [&](sys::SIZE z) { return z.cx <= wanted.cx && z.cy <= wanted.cy; };
+    if (fits(full) || fits(GetGeometryOutputSize(full, 0, s, r))) return full;
+    sys::SIZE previous = full;
+    for (int percent = 99; percent >= 1; --percent) {
+        const sys::SIZE candidate{full.cx * percent / 100, full.cy * percent / 100};
+        if (fits(GetGeometryOutputSize(candidate, 0, s, r))) return previous;
+        previous = candidate;
+    }
+    return previous;
+}
+
+sys::RECT CDevelopProcessor::GeometryReverseTransformROI(const CDevelopParams& s, sys::SIZE source,
+                                                         const sys::RECT& output) {
+    const CDevelopRenderSettings& R = m_render;
+    const int A = QuarterAngle(s, R);
+    sys::SIZE g = source;
+    if (A % 180) std::swap(g.cx, g.cy);
+    sys::RECT r = output;
+    std::array<sys::POINT, 4> corners{};
+    sys::SIZE o = g;
+    if (s.HasPerspective())
+        o = ComputeGeometryCorners(g, s, corners);
+    else if (s.Rotation.Active && s.Rotation.StraightenAngle != 0)
+        o = CFreeAngleRotate::RotatedSize(g.cx, g.cy, s.Rotation.StraightenAngle);
+    if (s.HasCrop()) {
+        const sys::LONG dx = static_cast<sys::LONG>(std::lround(o.cx * s.Crop.Left));
+        const sys::LONG dy = static_cast<sys::LONG>(std::lround(o.cy * s.Crop.Top));
+        r = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+    }
+    auto bound = [](const sys::POINT* pts, int n) {
+        sys::RECT b{pts[0].x, pts[0].y, pts[0].x, pts[0].y};
+        for (int i = 1; i < n; ++i)
+            b = {std::min(b.left, pts[i].x), std::min(b.top, pts[i].y), std::max(b.right, pts[i].x),
+                 std::max(b.bottom, pts[i].y)};
+        return sys::RECT{b.left - 1, b.top - 1, b.right + 2, b.bottom + 2};  // plus 1, grown by 1
+    };
+    sys::POINT quad[4] = {{r.left, r.top}, {r.right - 1, r.top}, {r.right - 1, r.bottom - 1}, {r.left, r.bottom - 1}};
+    if (s.HasPerspective()) {
+        PerspectiveMapPointsToSource(g, corners.data(), quad, 4);
+        r = bound(quad, 4);
+    } else if (s.Rotation.Active && s.Rotation.StraightenAngle != 0) {
+        const double a = s.Rotation.StraightenAngle;
+        const double b = a > 0 ? 360 - a : -a;
+        const sys::SIZE turned = CFreeAngleRotate::RotatedSize(o.cx, o.cy, b);
+        for (sys::POINT& p : quad) {
+            p = RotatePointFree(p, o, b);
+            p.x += (g.cx - turned.cx + 1) / 2;
+            p.y += (g.cy - turned.cy + 1) / 2;
+        }
+        r = bound(quad, 4);
+    }
+    const CDevelopLensDistortionParams& ld = s.LensDistortion;
+    if (ld.Active && (ld.AutoCorrectionEnabled || ld.Correction != 0)) {
+        const sys::LONG mx = (r.left + r.right + 1) / 2, my = (r.top + r.bottom + 1) / 2;
+        sys::POINT pts[8] = {{r.left, r.top},      {r.right - 1, r.top}, {r.right - 1, r.bottom - 1}, {r.left, r.bottom - 1},
+                             {mx, r.top},          {r.right - 1, my},    {mx, r.bottom - 1},          {r.left, my}};
+        std::unique_ptr<CLensModelWrapper> model;
+        if (ld.AutoCorrectionEnabled && ld.Auto) {
+            AutoLensCorrectionParams copy = *ld.Auto;
+            auto m = lens::GetLensFunWrapper().MakeLensModel(LensDescriptionOf(copy));
+            if (m) {
+                model = std::make_unique<CLensModelWrapper>(m);
+                model->Prepare(g.cy, g.cx);
+            }
+        }
+        const int scale = ld.Correction < 0 ? 100 + static_cast<int>(std::trunc(ld.Correction / -10.0))
+                                            : 100 + static_cast<int>(std::trunc(ld.Correction / -14.0));
+        DistortionMapPointsToSource(g, std::abs(ld.Correction), ld.Correction < 0 ? 1 : 0, scale, pts, 8,
+                                    model.get());
+        sys::POINT all[10];
+        std::copy(pts, pts + 8, all);
+        all[8] = {r.left, r.top};
+        all[9] = {r.right - 1, r.bottom - 1};
+        r = bound(all, 10);
+    }
+    if (A) {
+        sys::POINT two[2] = {{r.left, r.top}, {r.right - 1, r.bottom - 1}};
+        RotatePoints90(g, (360 - A) % 360, two, 2);
+        r = {std::min(two[0].x, two[1].x), std::min(two[0].y, two[1].y), std::max(two[0].x, two[1].x) + 1,
+             std::max(two[0].y, two[1].y) + 1};
+    }
+    if (R.IsRaw && R.RawInfo.OrientationMirror) r = {r.left, source.cy - r.bottom, r.right, source.cy - r.top};
+    return {std::max<sys::LONG>(0, r.left), std::max<sys::LONG>(0, r.top), std::min<sys::LONG>(source.cx, r.right),
+            std::min<sys::LONG>(source.cy, r.bottom)};
+}
+
+sys::RECT CDevelopProcessor::ExpandRegionForHealing(const sys::RECT& region, const CDevelopParams& s,
+                                                    sys::SIZE source) {
+    if (!s.HasCloneHealStrokes()) return region;
+    const bool noGeometry = m_render.Mode == kDevelopRenderGeometryEdit && !m_render.FinalRender;
+    CDevelopGeometryMapper mapper(source, noGeometry ? nullptr : &s, m_render.RawInfo.OrientationAngle,
+                                  m_render.RawInfo.OrientationMirror);
+    mapper.Prepare();
+    sys::RECT out = region;
+    auto mapped = [&](const DrawingPointF& f) {
+        const sys::POINT p{static_cast<sys::LONG>(std::trunc(static_cast<float>(source.cx) * f.x + 0.5f)),
+                           static_cast<sys::LONG>(std::trunc(static_cast<float>(source.cy) * f.y + 0.5f))};
+        sys::POINT q{};
+        mapper.MapToOutput(p, q);
+        return q;
+    };
+    for (const std::string& text : s.CloneHeal.Strokes) {
+        CRepairToolInstructions stroke;
+        if (!stroke.FromText(text)) continue;
+        const int h = static_cast<int>(std::trunc(static_cast<float>(source.cx + source.cy) * stroke.m_nibSize + 0.5f));
+        const int l = static_cast<int>(std::trunc(static_cast<float>(h) * stroke.m_feather + 0.5f)) + h / 2;
+        const sys::POINT a = mapped(stroke.m_anchorA), b = mapped(stroke.m_anchorB);
+        const sys::POINT offset{a.x - b.x, a.y - b.y};
+        for (const DrawingPointF& f : stroke.m_points) {
+            const sys::POINT p = mapped(f);
+            const double dx = std::max<double>({0.0, double(region.left - p.x), double(p.x - region.right)});
+            const double dy = std::max<double>({0.0, double(region.top - p.y), double(p.y - region.bottom)});
+            if (std::sqrt(dx * dx + dy * dy) >= l) continue;
+            for (const sys::POINT c : {p, sys::POINT{p.x + offset.x, p.y + offset.y}})
+                out = {std::min(out.left, c.x - l), std::min(out.top, c.y - l), std::max(out.right, c.x + l),
+                       std::max(out.bottom, c.y + l)};
+        }
+    }
+    return out;
+}
+
+bool CDevelopProcessor::GetLightCurveHistograms(const std::int32_t** brighten, const std::int32_t** darken) const {
+    const bool ok = LightCurveHistogramsValid && !m_lightCurveHistograms[0].empty() && !m_lightCurveHistograms[1].empty();
+    if (brighten) *brighten = ok ? m_lightCurveHistograms[0].data() : nullptr;
+    if (darken) *darken = ok ? m_lightCurveHistograms[1].data() : nullptr;
+    return ok;
+}

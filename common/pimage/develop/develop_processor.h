@@ -107,6 +107,18 @@ sys::RECT DevelopCropRect(const CDevelopCropParams& crop, int w, int h);
 // The output zoom of the distortion filter for a correction amount.
 int DistortionScale(int correction, bool legacyScale, int width, int height);
 
+// ---- what the geometry does, without running it ----
+// The size of the geometry stage's output (render modes 0 and 3; any other
+// mode: the source size).
+sys::SIZE GetGeometryOutputSize(sys::SIZE source, int mode, const CDevelopParams& s, const CDevelopRenderSettings& r);
+// The source size to decode at so that the geometry's output just exceeds
+// the wanted size.
+sys::SIZE FindDecodeSizeForOutput(sys::SIZE wanted, sys::SIZE full, const CDevelopParams& s,
+                                  const CDevelopRenderSettings& r);
+// A point turned by `angle` degrees about the centre of `size` into the
+// canvas of the turned size, as the free rotation turns pixels.
+sys::POINT RotatePointFree(sys::POINT p, sys::SIZE size, double angle);
+
 // Tests that take the render settings too.
 bool NeedsDetailStage(const CDevelopParams& s, const CDevelopRenderSettings& r);
 bool NeedsSharpening(const CDevelopParams& s, const CDevelopRenderSettings& r);
@@ -147,6 +159,13 @@ public:
     bool SupportsAlpha(const CFilterParams&) const override { return true; }
 
     void UpdateSettings(const CDevelopParams& settings, const CDIBPtr& source);
+    // The source rectangle, clamped to the source, that the geometry stage
+    // needs to produce `output` (output pixels, right and bottom exclusive).
+    sys::RECT GeometryReverseTransformROI(const CDevelopParams& settings, sys::SIZE source, const sys::RECT& output);
+    // The region grown by the clone-and-heal strokes that reach into it.
+    sys::RECT ExpandRegionForHealing(const sys::RECT& region, const CDevelopParams& settings, sys::SIZE source);
+    // Both light-curve histogram blocks while they are valid.
+    bool GetLightCurveHistograms(const std::int32_t** brighten, const std::int32_t** darken) const;
     // The mosaic demosaiced: whole (in place; an image already flagged is
     // handed back) or a copy of `region` (top-down, right and bottom
     // exclusive). Flag 32 is set on the result.

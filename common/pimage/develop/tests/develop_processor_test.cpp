@@ -670,6 +670,7 @@ TEST_F(GeometryStageTest, PointsLandWhereTheSettingsSay) {
 }  // namespace
 
 #include "common/pimage/drawing/stroke_instructions.h"
+#include "common/pimage/filters/transform/free_angle_rotate.h"
 #include "common/pimage/gpu/direct2d_context_wrapper.h"
 
 namespace {
@@ -834,6 +835,81 @@ TEST_F(PhotoEffectsTest, RedEyeInAFullRender) {
     const CDIBPtr out = p.Apply(img, s);
     ASSERT_FALSE(out.IsEmpty());
     EXPECT_LT(out->GetScanLine(23 - 12)[16 * 3 + 2], 180);
+}
+
+}  // namespace
+
+namespace {
+
+class GeometryQueriesTest : public GeometryStageTest {};
+
+TEST_F(GeometryQueriesTest, OutputAndDecodeSizes) {
+    CDevelopRenderSettings r;
+    CDevelopParams s;
+    s.Crop.Active = 1;
+    s.Crop.Left = s.Crop.Top = 0.25;
+    s.Crop.Right = s.Crop.Bottom = 0.75;
+    EXPECT_EQ(GetGeometryOutputSize({6000, 4000}, 1, s, r).cx, 6000);  // other modes: the source size
+    const sys::SIZE cropped = GetGeometryOutputSize({6000, 4000}, 0, s, r);
+    EXPECT_EQ(cropped.cx, 3000);
+    EXPECT_EQ(cropped.cy, 2000);
+    const sys::SIZE decode = FindDecodeSizeForOutput({1500, 1000}, {6000, 4000}, s, r);
+    EXPECT_EQ(decode.cx, 3060);  // 51 %: the last whose output still exceeds the wanted size
+    EXPECT_EQ(decode.cy, 2040);
+    EXPECT_EQ(FindDecodeSizeForOutput({1500, 1000}, {6000, 4000}, CDevelopParams(), r).cx, 1500);
+
+    CDevelopParams t;
+    t.Rotation.Active = 1;
+    t.Rotation.Rotate90 = 1;
+    EXPECT_EQ(GetGeometryOutputSize({600, 400}, 0, t, r).cx, 400);
+    t.Rotation.StraightenAngle = 5;
+    EXPECT_EQ(GetGeometryOutputSize({600, 400}, 0, t, r).cx, CFreeAngleRotate::RotatedSize(400, 600, 5).cx);
+}
+
+TEST_F(GeometryQueriesTest, ReverseRegionsContainWhatTheRenderSampled) {
+    const CDIBPtr src = Marked();
+    struct Case {
+        const char* what;
+        void (*set)(CDevelopParams&);
+    } cases[] = {
+        {"crop", [](CDevelopParams& s) {
+             s.Crop.Active = 1;
+             s.Crop.Left = 0.25;
+             s.Crop.Top = 0.5;
+         }},
+        {"straighten", [](CDevelopParams& s) {
+             s.Rotation.Active = 1;
+             s.Rotation.StraightenAngle = 10;
+         }},
+        {"quarter turn", [](CDevelopParams& s) {
+             s.Rotation.Active = 1;
+             s.Rotation.Rotate90 = 1;
+         }},
+        {"perspective", [](CDevelopParams& s) {
+             s.Perspective.Active = 1;
+             s.Perspective.Vertical = 20;
+         }},
+    };
+    for (const Case& c : cases) {
+        GeometryProbe p;
+        CDevelopParams s;
+        c.set(s);
+        const CDIBPtr out = p.ApplyGeometry(src, s, false, false, false, false, 0, false);
+        ASSERT_FALSE(out.IsEmpty()) << c.what;
+        int checked = 0;
+        for (int oy = 2; oy < out->GetHeight() - 2; oy += 3)
+            for (int ox = 2; ox < out->GetWidth() - 2; ox += 3) {
+                const auto [sx, sy] = At(out, ox, oy);
+                if (sx == 0 && sy == 0) continue;  // background
+                const sys::RECT back = p.GeometryReverseTransformROI(s, {40, 20}, {ox, oy, ox + 1, oy + 1});
+                EXPECT_GE(sx, back.left - 1) << c.what << " " << ox << "," << oy;
+                EXPECT_LE(sx, back.right) << c.what << " " << ox << "," << oy;
+                EXPECT_GE(sy, back.top - 1) << c.what << " " << ox << "," << oy;
+                EXPECT_LE(sy, back.bottom) << c.what << " " << ox << "," << oy;
+                ++checked;
+            }
+        EXPECT_GT(checked, 5) << c.what;
+    }
 }
 
 }  // namespace
