@@ -1490,3 +1490,134 @@ bool CDevelopProcessor::GetLightCurveHistograms(const std::int32_t** brighten, c
     if (darken) *darken = ok ? m_lightCurveHistograms[1].data() : nullptr;
     return ok;
 }
+
+// ---- the outline ----
+
+int GetGeometryOutline(sys::SIZE size, const CDevelopParams& s, const CDevelopRenderSettings& r,
+                       std::vector<sys::POINT>* outPoints, sys::POINT* outCentre, sys::SIZE* outSize, double scale) {
+    int w = size.cx, h = size.cy;
+    if (w <= 0 || h <= 0) return 0;
+    const CDevelopLensDistortionParams& ld = s.LensDistortion;
+    const bool border = ld.Active && ld.Correction < 0;
+    std::vector<sys::POINT> pts;
+    sys::POINT centre{(w + 1) / 2, (h + 1) / 2};
+    if (border) {
+        for (int i = 0; i < w; ++i) pts.push_back({i, h - 2});
+        for (int j = h - 2; j >= 1; --j) pts.push_back({w - 2, j});
+        for (int i = w - 1; i >= 0; --i) pts.push_back({i, 1});
+        for (int j = 1; j <= h - 2; ++j) pts.push_back({1, j});
+    } else {
+        pts = {{0, 0}, {w - 1, 0}, {w - 1, h - 1}, {0, h - 1}, {0, 0}};
+    }
+    int A = s.Rotation.Active ? s.Rotation.QuarterTurnDegrees() : 0;
+    if (r.IsRaw && r.Mode != kDevelopRenderGeometryEdit) A += r.RawInfo.OrientationAngle;
+    A = ((A % 360) + 360) % 360;
+    if (A) {
+        RotatePoints90({w, h}, A, pts.data(), static_cast<int>(pts.size()));
+        RotatePoints90({w, h}, A, &centre, 1);
+        if (A % 180) std::swap(w, h);
+    }
+    if (border) {
+        std::unique_ptr<CLensModelWrapper> model;
+        if (ld.AutoCorrectionEnabled && ld.Auto) {
+            auto m = lens::GetLensFunWrapper().MakeLensModel(LensDescriptionOf(*ld.Auto));
+            if (m) {
+                model = std::make_unique<CLensModelWrapper>(m, true);
+                model->Prepare(h, w);
+            }
+        }
+        const int pct = 100 + static_cast<int>(std::trunc(ld.Correction / -10.0));
+        DistortionMapPointsFromSource({w, h}, std::abs(ld.Correction), 1, pct, pts.data(), static_cast<int>(pts.size()),
+                                      model.get());
+        DistortionMapPointsFromSource({w, h}, std::abs(ld.Correction), 1, pct, &centre, 1, model.get());
+    }
+    if (s.HasPerspective()) {
+        std::array<sys::POINT, 4> corners{};
+        const sys::SIZE out = ComputeGeometryCorners({w, h}, s, corners);
+        PerspectiveMapPointsFromSource({w, h}, corners.data(), pts.data(), static_cast<int>(pts.size()));
+        PerspectiveMapPointsFromSource({w, h}, corners.data(), &centre, 1);
+        w = out.cx;
+        h = out.cy;
+    } else if (s.HasStraighten()) {
+        for (sys::POINT& p : pts) p = RotatePointFree(p, {w, h}, s.Rotation.StraightenAngle);
+        centre = RotatePointFree(centre, {w, h}, s.Rotation.StraightenAngle);
+        const sys::SIZE out = CFreeAngleRotate::RotatedSize(w, h, s.Rotation.StraightenAngle);
+        w = out.cx;
+        h = out.cy;
+    }
+    std::vector<double> xs, ys;
+    for (sys::POINT& p : pts) {
+        p.x = std::clamp<sys::LONG>(p.x, 0, w - 1);
+        p.y = std::clamp<sys::LONG>(p.y, 0, h - 1);
+        xs.push_back(p.x * scale);
+        ys.push_back(p.y * scale);
+    }
+    const int sw = static_cast<int>(w * scale), sh = static_cast<int>(h * scale);
+    if (!border) {
+        bool rectangle = true;
+        for (int i = 0; i < 4; ++i)
+            if (xs[static_cast<std::size_t>(i)] != xs[static_cast<std::size_t>(i + 1)] &&
+                ys[static_cast<std::size_t>(i)] != ys[static_cast<std::size_t>(i + 1)])
+                rectangle = false;
+        if (rectangle) {
+            for (std::size_t i = 0; i < 5; ++i) {
+                xs[i] = std::clamp(xs[i], 0.0, std::max(0.0, sw - 1.0));
+                ys[i] = std::clamp(ys[i], 0.0, std::max(0.0, sh - 1.0));
+            }
+        } else {
+            // Each corner moves outward along its two edges by what rounding
+            // the scaled size took from it.
+            const std::vector<double> x0 = xs, y0 = ys;
+            for (int i = 0; i < 4; ++i) {
+                const std::size_t k = static_cast<std::size_t>(i);
+                const double ex = w > 1 && sw > 1 ? (x0[k] / (sw - 1.0) - pts[k].x / (w - 1.0)) * (w - 1.0) : 0.0;
+                const double ey = h > 1 && sh > 1 ? (y0[k] / (sh - 1.0) - pts[k].y / (h - 1.0)) * (h - 1.0) : 0.0;
+                const double E = std::sqrt(scale * (ex * ex + ey * ey));
+                const std::size_t prev = (k + 3) % 4, next = (k + 1) % 4;
+                double vx = 0, vy = 0;
+                for (const std::size_t n : {prev, next}) {
+                    const double dx = x0[n] - x0[k], dy = y0[n] - y0[k], len = std::hypot(dx, dy);
+                    if (len > 0) {
+                        vx += dx / len;
+                        vy += dy / len;
+                    }
+                }
+                const double vlen = std::hypot(vx, vy);
+                if (vlen > 0 && E > vlen) {
+                    vx *= E / vlen;
+                    vy *= E / vlen;
+                }
+                const bool moveX = ex != 0 && (ex > 0) != (vx > 0);
+                const bool moveY = ey != 0 && (ey > 0) != (vy > 0);
+                if (moveX || moveY) {
+                    xs[k] = x0[k] + vx;
+                    ys[k] = y0[k] + vy;
+                }
+            }
+            xs[4] = xs[0];
+            ys[4] = ys[0];
+        }
+    }
+    if (outPoints) {
+        outPoints->clear();
+        for (std::size_t i = 0; i < xs.size(); ++i)
+            outPoints->push_back({static_cast<sys::LONG>(xs[i]), static_cast<sys::LONG>(ys[i])});
+    }
+    if (outCentre) *outCentre = {static_cast<sys::LONG>(centre.x * scale), static_cast<sys::LONG>(centre.y * scale)};
+    if (outSize) *outSize = {sw, sh};
+    return static_cast<int>(pts.size());
+}
+
+int GetScaledGeometryOutline(sys::SIZE size, const CDevelopParams& s, const CDevelopRenderSettings& r,
+                             std::vector<sys::POINT>* points, sys::POINT* centre, sys::SIZE* outSize, double scale) {
+    if (s.LensDistortion.Active && s.LensDistortion.Correction < 0)
+        return GetGeometryOutline({static_cast<sys::LONG>(size.cx * scale), static_cast<sys::LONG>(size.cy * scale)}, s,
+                                  r, points, centre, outSize, 1.0);
+    return GetGeometryOutline(size, s, r, points, centre, outSize, scale);
+}
+
+bool CDevelopProcessor::GetLocalContrastMaps(CDIBPtr& first, CDIBPtr& second) const {
+    first = GetLocalContrastFirstMap();
+    second = GetLocalContrastSecondMap();
+    return !first.IsEmpty() && !second.IsEmpty();
+}

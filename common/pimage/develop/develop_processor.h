@@ -80,6 +80,8 @@ public:
     virtual bool LocalContrastReady(sys::SIZE imageSize, const sys::SIZE* size) = 0;
     // Makes the local-contrast layers from an 8-bit image.
     virtual bool PrepareLocalContrast(CDevelopProcessor& p, const CDIBPtr& image, const CDevelopParams& settings) = 0;
+    // The local-contrast level maps (0 the first, 1 the second), or empty.
+    virtual CDIBPtr LocalContrastMap(int which) const = 0;
     // The white level of the raw data the colour state was built for.
     virtual double InputWhiteLevel() const = 0;
     // The demosaic filter on a raw mosaic, its parameters from the render
@@ -115,6 +117,16 @@ sys::SIZE GetGeometryOutputSize(sys::SIZE source, int mode, const CDevelopParams
 // the wanted size.
 sys::SIZE FindDecodeSizeForOutput(sys::SIZE wanted, sys::SIZE full, const CDevelopParams& s,
                                   const CDevelopRenderSettings& r);
+// The outline of the developed picture for drawing at display scale
+// `scale`: the corners (a closed run of five points) or, with a negative
+// lens distortion, a run of points one pixel inside the border; with the
+// centre and the output size. Returns the number of points.
+int GetGeometryOutline(sys::SIZE size, const CDevelopParams& s, const CDevelopRenderSettings& r,
+                       std::vector<sys::POINT>* points, sys::POINT* centre, sys::SIZE* outSize, double scale);
+// The same; with a negative lens distortion the size is scaled first and the
+// outline made at scale 1 (one point per display pixel).
+int GetScaledGeometryOutline(sys::SIZE size, const CDevelopParams& s, const CDevelopRenderSettings& r,
+                             std::vector<sys::POINT>* points, sys::POINT* centre, sys::SIZE* outSize, double scale);
 // A point turned by `angle` degrees about the centre of `size` into the
 // canvas of the turned size, as the free rotation turns pixels.
 sys::POINT RotatePointFree(sys::POINT p, sys::SIZE size, double angle);
@@ -166,6 +178,10 @@ public:
     sys::RECT ExpandRegionForHealing(const sys::RECT& region, const CDevelopParams& settings, sys::SIZE source);
     // Both light-curve histogram blocks while they are valid.
     bool GetLightCurveHistograms(const std::int32_t** brighten, const std::int32_t** darken) const;
+    // The local-contrast maps; true when both exist.
+    bool GetLocalContrastMaps(CDIBPtr& first, CDIBPtr& second) const;
+    CDIBPtr GetLocalContrastFirstMap() const { return m_toneStages ? m_toneStages->LocalContrastMap(0) : CDIBPtr(); }
+    CDIBPtr GetLocalContrastSecondMap() const { return m_toneStages ? m_toneStages->LocalContrastMap(1) : CDIBPtr(); }
     // The mosaic demosaiced: whole (in place; an image already flagged is
     // handed back) or a copy of `region` (top-down, right and bottom
     // exclusive). Flag 32 is set on the result.

@@ -33,6 +33,7 @@ public:
     CDIBPtr Demosaic(CDevelopProcessor&, const CDIBPtr& i, const CDevelopParams&, int) override { return i; }
     bool LocalContrastReady(sys::SIZE, const sys::SIZE*) override { return false; }
     double InputWhiteLevel() const override { return 16383; }
+    CDIBPtr LocalContrastMap(int) const override { return {}; }
     void ClearLocalContrastLayers() override {}
     void ReleaseLocalContrastSource() override {}
     void ClearTables() override {}

@@ -49,6 +49,7 @@ public:
     }
     bool LocalContrastReady(sys::SIZE, const sys::SIZE*) override { return false; }
     double InputWhiteLevel() const override { return 16383; }
+    CDIBPtr LocalContrastMap(int) const override { return {}; }
     void ClearLocalContrastLayers() override { ++g_layerClears; }
     void ReleaseLocalContrastSource() override {}
     void ClearTables() override {}
@@ -910,6 +911,52 @@ TEST_F(GeometryQueriesTest, ReverseRegionsContainWhatTheRenderSampled) {
             }
         EXPECT_GT(checked, 5) << c.what;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GeometryOutline, CornersBordersAndScale) {
+    CreateDIBFactory();
+    CDevelopRenderSettings r;
+    std::vector<sys::POINT> pts;
+    sys::POINT centre{};
+    sys::SIZE size{};
+    CDevelopParams plain;
+    EXPECT_EQ(GetGeometryOutline({0, 5}, plain, r, &pts, &centre, &size, 1.0), 0);
+    ASSERT_EQ(GetGeometryOutline({1, 1}, plain, r, &pts, &centre, &size, 1.0), 5);
+    for (const sys::POINT& p : pts) EXPECT_TRUE(p.x == 0 && p.y == 0);
+
+    // A positive distortion alone keeps the five-point rectangle.
+    CDevelopParams barrel;
+    barrel.LensDistortion.Active = 1;
+    barrel.LensDistortion.Correction = 20;
+    ASSERT_EQ(GetGeometryOutline({100, 60}, barrel, r, &pts, &centre, &size, 0.5), 5);
+    EXPECT_EQ(pts[2].x, 49);
+    EXPECT_EQ(pts[2].y, 29);
+    EXPECT_EQ(size.cx, 50);
+    EXPECT_EQ(centre.x, 25);
+
+    // A negative one traces the border one pixel in: 2 (w + h - 2) points.
+    CDevelopParams pin;
+    pin.LensDistortion.Active = 1;
+    pin.LensDistortion.Correction = -30;
+    EXPECT_EQ(GetGeometryOutline({40, 30}, pin, r, &pts, &centre, &size, 1.0), 2 * (40 + 30 - 2));
+    EXPECT_EQ(GetScaledGeometryOutline({40, 30}, pin, r, &pts, &centre, &size, 0.5), 2 * (20 + 15 - 2));
+
+    // A quarter turn swaps the size; a straighten grows it.
+    CDevelopParams turn;
+    turn.Rotation.Active = 1;
+    turn.Rotation.Rotate90 = 1;
+    GetGeometryOutline({100, 60}, turn, r, &pts, &centre, &size, 1.0);
+    EXPECT_EQ(size.cx, 60);
+    EXPECT_EQ(size.cy, 100);
+    turn.Rotation.Rotate90 = 0;
+    turn.Rotation.StraightenAngle = 8;
+    GetGeometryOutline({100, 60}, turn, r, &pts, &centre, &size, 1.0);
+    EXPECT_GT(size.cx, 100);
+    EXPECT_GT(pts[0].y, 0);  // the top-left corner comes down
 }
 
 }  // namespace
