@@ -364,10 +364,6 @@ CDIBPtr CDevelopProcessor::RunGeometryEdit(const CDIBPtr&, const CDevelopParams&
     return {};
 }
 
-CDIBPtr CDevelopProcessor::RunHealEdit(const CDIBPtr&, const CDevelopParams&) {
-    sys::DebugOut("develop: heal-edit render skipped: the heal-edit render is not built yet\n");
-    return {};
-}
 
 
 // ---- the shared steps ----
@@ -1620,4 +1616,168 @@ bool CDevelopProcessor::GetLocalContrastMaps(CDIBPtr& first, CDIBPtr& second) co
     first = GetLocalContrastFirstMap();
     second = GetLocalContrastSecondMap();
     return !first.IsEmpty() && !second.IsEmpty();
+}
+
+// ---- the heal-edit render ----
+
+namespace {
+
+CDIBPtr CropTo(const CDIBPtr& image, const sys::RECT& r) {
+    CCrop cropper;
+    CCropParams p(r);
+    return cropper.Apply(image, p);
+}
+
+sys::RECT Moved(const sys::RECT& r, sys::LONG dx, sys::LONG dy) {
+    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+}  // namespace
+
+CDIBPtr CDevelopProcessor::RenderHealedRegion(const CDIBPtr& image, const CDevelopParams& s, const sys::RECT& rect,
+                                              int dx, int dy) {
+    CDIBPtr A = image;
+    if (A.IsEmpty()) return {};
+    const sys::SIZE previewSize = SizeOf(m_render.PreviewImage);
+    if (s.HasCloneHealStrokes()) {
+        if (!m_healCache || m_healCache->m_image.IsEmpty()) {
+            if (m_render.HealCache && !m_render.HealCache->m_image.IsEmpty())
+                m_healCache = m_render.HealCache;
+            else {
+                if (!m_healCache) m_healCache = RefCountPtr<CCloneHealCacheMgr>(new CCloneHealCacheMgr());
+                m_healCache->m_image = A;
+            }
+        }
+        const sys::SIZE full = SizeOf(m_render.FullImage);
+        const sys::SIZE ref{static_cast<sys::LONG>(std::lround(full.cx * m_render.PreviewScale)),
+                            static_cast<sys::LONG>(std::lround(full.cy * m_render.PreviewScale))};
+        A = ApplyHealing(s, m_healCache, ref, nullptr);
+        if (A.IsEmpty()) return {};
+        if (!SameSize(SizeOf(A), previewSize) && previewSize.cx > 0) {
+            const std::int32_t flags = A->GetFlags();
+            CResample resample;
+            CResampleParams rp(previewSize.cx, previewSize.cy, 5);
+            rp.ProgressCallback = s.ProgressCallback;
+            rp.ProgressUserData = s.ProgressUserData;
+            A = resample.Apply(A, rp);
+            if (A.IsEmpty()) return {};
+            A->AddFlags(flags);
+        }
+    }
+    if (s.NeedsLightCurve() && !PrepareLocalContrast(A, s)) return {};
+    if (m_toneStages) {
+        ToneColorPassOptions o;
+        o.FullSize = previewSize;
+        o.RegionOnly = SameSize(SizeOf(A), previewSize) ? 0 : 1;
+        o.MaskOffset = {dx, dy};
+        if (m_render.IsRaw) {
+            A = ToneAndColor(A, rect, s, false, previewSize, o.RegionOnly);
+        } else {
+            A = m_toneStages->RunColorPipeline(*this, A, rect, s, o);
+        }
+        if (A.IsEmpty()) return {};
+    } else {
+        sys::DebugOut("develop: tone and colour skipped: no tone and colour stages are installed\n");
+    }
+    return To8Bit(A);
+}
+
+CDIBPtr CDevelopProcessor::RunHealEdit(const CDIBPtr& W, const CDevelopParams& N) {
+    if (W.IsEmpty()) return {};
+    const sys::RECT& reg = m_render.Region;
+    const sys::RECT R = reg.right > reg.left && reg.bottom > reg.top ? reg : sys::RECT{0, 0, W->GetWidth(), W->GetHeight()};
+    const CDevelopCloneHealParams& heal = N.CloneHeal;
+    const CDIBPtr& preview = m_render.PreviewImage;
+    const bool drawing = !heal.StrokeImage.IsEmpty();
+    const sys::RECT& box = heal.StrokeRect;
+    sys::RECT sample{};
+    sys::POINT clip{0, 0};
+    bool outside = false;
+    sys::POINT a = heal.StrokePoint, b = heal.SamplePoint;
+    if (drawing) {
+        if (box.right <= box.left || box.bottom <= box.top || preview.IsEmpty()) return {};
+        const double k = static_cast<double>(preview->GetWidth()) / heal.StrokeImage->GetWidth();
+        a = {static_cast<sys::LONG>(a.x * k), static_cast<sys::LONG>(a.y * k)};
+        b = {static_cast<sys::LONG>(b.x * k), static_cast<sys::LONG>(b.y * k)};
+        sample = Moved(box, a.x - b.x, a.y - b.y);
+        const int pw = preview->GetWidth(), ph = preview->GetHeight();
+        if (sample.bottom <= 0 || sample.right <= 0 || sample.top >= ph || sample.left >= pw) return {};
+        clip = {std::max<sys::LONG>(0, -sample.left), std::max<sys::LONG>(0, -sample.top)};
+        sample = {std::max<sys::LONG>(0, sample.left), std::max<sys::LONG>(0, sample.top),
+                  std::min<sys::LONG>(pw - 1, sample.right), std::min<sys::LONG>(ph - 1, sample.bottom)};
+        outside = sample.left < R.left || sample.top < R.top || sample.right > R.right || sample.bottom > R.bottom;
+    }
+    CDIBPtr B = m_caches[HealBaseCache];
+    if (B.IsEmpty()) {
+        B = RenderHealedRegion(W, N, R, 0, 0);
+        if (B.IsEmpty()) return {};
+        if (!m_render.FinalRender) m_caches[HealBaseCache] = B;
+    }
+    CDIBPtr T;
+    if (drawing) {
+        const bool tuning = HasTuningMask(N);
+        const bool inactive = !heal.Active && !heal.Strokes.empty();
+        CDIBPtr C;
+        if (outside || tuning || inactive) {
+            CDevelopParams P(N);
+            if (inactive) {
+                P.CloneHeal.Active = 1;
+                if (N.NeedsLightCurve()) ClearLocalContrastLayers();
+            }
+            int mx = 0, my = 0;
+            if (tuning) {
+                sys::SIZE maskSize{0, 0};
+                GetSelectiveMaskSize(2, &N, &maskSize);
+                const double k = static_cast<double>(maskSize.cx) / heal.StrokeImage->GetWidth();
+                mx = static_cast<int>((heal.StrokePoint.x - heal.SamplePoint.x) * k);
+                my = static_cast<int>((heal.StrokePoint.y - heal.SamplePoint.y) * k);
+            }
+            C = RenderHealedRegion(W, P, sample, mx, my);
+        } else {
+            C = CropTo(B, Moved(sample, -R.left, -R.top));
+        }
+        if (C.IsEmpty()) return {};
+        T = CropTo(B, Moved(box, -R.left, -R.top));
+        if (T.IsEmpty()) return {};
+        BlendParams bp;
+        bp.x = clip.x;
+        bp.y = clip.y;
+        BlendImage(T, CDIBPtr(), C, CDIBPtr(), bp);
+    }
+    if (!SameSize(SizeOf(B), {R.right - R.left, R.bottom - R.top})) {
+        B = CropTo(B, R);
+        if (B.IsEmpty()) return {};
+    }
+    const bool bIsBase = B.Get() == m_caches[HealBaseCache].Get();
+    if (N.RedEye.Active) {
+        B = ApplyRedEye(B, N, bIsBase && B.Get() == preview.Get() && B.Get() == W.Get(), SizeOf(m_render.FullImage));
+        if (B.IsEmpty()) return {};
+    }
+    if (drawing && !T.IsEmpty()) {
+        const double k = static_cast<double>(heal.StrokeImage->GetWidth()) / preview->GetWidth();
+        sys::RECT mr{static_cast<sys::LONG>(box.left * k), static_cast<sys::LONG>(box.top * k),
+                     static_cast<sys::LONG>(box.right * k), static_cast<sys::LONG>(box.bottom * k)};
+        mr = {std::max<sys::LONG>(0, mr.left), std::max<sys::LONG>(0, mr.top),
+              std::min<sys::LONG>(heal.StrokeImage->GetWidth(), mr.right),
+              std::min<sys::LONG>(heal.StrokeImage->GetHeight(), mr.bottom)};
+        CDIBPtr M = CropTo(heal.StrokeImage, mr);
+        CDIBPtr U = CropTo(B, Moved(box, -R.left, -R.top));
+        if (M.IsEmpty() || U.IsEmpty()) return {};
+        CResample resample;
+        CResampleParams rp(U->GetWidth(), U->GetHeight(), 5);
+        M = resample.Apply(M, rp);
+        if (M.IsEmpty()) return {};
+        BlendImage(U, M, T, CDIBPtr(), BlendParams());
+        B = U;
+    }
+    if (m_render.PassKind != 0 && NeedsDetailStage(N, m_render)) {
+        const bool inPlace = B.Get() == m_caches[HealBaseCache].Get() && B.Get() == preview.Get() && B.Get() == W.Get() &&
+                             m_healCache && B.Get() == m_healCache->m_image.Get();
+        B = ApplyDetailStage(B, R, N, true, inPlace, true, true, SizeOf(preview), false);
+        if (B.IsEmpty()) return {};
+    }
+    if (B.Get() == m_caches[HealBaseCache].Get()) B = GetDIBFactory()->CloneDIB(B);
+    if (B.IsEmpty()) return {};
+    RunStatus = 1;
+    return B;
 }

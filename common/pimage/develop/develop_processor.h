@@ -178,6 +178,10 @@ public:
     sys::RECT ExpandRegionForHealing(const sys::RECT& region, const CDevelopParams& settings, sys::SIZE source);
     // Both light-curve histogram blocks while they are valid.
     bool GetLightCurveHistograms(const std::int32_t** brighten, const std::int32_t** darken) const;
+    // A rectangle of the display image developed with healing, local
+    // contrast and tone and colour; empty on failure.
+    CDIBPtr RenderHealedRegion(const CDIBPtr& image, const CDevelopParams& settings, const sys::RECT& rect, int dx,
+                               int dy);
     // The local-contrast maps; true when both exist.
     bool GetLocalContrastMaps(CDIBPtr& first, CDIBPtr& second) const;
     CDIBPtr GetLocalContrastFirstMap() const { return m_toneStages ? m_toneStages->LocalContrastMap(0) : CDIBPtr(); }

@@ -960,3 +960,46 @@ TEST(GeometryOutline, CornersBordersAndScale) {
 }
 
 }  // namespace
+
+namespace {
+
+class HealEditTest : public CloneHealStageTest {};
+
+TEST_F(HealEditTest, BaseAndPatchOfTheStrokeInProgress) {
+    const CDIBPtr picture = Picture();  // bright square at 5..15
+    CDevelopRenderSettings r;
+    r.Mode = kDevelopRenderHealEdit;
+    r.PreviewImage = picture;
+    r.FullImage = picture;
+    CDevelopProcessor p;
+    p.SetRenderSettings(r);
+    CDevelopParams s;
+    const CDIBPtr base = p.Apply(picture, s);
+    ASSERT_FALSE(base.IsEmpty());
+    EXPECT_EQ(p.RunStatus, 1);
+    EXPECT_NE(base.Get(), p.GetStageCache(CDevelopProcessor::HealBaseCache).Get());  // never the cache itself
+    EXPECT_FALSE(p.GetStageCache(CDevelopProcessor::HealBaseCache).IsEmpty());
+
+    // A stroke over (38..46, 6..14) sampling 30 pixels to the left (the
+    // bright square): the patch is the stroke's rectangle with the sample
+    // blended in through the stroke's mask.
+    CDevelopParams drawing;
+    CDIBPtr mask = GetDIBFactory()->GetGrayDIB(60, 40);
+    for (int y = 0; y < 40; ++y) std::memset(mask->GetScanLine(y), 255, 60);
+    drawing.CloneHeal.StrokeImage = mask;
+    drawing.CloneHeal.StrokeRect = {38, 6, 46, 14};
+    drawing.CloneHeal.StrokePoint = {10, 10};
+    drawing.CloneHeal.SamplePoint = {40, 10};
+    const CDIBPtr patch = p.Apply(picture, drawing);
+    ASSERT_FALSE(patch.IsEmpty());
+    EXPECT_EQ(patch->GetWidth(), 8);
+    EXPECT_EQ(patch->GetHeight(), 8);
+    EXPECT_EQ(patch->GetScanLine(4)[3 * 4], 200);
+
+    // A sample area wholly outside the picture fails the run.
+    drawing.CloneHeal.StrokePoint = {-100, 10};
+    EXPECT_TRUE(p.Apply(picture, drawing).IsEmpty());
+    EXPECT_EQ(p.RunStatus, 3);
+}
+
+}  // namespace

@@ -4,9 +4,9 @@ void CDevelopCloneHealParams::Init() {
     Active = 0;
     Version = kDevelopSettingsVersion;
     Strokes.clear();
-    SourceImage.Reset();
-    Rect = {0, 0, 0, 0};
-    WorkValue1 = WorkValue2 = 0;
+    StrokeImage.Reset();
+    StrokeRect = {0, 0, 0, 0};
+    StrokePoint = SamplePoint = {0, 0};
 }
 
 bool CDevelopCloneHealParams::Equals(const CDevelopCloneHealParams& o) const {

@@ -14,16 +14,18 @@
 class CDevelopCloneHealParams : public CDevelopParamBase {
 public:
     CDevelopCloneHealParams() { CDevelopCloneHealParams::Init(); }
-    // Also drops the cached source image and the working values.
+    // Also drops the stroke in progress.
     void Init() override;
     // Active flag and the strokes, code unit by code unit; the version and the
     // working state do not count.
     bool Equals(const CDevelopCloneHealParams& other) const;
 
     std::vector<std::string> Strokes;
-    // Working state of the clone-and-heal stage; not in the settings text.
-    CDIBPtr SourceImage;
-    sys::RECT Rect{0, 0, 0, 0};
-    std::int32_t WorkValue1 = 0;
-    std::int32_t WorkValue2 = 0;
+    // The stroke being drawn (not in the settings text): its mask at its own
+    // resolution (empty when none), its bounding rectangle in display-image
+    // pixels, its position and the position it samples from.
+    CDIBPtr StrokeImage;
+    sys::RECT StrokeRect{0, 0, 0, 0};
+    sys::POINT StrokePoint{0, 0};
+    sys::POINT SamplePoint{0, 0};
 };

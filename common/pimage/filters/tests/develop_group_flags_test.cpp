@@ -75,7 +75,7 @@ std::vector<Part> Parts() {
         {"Style", [](auto& a, auto& b) { return a.CrossProcess.Equals(b.CrossProcess); }},
         {"CloneHeal",
          [](auto& a, auto& b) {
-             return a.CloneHeal.Equals(b.CloneHeal) && a.CloneHeal.SourceImage == b.CloneHeal.SourceImage;
+             return a.CloneHeal.Equals(b.CloneHeal) && a.CloneHeal.StrokeImage == b.CloneHeal.StrokeImage;
          }},
         {"LUT", [](auto& a, auto& b) { return a.LUT.Equals(b.LUT); }},
         {"Platform", [](auto& a, auto& b) { return a.Platform == b.Platform; }},
@@ -132,7 +132,7 @@ CDevelopParams EverythingChanged() {
     d.RedEye.EyePositions = {{0.1, 0.2}};
     d.CrossProcess.EnableGradientMap = 1;
     d.CloneHeal.Strokes = {"heal"};
-    d.CloneHeal.SourceImage = ft::MakeConst(2, 2, 24, 0);
+    d.CloneHeal.StrokeImage = ft::MakeConst(2, 2, 24, 0);
     d.LUT.Title = "t";
     for (int g = 0; g < CDevelopParams::kGroupCount; ++g) {
         d.GetGroup(g).Active = 1;

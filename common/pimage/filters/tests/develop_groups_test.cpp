@@ -70,10 +70,10 @@ TEST_F(DevelopGroupsTest, EqualityAndReset) {
     EXPECT_TRUE(crop.Equals(CDevelopCropParams()));
     CDevelopCloneHealParams heal;
     heal.Strokes = {"x"};
-    heal.WorkValue1 = 4;
+    heal.StrokePoint = {4, 4};
     heal.Init();
     EXPECT_TRUE(heal.Strokes.empty());
-    EXPECT_EQ(heal.WorkValue1, 0);
+    EXPECT_EQ(heal.StrokePoint.x, 0);
     CDevelopChromaticAberrationParams ca;
     EXPECT_EQ(ca.DefringeRadius, 1);
     EXPECT_EQ(ca.DefringeColor, 50);
