@@ -23,6 +23,8 @@ struct DevelopToneCurve {
     std::int32_t UsedNodes() const;
     // Equal counts, the nodes in use, gamma nearly equal, points exactly.
     bool Equals(const DevelopToneCurve& other) const;
+    // Every field exactly (what a table built from the curve depends on).
+    bool operator==(const DevelopToneCurve&) const = default;
 };
 
 class CDevelopToneCurveParams : public CDevelopParamBase {
@@ -54,4 +56,6 @@ struct DevelopCameraCurve {
 
     std::int32_t Flag = 0;
     std::array<DevelopToneCurve, CDevelopToneCurveParams::kCurveCount> Curves{};
+
+    bool operator==(const DevelopCameraCurve&) const = default;
 };
