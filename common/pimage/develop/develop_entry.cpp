@@ -9,12 +9,23 @@
 #include "common/pimage/develop/develop_legacy_settings.h"
 #include "common/pimage/develop/develop_processor.h"
 #include "common/pimage/develop/develop_settings_text.h"
+#include "common/pimage/develop/develop_tone_stages.h"
 #include "platform/system/eventlog.h"
 #include "platform/system/text.h"
 
 namespace {
 
 std::atomic<DevelopMaskBuilder> g_maskBuilder{nullptr};
+
+// The entry points start the develop library when nothing else has: a
+// caller that installed its own stages keeps them.
+void StartDevelopLibrary() {
+    static const bool started = [] {
+        if (!GetDevelopToneStagesFactory()) RegisterDevelopLibrary();
+        return true;
+    }();
+    (void)started;
+}
 
 // The render settings every entry render shares.
 CDevelopRenderSettings EntryRenderSettings(bool raw, double scale, int eightBit, const float* cropRect,
@@ -49,6 +60,7 @@ bool NeedsImageForMasks(const CDevelopParams& s) {
 
 CDIBPtr DevelopRawWithProfile(const CDIBPtr& image, double scale, const float* cropRect,
                               const RawRenderSettings* rawInfo, const char* cameraCurveText) {
+    StartDevelopLibrary();
     if (image.IsEmpty()) return {};
     const CDevelopRenderSettings r = EntryRenderSettings(true, scale, 1, cropRect, rawInfo, cameraCurveText);
     CDevelopProcessor p;
@@ -78,6 +90,7 @@ CDIBPtr ApplyDevelopProcessing(const CDIBPtr& source, unsigned raw, const float*
                                const char* settingsText, double scale, FilterProgressCallback callback,
                                void* userData, int inPlace, int eightBitOutput, const DevelopMaskMap& masks,
                                int maskState) {
+    StartDevelopLibrary();
     CDevelopParams S(raw ? 1 : 0);
     if (settingsText && *settingsText) ReadDevelopSettings(settingsText, S);
     if (raw && !S.ColorProfile.Active) {

@@ -74,6 +74,7 @@ bool TransformWanted(const CDevelopParams& s, const CDevelopRenderSettings& r) {
 }  // namespace
 
 void SetDevelopToneStagesFactory(DevelopToneStagesFactory factory) { g_toneStagesFactory.store(factory); }
+DevelopToneStagesFactory GetDevelopToneStagesFactory() { return g_toneStagesFactory.load(); }
 
 bool NeedsDetailStage(const CDevelopParams& s, const CDevelopRenderSettings& r) {
     if (SharpeningWanted(s, r, 6)) return true;
@@ -1478,6 +1479,53 @@ sys::RECT CDevelopProcessor::ExpandRegionForHealing(const sys::RECT& region, con
         }
     }
     return out;
+}
+
+int CDevelopProcessor::PrepareLightCurve(const CDIBPtr& image, const CDevelopParams& s) {
+    const CDevelopLightingParams& l = s.Lighting;
+    if (l.CurvesValid) {
+        LightCurve curve;
+        std::copy(l.BrighteningCurve.begin(), l.BrighteningCurve.end(), curve.begin());
+        m_lightCurve.SetBrighteningCurve(curve);
+        std::copy(l.DarkeningCurve.begin(), l.DarkeningCurve.end(), curve.begin());
+        m_lightCurve.SetDarkeningCurve(curve);
+        return 1;
+    }
+    switch (l.Mode) {
+        case 0:
+            m_lightCurve.SetSimpleLighting(l.SimpleShadows, l.SimpleMidtones, l.SimpleHighlights);
+            return 1;
+        case 1: {
+            m_lightCurve.ResetBrighteningCurve();
+            m_lightCurve.ResetDarkeningCurve();
+            const int count = std::clamp(l.NumEQPoints, 0, CDevelopLightingParams::kMaxEQPoints);
+            if (count < 1) return 1;
+            std::array<double, CDevelopLightingParams::kMaxEQPoints> bright = l.BrighteningEQPoints;
+            std::array<double, CDevelopLightingParams::kMaxEQPoints> dark = l.DarkeningEQPoints;
+            m_lightCurve.ApplyZevodOD(count, bright.data(), dark.data(), 0, 150.0 / count, 3.5, 1.5);
+            return 1;
+        }
+        case 2: {
+            if (image.IsEmpty() || !m_toneStages) return 0;
+            std::vector<std::int32_t> a(256 * 256, 0), b(256 * 256, 0);
+            if (!m_toneStages->ComputeLightCurveHistograms(*this, image, s, a.data(), b.data())) return 0;
+            m_lightCurveHistograms[0] = a;
+            m_lightCurveHistograms[1] = b;
+            LightCurveHistogramsValid = 1;
+            auto brighten = std::make_unique<LightHistogram>();
+            auto darken = std::make_unique<LightHistogram>();
+            for (std::size_t i = 0; i < brighten->size(); ++i) {
+                (*brighten)[i] = static_cast<std::uint32_t>(std::max(a[i], 0));
+                (*darken)[i] = static_cast<std::uint32_t>(std::max(b[i], 0));
+            }
+            m_lightCurve.SetHistograms(brighten.get(), darken.get());
+            m_lightCurve.ComputeAdvancedBrighteningCurve(l.BrighteningComp, 0.001, l.BrighteningAmp);
+            m_lightCurve.ComputeAdvancedDarkeningCurve(l.DarkeningComp, 0.01, l.DarkeningAmp);
+            return 1;
+        }
+        default:
+            return 0;
+    }
 }
 
 bool CDevelopProcessor::GetLightCurveHistograms(const std::int32_t** brighten, const std::int32_t** darken) const {

@@ -88,6 +88,13 @@ public:
     // settings' raw information (the mosaic is never converted first).
     virtual CDIBPtr Demosaic(CDevelopProcessor& p, const CDIBPtr& mosaic, const CDevelopParams& settings,
                              int quality) = 0;
+    // The two light-curve histograms (256 x 256 each) of an image against the
+    // local-contrast level maps; false when the maps are missing or of
+    // another size.
+    virtual bool ComputeLightCurveHistograms(CDevelopProcessor&, const CDIBPtr&, const CDevelopParams&,
+                                             std::int32_t* /*brighten*/, std::int32_t* /*darken*/) {
+        return false;
+    }
     virtual void ClearLocalContrastLayers() = 0;
     virtual void ReleaseLocalContrastSource() = 0;
     // Drops the tone-curve table and the settings-derived tables.
@@ -96,6 +103,7 @@ public:
 };
 using DevelopToneStagesFactory = std::unique_ptr<IDevelopToneStages> (*)();
 void SetDevelopToneStagesFactory(DevelopToneStagesFactory factory);
+DevelopToneStagesFactory GetDevelopToneStagesFactory();
 
 // Grows a raw region so that it can be demosaiced: to the 6 x 6 pattern
 // (and at least 320 pixels) for pattern 9, else by 3 pixels with the
@@ -207,6 +215,13 @@ public:
     // The chromatic aberration, rotation, lens distortion, perspective, crop
     // and lens vignette groups of the two settings are equal.
     static bool GeometrySettingsEqual(const CDevelopParams& a, const CDevelopParams& b);
+    // Sets the light curve from the lighting group: its response curves when
+    // they are valid, else the simple values (mode 0), the equaliser (mode
+    // 1) or the automatic curves from the image's light-curve histograms
+    // (mode 2). 1 when the curve was set; 0, the curve unchanged, for another
+    // mode or when the histograms cannot be made.
+    int PrepareLightCurve(const CDIBPtr& image, const CDevelopParams& settings);
+    CLCELightCurve& GetLightCurve() { return m_lightCurve; }
 
     const CDIBPtr& GetStageCache(StageCache c) const { return m_caches[c]; }
     CDIBPtr& StageCacheSlot(StageCache c) { return m_caches[c]; }
