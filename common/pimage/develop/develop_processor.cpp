@@ -27,6 +27,7 @@
 #include "common/pimage/raw/feathered_disc_mask.h"
 #include "common/pimage/filters/develop/develop_geometry.h"
 #include "common/pimage/filters/framework/crop.h"
+#include "common/pimage/filters/resize/resize_dib.h"
 #include "common/pimage/filters/geometry/projective.h"
 #include "common/pimage/filters/lens/lens_model_wrapper.h"
 #include "common/pimage/filters/transform/free_angle_rotate.h"
@@ -69,6 +70,36 @@ bool SharpeningWanted(const CDevelopParams& s, const CDevelopRenderSettings& r, 
 bool TransformWanted(const CDevelopParams& s, const CDevelopRenderSettings& r) {
     return (r.IsRaw && (r.RawInfo.OrientationAngle != 0 || r.RawInfo.OrientationMirror != 0)) ||
            s.HasQuarterTurn() || s.HasStraighten() || s.HasPerspective() || s.HasLensDistortion() || s.HasCrop();
+}
+
+// The raw render parameters' lens warp in the DNG form.
+dng::dng_warp_params_rectilinear DngWarpOf(const RectilinearWarpParams& warp) {
+    dng::dng_warp_params_rectilinear w;
+    w.fPlanes = std::max<std::uint32_t>(1, std::min<std::uint32_t>(warp.planes, 4));
+    for (std::uint32_t pl = 0; pl < 4; ++pl) {
+        for (int k = 0; k < 4; ++k) w.fRadParams[pl][k] = warp.radial[pl][static_cast<std::size_t>(k)];
+        for (int k = 0; k < 2; ++k) w.fTanParams[pl][k] = warp.tangential[pl][static_cast<std::size_t>(k)];
+    }
+    w.fCenter = {warp.centerV, warp.centerH};
+    return w;
+}
+
+CDIBPtr CropTo(const CDIBPtr& image, const sys::RECT& r) {
+    CCrop cropper;
+    CCropParams p(r);
+    return cropper.Apply(image, p);
+}
+
+sys::RECT Moved(const sys::RECT& r, sys::LONG dx, sys::LONG dy) {
+    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+// The quarter turn of the geometry: the rotation group's and, for raw
+// pictures, the stored orientation's.
+int QuarterAngle(const CDevelopParams& s, const CDevelopRenderSettings& r) {
+    int a = s.Rotation.Active ? s.Rotation.QuarterTurnDegrees() : 0;
+    if (r.IsRaw) a += r.RawInfo.OrientationAngle;
+    return ((a % 360) + 360) % 360;
 }
 
 }  // namespace
@@ -431,13 +462,7 @@ CDIBPtr CDevelopProcessor::RunFull(const CDIBPtr& W, const CDevelopParams& N) {
             Q = true;
         }
         const RectilinearWarpParams& warp = m_render.RawInfo.RawParams.m_lensWarp;
-        dng::dng_warp_params_rectilinear dngWarp;
-        dngWarp.fPlanes = std::max<std::uint32_t>(1, std::min<std::uint32_t>(warp.planes, 4));
-        for (std::uint32_t pl = 0; pl < 4; ++pl) {
-            for (int k = 0; k < 4; ++k) dngWarp.fRadParams[pl][k] = warp.radial[pl][static_cast<std::size_t>(k)];
-            for (int k = 0; k < 2; ++k) dngWarp.fTanParams[pl][k] = warp.tangential[pl][static_cast<std::size_t>(k)];
-        }
-        dngWarp.fCenter = {warp.centerV, warp.centerH};
+        const dng::dng_warp_params_rectilinear dngWarp = DngWarpOf(warp);
         if (warp.planes > 0 && !dngWarp.IsNOPAll() && !(D->GetFlags() & kStageDNGWarp)) {
             CDNGLensCorrectionParams wp;
             wp.Warp = dngWarp;
@@ -993,6 +1018,321 @@ CDIBPtr CDevelopProcessor::ApplyGeometry(const CDIBPtr& source, CDevelopParams& 
     return W;
 }
 
+// ---- the region form of the geometry ----
+
+namespace {
+
+// The bounding box of points, right and bottom exclusive.
+sys::RECT BoundingBoxPlusOne(const sys::POINT* pts, int n) {
+    sys::RECT b{pts[0].x, pts[0].y, pts[0].x, pts[0].y};
+    for (int i = 1; i < n; ++i)
+        b = {std::min(b.left, pts[i].x), std::min(b.top, pts[i].y), std::max(b.right, pts[i].x),
+             std::max(b.bottom, pts[i].y)};
+    return {b.left, b.top, b.right + 1, b.bottom + 1};
+}
+
+// The crop group's offset and size on a picture of `full`, rounded.
+void CropOffsetAndSize(const CDevelopCropParams& c, sys::SIZE full, sys::POINT& offset, sys::SIZE& size) {
+    offset = {static_cast<sys::LONG>(std::lround(full.cx * c.Left)), static_cast<sys::LONG>(std::lround(full.cy * c.Top))};
+    size = {static_cast<sys::LONG>(std::lround((c.Right - c.Left) * full.cx)),
+            static_cast<sys::LONG>(std::lround((c.Bottom - c.Top) * full.cy))};
+}
+
+// The part of `image` (lying at `at`) inside `wanted`, on an image of
+// wanted's size filled with the background colour (opaque).
+CDIBPtr PlaceOnBackground(const CDIBPtr& image, const sys::RECT& at, const sys::RECT& wanted, std::uint32_t colour) {
+    const int w = wanted.right - wanted.left, h = wanted.bottom - wanted.top;
+    const int bpp = image->GetBitCount();
+    if (w <= 0 || h <= 0 || (bpp != 24 && bpp != 32 && bpp != 64)) return {};
+    CDIBPtr out = GetDIBFactory()->GetDIB(w, h, bpp);
+    if (out.IsEmpty()) return {};
+    const int r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF;
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* row = out->GetScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            if (bpp == 64) {
+                auto* px = reinterpret_cast<std::uint16_t*>(row) + 4 * x;
+                px[0] = static_cast<std::uint16_t>(r * 257);
+                px[1] = static_cast<std::uint16_t>(g * 257);
+                px[2] = static_cast<std::uint16_t>(b * 257);
+                px[3] = 65535;
+            } else {
+                std::uint8_t* px = row + (bpp / 8) * x;
+                px[0] = static_cast<std::uint8_t>(b);
+                px[1] = static_cast<std::uint8_t>(g);
+                px[2] = static_cast<std::uint8_t>(r);
+                if (bpp == 32) px[3] = 255;
+            }
+        }
+    }
+    const sys::LONG left = std::max(at.left, wanted.left), right = std::min(at.right, wanted.right);
+    const sys::LONG top = std::max(at.top, wanted.top), bottom = std::min(at.bottom, wanted.bottom);
+    const std::size_t pixel = static_cast<std::size_t>(bpp / 8);
+    for (sys::LONG y = top; y < bottom && left < right; ++y) {
+        // Rows from the top; the bitmaps keep them bottom up.
+        const std::uint8_t* from = image->GetScanLine(image->GetHeight() - 1 - (y - at.top)) + pixel * (left - at.left);
+        std::uint8_t* to = out->GetScanLine(h - 1 - (y - wanted.top)) + pixel * (left - wanted.left);
+        std::memcpy(to, from, pixel * static_cast<std::size_t>(right - left));
+    }
+    return out;
+}
+
+}  // namespace
+
+CDIBPtr CDevelopProcessor::ApplyGeometryToRegion(const CDIBPtr& region, const CDevelopParams& S, sys::SIZE& full,
+                                                 sys::RECT& rect, const sys::RECT& wanted, bool inPlace,
+                                                 bool skipVignette) {
+    if (region.IsEmpty()) return {};
+    const CDevelopRenderSettings& R = m_render;
+    CDIBPtr W = inPlace ? region : GetDIBFactory()->CloneDIB(region);
+    if (W.IsEmpty()) return {};
+    const int A = QuarterAngle(S, R);
+    const bool mirror = R.IsRaw && R.RawInfo.OrientationMirror;
+    const bool crop = S.HasCrop();
+    const bool perspective = S.HasPerspective();
+    const bool straightenAlone = S.HasStraighten() && !perspective;
+    const bool healing = S.HasCloneHealStrokes();
+    bool cropFolded = false;
+
+    if (S.HasLensVignette() && !skipVignette) {
+        W = ApplyVignetteCorrection(inPlace ? 1 : 0, W, S, &rect, &full);
+        if (W.IsEmpty()) return {};
+    }
+    if (mirror) {
+        const std::int32_t flags = W->GetFlags();
+        W = FlipRows(W);
+        if (W.IsEmpty()) return {};
+        W->AddFlags(flags);
+        rect = {rect.left, full.cy - rect.bottom, rect.right, full.cy - rect.top};
+    }
+    if (A) {
+        const std::int32_t flags = W->GetFlags();
+        W = RotateDIB90(W, A, nullptr, nullptr, 0.0, 1.0);
+        if (W.IsEmpty()) return {};
+        W->AddFlags(flags);
+        sys::POINT corners[2] = {{rect.left, rect.top}, {rect.right - 1, rect.bottom - 1}};
+        RotatePoints90(full, A, corners, 2);
+        rect = BoundingBoxPlusOne(corners, 2);
+        if (A % 180) std::swap(full.cx, full.cy);
+    }
+    const CDevelopChromaticAberrationParams& ca = S.ChromaticAberration;
+    const CDevelopLensDistortionParams& ld = S.LensDistortion;
+    const bool colourAsked = ca.Active && (ca.RedCyan || ca.BlueYellow || ca.DefringeStrength);
+    const bool tcaAsked = ld.Active && ld.AutoCorrectionEnabled && ld.Auto && ld.Auto->m_bDoTCA;
+    if (S.HasLensDistortion() || colourAsked || tcaAsked) {
+        CDistortionCorrectionParams p;
+        p.Strength = std::abs(ld.Correction);
+        p.DistortionType = ld.Correction < 0 ? 1 : 0;
+        // The region form always zooms by the fixed rule.
+        p.Scale = DistortionScale(ld.Correction, true, full.cx, full.cy);
+        p.FilterFloat = static_cast<float>(R.DetailScale);
+        p.Color = static_cast<sys::COLORREF>(R.BackgroundColor);
+        p.IsAutoLensCorrectionEnabled = ld.AutoCorrectionEnabled;
+        if (ld.AutoCorrectionEnabled && ld.Auto) {
+            if (auto model = lens::GetLensFunWrapper().MakeLensModel(LensDescriptionOf(*ld.Auto)))
+                p.LensModWrapper.Reset(std::make_unique<CLensModelWrapper>(model));
+        }
+        p.IsAutoTCACorrectionEnabled = tcaAsked ? 1 : 0;
+        if (colourAsked) {
+            p.RedCyan = ca.RedCyan;
+            p.BlueYellow = ca.BlueYellow;
+            if (!R.IsRaw && ca.DefringeStrength != 0) {
+                p.DefringeStrength = ca.DefringeStrength;
+                p.DefringeRadius = ca.DefringeRadius;
+                p.DefringeColor = ca.DefringeColor;
+            }
+        }
+        p.UseRegions = 1;
+        p.SourceRegion = rect;
+        p.FullSize = full;
+        p.ProgressCallback = S.ProgressCallback;
+        p.ProgressUserData = S.ProgressUserData;
+        W = m_distortion.Apply(W, p);
+        if (W.IsEmpty()) return {};
+        if (p.RedCyan || p.BlueYellow) W->AddFlags(kStageChromaticShift);
+    }
+    // Perspective and straighten produce their output region directly; a
+    // crop folds into them when nothing comes between.
+    auto foldCrop = [&](sys::RECT& output) {
+        if (!crop || healing) return;
+        sys::POINT offset;
+        sys::SIZE size;
+        CropOffsetAndSize(S.Crop, full, offset, size);
+        rect = Moved(rect, -offset.x, -offset.y);
+        full = size;
+        if (!SameRect(rect, wanted)) {
+            output = Moved(wanted, offset.x, offset.y);
+            rect = wanted;
+        }
+        cropFolded = true;
+    };
+    if (perspective) {
+        std::array<sys::POINT, 4> corners{};
+        const sys::SIZE out = ComputeGeometryCorners(full, S, corners);
+        CPerspectiveCorrectionParams p;
+        p.PerspectiveQuadrilateral.assign(corners.begin(), corners.end());
+        p.OutputSize = out;
+        p.Rect = {0, 0, full.cx, full.cy};
+        p.quality = 2;
+        p.Color = static_cast<std::uint32_t>(R.BackgroundColor);
+        p.NoQuadValidation = 1;
+        p.UseRegions = 1;
+        p.SourceRegion = rect;
+        sys::POINT pts[4] = {{rect.left, rect.top}, {rect.right - 1, rect.top}, {rect.right - 1, rect.bottom - 1},
+                             {rect.left, rect.bottom - 1}};
+        PerspectiveMapPointsFromSource(full, corners.data(), pts, 4);
+        rect = BoundingBoxPlusOne(pts, 4);
+        full = out;
+        p.OutputRegion = rect;
+        foldCrop(p.OutputRegion);
+        p.ProgressCallback = S.ProgressCallback;
+        p.ProgressUserData = S.ProgressUserData;
+        CPerspectiveCorrection filter;
+        W = filter.Apply(W, p);
+        if (W.IsEmpty()) return {};
+    } else if (straightenAlone) {
+        CFreeAngleRotateParams p;
+        p.Angle = S.Rotation.StraightenAngle < 0 ? S.Rotation.StraightenAngle + 360 : S.Rotation.StraightenAngle;
+        p.Interpolation = 2;
+        p.Background = static_cast<std::uint32_t>(R.BackgroundColor);
+        p.UseRegion = 1;
+        p.SourceRegion = rect;
+        p.Sizes = full;
+        sys::POINT pts[4] = {{rect.left, rect.top}, {rect.right - 1, rect.top}, {rect.right - 1, rect.bottom - 1},
+                             {rect.left, rect.bottom - 1}};
+        CFreeAngleRotate::RotatePoints(pts, 4, full, p.Angle);
+        rect = BoundingBoxPlusOne(pts, 4);
+        full = CFreeAngleRotate::RotatedSize(full.cx, full.cy, p.Angle);
+        p.Crop = rect;
+        foldCrop(p.Crop);
+        p.ProgressCallback = S.ProgressCallback;
+        p.ProgressUserData = S.ProgressUserData;
+        CFreeAngleRotate filter;
+        W = filter.Apply(W, p);
+        if (W.IsEmpty()) return {};
+    }
+    if (healing) {
+        const sys::SIZE base = R.FullImage.IsEmpty() ? full : SizeOf(R.FullImage);
+        CDevelopGeometryMapper mapper(base, &S, R.IsRaw ? R.RawInfo.OrientationAngle : 0,
+                                      R.IsRaw ? R.RawInfo.OrientationMirror : 0);
+        mapper.Prepare();
+        const sys::SIZE m = mapper.CropInputSize();
+        CDevelopCropParams c;
+        c.Active = 1;
+        if (m.cx > 0 && m.cy > 0) {
+            c.Left = static_cast<double>(rect.left) / m.cx;
+            c.Right = static_cast<double>(rect.right) / m.cx;
+            c.Top = static_cast<double>(rect.top) / m.cy;
+            c.Bottom = static_cast<double>(rect.bottom) / m.cy;
+        }
+        RefCountPtr<CCloneHealCacheMgr> cache(new CCloneHealCacheMgr());
+        cache->m_image = W;
+        W = ApplyHealing(S, cache, base, &c);
+        if (W.IsEmpty()) return {};
+    }
+    if (crop && !cropFolded) {
+        sys::POINT offset;
+        sys::SIZE size;
+        CropOffsetAndSize(S.Crop, full, offset, size);
+        rect = Moved(rect, -offset.x, -offset.y);
+        full = size;
+    }
+    if (!SameRect(rect, wanted)) {
+        const std::int32_t flags = W->GetFlags();
+        if (wanted.left >= rect.left && wanted.top >= rect.top && wanted.right <= rect.right &&
+            wanted.bottom <= rect.bottom) {
+            W = CropTo(W, Moved(wanted, -rect.left, -rect.top));
+        } else {
+            // The corrected region does not reach every wanted pixel (a
+            // corner of a turned or reshaped picture): the rest is the
+            // background the filters fill with, never a shifted image.
+            W = PlaceOnBackground(W, rect, wanted, static_cast<std::uint32_t>(R.BackgroundColor));
+        }
+        if (W.IsEmpty()) return {};
+        W->AddFlags(flags);
+        rect = wanted;
+    }
+    return W;
+}
+
+CDIBPtr CDevelopProcessor::RenderGeometryRegion(const CDevelopParams& S) {
+    const CDevelopRenderSettings& R = m_render;
+    if (R.FullImage.IsEmpty() || R.PreviewImage.IsEmpty()) return {};
+    const sys::SIZE source = SizeOf(R.FullImage);
+    const bool geometry = NeedsGeometry(S, R);
+    const sys::SIZE outSize = geometry ? GetGeometryOutputSize(source, 0, S, R) : source;
+    if (outSize.cx <= 0 || outSize.cy <= 0) return {};
+    const sys::SIZE target = SizeOf(R.PreviewImage);
+    auto scale = [](const sys::RECT& r, sys::SIZE from, sys::SIZE to) {
+        return sys::RECT{sys::MulDiv(r.left, to.cx, from.cx), sys::MulDiv(r.top, to.cy, from.cy),
+                         sys::MulDiv(r.right, to.cx, from.cx), sys::MulDiv(r.bottom, to.cy, from.cy)};
+    };
+    const sys::RECT whole{0, 0, outSize.cx, outSize.cy};
+    const bool roiEmpty = R.Region.right <= R.Region.left || R.Region.bottom <= R.Region.top;
+    const sys::RECT view = roiEmpty ? scale(whole, outSize, target) : R.Region;
+    const sys::RECT output = roiEmpty ? whole : scale(view, target, outSize);
+    const bool coversTarget = SameRect(view, sys::RECT{0, 0, target.cx, target.cy});
+
+    CDIBPtr W = R.FullImage;
+    const bool healing = S.HasCloneHealStrokes();
+    sys::RECT grown = output;
+    if (healing) grown = ExpandRegionForHealing(grown, S, source);
+    sys::RECT r = GeometryReverseTransformROI(S, source, grown);
+    const sys::RECT r0 = r;
+    const RectilinearWarpParams& warp = R.RawInfo.RawParams.m_lensWarp;
+    const dng::dng_warp_params_rectilinear dngWarp = DngWarpOf(warp);
+    const bool dng = R.IsRaw && warp.planes > 0 && !dngWarp.IsNOPAll() && !(W->GetFlags() & kStageDNGWarp);
+    CDNGLensCorrectionParams wp;
+    if (dng) {
+        wp.Warp = dngWarp;
+        wp.ReferenceWidth = source.cx;
+        wp.ReferenceHeight = source.cy;
+        sys::RECT wider;
+        CalcLensCorrectionSourceRect(r, &wider, wp);
+        r = {std::min(r.left, wider.left), std::min(r.top, wider.top), std::max(r.right, wider.right),
+             std::max(r.bottom, wider.bottom)};
+    }
+    if (!SameRect(r, sys::RECT{0, 0, source.cx, source.cy})) {
+        W = CropTo(W, r);
+        if (W.IsEmpty()) return {};
+    }
+    if (dng) {
+        wp.Area = r;
+        wp.ProgressCallback = S.ProgressCallback;
+        wp.ProgressUserData = S.ProgressUserData;
+        W = m_dngLens.Apply(W, wp);
+        if (W.IsEmpty()) return {};
+        W->AddFlags(kStageDNGWarp);
+        if (!SameRect(r, r0)) {
+            const std::int32_t flags = W->GetFlags();
+            W = CropTo(W, Moved(r0, -r.left, -r.top));
+            if (W.IsEmpty()) return {};
+            W->AddFlags(flags);
+        }
+        r = r0;
+    }
+    if (geometry || healing) {
+        sys::SIZE full = source;
+        W = ApplyGeometryToRegion(W, S, full, r, output, W.Get() != R.FullImage.Get(), false);
+        if (W.IsEmpty()) return {};
+    }
+    if (coversTarget && !SameSize(SizeOf(W), sys::SIZE{output.right - output.left, output.bottom - output.top})) {
+        const std::int32_t flags = W->GetFlags();
+        W = CropTo(W, output);
+        if (W.IsEmpty()) return {};
+        W->AddFlags(flags);
+    }
+    const sys::SIZE viewSize{view.right - view.left, view.bottom - view.top};
+    if (!SameSize(SizeOf(W), viewSize)) {
+        const std::int32_t flags = W->GetFlags();
+        CDIBPtr resized = ResampleDIB(W, viewSize, 5);
+        if (resized.IsEmpty()) return {};
+        resized->AddFlags(flags);
+        W = resized;
+    }
+    return W;
+}
+
 // ---- clone and heal ----
 
 namespace {
@@ -1318,16 +1658,6 @@ CDIBPtr CDevelopProcessor::ApplyPhotoEffects(const CDIBPtr& image, const CDevelo
 }
 
 // ---- geometry queries ----
-
-namespace {
-
-int QuarterAngle(const CDevelopParams& s, const CDevelopRenderSettings& r) {
-    int a = s.Rotation.Active ? s.Rotation.QuarterTurnDegrees() : 0;
-    if (r.IsRaw) a += r.RawInfo.OrientationAngle;
-    return ((a % 360) + 360) % 360;
-}
-
-}  // namespace
 
 sys::POINT RotatePointFree(sys::POINT p, sys::SIZE size, double angle) {
     const sys::SIZE out = CFreeAngleRotate::RotatedSize(size.cx, size.cy, angle);
@@ -1667,20 +1997,6 @@ bool CDevelopProcessor::GetLocalContrastMaps(CDIBPtr& first, CDIBPtr& second) co
 }
 
 // ---- the heal-edit render ----
-
-namespace {
-
-CDIBPtr CropTo(const CDIBPtr& image, const sys::RECT& r) {
-    CCrop cropper;
-    CCropParams p(r);
-    return cropper.Apply(image, p);
-}
-
-sys::RECT Moved(const sys::RECT& r, sys::LONG dx, sys::LONG dy) {
-    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
-}
-
-}  // namespace
 
 CDIBPtr CDevelopProcessor::RenderHealedRegion(const CDIBPtr& image, const CDevelopParams& s, const sys::RECT& rect,
                                               int dx, int dy) {

@@ -215,6 +215,16 @@ public:
     // The chromatic aberration, rotation, lens distortion, perspective, crop
     // and lens vignette groups of the two settings are equal.
     static bool GeometrySettingsEqual(const CDevelopParams& a, const CDevelopParams& b);
+    // The detail-region render's geometry: only the part of the source that
+    // feeds the visible part of the developed picture is corrected, and the
+    // result is resampled to the view rectangle of the preview image (the
+    // region of interest, or the whole target). Empty on failure.
+    CDIBPtr RenderGeometryRegion(const CDevelopParams& settings);
+    // The geometry stage on a region image: `rect` says where the image lies
+    // in a whole picture of `fullSize` (both follow every step); the result
+    // is exactly `wanted` of the whole developed picture. Empty on failure.
+    CDIBPtr ApplyGeometryToRegion(const CDIBPtr& region, const CDevelopParams& settings, sys::SIZE& fullSize,
+                                  sys::RECT& rect, const sys::RECT& wanted, bool inPlace, bool skipLensVignette);
     // Sets the light curve from the lighting group: its response curves when
     // they are valid, else the simple values (mode 0), the equaliser (mode
     // 1) or the automatic curves from the image's light-curve histograms
