@@ -24,6 +24,7 @@
 #include "common/pimage/filters/develop/develop_support.h"
 #include "common/pimage/filters/repair/repair_brush.h"
 #include "common/pimage/layers/blend_image.h"
+#include "common/pimage/raw/develop_tuning_part3.h"
 #include "common/pimage/raw/feathered_disc_mask.h"
 #include "common/pimage/filters/develop/develop_geometry.h"
 #include "common/pimage/filters/framework/crop.h"
@@ -384,24 +385,10 @@ CDIBPtr CDevelopProcessor::Run(const CDIBPtr& source, CFilterParams& params) {
     return result;
 }
 
-// ---- stages still to come: each says so and does nothing ----
-
-CDIBPtr CDevelopProcessor::RunDetailRegion(const CDIBPtr&, const CDevelopParams&) {
-    sys::DebugOut("develop: detail-region render skipped: the region render is not built yet\n");
-    return {};
-}
-
-CDIBPtr CDevelopProcessor::RunGeometryEdit(const CDIBPtr&, const CDevelopParams&) {
-    sys::DebugOut("develop: geometry-edit render skipped: the geometry-edit render is not built yet\n");
-    return {};
-}
-
-
-
 // ---- the shared steps ----
 
 CDIBPtr CDevelopProcessor::ToneAndColor(const CDIBPtr& image, const sys::RECT& region, const CDevelopParams& s,
-                                        bool oneCall, sys::SIZE fullSize, int regionOnly) {
+                                        bool oneCall, sys::SIZE fullSize, int regionOnly, bool noPostCropVignette) {
     if (!m_toneStages) {
         sys::DebugOut("develop: tone and colour skipped: no tone and colour stages are installed\n");
         return image;
@@ -409,6 +396,7 @@ CDIBPtr CDevelopProcessor::ToneAndColor(const CDIBPtr& image, const sys::RECT& r
     ToneColorPassOptions o;
     o.FullSize = fullSize;
     o.RegionOnly = regionOnly;
+    o.NoPostCropVignette = noPostCropVignette ? 1 : 0;
     if (!m_render.IsRaw) {
         o.RegionOnly = m_render.TakeHistogram ? 0 : 1;
         return m_toneStages->RunColorPipeline(*this, image, region, s, o);
@@ -1331,6 +1319,272 @@ CDIBPtr CDevelopProcessor::RenderGeometryRegion(const CDevelopParams& S) {
         W = resized;
     }
     return W;
+}
+
+// ---- the region and geometry-edit variants ----
+
+CDIBPtr CDevelopProcessor::RunDetailRegion(const CDIBPtr& W, const CDevelopParams& N) {
+    const CDevelopRenderSettings& R = m_render;
+    sys::RECT region = R.Region;
+    if (IsRectEmptyOrInverted(region)) region = {0, 0, W->GetWidth(), W->GetHeight()};
+    if (N.HasChromaticCorrection() && !GeometrySettingsEqual(*m_last, N)) DropCache(DetailRegionBaseCache);
+    if (R.PassKind == 1 && !R.FinalRender) {
+        RunStatus = 2;
+        return {};
+    }
+    const sys::SIZE previewSize = SizeOf(R.PreviewImage);
+    if (m_caches[DetailRegionBaseCache].IsEmpty()) {
+        CDIBPtr I;
+        if (NeedsTransform(N, R)) {
+            if (IsRectEmptyOrInverted(region)) {
+                const sys::SIZE S = GetGeometryOutputSize(SizeOf(R.FullImage), 0, N, R);
+                region = {0, 0, S.cx, S.cy};
+            }
+            if (N.NeedsLightCurve() && !PrepareLocalContrast(R.PreviewImage, N)) return {};
+            I = RenderGeometryRegion(N);
+            if (I.IsEmpty()) return {};
+        } else {
+            if (N.NeedsLightCurve() && !PrepareLocalContrast(R.PreviewImage, N)) return {};
+            I = W;
+            if (NeedsGeometry(N, R)) {
+                CDevelopParams P(N);
+                I = ApplyGeometry(I, P, false, true, false, false, 0, false);
+                if (I.IsEmpty()) return {};
+            }
+        }
+        const int regionOnly = SameSize(SizeOf(I), previewSize) ? 0 : 1;
+        I = ToneAndColor(I, region, N, false, previewSize, regionOnly);
+        if (I.IsEmpty()) return {};
+        I = To8Bit(I);
+        if (I.IsEmpty()) return {};
+        if (N.RedEye.Active) {
+            I = ApplyRedEye(I, N, false, SizeOf(R.FullImage));
+            if (I.IsEmpty()) return {};
+        }
+        m_caches[DetailRegionBaseCache] = I;
+    }
+    const CDIBPtr cached = m_caches[DetailRegionBaseCache];
+    CDIBPtr out = ApplyDetailStage(cached, region, N, true, false, true, !SameSize(SizeOf(cached), previewSize),
+                                   previewSize, false);
+    // The cached image is never handed out.
+    if (!out.IsEmpty() && out.Get() == cached.Get()) out = GetDIBFactory()->CloneDIB(cached);
+    if (out.IsEmpty()) return {};
+    RunStatus = 1;
+    return out;
+}
+
+CDIBPtr CDevelopProcessor::RunGeometryEdit(const CDIBPtr& W, const CDevelopParams& N) {
+    const CDevelopRenderSettings& R = m_render;
+    if (m_caches[PreGeometryCache].IsEmpty()) {
+        CDIBPtr I = W;
+        const RectilinearWarpParams& warp = R.RawInfo.RawParams.m_lensWarp;
+        const dng::dng_warp_params_rectilinear dngWarp = DngWarpOf(warp);
+        if (R.IsRaw && warp.planes > 0 && !dngWarp.IsNOPAll() && !(I->GetFlags() & kStageDNGWarp)) {
+            CDNGLensCorrectionParams wp;
+            wp.Warp = dngWarp;
+            wp.ProgressCallback = N.ProgressCallback;
+            wp.ProgressUserData = N.ProgressUserData;
+            I = m_dngLens.Apply(I, wp);
+            if (I.IsEmpty()) return {};
+            I->AddFlags(kStageDNGWarp);
+        }
+        if (N.HasLensVignette()) {
+            I = ApplyVignetteCorrection(I.Get() != W.Get() ? 1 : 0, I, N);
+            if (I.IsEmpty()) return {};
+        }
+        if (N.HasChromaticCorrection()) {
+            const CDevelopChromaticAberrationParams& ca = N.ChromaticAberration;
+            const CDevelopLensDistortionParams& ld = N.LensDistortion;
+            CDistortionCorrectionParams p;
+            // Chromatic correction only: the distortion itself belongs to the
+            // geometry step that follows the cache.
+            p.FilterFloat = static_cast<float>(R.DetailScale);
+            p.IsAutoLensCorrectionEnabled = ld.AutoCorrectionEnabled;
+            const bool tca = ld.AutoCorrectionEnabled && ld.Auto && ld.Auto->m_bDoTCA;
+            p.IsAutoTCACorrectionEnabled = tca ? 1 : 0;
+            if (tca) {
+                if (auto model = lens::GetLensFunWrapper().MakeLensModel(LensDescriptionOf(*ld.Auto))) {
+                    auto wrapper = std::make_unique<CLensModelWrapper>(model);
+                    wrapper->SetPerChannel(0);
+                    p.LensModWrapper.Reset(std::move(wrapper));
+                }
+            }
+            if (ca.Active && (ca.RedCyan || ca.BlueYellow || ca.DefringeStrength)) {
+                p.RedCyan = ca.RedCyan;
+                p.BlueYellow = ca.BlueYellow;
+                if (!R.IsRaw && ca.DefringeStrength != 0) {
+                    p.DefringeStrength = ca.DefringeStrength;
+                    p.DefringeRadius = ca.DefringeRadius;
+                    p.DefringeColor = ca.DefringeColor;
+                }
+            }
+            p.ProgressCallback = N.ProgressCallback;
+            p.ProgressUserData = N.ProgressUserData;
+            I = m_distortion.Apply(I, p);
+            if (I.IsEmpty()) return {};
+            if (p.RedCyan || p.BlueYellow) I->AddFlags(kStageChromaticShift);
+            if (p.DefringeStrength) I->AddFlags(kStageDefringe);
+        }
+        if (N.HasCloneHealStrokes() && !R.FullImage.IsEmpty()) {
+            RefCountPtr<CCloneHealCacheMgr> cache(new CCloneHealCacheMgr());
+            cache->m_image = I;
+            const sys::SIZE size{static_cast<sys::LONG>(std::lround(R.FullImage->GetWidth() * R.PreviewScale)),
+                                 static_cast<sys::LONG>(std::lround(R.FullImage->GetHeight() * R.PreviewScale))};
+            I = ApplyHealing(N, cache, size, nullptr);
+            if (I.IsEmpty()) return {};
+        }
+        if (N.NeedsLightCurve() && !PrepareLocalContrast(I, N)) return {};
+        const sys::RECT whole{0, 0, I->GetWidth(), I->GetHeight()};
+        CDevelopParams T(N);
+        if (R.IsRaw && R.FinalRender &&
+            (R.RawInfo.OrientationMirror || R.RawInfo.OrientationAngle == 90 || R.RawInfo.OrientationAngle == 270)) {
+            for (CSelectiveAdjustmentGroup* g : T.GetSelectiveGroups())
+                if (!RotateSelectiveMasks(*g, (360 - R.RawInfo.OrientationAngle) % 360)) return {};
+        }
+        I = ToneAndColor(I, whole, T, false, sys::SIZE{0, 0}, 0, true);
+        if (I.IsEmpty()) return {};
+        I = To8Bit(I);
+        if (I.IsEmpty()) return {};
+        if (NeedsDetailStage(N, R)) {
+            I = ApplyDetailStage(I, whole, N, true, I.Get() == W.Get(), true, false, sys::SIZE{0, 0}, false);
+            if (I.IsEmpty()) return {};
+        }
+        m_caches[PreGeometryCache] = I;
+    }
+    const CDIBPtr cached = m_caches[PreGeometryCache];
+    CDevelopParams P(N);
+    CDIBPtr G = ApplyGeometry(cached, P, false, true, true, false, 0, false);
+    if (G.IsEmpty()) return {};
+    if (N.PostCropVignette.Active && N.PostCropVignette.Strength != 0) {
+        const int w = G->GetWidth(), h = G->GetHeight();
+        auto rnd = [](double v) { return static_cast<sys::LONG>(std::trunc(v + 0.5)); };
+        sys::RECT crop;
+        crop.top = rnd(h * N.Crop.Top);
+        crop.bottom = std::min<sys::LONG>(crop.top + rnd((N.Crop.Bottom - N.Crop.Top) * h), h);
+        crop.left = rnd(w * N.Crop.Left);
+        crop.right = std::min<sys::LONG>(crop.left + rnd((N.Crop.Right - N.Crop.Left) * w), w);
+        if (crop.top < 1) crop.top = 0;
+        if (crop.left < 1) crop.left = 0;
+        CDevelopTuningPartIIIParams tp;
+        tp.InPlace = G.Get() == W.Get() && G.Get() == cached.Get() ? 1 : 0;
+        tp.VignetteStrength = N.PostCropVignette.Strength;
+        tp.VignetteRadius = N.PostCropVignette.Radius;
+        tp.VignetteFeathering = N.PostCropVignette.Feathering;
+        tp.VignetteRoundness = N.PostCropVignette.Roundness;
+        tp.ReferenceSize = SizeOf(G);
+        tp.ImageRect = {0, 0, w, h};
+        if (!R.FinalRender) tp.CropRect = crop;
+        tp.ProgressCallback = N.ProgressCallback;
+        tp.ProgressUserData = N.ProgressUserData;
+        CDevelopTuningPartIII tuning;
+        G = tuning.Apply(G, tp);
+        if (G.IsEmpty()) return {};
+    }
+    if (N.RedEye.Active) {
+        CDevelopParams E(N);
+        if (!R.FinalRender) E.Crop.Active = 0;  // the picture is uncropped here
+        G = ApplyRedEye(G, E, G.Get() == W.Get() && G.Get() == cached.Get(), SizeOf(R.FullImage));
+        if (G.IsEmpty()) return {};
+    }
+    RunStatus = 1;
+    return G;
+}
+
+CDIBPtr CDevelopProcessor::RenderZoomedRegion(const sys::RECT& O, const CDevelopParams& N) {
+    const CDevelopRenderSettings& R = m_render;
+    if (IsRectEmptyOrInverted(O) || R.FullImage.IsEmpty()) return {};
+    const CDIBPtr F = R.FullImage;
+    const double oldExposure = m_histogramSettings->Exposure.Active ? m_histogramSettings->Exposure.Exposure : 0.0;
+    const double newExposure = N.Exposure.Active ? N.Exposure.Exposure : 0.0;
+    if (oldExposure != newExposure) LightCurveHistogramsValid = 0;
+    UpdateSettings(N, F);
+    const sys::SIZE fSize = SizeOf(F);
+    sys::RECT grown = O;
+    if (N.HasCloneHealStrokes()) grown = ExpandRegionForHealing(grown, N, fSize);
+    sys::RECT S = GeometryReverseTransformROI(N, fSize, grown);
+    S = {std::max<sys::LONG>(S.left, 0), std::max<sys::LONG>(S.top, 0), std::min<sys::LONG>(S.right, fSize.cx),
+         std::min<sys::LONG>(S.bottom, fSize.cy)};
+    if (IsRectEmptyOrInverted(S)) return {};
+    if (!SameRect(O, m_lastZoomRect)) {
+        DropCache(ZoomedRegionCache);
+        ClearUnsharpMaskCache();
+    }
+    const sys::SIZE developed = GetGeometryOutputSize(fSize, 0, N, R);
+    CDIBPtr I = m_caches[ZoomedRegionCache];
+    if (I.IsEmpty()) {
+        m_lastZoomRect = O;
+        const RectilinearWarpParams& warp = R.RawInfo.RawParams.m_lensWarp;
+        const dng::dng_warp_params_rectilinear dngWarp = DngWarpOf(warp);
+        const bool dng = R.IsRaw && warp.planes > 0 && !dngWarp.IsNOPAll() && !(F->GetFlags() & kStageDNGWarp);
+        CDNGLensCorrectionParams wp;
+        sys::RECT cut = S;
+        if (dng) {
+            wp.Warp = dngWarp;
+            wp.ReferenceWidth = fSize.cx;
+            wp.ReferenceHeight = fSize.cy;
+            CalcLensCorrectionSourceRect(S, &cut, wp);
+            cut = {std::min(cut.left, S.left), std::min(cut.top, S.top), std::max(cut.right, S.right),
+                   std::max(cut.bottom, S.bottom)};
+        }
+        if (R.IsRaw && R.RawInfo.Filters != 0) {
+            sys::RECT region = cut, inner;
+            ExpandRegionForDemosaic(R, fSize, region, inner);
+            I = DemosaicRegion(F, region, N, 1, 0);
+            if (I.IsEmpty()) return {};
+            I = CropTo(I, inner);
+        } else {
+            I = CropTo(F, cut);
+        }
+        if (I.IsEmpty()) return {};
+        if (dng && !(I->GetFlags() & kStageDNGWarp)) {
+            wp.Area = cut;
+            I = m_dngLens.Apply(I, wp);
+            if (I.IsEmpty()) return {};
+            I->AddFlags(kStageDNGWarp);
+            if (!SameRect(cut, S)) {
+                const std::int32_t flags = I->GetFlags();
+                I = CropTo(I, Moved(S, -cut.left, -cut.top));
+                if (I.IsEmpty()) return {};
+                I->AddFlags(flags);
+            }
+        }
+        sys::SIZE full = fSize;
+        sys::RECT rect = S;
+        I = ApplyGeometryToRegion(I, N, full, rect, O, false, false);
+        if (I.IsEmpty()) return {};
+        if (N.NeedsLightCurve() && m_toneStages) {
+            CDIBPtr L = I;
+            if (R.IsRaw) {
+                ToneColorPassOptions o;
+                o.NoHistogram = 1;
+                o.FinalRender = 0;
+                CDevelopParams neutral;
+                L = m_toneStages->RunToneAndColorPass(*this, I, sys::RECT{0, 0, I->GetWidth(), I->GetHeight()},
+                                                      neutral, o);
+                if (L.IsEmpty()) return {};
+            }
+            if (L->Is16BitPerChannel()) L = ConvertDIBToFormat(L, L->GetBitCount() == 16 ? kDIB_Gray8 : kDIB_BGR24);
+            if (L.IsEmpty() || !m_toneStages->PrepareLocalContrast(*this, L, CDevelopParams())) return {};
+        }
+        I = ToneAndColor(I, O, N, false, developed, SameSize(SizeOf(I), developed) ? 0 : 1);
+        if (I.IsEmpty()) return {};
+        if (I->Is16BitPerChannel()) {
+            const std::int32_t flags = I->GetFlags();
+            I = ConvertDIBToFormat(I, I->GetBitCount() == 16 ? kDIB_Gray8 : kDIB_BGR24);
+            if (I.IsEmpty()) return {};
+            I->AddFlags(flags);
+        }
+        if (N.RedEye.Active) {
+            I = ApplyRedEye(I, N, false, fSize);
+            if (I.IsEmpty()) return {};
+        }
+        m_caches[ZoomedRegionCache] = I;
+    }
+    CDIBPtr out = ApplyDetailStage(I, O, N, false, false, true, !SameSize(SizeOf(I), developed), developed, true);
+    if (out.IsEmpty()) return {};
+    if (out.Get() == I.Get()) out = GetDIBFactory()->CloneDIB(I);
+    m_last->Assign(N);
+    return out;
 }
 
 // ---- clone and heal ----

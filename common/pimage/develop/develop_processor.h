@@ -223,6 +223,11 @@ public:
     // The geometry stage on a region image: `rect` says where the image lies
     // in a whole picture of `fullSize` (both follow every step); the result
     // is exactly `wanted` of the whole developed picture. Empty on failure.
+    // One rectangle of the developed picture (pixels at the full image's
+    // scale) at full quality, kept while the rectangle stays; the develop page
+    // calls it after SetRenderSettings. Empty when the rectangle is empty or
+    // maps to nothing, without a full image, or when a stage fails.
+    CDIBPtr RenderZoomedRegion(const sys::RECT& output, const CDevelopParams& settings);
     CDIBPtr ApplyGeometryToRegion(const CDIBPtr& region, const CDevelopParams& settings, sys::SIZE& fullSize,
                                   sys::RECT& rect, const sys::RECT& wanted, bool inPlace, bool skipLensVignette);
     // Sets the light curve from the lighting group: its response curves when
@@ -252,8 +257,7 @@ protected:
     virtual CDIBPtr RunHealEdit(const CDIBPtr& source, const CDevelopParams& settings);
     virtual CDIBPtr ApplyPhotoEffects(const CDIBPtr& image, const CDevelopParams& settings, sys::SIZE size);
 
-    // Stages of the variants still to come: each logs that it was skipped and
-    // hands the image back as it was.
+    // Stages of the variants.
     virtual void TransformSelectiveMasks(CDevelopParams& settings, bool raw);
     virtual CDIBPtr ApplyGeometry(const CDIBPtr& image, CDevelopParams& settings, bool inPlace, bool skipLensVignette,
                                   bool skipChromatic, bool skipOrientation, int healMode, bool fastInterpolation);
@@ -283,7 +287,7 @@ protected:
 
     // The shared steps of the variants.
     CDIBPtr ToneAndColor(const CDIBPtr& image, const sys::RECT& region, const CDevelopParams& settings, bool oneCall,
-                         sys::SIZE fullSize, int regionOnly);
+                         sys::SIZE fullSize, int regionOnly, bool noPostCropVignette = false);
     CDIBPtr To8Bit(const CDIBPtr& image) const;
 
 private:

@@ -148,17 +148,98 @@ TEST_F(DevelopProcessorTest, MissingStagesAreLoggedNotFaked) {
     const CDIBPtr out = p.Apply(image, s);
     EXPECT_FALSE(out.IsEmpty());
     EXPECT_TRUE(capture.Contains("tone and colour skipped"));
-    CDevelopRenderSettings r;
-    r.Mode = kDevelopRenderDetailRegion;
-    p.SetRenderSettings(r);
-    EXPECT_TRUE(p.Apply(image, s).IsEmpty());
-    EXPECT_EQ(p.RunStatus, 3);
-    EXPECT_TRUE(capture.Contains("detail-region render skipped"));
     // An empty source runs nothing and still keeps the settings.
     CDevelopParams other;
     other.Exposure.Exposure = 0.7;
     EXPECT_TRUE(p.Run(CDIBPtr(), other).IsEmpty());
     EXPECT_TRUE(p.GetLastSettings().Equals(other));
+}
+
+// The detail-region and geometry-edit variants keep their intermediate
+// images and never hand them out.
+TEST_F(DevelopProcessorTest, RegionAndGeometryEditCaches) {
+    CDevelopParams s;
+    s.Exposure.Active = 1;
+    s.Exposure.Exposure = 0.3;
+    // A fast pass that is not final is skipped whatever the settings.
+    {
+        CDevelopProcessor p;
+        CDevelopRenderSettings r;
+        r.Mode = kDevelopRenderDetailRegion;
+        r.PassKind = 1;
+        p.SetRenderSettings(r);
+        EXPECT_TRUE(p.Apply(image, s).IsEmpty());
+        EXPECT_EQ(p.RunStatus, 2);
+    }
+    // Nothing for the detail stage: a copy of the cached base comes back.
+    {
+        CDevelopProcessor p;
+        CDevelopRenderSettings r;
+        r.Mode = kDevelopRenderDetailRegion;
+        r.FullImage = image;
+        r.PreviewImage = image;
+        p.SetRenderSettings(r);
+        const CDIBPtr out = p.Apply(image, s);
+        ASSERT_FALSE(out.IsEmpty());
+        EXPECT_EQ(p.RunStatus, 1);
+        const CDIBPtr& cached = p.GetStageCache(CDevelopProcessor::DetailRegionBaseCache);
+        ASSERT_FALSE(cached.IsEmpty());
+        EXPECT_NE(out.Get(), cached.Get());
+        EXPECT_EQ(g_stages.colourPipelines, 1);
+        // A second run starts at the detail stage.
+        ASSERT_FALSE(p.Apply(image, s).IsEmpty());
+        EXPECT_EQ(g_stages.colourPipelines, 1);
+    }
+    // Geometry edits: only the straighten angle changes, so the second run
+    // turns the cached image without developing again.
+    {
+        g_stages = StageLog();
+        CDevelopProcessor p;
+        CDevelopRenderSettings r;
+        r.Mode = kDevelopRenderGeometryEdit;
+        r.FullImage = image;
+        p.SetRenderSettings(r);
+        CDevelopParams g(s);
+        g.Rotation.Active = 1;
+        g.Rotation.StraightenAngle = 3;
+        const CDIBPtr first = p.Apply(image, g);
+        ASSERT_FALSE(first.IsEmpty());
+        EXPECT_EQ(g_stages.colourPipelines, 1);
+        const CDIB* cached = p.GetStageCache(CDevelopProcessor::PreGeometryCache).Get();
+        ASSERT_NE(cached, nullptr);
+        g.Rotation.StraightenAngle = 5;
+        const CDIBPtr second = p.Apply(image, g);
+        ASSERT_FALSE(second.IsEmpty());
+        EXPECT_EQ(g_stages.colourPipelines, 1);
+        EXPECT_EQ(p.GetStageCache(CDevelopProcessor::PreGeometryCache).Get(), cached);
+        EXPECT_NE(second.Get(), cached);
+        EXPECT_GT(second->GetWidth(), image->GetWidth());
+    }
+}
+
+// A zoomed rectangle renders at full quality and is kept while it stays; one
+// that maps outside the picture gives nothing and keeps the cache.
+TEST_F(DevelopProcessorTest, ZoomedRegion) {
+    CDevelopProcessor p;
+    CDevelopRenderSettings r;
+    r.FullImage = GetDIBFactory()->GetDIB(40, 30, 24);
+    p.SetRenderSettings(r);
+    CDevelopParams s;
+    s.Exposure.Active = 1;
+    s.Exposure.Exposure = 0.5;
+    const sys::RECT o{4, 6, 20, 18};
+    const CDIBPtr out = p.RenderZoomedRegion(o, s);
+    ASSERT_FALSE(out.IsEmpty());
+    EXPECT_EQ(out->GetWidth(), 16);
+    EXPECT_EQ(out->GetHeight(), 12);
+    const CDIB* kept = p.GetStageCache(CDevelopProcessor::ZoomedRegionCache).Get();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_NE(out.Get(), kept);
+    EXPECT_TRUE(p.RenderZoomedRegion(sys::RECT{500, 500, 600, 600}, s).IsEmpty());
+    EXPECT_EQ(p.GetStageCache(CDevelopProcessor::ZoomedRegionCache).Get(), kept);
+    EXPECT_TRUE(p.RenderZoomedRegion(sys::RECT{5, 5, 5, 9}, s).IsEmpty());
+    ASSERT_FALSE(p.RenderZoomedRegion(o, s).IsEmpty());
+    EXPECT_EQ(p.GetStageCache(CDevelopProcessor::ZoomedRegionCache).Get(), kept);
 }
 
 TEST_F(DevelopProcessorTest, FullRenderStages) {
