@@ -1243,6 +1243,21 @@ CDIBPtr CDevelopProcessor::ApplyGeometryToRegion(const CDIBPtr& region, const CD
     return W;
 }
 
+CDIBPtr CDevelopProcessor::WarpCutOut(const CDIBPtr& image, CDNGLensCorrectionParams& wp, const sys::RECT& cut,
+                                      const sys::RECT& keep, const CDevelopParams& s) {
+    wp.Area = cut;
+    wp.ProgressCallback = s.ProgressCallback;
+    wp.ProgressUserData = s.ProgressUserData;
+    CDIBPtr W = m_dngLens.Apply(image, wp);
+    if (W.IsEmpty()) return {};
+    W->AddFlags(kStageDNGWarp);
+    if (SameRect(cut, keep)) return W;
+    const std::int32_t flags = W->GetFlags();
+    W = CropTo(W, Moved(keep, -cut.left, -cut.top));
+    if (!W.IsEmpty()) W->AddFlags(flags);
+    return W;
+}
+
 CDIBPtr CDevelopProcessor::RenderGeometryRegion(const CDevelopParams& S) {
     const CDevelopRenderSettings& R = m_render;
     if (R.FullImage.IsEmpty() || R.PreviewImage.IsEmpty()) return {};
@@ -1285,18 +1300,8 @@ CDIBPtr CDevelopProcessor::RenderGeometryRegion(const CDevelopParams& S) {
         if (W.IsEmpty()) return {};
     }
     if (dng) {
-        wp.Area = r;
-        wp.ProgressCallback = S.ProgressCallback;
-        wp.ProgressUserData = S.ProgressUserData;
-        W = m_dngLens.Apply(W, wp);
+        W = WarpCutOut(W, wp, r, r0, S);
         if (W.IsEmpty()) return {};
-        W->AddFlags(kStageDNGWarp);
-        if (!SameRect(r, r0)) {
-            const std::int32_t flags = W->GetFlags();
-            W = CropTo(W, Moved(r0, -r.left, -r.top));
-            if (W.IsEmpty()) return {};
-            W->AddFlags(flags);
-        }
         r = r0;
     }
     if (geometry || healing) {
@@ -1537,16 +1542,8 @@ CDIBPtr CDevelopProcessor::RenderZoomedRegion(const sys::RECT& O, const CDevelop
         }
         if (I.IsEmpty()) return {};
         if (dng && !(I->GetFlags() & kStageDNGWarp)) {
-            wp.Area = cut;
-            I = m_dngLens.Apply(I, wp);
+            I = WarpCutOut(I, wp, cut, S, N);
             if (I.IsEmpty()) return {};
-            I->AddFlags(kStageDNGWarp);
-            if (!SameRect(cut, S)) {
-                const std::int32_t flags = I->GetFlags();
-                I = CropTo(I, Moved(S, -cut.left, -cut.top));
-                if (I.IsEmpty()) return {};
-                I->AddFlags(flags);
-            }
         }
         sys::SIZE full = fSize;
         sys::RECT rect = S;

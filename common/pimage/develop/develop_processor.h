@@ -292,6 +292,10 @@ protected:
 
 private:
     void DropCache(StageCache c) { m_caches[c].Release(); }
+    // The DNG lens warp on a cut-out of the full image lying at `cut`; the
+    // part `keep` of the result (flag 1 set), or empty.
+    CDIBPtr WarpCutOut(const CDIBPtr& image, CDNGLensCorrectionParams& wp, const sys::RECT& cut,
+                       const sys::RECT& keep, const CDevelopParams& settings);
     void ClearUnsharpMaskCache() { m_unsharp.ReleaseCaches(); }
     void ClearLocalContrastLayers();
 
