@@ -32,8 +32,8 @@ full_size() {
 }
 
 echo "== ours (decode + full render + 16-bit TIFF write, median of $runs)"
-"$bench" --runs="$runs" --out="$work/ours.tif"
-ours=$("$bench" --runs="$runs" --out="$work/ours.tif" | awk '/total/ {print $2}')
+"$bench" --runs="$runs" --out="$work/ours.tif" | tee "$work/ours.txt"
+ours=$(awk '/total/ {print $2}' "$work/ours.txt")
 
 if command -v darktable-cli >/dev/null; then
     dt() {
