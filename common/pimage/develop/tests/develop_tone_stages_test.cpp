@@ -31,25 +31,25 @@ protected:
 
     // A Bayer mosaic of a flat colour (per-channel sensor levels), each
     // sample in the channel of its pattern colour.
-    static CDIBPtr Mosaic(std::array<int, 3> level) {
-        CDIBPtr img = GetDIBFactory()->GetDIB(kW, kH, 64);
-        for (int row = 0; row < kH; ++row) {
+    static CDIBPtr Mosaic(std::array<int, 3> level, std::uint32_t filters = kRGGB, int w = kW, int h = kH) {
+        CDIBPtr img = GetDIBFactory()->GetDIB(w, h, 64);
+        for (int row = 0; row < h; ++row) {
             auto* px = reinterpret_cast<std::uint16_t*>(img->GetScanLine(row));
-            for (int col = 0; col < kW; ++col) {
-                const int c = static_cast<int>((kRGGB >> ((((row & 7) << 1) | (col & 1)) << 1)) & 3);
+            for (int col = 0; col < w; ++col) {
+                const int c = static_cast<int>((filters >> ((((row & 7) << 1) | (col & 1)) << 1)) & 3);
                 std::memset(px + 4 * col, 0, 8);
                 px[4 * col + c] = static_cast<std::uint16_t>(level[static_cast<std::size_t>(c)]);
             }
         }
         return img;
     }
-    static CDevelopRenderSettings RawRender() {
+    static CDevelopRenderSettings RawRender(std::uint32_t filters = kRGGB) {
         CDevelopRenderSettings r;
         r.Mode = kDevelopRenderFull;
         r.FinalRender = 1;
         r.IsRaw = 1;
         r.DemosaicRequired = 1;
-        r.RawInfo.Filters = kRGGB;
+        r.RawInfo.Filters = filters;
         r.RawInfo.WhiteLevel = 4095;
         r.RawInfo.AsShotMultipliers = {1, 1, 1, 1};
         CameraColorProfile& cam = r.RawInfo.RawParams.m_cameraProfile;
@@ -61,19 +61,21 @@ protected:
     static std::array<double, 3> Centre(const CDIBPtr& out) {
         std::array<double, 3> sum{};
         int n = 0;
-        for (int row = kH / 4; row < 3 * kH / 4; ++row) {
+        const int w = out->GetWidth(), h = out->GetHeight();
+        for (int row = h / 4; row < 3 * h / 4; ++row) {
             const auto* px = reinterpret_cast<const std::uint16_t*>(out->GetScanLine(row));
-            for (int col = kW / 4; col < 3 * kW / 4; ++col, ++n)
+            for (int col = w / 4; col < 3 * w / 4; ++col, ++n)
                 for (int k = 0; k < 3; ++k) sum[static_cast<std::size_t>(k)] += px[4 * col + k];
         }
         for (double& v : sum) v /= n;
         return sum;
     }
-    static CDIBPtr Develop(std::array<int, 3> level, const CDevelopParams& s, sys::ScopedDebugCapture* log = nullptr) {
+    static CDIBPtr Develop(std::array<int, 3> level, const CDevelopParams& s, sys::ScopedDebugCapture* log = nullptr,
+                           std::uint32_t filters = kRGGB, int w = kW, int h = kH) {
         CDevelopProcessor p;
-        p.SetRenderSettings(RawRender());
+        p.SetRenderSettings(RawRender(filters));
         CDevelopParams copy(s);
-        CDIBPtr out = p.Apply(Mosaic(level), copy);
+        CDIBPtr out = p.Apply(Mosaic(level, filters, w, h), copy);
         if (log) {
             EXPECT_FALSE(log->Contains("skipped")) << log->Text();
         }
@@ -97,6 +99,20 @@ TEST_F(DevelopToneStagesTest, NeutralMosaicDevelopsToGreysThroughEveryStage) {
         EXPECT_GT(c[1], previous) << level;
         previous = c[1];
     }
+}
+
+// Every Bayer phase and odd sizes: a grey patch stays neutral within 1%.
+TEST_F(DevelopToneStagesTest, GreyStaysNeutralInEveryPhaseAndSize) {
+    for (std::uint32_t filters : {0x94949494u, 0x16161616u, 0x61616161u, 0x49494949u})
+        for (auto [w, h] : {std::pair{48, 40}, std::pair{37, 29}}) {
+            CDevelopParams s(0);
+            const CDIBPtr out = Develop({900, 900, 900}, s, nullptr, filters, w, h);
+            ASSERT_FALSE(out.IsEmpty()) << std::hex << filters;
+            EXPECT_EQ(out->GetWidth(), w);
+            const auto c = Centre(out);
+            EXPECT_NEAR(c[0], c[1], c[1] * 0.01) << std::hex << filters << std::dec << " " << w;
+            EXPECT_NEAR(c[2], c[1], c[1] * 0.01) << std::hex << filters << std::dec << " " << w;
+        }
 }
 
 // One stop more exposure develops a level as the doubled level develops
