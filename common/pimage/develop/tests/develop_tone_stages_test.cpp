@@ -115,6 +115,30 @@ TEST_F(DevelopToneStagesTest, GreyStaysNeutralInEveryPhaseAndSize) {
         }
 }
 
+// The stored orientation turns the developed picture: quarter turns swap its
+// sides, and a grey stays grey whichever way it is turned or mirrored.
+TEST_F(DevelopToneStagesTest, StoredOrientationTurnsTheResult) {
+    struct Case {
+        int angle, mirror;
+    } cases[] = {{0, 0}, {90, 0}, {180, 0}, {270, 1}};
+    for (const auto& k : cases) {
+        CDevelopProcessor p;
+        CDevelopRenderSettings r = RawRender();
+        r.RawInfo.OrientationAngle = k.angle;
+        r.RawInfo.OrientationMirror = k.mirror;
+        p.SetRenderSettings(r);
+        CDevelopParams s(0);
+        const CDIBPtr out = p.Apply(Mosaic({900, 900, 900}), s);
+        ASSERT_FALSE(out.IsEmpty()) << k.angle;
+        const bool swapped = k.angle % 180 != 0;
+        EXPECT_EQ(out->GetWidth(), swapped ? kH : kW) << k.angle;
+        EXPECT_EQ(out->GetHeight(), swapped ? kW : kH) << k.angle;
+        const auto c = Centre(out);
+        EXPECT_NEAR(c[0], c[1], c[1] * 0.01) << k.angle;
+        EXPECT_NEAR(c[2], c[1], c[1] * 0.01) << k.angle;
+    }
+}
+
 // One stop more exposure develops a level as the doubled level develops
 // without it (below clipping).
 TEST_F(DevelopToneStagesTest, ExposureStepsMatchDoubledSensorLevels) {
