@@ -4,7 +4,7 @@
 # full-size 16-bit TIFF, beside our own decode + full render + TIFF write.
 # A peer whose output is not full size counts as failed, so that it cannot
 # flatter the ratio.
-#   bench/develop/compare_peers.sh [build folder]
+#   bench/develop/compare_peers.sh [build folder]   (RUNS=n, BENCH_ARGS=--no-denoise)
 set -euo pipefail
 build=${1:-build-bench}
 bench="$build/bin/bench_develop"
@@ -27,12 +27,17 @@ median_ms() {
     printf '%s\n' "${times[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p"
 }
 
+# Full size: RawTherapee leaves out a border of 4 pixels of the sensor, so a
+# picture within 16 pixels of 6000 x 4000 counts.
 full_size() {
-    [ -f "$1" ] && [ "$(tiffinfo "$1" 2>/dev/null | grep -c 'Image Width: 6000 Image Length: 4000')" -ge 1 ]
+    [ -f "$1" ] || return 1
+    local w h
+    read -r w h < <(tiffinfo "$1" 2>/dev/null | awk '/Image Width/ {print $3, $6; exit}')
+    [ -n "$w" ] && [ "$w" -ge 5984 ] && [ "$h" -ge 3984 ]
 }
 
 echo "== ours (decode + full render + 16-bit TIFF write, median of $runs)"
-"$bench" --runs="$runs" --out="$work/ours.tif" | tee "$work/ours.txt"
+"$bench" --runs="$runs" --out="$work/ours.tif" ${BENCH_ARGS:-} | tee "$work/ours.txt"
 ours=$(awk '/total/ {print $2}' "$work/ours.txt")
 
 if command -v darktable-cli >/dev/null; then

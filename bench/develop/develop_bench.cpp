@@ -4,7 +4,7 @@
 // +0.3, contrast 20, highlight recovery 0.2, noise reduction on) and a 16-bit
 // TIFF write of the result. Prints the median time of each stage over the
 // runs and the peak memory.
-//   bench_develop [--write-dng=PATH] [--runs=N] [--out=PATH]
+//   bench_develop [--write-dng=PATH] [--runs=N] [--out=PATH] [--no-denoise]
 // With --write-dng only the test file is written (for compare_peers.sh).
 #include <dlfcn.h>
 #include <sys/resource.h>
@@ -149,11 +149,13 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
     std::string dngOnly, out;
     int runs = 3;
+    bool denoise = true;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.rfind("--write-dng=", 0) == 0) dngOnly = a.substr(12);
         else if (a.rfind("--runs=", 0) == 0) runs = std::max(1, std::atoi(a.c_str() + 7));
         else if (a.rfind("--out=", 0) == 0) out = a.substr(6);
+        else if (a == "--no-denoise") denoise = false;
     }
     if (!dngOnly.empty()) return WriteDng(dngOnly) ? 0 : 1;
 
@@ -182,7 +184,7 @@ int main(int argc, char** argv) {
     settings.Exposure.Exposure = 0.3;
     settings.Exposure.Contrast = 20;
     settings.Exposure.HighlightRecovery = 0.2;
-    settings.NoiseReduction.Active = 1;
+    settings.NoiseReduction.Active = denoise ? 1 : 0;
     settings.NoiseReduction.Luma = 20;
     settings.NoiseReduction.Color = 30;
 
@@ -230,7 +232,8 @@ int main(int argc, char** argv) {
     rusage use{};
     getrusage(RUSAGE_SELF, &use);
     const double d = Median(decodeMs), rr = Median(renderMs), w = Median(writeMs);
-    std::printf("develop %dx%d 14-bit RGGB, median of %d runs\n", kWidth, kHeight, runs);
+    std::printf("develop %dx%d 14-bit RGGB, noise reduction %s, median of %d runs\n", kWidth, kHeight,
+                denoise ? "on" : "off", runs);
     std::printf("  decode (sensor data)  %8.0f ms\n", d);
     std::printf("  full render           %8.0f ms\n", rr);
     std::printf("  16-bit TIFF write     %8.0f ms\n", w);
