@@ -48,6 +48,7 @@ int CDBTableBase::Close() {
 }
 
 void CDBTableBase::Unbind() {
+    ++bindCount_;
     fields_.clear();
     memos_.clear();
     tagNames_.clear();
@@ -259,11 +260,15 @@ int CDBTableBase::FixDBFHeader(const std::string& dbfPath) {
     if (rl <= 0 || hl < 33 || len < hl) {
         rc = DB_TABLE_CORRUPT;
     } else {
+        // The whole records count; what follows them but the end mark is the
+        // part of a record whose write was torn (a write stopped by a crash or
+        // a kill ends at a page boundary, the count in the header written or
+        // not): it is cut off.
         const std::int32_t c = static_cast<std::int32_t>((len - hl) / rl);
-        if (static_cast<std::uint32_t>(c) != n) {
+        const off_t whole = static_cast<off_t>(rl) * c + hl;
+        if (static_cast<std::uint32_t>(c) != n || len > whole + 1) {
             h[4] = c & 0xFF; h[5] = (c >> 8) & 0xFF; h[6] = (c >> 16) & 0xFF; h[7] = (c >> 24) & 0xFF;
-            if (::pwrite(fd, h, 32, 0) != 32 || ::ftruncate(fd, static_cast<off_t>(rl) * c + hl) != 0)
-                rc = core_->ReportWindowsError(errno);
+            if (::pwrite(fd, h, 32, 0) != 32 || ::ftruncate(fd, whole) != 0) rc = core_->ReportWindowsError(errno);
         }
     }
     ::close(fd);
@@ -524,19 +529,19 @@ int CDBTableBase::GetRecordCount(bool fast, long& count) {
 
 // ---------------------------------------------------------------- fields
 
-std::int64_t CDBTableBase::GetIDField(const char* name) {
-    xbase::Field4* f = GetField(name);
+std::int64_t CDBTableBase::IDOf(const xbase::Field4* f) {
     return f ? static_cast<std::int64_t>(std::llround(f->getDouble())) : 0;
 }
+
+std::int64_t CDBTableBase::GetIDField(const char* name) { return IDOf(GetField(name)); }
 
 void CDBTableBase::SetIDField(const char* name, std::int64_t value) {
     if (xbase::Field4* f = GetField(name)) f->assignDouble(static_cast<double>(value));
 }
 
-int CDBTableBase::GetIntField(const char* name) {
-    xbase::Field4* f = GetField(name);
-    return f ? static_cast<int>(f->getLong()) : 0;
-}
+int CDBTableBase::IntOf(const xbase::Field4* f) { return f ? static_cast<int>(f->getLong()) : 0; }
+
+int CDBTableBase::GetIntField(const char* name) { return IntOf(GetField(name)); }
 
 void CDBTableBase::SetIntField(const char* name, int value) {
     if (xbase::Field4* f = GetField(name)) f->assignLong(value);
@@ -551,8 +556,7 @@ void CDBTableBase::SetDoubleField(const char* name, double value) {
     if (xbase::Field4* f = GetField(name)) f->assignDouble(value);
 }
 
-std::string CDBTableBase::GetFieldText(const char* name) {
-    xbase::Field4* f = GetField(name);
+std::string CDBTableBase::TextOf(const xbase::Field4* f) {
     if (!f) return {};
     // Straight from the record buffer: wide names are mostly trailing blanks.
     const char* p = f->ptr();
@@ -562,12 +566,17 @@ std::string CDBTableBase::GetFieldText(const char* name) {
         s.erase(s.find_last_not_of(std::string_view(" \0", 2)) + 1);
         return s;
     }
-    // Wide fields are mostly blanks: eight at a time first.
-    static constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    while (n >= 8 && std::memcmp(p + n - 8, kBlanks, 8) == 0) n -= 8;
+    // Eight blanks at a time first.
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
+    for (std::uint64_t w; n >= 8; n -= 8) {
+        std::memcpy(&w, p + n - 8, 8);
+        if (w != kBlanks) break;
+    }
     while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0')) --n;
     return std::string(p, n);
 }
+
+std::string CDBTableBase::GetFieldText(const char* name) { return TextOf(GetField(name)); }
 
 void CDBTableBase::SetFieldText(const char* name, const std::string& text) {
     xbase::Field4* f = GetField(name);
@@ -592,13 +601,14 @@ void CDBTableBase::SetMemoText(const char* name, const std::string& text) {
     if (xbase::Field4memo* f = GetMemoField(name)) f->assign(text.data(), text.size());
 }
 
-CDBTimestamp CDBTableBase::GetTimeStampField(const char* name) {
-    xbase::Field4* f = GetField(name ? name : "TS");
+CDBTimestamp CDBTableBase::TimeStampOf(const xbase::Field4* f) {
     if (!f) return 0;
     std::int32_t jd = 0, ms = 0;
     f->getDateTime(jd, ms);
     return TimestampFromJulian(jd, ms);
 }
+
+CDBTimestamp CDBTableBase::GetTimeStampField(const char* name) { return TimeStampOf(GetField(name ? name : "TS")); }
 
 int CDBTableBase::SetTimeStampField(const char* name, CDBTimestamp t) {
     xbase::Field4* f = name ? GetField(name) : nullptr;
