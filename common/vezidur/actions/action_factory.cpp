@@ -1,0 +1,26 @@
+// The registry's constructor: every action class of this build under its
+// script name, in the order of the registry table.
+#include "common/vezidur/actions/edit_action.h"
+#include "common/vezidur/actions/effect_actions_a.h"
+#include "common/vezidur/actions/layer_property_actions.h"
+
+CEditActionFactory::CEditActionFactory() {
+    Register<CBlindsAction>();
+    Register<CClarityAction>();
+    Register<CColoredEdgesAction>();
+    Register<CContoursAction>();
+    Register<CCrayonDrawingAction>();
+    Register<CCrosshatchAction>();
+    Register<CDauberAction>();
+    Register<CEdgeDetectAction>();
+    Register<CEmbossAction>();
+    Register<CFurryEdgesAction>();
+    Register<CGlowingEdgesAction>();
+    Register<CGradientMapAction>();
+    Register<CNegativeAction>();
+    Register<CSetLayerVisibilityAction>();
+    Register<CSetAllLayerVisibilityAction>();
+    Register<CSetLayerClippingAction>();
+    Register<CSetLayerOpacityAction>();
+    Register<CSetLayerMaskFeatheringAction>();
+}

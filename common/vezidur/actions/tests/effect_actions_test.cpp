@@ -1,0 +1,130 @@
+// Every effect action of the build: its element round trip, its apply
+// against the filter it wraps, and the refusal of values out of range.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "common/vezidur/actions/effect_actions_a.h"
+#include "common/vezidur/actions/tests/action_test_util.h"
+
+namespace {
+
+using qel::CXMLNode;
+
+template <class P>
+[[gnu::noinline]] void NudgeKernel(P& p, ConvolutionKernel P::*field) {
+    if (field) (p.*field).Bias += 3;
+}
+
+template <class A>
+struct EffectCase {
+    // Parameters that differ from the defaults in every field written.
+    static typename A::Params Changed() {
+        typename A::Params p;
+        for (const auto& f : A::Fields()) {
+            using F = actions::EffectField<typename A::Params>;
+            switch (f.form) {
+                case F::kInt: p.*(f.intField) = static_cast<int>(f.low + f.high) / 2 == p.*(f.intField)
+                                                     ? static_cast<int>(f.low)
+                                                     : static_cast<int>(f.low + f.high) / 2;
+                    break;
+                case F::kColor: p.*(f.colorField) = 0x123456; break;
+                case F::kReal: p.*(f.realField) = 1.25; break;
+                case F::kMatrix: NudgeKernel(p, f.matrixField); break;
+            }
+        }
+        return p;
+    }
+};
+
+// Equal own fields (the common ones, the progress hook among them, aside).
+template <class P>
+bool SameOwnFields(const P& a, P b) {
+    static_cast<CFilterParams&>(b) = static_cast<const CFilterParams&>(a);
+    return a.Equals(b);
+}
+
+template <class A>
+class EffectActionTest : public ::testing::Test {
+protected:
+    void SetUp() override { at::EnsureFactory(); }
+};
+
+using EffectActions = ::testing::Types<CBlindsAction, CClarityAction, CColoredEdgesAction, CContoursAction,
+                                       CCrayonDrawingAction, CCrosshatchAction, CDauberAction, CEdgeDetectAction,
+                                       CEmbossAction, CFurryEdgesAction, CGlowingEdgesAction, CGradientMapAction,
+                                       CNegativeAction>;
+TYPED_TEST_SUITE(EffectActionTest, EffectActions);
+
+TYPED_TEST(EffectActionTest, WriteThenReadGivesEqualParameters) {
+    using A = TypeParam;
+    const typename A::Params changed = EffectCase<A>::Changed();
+    A written(&changed);
+    written.SetTargetLayerIndex(0);
+    CXMLNode root("Script");
+    ASSERT_TRUE(written.WriteParams(&root, 7, nullptr));
+    A read;
+    int step = 0;
+    ASSERT_TRUE(read.ReadParams(root.ChildAt(0), step, nullptr));
+    EXPECT_EQ(step, 7);
+    EXPECT_TRUE(SameOwnFields(read.GetParams(), changed));
+    // Parameters of another class give the defaults.
+    CFilterParams* none = nullptr;
+    A fromNone(none);
+    EXPECT_TRUE(SameOwnFields(fromNone.GetParams(), typename A::Params{}));
+}
+
+TYPED_TEST(EffectActionTest, ApplyEqualsTheFilter) {
+    using A = TypeParam;
+    const typename A::Params changed = EffectCase<A>::Changed();
+    for (int bpp : {24, 32, 64}) {
+        SCOPED_TRACE(bpp);
+        CDIBPtr source = at::Pattern(23, 17, bpp);
+        A action(&changed);
+        CDIBPtr viaAction = action.ApplyToImage(source, nullptr, nullptr, nullptr, nullptr);
+        // The filter run directly, as the action runs it (Clarity's radius is
+        // the action's own choice).
+        typename A::Params p = changed;
+        if constexpr (std::is_same_v<A, CClarityAction>) p.Radius = CClarityAction::BlurRadiusFor(23, 17);
+        typename A::FilterType filter;
+        CDIBPtr direct = filter.Apply(source, p);
+        EXPECT_EQ(viaAction.IsEmpty(), direct.IsEmpty());
+        if (!direct.IsEmpty()) {
+            EXPECT_TRUE(at::SameBytes(viaAction, direct));
+        }
+    }
+}
+
+TYPED_TEST(EffectActionTest, OutOfRangeValuesRefused) {
+    using A = TypeParam;
+    using F = actions::EffectField<typename A::Params>;
+    for (const F& f : A::Fields()) {
+        SCOPED_TRACE(std::string(f.name));
+        A written;
+        written.SetTargetLayerIndex(0);
+        CXMLNode root("Script");
+        ASSERT_TRUE(written.WriteParams(&root, 0, nullptr));
+        CXMLNode* e = root.ChildAt(0);
+        CXMLNode* c = e->FindChild(f.name);
+        ASSERT_NE(c, nullptr);
+        switch (f.form) {
+            case F::kInt:
+                // Past the top, or below the bottom for fields open upwards.
+                c->SetText(std::to_string(f.high < std::numeric_limits<int>::max() ? static_cast<long long>(f.high) + 1
+                                                                                   : static_cast<long long>(f.low) - 1));
+                break;
+            case F::kColor: c->SetText("0x1000000"); break;
+            case F::kReal: c->SetText("1e300"); break;
+            case F::kMatrix: c->FindChild("Size")->SetText("9"); break;
+        }
+        A read;
+        int step = 0;
+        EXPECT_FALSE(read.ReadParams(e, step, nullptr));
+        EXPECT_TRUE(SameOwnFields(read.GetParams(), typename A::Params{}));
+        // A missing element is refused too.
+        e->RemoveChildNamed(f.name);
+        EXPECT_FALSE(read.ReadParams(e, step, nullptr));
+    }
+}
+
+}  // namespace
