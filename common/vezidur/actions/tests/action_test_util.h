@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "common/pimage/bitmap/dib_factory.h"
@@ -28,8 +29,8 @@ inline CDIBPtr Pattern(int w, int h, int bpp) {
 inline CDIBPtr GreyMask(int w, int h, std::uint8_t value) {
     EnsureFactory();
     CDIBPtr m = GetDIBFactory()->GetGrayDIB(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) m->GetScanLine(y)[x] = value;
+    // Padding too: the mask text covers it.
+    for (int y = 0; y < h; ++y) std::memset(m->GetScanLine(y), value, static_cast<std::size_t>(m->GetStride()));
     return m;
 }
 
