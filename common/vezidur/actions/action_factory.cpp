@@ -2,6 +2,7 @@
 // script name, in the order of the registry table.
 #include "common/vezidur/actions/edit_action.h"
 #include "common/vezidur/actions/effect_actions_a.h"
+#include "common/vezidur/actions/effect_actions_b.h"
 #include "common/vezidur/actions/layer_property_actions.h"
 
 CEditActionFactory::CEditActionFactory() {
@@ -18,6 +19,25 @@ CEditActionFactory::CEditActionFactory() {
     Register<CGlowingEdgesAction>();
     Register<CGradientMapAction>();
     Register<CNegativeAction>();
+    Register<COutlineAction>();
+    Register<CPencilAction>();
+    Register<COrtonAction>();
+    Register<CLomoAction>();
+    Register<CPixelateAction>();
+    Register<CPosterizeAction>();
+    Register<CRippleAction>();
+    Register<CScatteredTilesAction>();
+    Register<CColorizeAction>();
+    Register<CShiftAction>();
+    Register<CSobelAction>();
+    Register<CStainedGlassAction>();
+    Register<CSwirlAction>();
+    Register<CThresholdAction>();
+    Register<CWeaveAction>();
+    Register<CGaussianBlurAction>();
+    Register<CSpreadAction>();
+    Register<CSmartBlurAction>();
+    Register<CLensBlurAction>();
     Register<CSetLayerVisibilityAction>();
     Register<CSetAllLayerVisibilityAction>();
     Register<CSetLayerClippingAction>();

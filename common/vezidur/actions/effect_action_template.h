@@ -18,7 +18,7 @@ namespace actions {
 // script may hold (anything else refuses the element).
 template <class P>
 struct EffectField {
-    enum Form { kInt, kColor, kReal, kMatrix };
+    enum Form { kInt, kColor, kReal, kMatrix, kFloat };
     std::string_view name;
     Form form;
     int P::*intField = nullptr;
@@ -27,6 +27,7 @@ struct EffectField {
     ConvolutionKernel P::*matrixField = nullptr;
     double low = 0;
     double high = 0;
+    float P::*floatField = nullptr;
 
     static constexpr EffectField Int(std::string_view n, int P::*f, int lo, int hi) {
         return {n, kInt, f, nullptr, nullptr, nullptr, static_cast<double>(lo), static_cast<double>(hi)};
@@ -41,6 +42,10 @@ struct EffectField {
     static constexpr EffectField Matrix(std::string_view n, ConvolutionKernel P::*f) {
         return {n, kMatrix, nullptr, nullptr, nullptr, f, 0.0, 0.0};
     }
+    // A single-precision value written through a double.
+    static constexpr EffectField Float(std::string_view n, float P::*f, double lo, double hi) {
+        return {n, kFloat, nullptr, nullptr, nullptr, nullptr, lo, hi, f};
+    }
 };
 
 template <class P>
@@ -51,6 +56,7 @@ bool WriteEffectFields(qel::CXMLNode* e, std::span<const EffectField<P>> fields,
             case F::kInt: qel::CXMLNode::AddIntChild(e, f.name, p.*(f.intField)); break;
             case F::kColor: qel::CXMLNode::AddUIntChild(e, f.name, p.*(f.colorField)); break;
             case F::kReal: qel::CXMLNode::AddDoubleChild(e, f.name, p.*(f.realField)); break;
+            case F::kFloat: qel::CXMLNode::AddDoubleChild(e, f.name, p.*(f.floatField)); break;
             case F::kMatrix:
                 if (!AddConvolutionMatrixChild(e, f.name, p.*(f.matrixField))) return false;
                 break;
@@ -83,6 +89,12 @@ bool ReadEffectFields(const qel::CXMLNode* e, std::span<const EffectField<P>> fi
                 p.*(f.realField) = v;
                 break;
             }
+            case F::kFloat: {
+                float v = 0;
+                if (!qel::CXMLNode::GetFloatChild(e, f.name, v) || !(v >= f.low && v <= f.high)) return false;
+                p.*(f.floatField) = v;
+                break;
+            }
             case F::kMatrix:
                 if (!GetConvolutionMatrixChild(e, f.name, p.*(f.matrixField))) return false;
                 break;
@@ -91,8 +103,9 @@ bool ReadEffectFields(const qel::CXMLNode* e, std::span<const EffectField<P>> fi
     return true;
 }
 
-// Derived gives kScriptName, kActionId and Fields(); it may hide Prepare to
-// set up the run (a computed or scaled parameter).
+// Derived gives kScriptName, kActionId and Fields(); it may give
+// kAlphaPolicy (2: the source's alpha goes through the filter too) and hide
+// Run to set up the run (a computed or scaled parameter).
 template <class Derived, class P, class Filter>
 class CParamEffectAction : public CEffectAction {
 public:
@@ -137,6 +150,7 @@ public:
                             const std::shared_ptr<StepImageScaling>& context) override {
         if (!m_params) return source;
         Filter filter;
+        if constexpr (requires { Derived::kAlphaPolicy; }) filter.SetAlphaPolicy(Derived::kAlphaPolicy);
         return static_cast<Derived*>(this)->Run(filter, source, context);
     }
 

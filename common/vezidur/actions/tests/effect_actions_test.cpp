@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "common/vezidur/actions/effect_actions_a.h"
+#include "common/vezidur/actions/effect_actions_b.h"
 #include "common/vezidur/actions/tests/action_test_util.h"
 
 namespace {
@@ -30,6 +31,7 @@ struct EffectCase {
                     break;
                 case F::kColor: p.*(f.colorField) = 0x123456; break;
                 case F::kReal: p.*(f.realField) = 1.25; break;
+                case F::kFloat: p.*(f.floatField) = 2.5f; break;
                 case F::kMatrix: NudgeKernel(p, f.matrixField); break;
             }
         }
@@ -53,7 +55,11 @@ protected:
 using EffectActions = ::testing::Types<CBlindsAction, CClarityAction, CColoredEdgesAction, CContoursAction,
                                        CCrayonDrawingAction, CCrosshatchAction, CDauberAction, CEdgeDetectAction,
                                        CEmbossAction, CFurryEdgesAction, CGlowingEdgesAction, CGradientMapAction,
-                                       CNegativeAction>;
+                                       CNegativeAction, COutlineAction, CPencilAction, COrtonAction, CLomoAction,
+                                       CPixelateAction, CPosterizeAction, CRippleAction, CScatteredTilesAction,
+                                       CColorizeAction, CShiftAction, CSobelAction, CStainedGlassAction, CSwirlAction,
+                                       CThresholdAction, CWeaveAction, CGaussianBlurAction, CSpreadAction,
+                                       CSmartBlurAction, CLensBlurAction>;
 TYPED_TEST_SUITE(EffectActionTest, EffectActions);
 
 TYPED_TEST(EffectActionTest, WriteThenReadGivesEqualParameters) {
@@ -87,6 +93,7 @@ TYPED_TEST(EffectActionTest, ApplyEqualsTheFilter) {
         typename A::Params p = changed;
         if constexpr (std::is_same_v<A, CClarityAction>) p.Radius = CClarityAction::BlurRadiusFor(23, 17);
         typename A::FilterType filter;
+        if constexpr (requires { A::kAlphaPolicy; }) filter.SetAlphaPolicy(A::kAlphaPolicy);
         CDIBPtr direct = filter.Apply(source, p);
         EXPECT_EQ(viaAction.IsEmpty(), direct.IsEmpty());
         if (!direct.IsEmpty()) {
@@ -114,7 +121,8 @@ TYPED_TEST(EffectActionTest, OutOfRangeValuesRefused) {
                                                                                    : static_cast<long long>(f.low) - 1));
                 break;
             case F::kColor: c->SetText("0x1000000"); break;
-            case F::kReal: c->SetText("1e300"); break;
+            case F::kReal:
+            case F::kFloat: c->SetText("1e30"); break;
             case F::kMatrix: c->FindChild("Size")->SetText("9"); break;
         }
         A read;
@@ -125,6 +133,34 @@ TYPED_TEST(EffectActionTest, OutOfRangeValuesRefused) {
         e->RemoveChildNamed(f.name);
         EXPECT_FALSE(read.ReadParams(e, step, nullptr));
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EffectActionRuns, ClarityRadiusFromTheImage) {
+    const int cases[][3] = {{1000, 1000, 28}, {4000, 3000, 100}, {1920, 1080, 44}, {10, 10, 1}};
+    for (const auto& c : cases) EXPECT_EQ(CClarityAction::BlurRadiusFor(c[0], c[1]), c[2]) << c[0] << "x" << c[1];
+}
+
+TEST(EffectActionRuns, GaussianBlurFollowsTheStepScaling) {
+    at::EnsureFactory();
+    CDIBPtr source = at::Pattern(40, 30, 24);
+    CGaussianBlurParams p;
+    p.Radius = 6.0f;
+    CGaussianBlurAction action(&p);
+    auto context = std::make_shared<StepImageScaling>();
+    context->Scaled = 1;
+    context->Factor = 0.5;
+    CGaussianBlurParams half = p;
+    half.Radius = 3.0f;
+    EXPECT_TRUE(at::SameBytes(action.ApplyToImage(source, nullptr, nullptr, nullptr, context),
+                              CGaussianBlur().Apply(source, half)));
+    EXPECT_EQ(action.GetParams().Radius, 6.0f);
+    context->Scaled = 0;
+    EXPECT_TRUE(at::SameBytes(action.ApplyToImage(source, nullptr, nullptr, nullptr, context),
+                              CGaussianBlur().Apply(source, p)));
 }
 
 }  // namespace
