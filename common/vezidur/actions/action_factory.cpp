@@ -3,6 +3,7 @@
 #include "common/vezidur/actions/edit_action.h"
 #include "common/vezidur/actions/effect_actions_a.h"
 #include "common/vezidur/actions/effect_actions_b.h"
+#include "common/vezidur/actions/layer_list_actions.h"
 #include "common/vezidur/actions/layer_property_actions.h"
 
 CEditActionFactory::CEditActionFactory() {
@@ -38,9 +39,18 @@ CEditActionFactory::CEditActionFactory() {
     Register<CSpreadAction>();
     Register<CSmartBlurAction>();
     Register<CLensBlurAction>();
+    Register<CDuplicateLayerAction>();
+    Register<CDeleteLayerAction>();
     Register<CSetLayerVisibilityAction>();
     Register<CSetAllLayerVisibilityAction>();
     Register<CSetLayerClippingAction>();
     Register<CSetLayerOpacityAction>();
     Register<CSetLayerMaskFeatheringAction>();
+    Register<CSetLayerBlendModeAction>();
+    Register<CSetLayerNameAction>();
+    Register<CFlattenImageAction>();
+    Register<CMergeLayerDownAction>();
+    Register<CMoveLayerAction>();
+    Register<CFrequencySplitLayerAction>();
+    Register<CRasterizeLayerAction>();
 }

@@ -3,11 +3,13 @@
 // them as "TargetLayerIndex" after the action's own children.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "common/vezidur/actions/edit_action.h"
 
 class CEMMultiLayerManager;
+class CEMLayerRenderer;
 
 class CLayerAction : public CEditAction {
 public:
@@ -29,11 +31,13 @@ public:
     virtual bool AppliesToAllLayers() const { return false; }
     virtual std::vector<int> GetTargetLayerIndices() const { return m_targets; }
 
-    // Carries the action out on the document, on its target layer (the
-    // replaying step has made it the active one). False when the document
-    // does not allow it (no such layer, no mask to change ...); the document
-    // is then unchanged.
-    virtual bool ApplyToDocument(CEMMultiLayerManager& document) = 0;
+    // Carries the action out on the document's active layer (the replaying
+    // step has made the target the active one). False without a document or
+    // when the document does not allow it (no such layer, no mask ...).
+    // Actions that render the document use `renderer` when one is given,
+    // else one of their own over the document.
+    virtual bool ApplyToDocument(const std::shared_ptr<CEMMultiLayerManager>& document,
+                                 CEMLayerRenderer* renderer = nullptr) = 0;
 
 protected:
     bool WriteTargetLayerIndex(qel::CXMLNode* element) const;

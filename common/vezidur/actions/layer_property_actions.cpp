@@ -6,22 +6,30 @@ namespace {
 bool HasLayer(const CEMMultiLayerManager& d, int index) { return index >= 0 && index < d.GetLayerCount(); }
 }  // namespace
 
-bool CSetLayerVisibilityAction::ApplyToDocument(CEMMultiLayerManager& document) {
+bool CSetLayerVisibilityAction::ApplyToDocument(const std::shared_ptr<CEMMultiLayerManager>& doc, CEMLayerRenderer*) {
+    if (!doc) return false;
+    CEMMultiLayerManager& document = *doc;
     document.SetLayerVisible(document.GetActiveLayerIndex(), m_value != 0);
     return true;
 }
 
-bool CSetAllLayerVisibilityAction::ApplyToDocument(CEMMultiLayerManager& document) {
+bool CSetAllLayerVisibilityAction::ApplyToDocument(const std::shared_ptr<CEMMultiLayerManager>& doc, CEMLayerRenderer*) {
+    if (!doc) return false;
+    CEMMultiLayerManager& document = *doc;
     document.SetAllLayersVisible(m_value != 0);
     return true;
 }
 
-bool CSetLayerClippingAction::ApplyToDocument(CEMMultiLayerManager& document) {
+bool CSetLayerClippingAction::ApplyToDocument(const std::shared_ptr<CEMMultiLayerManager>& doc, CEMLayerRenderer*) {
+    if (!doc) return false;
+    CEMMultiLayerManager& document = *doc;
     document.SetLayerClipped(document.GetActiveLayerIndex(), m_value != 0);
     return true;
 }
 
-bool CSetLayerOpacityAction::ApplyToDocument(CEMMultiLayerManager& document) {
+bool CSetLayerOpacityAction::ApplyToDocument(const std::shared_ptr<CEMMultiLayerManager>& doc, CEMLayerRenderer*) {
+    if (!doc) return false;
+    CEMMultiLayerManager& document = *doc;
     document.SetLayerOpacity(document.GetActiveLayerIndex(), m_value);
     return true;
 }
@@ -31,7 +39,9 @@ int CSetLayerOpacityAction::GetActiveOpacity(const CEMMultiLayerManager& documen
     return HasLayer(document, i) ? document.GetLayerOpacity(i) : 100;
 }
 
-bool CSetLayerMaskFeatheringAction::ApplyToDocument(CEMMultiLayerManager& document) {
+bool CSetLayerMaskFeatheringAction::ApplyToDocument(const std::shared_ptr<CEMMultiLayerManager>& doc, CEMLayerRenderer*) {
+    if (!doc) return false;
+    CEMMultiLayerManager& document = *doc;
     document.SetLayerMaskFeathering(document.GetActiveLayerIndex(), m_value);
     return true;
 }

@@ -51,7 +51,8 @@ public:
     static constexpr int kActionId = 8, kDefault = 1, kLow = 0, kHigh = std::numeric_limits<int>::max();
     static constexpr bool kAllLayers = false;
     using CLayerValueAction::CLayerValueAction;
-    bool ApplyToDocument(CEMMultiLayerManager& document) override;
+    bool ApplyToDocument(const std::shared_ptr<CEMMultiLayerManager>& document,
+                         CEMLayerRenderer* renderer = nullptr) override;
 };
 
 class CSetAllLayerVisibilityAction : public actions::CLayerValueAction<CSetAllLayerVisibilityAction> {
@@ -64,7 +65,8 @@ public:
     explicit CSetAllLayerVisibilityAction(int visible) : CLayerValueAction(-1, visible) {}
     bool HasSeveralTargets() const override { return true; }
     bool AppliesToAllLayers() const override { return true; }
-    bool ApplyToDocument(CEMMultiLayerManager& document) override;
+    bool ApplyToDocument(const std::shared_ptr<CEMMultiLayerManager>& document,
+                         CEMLayerRenderer* renderer = nullptr) override;
 };
 
 class CSetLayerClippingAction : public actions::CLayerValueAction<CSetLayerClippingAction> {
@@ -74,7 +76,8 @@ public:
     static constexpr int kActionId = 9, kDefault = 1, kLow = 0, kHigh = std::numeric_limits<int>::max();
     static constexpr bool kAllLayers = false;
     using CLayerValueAction::CLayerValueAction;
-    bool ApplyToDocument(CEMMultiLayerManager& document) override;
+    bool ApplyToDocument(const std::shared_ptr<CEMMultiLayerManager>& document,
+                         CEMLayerRenderer* renderer = nullptr) override;
 };
 
 class CSetLayerOpacityAction : public actions::CLayerValueAction<CSetLayerOpacityAction> {
@@ -84,7 +87,8 @@ public:
     static constexpr int kActionId = 10, kDefault = 100, kLow = 0, kHigh = 100;
     static constexpr bool kAllLayers = false;
     using CLayerValueAction::CLayerValueAction;
-    bool ApplyToDocument(CEMMultiLayerManager& document) override;
+    bool ApplyToDocument(const std::shared_ptr<CEMMultiLayerManager>& document,
+                         CEMLayerRenderer* renderer = nullptr) override;
     // The active layer's opacity (100 without an active layer).
     static int GetActiveOpacity(const CEMMultiLayerManager& document);
 };
@@ -96,7 +100,8 @@ public:
     static constexpr int kActionId = 11, kDefault = 0, kLow = 0, kHigh = 1000;
     static constexpr bool kAllLayers = false;
     using CLayerValueAction::CLayerValueAction;
-    bool ApplyToDocument(CEMMultiLayerManager& document) override;
+    bool ApplyToDocument(const std::shared_ptr<CEMMultiLayerManager>& document,
+                         CEMLayerRenderer* renderer = nullptr) override;
     // The active layer's mask feathering (0 without an active layer).
     static int GetActiveFeathering(const CEMMultiLayerManager& document);
 };

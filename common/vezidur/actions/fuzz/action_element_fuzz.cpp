@@ -35,10 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             auto selection = std::make_shared<CSelectionMaskCache>(GetDIBFactory()->GetGrayDIB(9, 7));
             filter->ApplyToImage(image, selection, nullptr, nullptr, nullptr);
         } else if (auto* layer = dynamic_cast<CLayerAction*>(action.get())) {
-            CEMMultiLayerManager document;
-            for (int l = 0; l < 2; ++l) document.InsertLayer(GetDIBFactory()->GetDIB(9, 7, 32), l);
-            document.DeselectAllLayers();
-            document.SelectLayerAt(0, 0);
+            auto document = std::make_shared<CEMMultiLayerManager>();
+            for (int l = 0; l < 2; ++l) document->InsertLayer(GetDIBFactory()->GetDIB(9, 7, 32), l);
+            document->DeselectAllLayers();
+            document->SelectLayerAt(0, 0);
             layer->ApplyToDocument(document);
         }
     }

@@ -11,11 +11,11 @@ using qel::CXMLNode;
 struct LayerDocument : ::testing::Test {
     void SetUp() override {
         at::EnsureFactory();
-        for (int i = 0; i < 3; ++i) ASSERT_EQ(doc.InsertLayer(at::Pattern(8, 6, 32), i), i);
-        doc.DeselectAllLayers();
-        doc.SelectLayerAt(1, 0);
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(doc->InsertLayer(at::Pattern(8, 6, 32), i), i);
+        doc->DeselectAllLayers();
+        doc->SelectLayerAt(1, 0);
     }
-    CEMMultiLayerManager doc;
+    std::shared_ptr<CEMMultiLayerManager> doc = std::make_shared<CEMMultiLayerManager>();
 };
 
 template <class A>
@@ -39,16 +39,16 @@ TEST_F(LayerDocument, PropertyActionsRoundTripAndApply) {
     RoundTrip(CSetLayerMaskFeatheringAction(0, 12), true);
 
     EXPECT_TRUE(CSetLayerOpacityAction(1, 35).ApplyToDocument(doc));
-    EXPECT_EQ(doc.GetLayerOpacity(1), 35);
-    EXPECT_EQ(CSetLayerOpacityAction::GetActiveOpacity(doc), 35);
-    EXPECT_EQ(doc.GetLayerOpacity(0), 100);
+    EXPECT_EQ(doc->GetLayerOpacity(1), 35);
+    EXPECT_EQ(CSetLayerOpacityAction::GetActiveOpacity(*doc), 35);
+    EXPECT_EQ(doc->GetLayerOpacity(0), 100);
     EXPECT_TRUE(CSetLayerVisibilityAction(1, 0).ApplyToDocument(doc));
-    EXPECT_FALSE(doc.IsLayerVisible(1));
-    EXPECT_TRUE(doc.IsLayerVisible(2));
+    EXPECT_FALSE(doc->IsLayerVisible(1));
+    EXPECT_TRUE(doc->IsLayerVisible(2));
     EXPECT_TRUE(CSetAllLayerVisibilityAction(0).ApplyToDocument(doc));
-    for (int i = 0; i < 3; ++i) EXPECT_FALSE(doc.IsLayerVisible(i));
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(doc->IsLayerVisible(i));
     EXPECT_TRUE(CSetLayerClippingAction(1, 1).ApplyToDocument(doc));
-    EXPECT_TRUE(doc.IsLayerClipped(1));
+    EXPECT_TRUE(doc->IsLayerClipped(1));
 }
 
 TEST(LayerPropertyActions, BadElementsRefused) {
