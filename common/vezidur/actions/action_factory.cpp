@@ -4,6 +4,7 @@
 #include "common/vezidur/actions/effect_actions_a.h"
 #include "common/vezidur/actions/effect_actions_b.h"
 #include "common/vezidur/actions/layer_list_actions.h"
+#include "common/vezidur/actions/layer_mask_actions.h"
 #include "common/vezidur/actions/layer_property_actions.h"
 
 CEditActionFactory::CEditActionFactory() {
@@ -53,4 +54,9 @@ CEditActionFactory::CEditActionFactory() {
     Register<CMoveLayerAction>();
     Register<CFrequencySplitLayerAction>();
     Register<CRasterizeLayerAction>();
+    Register<CDeleteLayerMaskAction>();
+    Register<CSetLayerMaskTransparentAction>();
+    Register<CInvertLayerMaskAction>();
+    Register<CPixelTargetLayerMaskAction>();
+    Register<CToggleLayerMaskAction>();
 }

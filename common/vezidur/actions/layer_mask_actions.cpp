@@ -1,0 +1,181 @@
+#include "common/vezidur/actions/layer_mask_actions.h"
+
+#include <array>
+#include <cstring>
+
+#include "common/pimage/bitmap/dib_factory.h"
+#include "common/pimage/filters/color/colorize.h"
+#include "common/pimage/layers/em_multi_layer_manager.h"
+#include "common/pimage/layers/layer_renderer.h"
+
+using qel::CXMLNode;
+
+namespace {
+
+constexpr std::array<std::string_view, 14> kStrengthNames{
+    "BlackStrength", "ShadowStrength", "MidtoneStrength", "HighlightStrength", "WhiteStrength",
+    "RedStrength",   "OrangeStrength", "YellowStrength",  "GreenStrength",     "AquaStrength",
+    "BlueStrength",  "PurpleStrength", "MagentaStrength", "SkinStrength"};
+
+std::array<int*, 14> Strengths(PixelTargetingMaskParams& p) {
+    return {&p.BlackPoint,      &p.ShadowPoint,     &p.MidtonePoint,    &p.HighlightPoint,  &p.WhitePoint,
+            &p.ColorWeights[0], &p.ColorWeights[1], &p.ColorWeights[2], &p.ColorWeights[3], &p.ColorWeights[4],
+            &p.ColorWeights[5], &p.ColorWeights[6], &p.ColorWeights[7], &p.SkinAmount};
+}
+
+// A grey mask of the image's size (16-bit for 16 bits per channel), every
+// sample 0 or full.
+CDIBPtr PlainMask(const CDIBPtr& image, bool white) {
+    auto factory = GetDIBFactory();
+    if (!factory || image.IsEmpty()) return CDIBPtr();
+    const bool deep = image->Is16BitPerChannel();
+    CDIBPtr m = deep ? factory->GetDIB(image->GetWidth(), image->GetHeight(), 16, 0, nullptr, nullptr, true)
+                     : factory->GetGrayDIB(image->GetWidth(), image->GetHeight());
+    if (m.IsEmpty()) return m;
+    for (int y = 0; y < m->GetHeight(); ++y)
+        std::memset(m->GetScanLine(y), white ? 0xFF : 0, static_cast<std::size_t>(m->GetStride()));
+    return m;
+}
+
+}  // namespace
+
+bool CDeleteLayerMaskAction::WriteParams(CXMLNode* parent, int stepIndex, IActionImageStore*) {
+    CXMLNode* e = WriteFrame(parent, stepIndex, 1, 0);
+    return e && WriteTargetLayerIndex(e);
+}
+
+bool CDeleteLayerMaskAction::ReadParams(const CXMLNode* element, int& stepIndex, IActionImageReader*) {
+    return ReadFrame(element, 1, stepIndex) && ReadTargetLayerIndex(element);
+}
+
+bool CDeleteLayerMaskAction::ApplyToDocument(const std::shared_ptr<CEMMultiLayerManager>& document,
+                                             CEMLayerRenderer*) {
+    if (!document) return false;
+    document->DeleteLayerMask(document->GetActiveLayerIndex());
+    return true;
+}
+
+bool CSetLayerMaskTransparentAction::WriteParams(CXMLNode* parent, int stepIndex, IActionImageStore*) {
+    CXMLNode* e = WriteFrame(parent, stepIndex, 1, 0);
+    if (!e) return false;
+    CXMLNode::AddIntChild(e, "Transparent", m_hideAll == 0 ? 1 : 0);
+    return WriteTargetLayerIndex(e);
+}
+
+bool CSetLayerMaskTransparentAction::ReadParams(const CXMLNode* element, int& stepIndex, IActionImageReader*) {
+    if (!ReadFrame(element, 1, stepIndex)) return false;
+    int transparent = 0;
+    if (!CXMLNode::GetIntChild(element, "Transparent", transparent) || (transparent != 0 && transparent != 1) ||
+        !ReadTargetLayerIndex(element)) {
+        m_hideAll = 0;
+        return false;
+    }
+    m_hideAll = transparent == 0 ? 1 : 0;
+    return true;
+}
+
+bool CSetLayerMaskTransparentAction::ApplyToDocument(const std::shared_ptr<CEMMultiLayerManager>& document,
+                                                     CEMLayerRenderer*) {
+    if (!document) return false;
+    CDIBPtr mask = PlainMask(document->GetActiveLayerTarget(0), m_hideAll == 0);
+    if (mask.IsEmpty()) return false;
+    document->SetLayerTarget(mask, document->GetActiveLayerIndex(), 1, false);
+    return true;
+}
+
+bool CInvertLayerMaskAction::WriteParams(CXMLNode* parent, int stepIndex, IActionImageStore*) {
+    CXMLNode* e = WriteFrame(parent, stepIndex, 1, 0);
+    return e && WriteTargetLayerIndex(e);
+}
+
+bool CInvertLayerMaskAction::ReadParams(const CXMLNode* element, int& stepIndex, IActionImageReader*) {
+    return ReadFrame(element, 1, stepIndex) && ReadTargetLayerIndex(element);
+}
+
+bool CInvertLayerMaskAction::ApplyToDocument(const std::shared_ptr<CEMMultiLayerManager>& document,
+                                             CEMLayerRenderer*) {
+    if (!document) return false;
+    CDIBPtr target = document->GetActiveLayerTarget(0);
+    if (target.IsEmpty()) return false;
+    CNegativeParams params;
+    CDIBPtr inverted = CNegative().Apply(target, params);
+    if (inverted.IsEmpty()) return false;
+    document->SetLayerTarget(inverted, document->GetActiveLayerIndex(), 1, false);
+    return true;
+}
+
+bool CPixelTargetLayerMaskAction::WriteParams(CXMLNode* parent, int stepIndex, IActionImageStore*) {
+    CXMLNode* e = WriteFrame(parent, stepIndex, 1, 0);
+    if (!e) return false;
+    PixelTargetingMaskParams copy = m_strengths;
+    const auto fields = Strengths(copy);
+    for (std::size_t i = 0; i < kStrengthNames.size(); ++i) CXMLNode::AddIntChild(e, kStrengthNames[i], *fields[i]);
+    return WriteTargetLayerIndex(e);
+}
+
+bool CPixelTargetLayerMaskAction::ReadParams(const CXMLNode* element, int& stepIndex, IActionImageReader*) {
+    if (!ReadFrame(element, 1, stepIndex) || !ReadTargetLayerIndex(element)) return false;
+    const auto fields = Strengths(m_strengths);
+    for (std::size_t i = 0; i < kStrengthNames.size(); ++i) {
+        int v = 0;
+        if (!CXMLNode::GetIntChild(element, kStrengthNames[i], v) || v < 0 || v > 255) return false;
+        *fields[i] = v;
+    }
+    return true;
+}
+
+bool CPixelTargetLayerMaskAction::ApplyToDocument(const std::shared_ptr<CEMMultiLayerManager>& document,
+                                                  CEMLayerRenderer* renderer) {
+    if (!document) return false;
+    const int active = document->GetActiveLayerIndex();
+    CEMLayerPtr layer = document->GetActiveLayer();
+    if (!layer) return false;
+    CDIBPtr source;
+    if (document->IsAdjustmentLayerAt(active)) {
+        std::unique_ptr<CEMLayerRenderer> own;
+        if (!renderer) {
+            own = std::make_unique<CEMLayerRenderer>();
+            own->SetDocument(document);
+            renderer = own.get();
+        }
+        source = renderer->RenderToDIB(active);
+        if (own) own->SetDocument(nullptr);
+    } else {
+        source = layer->GetImage(0);
+    }
+    if (source.IsEmpty()) return false;
+    const PixelTargetingMaskParams& p = m_strengths;
+    const int tonal[5] = {p.BlackPoint, p.ShadowPoint, p.MidtonePoint, p.HighlightPoint, p.WhitePoint};
+    CPixelTargetingMask targeting;
+    targeting.SetParameters(tonal, p.ColorWeights.data(), p.SkinAmount, 0);
+    CDIBPtr mask = targeting.BuildMask(source);
+    if (mask.IsEmpty()) return false;
+    document->SetLayerTarget(mask, active, 1, false);
+    return true;
+}
+
+bool CToggleLayerMaskAction::WriteParams(CXMLNode* parent, int stepIndex, IActionImageStore*) {
+    CXMLNode* e = WriteFrame(parent, stepIndex, 1, 0);
+    if (!e) return false;
+    CXMLNode::AddIntChild(e, "Toggle", m_toggle);
+    return WriteTargetLayerIndex(e);
+}
+
+bool CToggleLayerMaskAction::ReadParams(const CXMLNode* element, int& stepIndex, IActionImageReader*) {
+    if (!ReadFrame(element, 1, stepIndex)) return false;
+    int toggle = 0;
+    if (!CXMLNode::GetIntChild(element, "Toggle", toggle) || (toggle != 0 && toggle != 1) ||
+        !ReadTargetLayerIndex(element)) {
+        m_toggle = 1;
+        return false;
+    }
+    m_toggle = toggle;
+    return true;
+}
+
+bool CToggleLayerMaskAction::ApplyToDocument(const std::shared_ptr<CEMMultiLayerManager>& document,
+                                             CEMLayerRenderer*) {
+    if (!document) return false;
+    document->SetLayerMaskEnabled(document->GetActiveLayerIndex(), m_toggle != 0);
+    return true;
+}
