@@ -59,4 +59,6 @@ CEditActionFactory::CEditActionFactory() {
     Register<CInvertLayerMaskAction>();
     Register<CPixelTargetLayerMaskAction>();
     Register<CToggleLayerMaskAction>();
+    Register<CAddLayerMaskAction>();
+    Register<CAddLayerMaskFromSelectionAction>();
 }

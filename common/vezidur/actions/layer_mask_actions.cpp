@@ -5,8 +5,10 @@
 
 #include "common/pimage/bitmap/dib_factory.h"
 #include "common/pimage/filters/color/colorize.h"
+#include "common/pimage/filters/framework/resample.h"
 #include "common/pimage/layers/em_multi_layer_manager.h"
 #include "common/pimage/layers/layer_renderer.h"
+#include "common/vezidur/actions/selection_mask_support.h"
 
 using qel::CXMLNode;
 
@@ -177,5 +179,94 @@ bool CToggleLayerMaskAction::ApplyToDocument(const std::shared_ptr<CEMMultiLayer
                                              CEMLayerRenderer*) {
     if (!document) return false;
     document->SetLayerMaskEnabled(document->GetActiveLayerIndex(), m_toggle != 0);
+    return true;
+}
+
+// ---- add a mask ----
+
+bool CAddLayerMaskAction::WriteParams(CXMLNode* parent, int stepIndex, IActionImageStore*) {
+    CXMLNode* e = WriteFrame(parent, stepIndex, 1, 0);
+    if (!e) return false;
+    CXMLNode::AddIntChild(e, "Transparent", m_hideAll == 0 ? 1 : 0);
+    return WriteTargetLayerIndex(e);
+}
+
+bool CAddLayerMaskAction::ReadParams(const CXMLNode* element, int& stepIndex, IActionImageReader*) {
+    if (!ReadFrame(element, 1, stepIndex)) return false;
+    int transparent = 0;
+    if (!CXMLNode::GetIntChild(element, "Transparent", transparent) || (transparent != 0 && transparent != 1))
+        return false;
+    m_hideAll = transparent == 0 ? 1 : 0;
+    return ReadTargetLayerIndex(element);
+}
+
+bool CAddLayerMaskAction::ApplyToDocument(const std::shared_ptr<CEMMultiLayerManager>& document, CEMLayerRenderer*) {
+    if (!document) return false;
+    const int active = document->GetActiveLayerIndex();
+    CEMLayerPtr layer = document->GetLayer(active);
+    if (!layer) return false;
+    document->SelectLayer(layer, layer->GetEditTarget());
+    if (!layer->GetMask().IsEmpty()) {
+        CDIBPtr mask = PlainMask(document->GetActiveLayerTarget(0), m_hideAll == 0);
+        if (mask.IsEmpty()) return false;
+        document->SetLayerTarget(mask, active, 1, true);
+    } else {
+        document->AddActiveLayerMask(m_hideAll == 0, true);
+    }
+    return true;
+}
+
+CAddLayerMaskFromSelectionAction::CAddLayerMaskFromSelectionAction()
+    : CLayerAction(2, 0), m_mask(std::make_unique<CSelectionMaskActionSupport>()) {}
+
+CAddLayerMaskFromSelectionAction::CAddLayerMaskFromSelectionAction(int target, const CDIBPtr& mask)
+    : CLayerAction(2, 0, target), m_mask(std::make_unique<CSelectionMaskActionSupport>(mask)) {}
+
+CAddLayerMaskFromSelectionAction::~CAddLayerMaskFromSelectionAction() = default;
+
+void CAddLayerMaskFromSelectionAction::ReleaseMaskImage() { m_mask->ReleaseImage(); }
+
+bool CAddLayerMaskFromSelectionAction::WriteParams(CXMLNode* parent, int stepIndex, IActionImageStore*) {
+    const std::string& text = m_mask->GetText();
+    CXMLNode* e = WriteFrame(parent, stepIndex, m_mask->IsBinaryForm() ? 1 : 2, 0);
+    if (!e) return false;
+    CXMLNode::AddStringChild(e, "Mask", text);
+    return WriteTargetLayerIndex(e);
+}
+
+bool CAddLayerMaskFromSelectionAction::ReadParams(const CXMLNode* element, int& stepIndex, IActionImageReader*) {
+    if (!ReadFrame(element, 2, stepIndex)) return false;
+    std::string text;
+    if (!CXMLNode::GetStringChild(element, "Mask", text)) {
+        m_mask->SetText(std::nullopt);
+        return false;
+    }
+    m_mask->SetText(std::move(text));
+    return ReadTargetLayerIndex(element);
+}
+
+bool CAddLayerMaskFromSelectionAction::ApplyToDocument(const std::shared_ptr<CEMMultiLayerManager>& document,
+                                                       CEMLayerRenderer*) {
+    if (!document) return false;
+    CDIBPtr mask = m_mask->GetImage();
+    if (mask.IsEmpty()) return false;
+    const int active = document->GetActiveLayerIndex();
+    CEMLayerPtr layer = document->GetLayer(active);
+    if (!layer) return false;
+    CDIBPtr pixels = layer->GetImage(0);
+    if (pixels.IsEmpty()) return false;
+    if (mask->GetWidth() != pixels->GetWidth() || mask->GetHeight() != pixels->GetHeight()) {
+        CResampleParams params;
+        params.Width = pixels->GetWidth();
+        params.Height = pixels->GetHeight();
+        mask = CResample().Apply(mask, params);
+        if (mask.IsEmpty()) return false;
+    }
+    document->SelectLayer(layer, layer->GetEditTarget());
+    if (!layer->GetMask().IsEmpty()) {
+        document->SetLayerTarget(mask, active, 1, false);
+    } else {
+        document->AddActiveLayerMaskFromDIB(mask, true);
+    }
     return true;
 }

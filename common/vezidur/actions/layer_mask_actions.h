@@ -90,3 +90,47 @@ public:
 private:
     int m_toggle = 1;
 };
+
+class CSelectionMaskActionSupport;
+
+// A plain new mask: white when hide-all is 0, black otherwise; a mask the
+// layer has already is replaced.
+class CAddLayerMaskAction : public CLayerAction {
+public:
+    static constexpr std::string_view kScriptName = "AddLayerMask";
+    static constexpr int kActionId = 4;
+    CAddLayerMaskAction() : CLayerAction(1, 0) {}
+    CAddLayerMaskAction(int target, int hideAll) : CLayerAction(1, 0, target), m_hideAll(hideAll) {}
+    std::string_view GetScriptName() const override { return kScriptName; }
+    int GetActionId() const override { return kActionId; }
+    int GetHideAll() const { return m_hideAll; }
+    bool WriteParams(qel::CXMLNode* parent, int stepIndex, IActionImageStore* store) override;
+    bool ReadParams(const qel::CXMLNode* element, int& stepIndex, IActionImageReader* reader) override;
+    bool ApplyToDocument(const std::shared_ptr<CEMMultiLayerManager>& document,
+                         CEMLayerRenderer* renderer = nullptr) override;
+
+private:
+    int m_hideAll = 0;
+};
+
+// A selection mask, carried as its run-length text, becomes the layer's mask
+// (resampled to the layer's size).
+class CAddLayerMaskFromSelectionAction : public CLayerAction {
+public:
+    static constexpr std::string_view kScriptName = "AddLayerMaskFromSelection";
+    static constexpr int kActionId = 5;
+    CAddLayerMaskFromSelectionAction();
+    CAddLayerMaskFromSelectionAction(int target, const CDIBPtr& mask);
+    ~CAddLayerMaskFromSelectionAction() override;
+    std::string_view GetScriptName() const override { return kScriptName; }
+    int GetActionId() const override { return kActionId; }
+    bool WriteParams(qel::CXMLNode* parent, int stepIndex, IActionImageStore* store) override;
+    bool ReadParams(const qel::CXMLNode* element, int& stepIndex, IActionImageReader* reader) override;
+    bool ApplyToDocument(const std::shared_ptr<CEMMultiLayerManager>& document,
+                         CEMLayerRenderer* renderer = nullptr) override;
+    void ReleaseMaskImage();
+    CSelectionMaskActionSupport& GetMaskSupport() { return *m_mask; }
+
+private:
+    std::unique_ptr<CSelectionMaskActionSupport> m_mask;
+};

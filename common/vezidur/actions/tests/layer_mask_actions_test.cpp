@@ -107,3 +107,61 @@ TEST(LayerMaskElements, BadElementsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LayerMasks, AddPlainMask) {
+    CAddLayerMaskAction black(0, 1);
+    CXMLNode root("S");
+    ASSERT_TRUE(black.WriteParams(&root, 0, nullptr));
+    EXPECT_EQ(root.ChildAt(0)->FindChild("Transparent")->GetText(), "0");
+    ASSERT_TRUE(black.ApplyToDocument(doc));
+    EXPECT_TRUE(MaskIs(0, 0));
+    EXPECT_EQ(doc->GetEditTarget(), 1);  // a new mask is edited
+    // A second add replaces the mask and leaves the edit target alone.
+    Activate(0, 0);
+    ASSERT_TRUE(CAddLayerMaskAction(0, 0).ApplyToDocument(doc));
+    EXPECT_TRUE(MaskIs(0, 255));
+    EXPECT_EQ(doc->GetEditTarget(), 0);
+}
+
+TEST_F(LayerMasks, MaskFromSelectionTravelsAsText) {
+    // A 4 x 3 binary selection on an 8 x 6 layer: written in the binary form,
+    // read back, resampled to the layer when applied.
+    CDIBPtr selection = at::GreyMask(4, 3, 255);
+    CAddLayerMaskFromSelectionAction made(0, selection);
+    CXMLNode root("S");
+    ASSERT_TRUE(made.WriteParams(&root, 3, nullptr));
+    const CXMLNode* e = root.ChildAt(0);
+    EXPECT_EQ(e->FindAttribute("version")->GetValue(), "1");
+    EXPECT_EQ(e->FindChild("Mask")->GetText().rfind("Width=4,Height=3,", 0), 0u);
+    CAddLayerMaskFromSelectionAction read;
+    int step = 0;
+    ASSERT_TRUE(read.ReadParams(e, step, nullptr));
+    ASSERT_TRUE(read.ApplyToDocument(doc));
+    read.ReleaseMaskImage();
+    EXPECT_EQ(doc->GetLayerTarget(0, 1)->GetWidth(), 8);
+    EXPECT_TRUE(MaskIs(0, 255));
+
+    // A soft selection is written in the base-87 form, version 2.0.
+    CAddLayerMaskFromSelectionAction soft(0, at::GreyMask(4, 3, 100));
+    CXMLNode root2("S");
+    ASSERT_TRUE(soft.WriteParams(&root2, 0, nullptr));
+    EXPECT_EQ(root2.ChildAt(0)->FindAttribute("version")->GetValue(), "2.0");
+    EXPECT_EQ(root2.ChildAt(0)->FindChild("Mask")->GetText().rfind("b87v1.0", 0), 0u);
+
+    // An empty or unreadable text reads, but applies with no change.
+    for (const char* text : {"", "Width=4,Height=3,999999990,"}) {
+        SCOPED_TRACE(text);
+        qel::CXMLParser parser;
+        const std::string xml = std::string("<AddLayerMaskFromSelection version=\"1\" idx=\"0\"><Mask>") + text +
+                                "</Mask><TargetLayerIndex>1</TargetLayerIndex></AddLayerMaskFromSelection>";
+        CAddLayerMaskFromSelectionAction bad;
+        ASSERT_TRUE(bad.ReadParams(at::Parse(parser, xml), step, nullptr));
+        Activate(1);
+        EXPECT_FALSE(bad.ApplyToDocument(doc));
+        EXPECT_TRUE(doc->GetLayerTarget(1, 1).IsEmpty());
+    }
+}
+
+}  // namespace

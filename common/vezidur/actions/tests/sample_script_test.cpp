@@ -2,6 +2,7 @@
 // build folder and read back whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -52,7 +53,9 @@ TEST(SampleActionScript, EveryActionWrittenAndReadBack) {
     }
     std::string second;
     qel::CXMLParser::WriteNode(second, &again);
-    EXPECT_EQ(second, text);
+    const auto diff = std::mismatch(second.begin(), second.end(), text.begin(), text.end());
+    EXPECT_TRUE(second == text) << "first difference at " << (diff.first - second.begin()) << ": "
+                                << std::string(diff.first, std::min(diff.first + 80, second.end()));
 }
 
 }  // namespace
