@@ -6,8 +6,10 @@
 #include "common/vezidur/actions/layer_list_actions.h"
 #include "common/vezidur/actions/layer_mask_actions.h"
 #include "common/vezidur/actions/layer_property_actions.h"
+#include "common/vezidur/actions/selection_action.h"
 
 CEditActionFactory::CEditActionFactory() {
+    Register<CSelectionAction>();
     Register<CBlindsAction>();
     Register<CClarityAction>();
     Register<CColoredEdgesAction>();

@@ -1,10 +1,17 @@
 #include "common/vezidur/actions/selection_mask_support.h"
 
+#include "common/pimage/bitmap/dib_factory.h"
 #include "common/vezidur/actions/mask_run_length.h"
 
-CSelectionMaskActionSupport::CSelectionMaskActionSupport(const CDIBPtr& image) {
+CSelectionMaskActionSupport::CSelectionMaskActionSupport(const CDIBPtr& image, bool deepCopy) {
     if (image.IsEmpty()) return;
-    m_encoding = par::Async([this, copy = image] {
+    CDIBPtr own = image;
+    if (deepCopy) {
+        auto factory = GetDIBFactory();
+        own = factory ? factory->CloneDIB(image) : CDIBPtr();
+        if (own.IsEmpty()) return;
+    }
+    m_encoding = par::Async([this, copy = own] {
         int binary = 1;
         CRunLengthEncoding::Encode(copy, m_text, binary);
         m_binary = binary;
@@ -46,4 +53,10 @@ void CSelectionMaskActionSupport::SetText(std::optional<std::string> text) {
     // An empty text has no form of its own; it stays with the binary one, as
     // a new object has it, so that it is written back the way it was read.
     m_binary = m_text.empty() || CRunLengthEncoding::IsBinaryText(m_text) ? 1 : 0;
+}
+
+void CSelectionMaskActionSupport::SetTextAndForm(std::string text, bool binary) {
+    Settle();
+    m_text = std::move(text);
+    m_binary = binary ? 1 : 0;
 }

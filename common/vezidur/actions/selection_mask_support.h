@@ -12,8 +12,10 @@
 class CSelectionMaskActionSupport {
 public:
     CSelectionMaskActionSupport() = default;
-    // Starts encoding `image` on a task; the image itself is not kept.
-    explicit CSelectionMaskActionSupport(const CDIBPtr& image);
+    // Starts encoding `image` on a task; the image itself is not kept. With
+    // deepCopy the task works on a copy of the pixels, so that the caller may
+    // change its mask at once.
+    explicit CSelectionMaskActionSupport(const CDIBPtr& image, bool deepCopy = false);
     CSelectionMaskActionSupport(const CSelectionMaskActionSupport&) = delete;
     CSelectionMaskActionSupport& operator=(const CSelectionMaskActionSupport&) = delete;
 
@@ -24,6 +26,9 @@ public:
     CDIBPtr GetImage();
     // Empty text when none; the form follows the text.
     void SetText(std::optional<std::string> text);
+    // The text and its form as read from a versioned element (the form
+    // follows the version, not the text).
+    void SetTextAndForm(std::string text, bool binary);
     void ReleaseImage() { m_image = CDIBPtr(); }
     bool IsBinaryForm();
 
