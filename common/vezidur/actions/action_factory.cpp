@@ -3,6 +3,7 @@
 #include "common/vezidur/actions/edit_action.h"
 #include "common/vezidur/actions/effect_actions_a.h"
 #include "common/vezidur/actions/effect_actions_b.h"
+#include "common/vezidur/actions/image_selection_actions.h"
 #include "common/vezidur/actions/layer_list_actions.h"
 #include "common/vezidur/actions/layer_mask_actions.h"
 #include "common/vezidur/actions/layer_property_actions.h"
@@ -10,6 +11,8 @@
 
 CEditActionFactory::CEditActionFactory() {
     Register<CSelectionAction>();
+    Register<CSelectionFromPixelTargetingAction>();
+    Register<CLuminositySelectionAction>();
     Register<CBlindsAction>();
     Register<CClarityAction>();
     Register<CColoredEdgesAction>();

@@ -63,3 +63,61 @@ TEST(SelectionAction, BadElementsRefused) {
 }
 
 }  // namespace
+
+#include "common/pimage/filters/color/pixel_targeting_mask.h"
+#include "common/vezidur/actions/image_selection_actions.h"
+
+namespace {
+
+TEST(ImageSelections, LuminosityMask) {
+    at::EnsureFactory();
+    CDIBPtr source = GetDIBFactory()->GetDIB(4, 3, 24);
+    for (int y = 0; y < 3; ++y) std::memset(source->GetScanLine(y), 255, 12);
+    CDIBPtr white = CLuminositySelectionAction::CreateMask(source);
+    ASSERT_FALSE(white.IsEmpty());
+    EXPECT_EQ(white->GetBitCount(), 8);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(white->GetScanLine(y)[x], 255);
+    EXPECT_TRUE(CLuminositySelectionAction::CreateMask(CDIBPtr()).IsEmpty());
+
+    CLuminositySelectionAction a;
+    CXMLNode root("S");
+    ASSERT_TRUE(a.WriteParams(&root, 1, nullptr));
+    EXPECT_EQ(at::Text(root.ChildAt(0)),
+              "<LuminositySelection version=\"1\" idx=\"1\"><LuminositySelection version=\"1\" /></LuminositySelection>");
+    qel::CXMLParser parser;
+    int step = 0;
+    EXPECT_TRUE(a.ReadParams(at::Parse(parser, "<LuminositySelection version=\"1\" idx=\"0\"/>"), step, nullptr));
+    EXPECT_FALSE(a.ReadParams(at::Parse(parser, "<LuminositySelection version=\"1\" idx=\"0\">"
+                                                "<LuminositySelection version=\"2.0\"/></LuminositySelection>"),
+                              step, nullptr));
+}
+
+TEST(ImageSelections, PixelTargetingSelection) {
+    at::EnsureFactory();
+    CSelectionFromPixelTargetingAction a;
+    CXMLNode root("S");
+    ASSERT_TRUE(a.WriteParams(&root, 0, nullptr));
+    EXPECT_EQ(root.ChildAt(0)->ChildCount(), 0u);
+    CDIBPtr source = at::Pattern(9, 5, 24);
+    EXPECT_TRUE(a.CreateMask(source).IsEmpty());
+
+    PixelTargetingMaskParams p;
+    p.ShadowPoint = 12;
+    p.SkinAmount = 40;
+    a.SetStrengths(p);
+    CXMLNode root2("S");
+    ASSERT_TRUE(a.WriteParams(&root2, 0, nullptr));
+    EXPECT_EQ(root2.ChildAt(0)->FindChild("PixelTargeting")->FindChild("Skin")->GetText(), "40");
+    CSelectionFromPixelTargetingAction read;
+    int step = 0;
+    ASSERT_TRUE(read.ReadParams(root2.ChildAt(0), step, nullptr));
+    const int tonal[5] = {p.BlackPoint, p.ShadowPoint, p.MidtonePoint, p.HighlightPoint, p.WhitePoint};
+    CPixelTargetingMask direct;
+    direct.SetParameters(tonal, p.ColorWeights.data(), p.SkinAmount, 0);
+    EXPECT_TRUE(at::SameBytes(read.CreateMask(source), direct.BuildMask(source)));
+    root2.ChildAt(0)->FindChild("PixelTargeting")->RemoveChildNamed("Skin");
+    EXPECT_FALSE(read.ReadParams(root2.ChildAt(0), step, nullptr));
+}
+
+}  // namespace
