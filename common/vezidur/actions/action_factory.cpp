@@ -4,6 +4,7 @@
 #include "common/vezidur/actions/effect_actions_a.h"
 #include "common/vezidur/actions/effect_actions_b.h"
 #include "common/vezidur/actions/image_selection_actions.h"
+#include "common/vezidur/actions/layer_effect_actions.h"
 #include "common/vezidur/actions/layer_list_actions.h"
 #include "common/vezidur/actions/layer_mask_actions.h"
 #include "common/vezidur/actions/layer_property_actions.h"
@@ -66,4 +67,11 @@ CEditActionFactory::CEditActionFactory() {
     Register<CToggleLayerMaskAction>();
     Register<CAddLayerMaskAction>();
     Register<CAddLayerMaskFromSelectionAction>();
+    Register<CSetLayerEffectBevelAction>();
+    Register<CSetLayerEffectBlurAction>();
+    Register<CSetLayerEffectDropShadowAction>();
+    Register<CSetLayerEffectInnerGlowAction>();
+    Register<CSetLayerEffectInnerShadowAction>();
+    Register<CSetLayerEffectOutlineAction>();
+    Register<CSetLayerEffectActiveAction>();
 }
