@@ -74,4 +74,6 @@ CEditActionFactory::CEditActionFactory() {
     Register<CSetLayerEffectInnerShadowAction>();
     Register<CSetLayerEffectOutlineAction>();
     Register<CSetLayerEffectActiveAction>();
+    Register<CResetLayerEffectsAction>();
+    Register<CSetLayerEffectsAction>();
 }

@@ -177,3 +177,75 @@ bool CSetLayerEffectActiveAction::ApplyToDocument(const std::shared_ptr<CEMMulti
     effect->IsActive = m_active != 0;
     return document->SetLayerEffectAt(document->GetActiveLayerIndex(), effect);
 }
+
+// ---- whole stacks ----
+
+std::shared_ptr<CLayerEffectStack> CSetLayerEffectStackAction::GetCurrentStack(
+    const std::shared_ptr<CEMMultiLayerManager>& document) const {
+    if (!document) return nullptr;
+    const int active = document->GetActiveLayerIndex();
+    if (active < 0 || active >= document->GetLayerCount()) return nullptr;
+    return std::make_shared<CLayerEffectStack>(document->GetLayerEffects(active));
+}
+
+bool CSetLayerEffectStackAction::ApplyToDocument(const std::shared_ptr<CEMMultiLayerManager>& document,
+                                                 CEMLayerRenderer*) {
+    if (!document) return false;
+    document->SetLayerEffects(document->GetActiveLayerIndex(), *CreateStack());
+    return true;
+}
+
+bool CResetLayerEffectsAction::WriteParams(CXMLNode* parent, int stepIndex, IActionImageStore*) {
+    CXMLNode* e = WriteFrame(parent, stepIndex, 1, 0);
+    return e && WriteTargetLayerIndex(e);
+}
+
+bool CResetLayerEffectsAction::ReadParams(const CXMLNode* element, int& stepIndex, IActionImageReader*) {
+    return ReadFrame(element, 1, stepIndex) && ReadTargetLayerIndex(element);
+}
+
+namespace {
+
+// The stack's effect of a kind as its class (a stack always holds all six).
+template <class E>
+E& EffectOf(CLayerEffectStack& stack, int kind) {
+    return dynamic_cast<E&>(*stack.GetEffect(static_cast<std::size_t>(kind)));
+}
+
+}  // namespace
+
+bool CSetLayerEffectsAction::WriteParams(CXMLNode* parent, int stepIndex, IActionImageStore*) {
+    if (!m_stack) m_stack = std::make_shared<CLayerEffectStack>();
+    CXMLNode* e = WriteFrame(parent, stepIndex, 1, 0);
+    if (!e) return false;
+    CXMLNode* s = CXMLNode::AddChild(e, "LayerEffectsStack");
+    if (!s) return false;
+    CXMLNode::SetVersionAttribute(s, 1, 0);
+    CLayerEffectStack& k = *m_stack;
+    if (!WriteBevelEffect(s, EffectOf<CLayerEffectBevel>(k, LAYER_EFFECT_BEVEL)) ||
+        !WriteBlurEffect(s, EffectOf<CLayerEffectBlur>(k, LAYER_EFFECT_BLUR)) ||
+        !WriteDropShadowEffect(s, EffectOf<CLayerEffectDropShadow>(k, LAYER_EFFECT_DROP_SHADOW)) ||
+        !WriteInnerGlowEffect(s, EffectOf<CLayerEffectInnerGlow>(k, LAYER_EFFECT_INNER_GLOW)) ||
+        !WriteInnerShadowEffect(s, EffectOf<CLayerEffectInnerShadow>(k, LAYER_EFFECT_INNER_SHADOW)) ||
+        !WriteOutlineEffect(s, EffectOf<CLayerEffectOutline>(k, LAYER_EFFECT_OUTLINE)))
+        return false;
+    return WriteTargetLayerIndex(e);
+}
+
+bool CSetLayerEffectsAction::ReadParams(const CXMLNode* element, int& stepIndex, IActionImageReader*) {
+    if (!ReadFrame(element, 1, stepIndex)) return false;
+    auto stack = std::make_shared<CLayerEffectStack>();
+    const CXMLNode* s = element->FindChild("LayerEffectsStack");
+    std::uint32_t major = 0, minor = 0;
+    CLayerEffectStack& k = *stack;
+    const bool ok = qel::CheckXMLVersion(s, 1, major, minor) &&
+                    ReadBevelEffect(s, EffectOf<CLayerEffectBevel>(k, LAYER_EFFECT_BEVEL)) &&
+                    ReadBlurEffect(s, EffectOf<CLayerEffectBlur>(k, LAYER_EFFECT_BLUR)) &&
+                    ReadDropShadowEffect(s, EffectOf<CLayerEffectDropShadow>(k, LAYER_EFFECT_DROP_SHADOW)) &&
+                    ReadInnerGlowEffect(s, EffectOf<CLayerEffectInnerGlow>(k, LAYER_EFFECT_INNER_GLOW)) &&
+                    ReadInnerShadowEffect(s, EffectOf<CLayerEffectInnerShadow>(k, LAYER_EFFECT_INNER_SHADOW)) &&
+                    ReadOutlineEffect(s, EffectOf<CLayerEffectOutline>(k, LAYER_EFFECT_OUTLINE)) &&
+                    ReadTargetLayerIndex(element);
+    m_stack = ok ? stack : nullptr;
+    return ok;
+}

@@ -144,3 +144,56 @@ private:
     int m_active = 0;
     int m_kind = 0;
 };
+
+// Layer actions that replace the whole effect stack of a layer.
+class CSetLayerEffectStackAction : public CLayerAction {
+public:
+    using CLayerAction::CLayerAction;
+    // A copy of the active layer's stack (empty without a document or layer).
+    std::shared_ptr<CLayerEffectStack> GetCurrentStack(const std::shared_ptr<CEMMultiLayerManager>& document) const;
+    virtual std::shared_ptr<CLayerEffectStack> CreateStack() const = 0;
+    virtual void SetStack(const std::shared_ptr<CLayerEffectStack>& stack) = 0;
+    // The active layer gets its own copy of the action's stack.
+    bool ApplyToDocument(const std::shared_ptr<CEMMultiLayerManager>& document,
+                         CEMLayerRenderer* renderer = nullptr) override;
+};
+
+class CResetLayerEffectsAction : public CSetLayerEffectStackAction {
+public:
+    static constexpr std::string_view kScriptName = "ResetLayerEffects";
+    static constexpr int kActionId = 37;
+    CResetLayerEffectsAction() : CSetLayerEffectStackAction(1, 0) {}
+    explicit CResetLayerEffectsAction(int target) : CSetLayerEffectStackAction(1, 0, target) {}
+    std::string_view GetScriptName() const override { return kScriptName; }
+    int GetActionId() const override { return kActionId; }
+    bool WriteParams(qel::CXMLNode* parent, int stepIndex, IActionImageStore* store) override;
+    bool ReadParams(const qel::CXMLNode* element, int& stepIndex, IActionImageReader* reader) override;
+    std::shared_ptr<CLayerEffectStack> CreateStack() const override { return std::make_shared<CLayerEffectStack>(); }
+    void SetStack(const std::shared_ptr<CLayerEffectStack>&) override {}
+};
+
+class CSetLayerEffectsAction : public CSetLayerEffectStackAction {
+public:
+    static constexpr std::string_view kScriptName = "SetLayerEffects";
+    static constexpr int kActionId = 32;
+    CSetLayerEffectsAction() : CSetLayerEffectStackAction(1, 0) {}
+    CSetLayerEffectsAction(int target, const std::shared_ptr<CLayerEffectStack>& stack)
+        : CSetLayerEffectStackAction(1, 0, target) {
+        SetStack(stack);
+    }
+    std::string_view GetScriptName() const override { return kScriptName; }
+    int GetActionId() const override { return kActionId; }
+    bool WriteParams(qel::CXMLNode* parent, int stepIndex, IActionImageStore* store) override;
+    bool ReadParams(const qel::CXMLNode* element, int& stepIndex, IActionImageReader* reader) override;
+    // A copy of the action's stack; a default one when it holds none.
+    std::shared_ptr<CLayerEffectStack> CreateStack() const override {
+        return std::make_shared<CLayerEffectStack>(m_stack ? *m_stack : CLayerEffectStack());
+    }
+    void SetStack(const std::shared_ptr<CLayerEffectStack>& stack) override {
+        m_stack = stack ? std::make_shared<CLayerEffectStack>(*stack) : nullptr;
+    }
+    bool HasStack() const { return m_stack != nullptr; }
+
+private:
+    std::shared_ptr<CLayerEffectStack> m_stack;
+};

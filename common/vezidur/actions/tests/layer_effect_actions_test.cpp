@@ -117,3 +117,50 @@ TEST(LayerEffectDocument, ApplyAndSwitch) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LayerEffectStacks, WrittenReadAndApplied) {
+    CSetLayerEffectsAction none;
+    CXMLNode root("S");
+    ASSERT_TRUE(none.WriteParams(&root, 0, nullptr));
+    EXPECT_TRUE(none.HasStack());
+    const CXMLNode* s = root.ChildAt(0)->FindChild("LayerEffectsStack");
+    ASSERT_NE(s, nullptr);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < s->ChildCount(); ++i) names.push_back(s->ChildAt(i)->GetName());
+    EXPECT_EQ(names, (std::vector<std::string>{"Bevel", "Blur", "DropShadow", "InnerGlow", "InnerShadow", "Outline"}));
+
+    auto stack = std::make_shared<CLayerEffectStack>();
+    auto glow = std::make_shared<CLayerEffectInnerGlow>();
+    glow->IsActive = true;
+    glow->Thickness = 7;
+    stack->SetEffect(glow);
+    CSetLayerEffectsAction set(0, stack);
+    CXMLNode root2("S");
+    ASSERT_TRUE(set.WriteParams(&root2, 0, nullptr));
+    CSetLayerEffectsAction read;
+    int step = 0;
+    ASSERT_TRUE(read.ReadParams(root2.ChildAt(0), step, nullptr));
+    EXPECT_TRUE(read.CreateStack()->Equals(*stack));
+    root2.ChildAt(0)->FindChild("LayerEffectsStack")->RemoveChildNamed("Outline");
+    EXPECT_FALSE(read.ReadParams(root2.ChildAt(0), step, nullptr));
+    EXPECT_FALSE(read.HasStack());
+
+    at::EnsureFactory();
+    auto doc = std::make_shared<CEMMultiLayerManager>();
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(doc->InsertLayer(at::Pattern(6, 4, 32), i), i);
+    for (int i : {0, 1}) {
+        doc->DeselectAllLayers();
+        doc->SelectLayerAt(i, 0);
+        ASSERT_TRUE(set.ApplyToDocument(doc));
+    }
+    EXPECT_TRUE(doc->GetLayerEffects(0).Equals(*stack));
+    EXPECT_NE(doc->GetLayerEffectAt(0, LAYER_EFFECT_INNER_GLOW).get(),
+              doc->GetLayerEffectAt(1, LAYER_EFFECT_INNER_GLOW).get());
+    ASSERT_TRUE(CResetLayerEffectsAction(1).ApplyToDocument(doc));
+    EXPECT_TRUE(doc->GetLayerEffects(1).Equals(CLayerEffectStack()));
+    EXPECT_TRUE(doc->GetLayerEffects(0).Equals(*stack));
+}
+
+}  // namespace
