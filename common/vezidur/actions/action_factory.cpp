@@ -4,6 +4,7 @@
 #include "common/vezidur/actions/effect_actions_a.h"
 #include "common/vezidur/actions/effect_actions_b.h"
 #include "common/vezidur/actions/image_selection_actions.h"
+#include "common/vezidur/actions/layer_add_actions.h"
 #include "common/vezidur/actions/layer_effect_actions.h"
 #include "common/vezidur/actions/layer_list_actions.h"
 #include "common/vezidur/actions/layer_mask_actions.h"
@@ -46,6 +47,9 @@ CEditActionFactory::CEditActionFactory() {
     Register<CSpreadAction>();
     Register<CSmartBlurAction>();
     Register<CLensBlurAction>();
+    Register<CAddEmptyLayerAction>();
+    Register<CAddAdjustmentLayerAction>();
+    Register<CEditAdjustmentLayerAction>();
     Register<CDuplicateLayerAction>();
     Register<CDeleteLayerAction>();
     Register<CSetLayerVisibilityAction>();

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "common/vezidur/actions/filter_action.h"
+#include "common/vezidur/actions/layer_add_actions.h"
 #include "common/vezidur/actions/tests/action_test_util.h"
 
 namespace {
@@ -20,6 +21,9 @@ TEST(SampleActionScript, EveryActionWrittenAndReadBack) {
         CEditActionPtr a = factory.FindClassFactory(e.scriptName);
         if (!a) continue;
         if (auto* f = dynamic_cast<CFilterAction*>(a.get())) f->SetTargetLayerIndex(index % 3);
+        // An adjustment-layer action is only written with its settings.
+        if (auto* h = dynamic_cast<actions::CAdjustmentSettingsHolder*>(a.get()))
+            h->SetSettings(CAdjustmentLayerFactory().Create("AdjustmentLayerExposure"));
         ASSERT_TRUE(a->WriteParams(&script, index++, nullptr)) << e.scriptName;
     }
     ASSERT_EQ(static_cast<std::size_t>(index), factory.RegisteredCount());
