@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_catalog.h"
 #include "bench/common/peer_ratio.h"
 #include "catalog/api/db_asset_interface.h"
 #include "catalog/api/db_folder_interface.h"
@@ -41,6 +42,7 @@
 namespace {
 
 using namespace cat;
+using namespace bench_catalog;
 
 struct Setup {
     std::string path;
@@ -67,14 +69,7 @@ Setup& setup() {
         std::filesystem::remove_all(s.path);
         const auto t0 = std::chrono::steady_clock::now();
         CDBConnection c;
-        if (c.CreateCatalog(s.path, true, true) != DB_OK) { std::fprintf(stderr, "cannot create %s\n", s.path.c_str()); std::exit(1); }
-        CDBFolderRootRec root;
-        root.NAME = "/";
-        root.ROOT_TYPE = "Local";
-        root.DISC_ID = "bench";
-        std::int64_t top = 0;
-        c.GetFolderInterface()->AddFolderRoot(&root, &top);
-        s.rootId = root.FOLD_RT_ID;
+        s.rootId = CreateCatalogWithRoot(c, s.path);
         const long perFolder = s.assets / s.folders;
         for (long f = 0; f < s.folders; ++f) {
             std::int64_t folder = 0;
@@ -107,13 +102,6 @@ Setup& setup() {
 void sqlOrDie(sqlite3* db, int rc) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
         std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
-
-void execOrDie(sqlite3* db, const std::string& sql) {
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "sqlite: %s in %s\n", sqlite3_errmsg(db), sql.c_str());
         std::exit(1);
     }
 }
@@ -168,7 +156,7 @@ void copyTable(sqlite3* db, const std::string& dbfPath) {
     }
     ddl += ", deleted INTEGER NOT NULL DEFAULT 0)";
     ins += ", ?)";
-    execOrDie(db, ddl);
+    ExecOrDie(db, ddl);
     sqlite3_stmt* st = nullptr;
     sqlOrDie(db, sqlite3_prepare_v2(db, ins.c_str(), -1, &st, nullptr));
     std::vector<xbase::Field4> fields;
@@ -222,7 +210,7 @@ void copyTable(sqlite3* db, const std::string& dbfPath) {
         }
         sql += ")";
         if (!filter.empty()) sql += " WHERE " + filterSql(filter);
-        execOrDie(db, sql);
+        ExecOrDie(db, sql);
     }
 }
 
@@ -233,13 +221,13 @@ void buildSqliteCopy(const Setup& s) {
     if (std::filesystem::exists(file)) return;
     sqlite3* db = nullptr;
     sqlOrDie(db, sqlite3_open(file.c_str(), &db));
-    execOrDie(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; BEGIN");
+    ExecOrDie(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; BEGIN");
     std::vector<std::string> tables;
     for (const auto& e : std::filesystem::directory_iterator(s.path))
         if (e.path().extension() == ".dbf") tables.push_back(e.path().string());
     std::sort(tables.begin(), tables.end());
     for (const std::string& t : tables) copyTable(db, t);
-    execOrDie(db, "COMMIT; ANALYZE; PRAGMA wal_checkpoint(TRUNCATE)");
+    ExecOrDie(db, "COMMIT; ANALYZE; PRAGMA wal_checkpoint(TRUNCATE)");
     sqlite3_close(db);
     std::fprintf(stderr, "copied %zu tables to %s\n", tables.size(), file.c_str());
 }

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_catalog.h"
 #include "catalog/api/db_asset_interface.h"
 #include "catalog/api/db_folder_interface.h"
 #include "catalog/connection/db_connection.h"
@@ -38,6 +39,7 @@
 namespace {
 
 using namespace cat;
+using namespace bench_catalog;
 
 constexpr int kCategories = 1000;
 constexpr int kKeywords = 100;
@@ -60,40 +62,13 @@ std::vector<std::vector<long>> Members(long assets) {
     return members;
 }
 
-void Exec(sqlite3* db, const char* sql) {
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        std::fprintf(stderr, "sqlite: %s\n", err ? err : "?");
-        std::exit(1);
-    }
-}
-
 void BuildCatalog(Setup& s, const std::string& path) {
     CDBConnection c;
-    if (c.CreateCatalog(path, true, true) != DB_OK) std::exit(1);
-    CDBFolderRootRec root;
-    root.NAME = "/";
-    root.ROOT_TYPE = "Local";
-    root.DISC_ID = "bench";
-    std::int64_t top = 0;
-    c.GetFolderInterface()->AddFolderRoot(&root, &top);
+    const std::int64_t rootId = CreateCatalogWithRoot(c, path);
     CDBTableManager* tm = c.Core()->TableManager();
     c.StartOptimization(1 | 2 | 4);
-    std::vector<std::int64_t> assetIds;
-    assetIds.reserve(static_cast<std::size_t>(s.assets));
-    for (long f = 0; f * 100 < s.assets; ++f) {
-        std::int64_t folder = 0;
-        c.GetFolderInterface()->GetFolderIDByPath(root.FOLD_RT_ID, "Photos/Roll" + std::to_string(f), 1, &folder);
-        for (long i = f * 100; i < std::min(s.assets, f * 100 + 100); ++i) {
-            CDBAssetRec a;
-            a.FOLDER_ID = folder;
-            a.FILE_TP_ID = 2;
-            a.NAME = "IMG_" + std::to_string(i) + ".jpg";
-            if (c.GetAssetInterface()->AddAsset(&a) != DB_OK) std::exit(1);
-            assetIds.push_back(a.ASSET_ID);
-        }
-        if (f % 1000 == 999) std::fprintf(stderr, "%ld assets\n", (f + 1) * 100);
-    }
+    std::vector<std::int64_t> assetIds, folders;
+    AddAssetsInRolls(c, rootId, s.assets, nullptr, assetIds, folders);
     for (int r = 0; r < kCategories / 100; ++r) {
         int created = 0;
         std::int64_t topCat = 0;
@@ -136,8 +111,8 @@ void BuildSqlite(const Setup& s, const std::string& path) {
     std::filesystem::remove(path);
     sqlite3* db = nullptr;
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) std::exit(1);
-    Exec(db, "PRAGMA journal_mode=WAL; BEGIN;");
-    Exec(db, "CREATE TABLE asset(asset_id INTEGER PRIMARY KEY, folder_id INTEGER, file_tp_id INTEGER, name TEXT, "
+    ExecOrDie(db, "PRAGMA journal_mode=WAL; BEGIN;");
+    ExecOrDie(db, "CREATE TABLE asset(asset_id INTEGER PRIMARY KEY, folder_id INTEGER, file_tp_id INTEGER, name TEXT, "
              "sort_order INTEGER);"
              "CREATE TABLE cat_join(id INTEGER PRIMARY KEY, cat_id INTEGER, asset_id INTEGER, sort_order INTEGER);"
              "CREATE TABLE kw_join(id INTEGER PRIMARY KEY, kw_id INTEGER, asset_id INTEGER, sort_order INTEGER);");
@@ -174,7 +149,7 @@ void BuildSqlite(const Setup& s, const std::string& path) {
             sqlite3_reset(j);
         }
     sqlite3_finalize(j);
-    Exec(db, "CREATE INDEX cat_group ON cat_join(cat_id); CREATE INDEX cat_asset ON cat_join(asset_id);"
+    ExecOrDie(db, "CREATE INDEX cat_group ON cat_join(cat_id); CREATE INDEX cat_asset ON cat_join(asset_id);"
              "CREATE INDEX cat_pair ON cat_join(cat_id, asset_id);"
              "CREATE INDEX kw_group ON kw_join(kw_id); CREATE INDEX kw_asset ON kw_join(asset_id);"
              "CREATE INDEX kw_pair ON kw_join(kw_id, asset_id); COMMIT; ANALYZE;");

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "bench/common/bench_toolkit.h"
 #include "bench/common/peer_ratio.h"
 #include "controls/tests/sample_list.h"
 #include "platform/ui/app.h"
@@ -34,11 +35,6 @@ namespace {
 
 constexpr int kItems = 100000;
 constexpr int kWidth = 620, kHeight = 640;
-
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
 
 // The toolkit's list in virtual report mode: texts asked for per cell.
 class PlainVirtualList : public wxListCtrl {
@@ -175,18 +171,7 @@ BENCHMARK(PlainPageScroll)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(GroupedSelectAllAndClear)->Arg(0)->Arg(1)->ArgName("groups")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    setenv("GTK_THEME", "Adwaita", 0);
-    setenv("NO_AT_BRIDGE", "1", 0);
-    wxApp::SetInstance(new BenchApp);
-    int wxArgc = 1;
-    char* wxArgv[] = {argv[0], nullptr};
-    if (!wxEntryStart(wxArgc, wxArgv)) {
-        std::fprintf(stderr, "cannot start the toolkit (no display? run it under xvfb-run)\n");
-        return 1;
-    }
-    wxTheApp->CallOnInit();
-    delete wxLog::SetActiveTarget(new wxLogStderr);
-    ui::InstallToolkitPump();
+    if (!bench_toolkit::Start(argv[0])) return 1;
     int rc = 0;
     {
         Lists lists;
@@ -204,7 +189,6 @@ int main(int argc, char** argv) {
               std::string(same) + "; the same height, a group header every 1,000 items"}});
         g_lists = nullptr;
     }
-    ui::RemoveToolkitPump();
-    wxEntryCleanup();
+    bench_toolkit::Stop();
     return rc;
 }

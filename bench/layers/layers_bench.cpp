@@ -23,13 +23,15 @@
 #include <vector>
 
 #include "bench/common/peer_ratio.h"
+#include "bench/layers/big_document.h"
 #include "common/pimage/bitmap/dib_factory.h"
 #include "common/pimage/layerfile/document_file.h"
 #include "platform/par/par.h"
 
 namespace {
 
-constexpr int kWidth = 6000, kHeight = 4000;  // 24 megapixels
+using bench_layers::kHeight;
+using bench_layers::kWidth;
 
 // TOLVEX_BENCH_THREADS=n runs the composite and its bound on n threads (the
 // ratio on a machine busy with other work).
@@ -42,16 +44,6 @@ double PeakMiB() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
-
-CDIBPtr Pattern(int w, int h, int bpp, unsigned seed) {
-    CDIBPtr dib = bpp == 8 ? GetDIBFactory()->GetGrayDIB(w, h) : GetDIBFactory()->GetDIB(w, h, bpp);
-    for (int r = 0; r < h; ++r) {
-        std::uint8_t* row = dib->GetScanLine(r);
-        for (std::int64_t i = 0; i < dib->GetStride(); ++i)
-            row[i] = static_cast<std::uint8_t>((i * 7 + r * 3 + seed * 31) & 0xFF);
-    }
-    return dib;
 }
 
 // The resident set high-water mark of the process (VmHWM), in MiB; -1 when
@@ -75,32 +67,12 @@ bool ResetHighWater() {
 
 double PixelMiB(const CDIBPtr& dib) { return dib ? static_cast<double>(dib->GetImageSize()) / (1024.0 * 1024.0) : 0; }
 
-std::unique_ptr<CEMMultiLayerManager> doc;
+std::shared_ptr<CEMMultiLayerManager> doc;
 
 CEMMultiLayerManager& Document() {
     if (doc) return *doc;
     CreateDIBFactory();
-    doc = std::make_unique<CEMMultiLayerManager>();
-    doc->SetSize(kWidth, kHeight);
-    const int modes[] = {0, 1, 2, 5, 9, 10, 16, 19};
-    for (int i = 0; i < 20; ++i) {
-        auto layer = std::make_shared<CEMLayer>();
-        if (i == 8 || i == 15) {
-            if (i == 8) layer->SetAdjustmentSettings(std::make_shared<CAdjustmentLayerInvertSettings>());
-            else {
-                auto e = std::make_shared<CAdjustmentLayerExposureSettings>();
-                e->Params["Exposure"] = "0.3";
-                layer->SetAdjustmentSettings(e);
-            }
-            layer->SetMask(Pattern(kWidth, kHeight, 8, static_cast<unsigned>(i)));
-        } else {
-            layer->SetImage(Pattern(kWidth, kHeight, i == 0 ? 24 : 32, static_cast<unsigned>(i)));
-            layer->SetBlendMode(modes[i % 8]);
-            layer->SetOpacity(60 + i * 2);
-            if (i % 3 == 1) layer->SetMask(Pattern(kWidth, kHeight, 8, static_cast<unsigned>(100 + i)));
-        }
-        doc->InsertLayer(layer, i);
-    }
+    doc = bench_layers::MakeBigDocument();
     return *doc;
 }
 

@@ -229,6 +229,10 @@ constexpr BuiltInString kEnglish[] = {
     {40453, "Morning"},
     {40454, "Evening"},
     {40455, "Both"},
+    // Conversion of older catalogs: its status text, and the name prefix of
+    // the old category root that is not carried over.
+    {40124, "Converting the catalog"},
+    {40456, "Temporary categories"},
     // Colour space (Adobe RGB), sensitivity type.
     {41589, "Adobe RGB"},
     {41617, "Sensitivity Type"},
@@ -293,6 +297,7 @@ constexpr BuiltInString kAssetColumnNames[] = {
     {41544, "Reserved Number 1"},
     {41545, "Reserved Number 2"},
     {41546, "Reserved Number 3"},
+    {41641, "Location Undone"},
 };
 
 std::atomic<CatalogStringLoader> g_loader{nullptr};

@@ -11,11 +11,10 @@
 #include <vector>
 
 #include "catalog/engine/collection_class.h"
+#include "catalog/engine/db_id_vector.h"
 #include "catalog/engine/db_timestamp.h"
 
 namespace cat {
-
-using CDBIDVector = std::vector<std::int64_t>;
 
 // Kinds of field values (the DataType of a field-set field).
 enum CDBFieldValueKind : int {

@@ -39,6 +39,49 @@ int CDBProgress::Step(const std::string& text, int count) {
     return cancelled_ ? 0 : 1;
 }
 
+int CDBProgress::Start(int, int lower, int upper, int step, const char* text, int mode) {
+    lower_ = lower;
+    upper_ = upper == lower ? lower + 1 : upper;
+    step_ = step;
+    mode_ = mode;
+    position_ = lower;
+    return SetText(text);
+}
+
+int CDBProgress::SetText(const char* text) {
+    const std::string next = text ? text : "";
+    if (next == text_) return 1;
+    text_ = next;
+    return report();
+}
+
+int CDBProgress::StepWithText(const char* text, int n) {
+    text_ = text ? text : "";
+    position_ += n * step_;
+    return report();
+}
+
+int CDBProgress::Step(int n) {
+    position_ += n * step_;
+    return report();
+}
+
+int CDBProgress::SetPos(int value) {
+    position_ = value;
+    return report();
+}
+
+double CDBProgress::GetPercent() const { return position_ * 100.0 / (upper_ - lower_); }
+
+int CDBProgress::report() {
+    if (cancelled_) return 0;
+    const int percent = static_cast<int>(GetPercent());
+    void* payload =
+        queue_ && !text_.empty() && CarriesText(queue_->PayloadKind()) ? new std::string(text_) : nullptr;
+    if (!post(payload, QUERY_IN_PROGRESS, percent)) cancelled_ = true;
+    return cancelled_ ? 0 : 1;
+}
+
 void CDBProgress::Finish() {
     if (finished_) return;
     finished_ = true;

@@ -9,6 +9,7 @@
 
 #include "catalog/engine/db_records.h"
 #include "catalog/engine/db_timestamp.h"
+#include "platform/system/text.h"
 
 namespace cat {
 
@@ -124,7 +125,23 @@ struct CDBOrphanAssetCheckRec {
 // One phrase of a query: a field, an operator, a value and two 64-bit values.
 class CDBQueryPhraseRec {
 public:
+    CDBQueryPhraseRec() = default;
+    CDBQueryPhraseRec(const std::string& field, int op, const std::string& value,
+                      const std::uint64_t* value1 = nullptr, const std::uint64_t* value2 = nullptr) {
+        Set(field, op, value, value1, value2);
+    }
     virtual ~CDBQueryPhraseRec() = default;
+    // All five parts at once: the field name trimmed of blanks at both
+    // ends, a null value pointer giving 0.
+    void Set(const std::string& field, int op, const std::string& value, const std::uint64_t* value1 = nullptr,
+             const std::uint64_t* value2 = nullptr) {
+        const auto first = field.find_first_not_of(' ');
+        Field = first == std::string::npos ? std::string() : field.substr(first, field.find_last_not_of(' ') - first + 1);
+        Operator = op;
+        Value = value;
+        Value1 = value1 ? *value1 : 0;
+        Value2 = value2 ? *value2 : 0;
+    }
     // Copies the phrase part of another record.
     virtual void CopyPhrase(const CDBQueryPhraseRec& other) {
         Field = other.Field;
@@ -137,6 +154,37 @@ public:
     virtual std::string GetText() const { return Field + " " + std::to_string(Operator) + " " + Value; }
     // The field is named by its field id, in decimal.
     void SetFieldID(std::int64_t fieldId) { Field = std::to_string(fieldId); }
+
+    // A value may hold several values, separated by the character 4.
+    static constexpr char kValueSeparator = '\x04';
+    // Appends a value: the text itself when the value is empty, else joined
+    // to it by the separator.
+    void AppendValue(const std::string& text) {
+        if (Value.empty()) Value = text;
+        else Value += kValueSeparator + text;
+    }
+    // 1 for an empty value, else 1 plus the number of separators.
+    int GetValueCount() const {
+        int n = 1;
+        for (char c : Value)
+            if (c == kValueSeparator) ++n;
+        return n;
+    }
+    // Upper-cases the value in place.
+    void MakeValueUpper() { Value = sys::UpperCase(Value); }
+    // The n-th value (1-based) when the value is split at the separators,
+    // empty pieces skipped; empty when there are fewer.
+    std::string GetValue(int n) const {
+        int seen = 0;
+        std::size_t start = 0;
+        while (start <= Value.size()) {
+            std::size_t stop = Value.find(kValueSeparator, start);
+            if (stop == std::string::npos) stop = Value.size();
+            if (stop > start && ++seen == n) return Value.substr(start, stop - start);
+            start = stop + 1;
+        }
+        return {};
+    }
 
     std::string Field;
     int Operator = 0;

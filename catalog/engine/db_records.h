@@ -8,11 +8,10 @@
 #include <vector>
 
 #include "catalog/engine/collection_class.h"
+#include "catalog/engine/db_id_vector.h"
 #include "catalog/engine/db_timestamp.h"
 
 namespace cat {
-
-using CDBIDVector = std::vector<std::int64_t>;
 
 class CDBFieldValueRecMap;
 

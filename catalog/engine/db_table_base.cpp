@@ -39,6 +39,7 @@ int CDBTableBase::MapKitResult(int kit) {
 
 int CDBTableBase::Close() {
     Unbind();
+    explicitIds_ = false;
     if (!data_) return DB_OK;
     int rc = DB_OK;
     if (data_->isValid()) rc = MapKitResult(data_->close());

@@ -243,7 +243,8 @@ public:
     // The number a key of a tag on a numeric field stands for.
     static double NumberOfKey(const std::string& key);
     // Whether the table counts the ids of new rows itself (a temporary copy
-    // made to keep ids does not).
+    // made to keep ids does not, nor a table whose counting is switched off
+    // until it is opened again: its adds write the ids the records carry).
     bool CountsIDs();
     // The id of a source row in a merge id map, 0 when it has none.
     static std::int64_t MapMergedID(const std::map<std::int64_t, std::int64_t>& map, std::int64_t id);
@@ -342,6 +343,7 @@ protected:
     std::map<std::string, std::unique_ptr<xbase::Field4memo>, std::less<>> memos_;
     std::vector<std::string> tagNames_;
     bool optimized_ = false;
+    bool explicitIds_ = false;  // DisableAutoIncrement: ids come from the records
 };
 
 }  // namespace cat

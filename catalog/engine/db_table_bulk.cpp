@@ -60,7 +60,7 @@ std::string CDBTableBase::PairExpr10(const char* a, const char* b) {
 }
 
 bool CDBTableBase::CountsIDs() {
-    if (!IsOpen()) return false;
+    if (!IsOpen() || explicitIds_) return false;
     const int n = data_->fieldNumber(IDFieldName());
     return n > 0 && data_->fieldDesc(n - 1).attribute == xbase::r4autoIncrement;
 }
@@ -94,6 +94,7 @@ int CDBTableBase::CopyRecordTo(CDBTableBase& target, const std::function<void()>
 int CDBTableBase::DisableAutoIncrement() {
     if (!IsOpen()) return DB_TABLE_NOT_OPEN;
     data_->autoIncrementDisable();
+    explicitIds_ = true;
     return DB_OK;
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace cat {
 namespace {
@@ -40,6 +41,22 @@ CDBTimestamp TimestampNow() {
     using namespace std::chrono;
     const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
     return static_cast<CDBTimestamp>((ms - kDays1601 * kMsPerDay) * kTicksPerMs);
+}
+
+CDBTimestamp LocalTimestampNow() {
+    const CDBTimestamp utc = TimestampNow();
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    DateParts p;
+    p.year = local.tm_year + 1900;
+    p.month = local.tm_mon + 1;
+    p.day = local.tm_mday;
+    p.hour = local.tm_hour;
+    p.minute = local.tm_min;
+    p.second = local.tm_sec;
+    p.msec = static_cast<int>((utc / 10000) % 1000);
+    return JoinTimestamp(p);
 }
 
 DateParts SplitTimestamp(CDBTimestamp t) {

@@ -14,6 +14,8 @@ struct DateParts {
 };
 
 CDBTimestamp TimestampNow();
+// The local wall-clock time now, as a FILETIME of local time.
+CDBTimestamp LocalTimestampNow();
 // Splits a FILETIME into its calendar parts (0 gives all parts 0).
 DateParts SplitTimestamp(CDBTimestamp t);
 // Builds a FILETIME from calendar parts; 0 for an impossible date or one before 1601.

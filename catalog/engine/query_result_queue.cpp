@@ -41,7 +41,8 @@ bool CQueryResultQueue::Push(void* payload, int status, int progress) {
 
 bool CQueryResultQueue::Pop(void*& payload, int& status, int& progress) {
     std::unique_lock<std::mutex> lock(lock_);
-    if (!open_) open_ = true;
+    // A closed queue stays closed: the reader of a cancelled or ended
+    // operation must not wait for reports that never come.
     const std::uint64_t closings = closings_;
     for (;;) {
         if (!open_ || closings_ != closings) return false;

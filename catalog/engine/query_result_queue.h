@@ -53,8 +53,8 @@ public:
     // Waits while two records are unread. False when the queue is (or gets)
     // closed: the payload stays with the caller.
     bool Push(void* payload, int status, int progress);
-    // Waits for a record; the payload passes to the caller. A closed queue is
-    // opened again first. False when the queue is closed while waiting.
+    // Waits for a record; the payload passes to the caller. False at once
+    // when the queue is closed, and when it is closed while waiting.
     bool Pop(void*& payload, int& status, int& progress);
     // Empties (freeing unread payloads by kind) and closes the queue, waking
     // every waiting thread. False when it was closed already.

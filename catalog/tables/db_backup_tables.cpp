@@ -10,23 +10,6 @@ namespace {
 
 bool WalkEnded(int kit) { return kit == xbase::r4after || kit == xbase::r4eof; }
 
-// The current local wall-clock time as a FILETIME.
-CDBTimestamp LocalNow() {
-    const CDBTimestamp utc = TimestampNow();
-    const std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
-    DateParts p;
-    p.year = local.tm_year + 1900;
-    p.month = local.tm_mon + 1;
-    p.day = local.tm_mday;
-    p.hour = local.tm_hour;
-    p.minute = local.tm_min;
-    p.second = local.tm_sec;
-    p.msec = static_cast<int>((utc / 10000) % 1000);
-    return JoinTimestamp(p);
-}
-
 // The text after the last backslash (all of it when there is none), and
 // the text up to and including it.
 std::string AfterLastBackslash(const std::string& s) {
@@ -109,7 +92,7 @@ int CDBBackupUnitTable::AddBackupUnit(std::int64_t existingUnitId, CBackupInfo& 
     } else if ((rc = roots->AddRecord(info)) != DB_OK) {
         return rc;
     }
-    info.Date = LocalNow();
+    info.Date = LocalTimestampNow();
     rc = AppendFilledRow(
         [&] {
             SetIDField("BKR_ID", info.RootID);

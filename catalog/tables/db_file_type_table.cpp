@@ -106,7 +106,11 @@ void CDBFileTypeTable::writeFields(const CDBFileTypeRec& rec) {
 }
 
 int CDBFileTypeTable::AddRecord(CDBFileTypeRec& rec) {
-    return AppendFilledRow([&] { writeFields(rec); },
+    const bool counts = CountsIDs();
+    return AppendFilledRow([&] {
+                               writeFields(rec);
+                               if (!counts) SetIDField("FILE_TP_ID", rec.FILE_TP_ID);
+                           },
                            [&] {
                                rec.FILE_TP_ID = GetIDField("FILE_TP_ID");
                                rec.TS = GetTimeStampField("TS");
@@ -227,7 +231,11 @@ void CDBAssetTypeTable::writeFields(const CDBAssetTypeRec& rec) {
 }
 
 int CDBAssetTypeTable::AddRecord(CDBAssetTypeRec& rec) {
-    return AppendFilledRow([&] { writeFields(rec); },
+    const bool counts = CountsIDs();
+    return AppendFilledRow([&] {
+                               writeFields(rec);
+                               if (!counts) SetIDField("ASST_TP_ID", rec.ASST_TP_ID);
+                           },
                            [&] {
                                rec.ASST_TP_ID = GetIDField("ASST_TP_ID");
                                rec.TS = GetTimeStampField("TS");

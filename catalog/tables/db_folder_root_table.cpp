@@ -116,7 +116,11 @@ int CDBFolderRootTable::GetRecordList(CDBFolderRootList& list, bool removableOnl
 }
 
 int CDBFolderRootTable::AddRecordDirect(const CDBFolderRootRec& rec) {
-    return AppendFilledRow([&] { writeFields(rec); });
+    const bool counts = CountsIDs();
+    return AppendFilledRow([&] {
+        writeFields(rec);
+        if (!counts) SetIDField("FOLD_RT_ID", rec.FOLD_RT_ID);
+    });
 }
 
 int CDBFolderRootTable::getRecordByText(const char* field, const std::string& text, CDBFolderRootRec& rec) {

@@ -107,9 +107,11 @@ int CDBFolderTable::AddRecordDirect(const CDBFolderRec& rec) {
     // The row as it stands, attributes cleared.
     CDBFolderRec row = rec;
     row.ATTRS = 0;
+    const bool counts = CountsIDs();
     return AppendFilledRow([&] {
         writeFields(row);
         writePlace(row.FOLD_RT_ID, row.PRNT_ID);
+        if (!counts) SetIDField("FOLDER_ID", row.FOLDER_ID);
     });
 }
 

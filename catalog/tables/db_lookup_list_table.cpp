@@ -262,8 +262,7 @@ int CDBLookupListItemTable::AddRecord(bool autoKey, CDBLookupListItemRec& rec, C
     // An automatic key is the new row's id, written once the row has one.
     writeFields(rec, !autoKey);
     // A copy made without an auto-incrementing id keeps the record's own id.
-    const int idField = data_->fieldNumber("LLITEM_ID");
-    if (idField > 0 && data_->fieldDesc(idField - 1).attribute != xbase::r4autoIncrement) SetIDField("LLITEM_ID", rec.LLITEM_ID);
+    if (!CountsIDs()) SetIDField("LLITEM_ID", rec.LLITEM_ID);
     rc = MapKitResult(data_->append());
     if (rc == DB_OK) {
         rec.LLITEM_ID = GetIDField("LLITEM_ID");

@@ -1,13 +1,31 @@
 #include "catalog/tests/catalog_fixture.h"
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace cat::test {
 
 const std::string& BaseFolder() {
     static const std::string base = sys::testing::TestTempRoot().string();
     return base;
+}
+
+int RunPeerScript(const TempDir& dir, const std::string& script, const std::string& arg, std::string& out) {
+    const std::string file = dir.file("peer.py");
+    std::ofstream(file) << script;
+    const std::string cmd = "/usr/bin/python3 '" + file + "' '" + arg + "' 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    char buf[4096];
+    out.clear();
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    const int st = pclose(p);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
 void CatalogTest::SetUp() {

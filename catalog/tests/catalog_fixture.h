@@ -30,6 +30,10 @@ private:
     std::string path_;
 };
 
+// Runs a python3 script (written into dir) with one argument: its exit code,
+// its output and errors in out.
+int RunPeerScript(const TempDir& dir, const std::string& script, const std::string& arg, std::string& out);
+
 class CatalogTest : public ::testing::Test {
 protected:
     void SetUp() override;

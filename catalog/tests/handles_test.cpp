@@ -17,16 +17,17 @@ TEST(AssetDatabase, HandlesCarryPathKindAndABoundConnection) {
     CMemoryDatabase memory;
     EXPECT_EQ("", memory.GetPath());
     EXPECT_EQ("CMemoryDatabase", memory.TypeName());
-    EXPECT_EQ(1, memory.BindConnection(42));
+    EXPECT_EQ(1, memory.SetConnection(42));
+    EXPECT_EQ(nullptr, memory.DedicatedConnection());
 
     CDBConnection conn;
     CLocalDatabase local("/catalogs/one");
     EXPECT_EQ("CLocalDatabase", local.TypeName());
-    EXPECT_EQ(nullptr, local.BoundConnection());
-    EXPECT_EQ(1, local.BindConnection(reinterpret_cast<std::uint64_t>(&conn)));
-    EXPECT_EQ(&conn, local.BoundConnection());
-    local.ReleaseConnection();
-    EXPECT_EQ(nullptr, local.BoundConnection());
+    EXPECT_EQ(nullptr, local.DedicatedConnection());
+    EXPECT_EQ(1, local.SetConnection(reinterpret_cast<std::uint64_t>(&conn)));
+    EXPECT_EQ(&conn, local.DedicatedConnection());
+    local.ClearConnection();
+    EXPECT_EQ(nullptr, local.DedicatedConnection());
     local.SetPath("/catalogs/two");
     EXPECT_EQ("/catalogs/two", local.GetPath());
 }

@@ -12,6 +12,9 @@
 
 class CDataManager;
 class CDirEntry;
+namespace cat {
+struct CDBAssetRec;
+}
 class MetadataValue;
 
 // Counted handle to a directory entry. Copying, assigning and releasing take
@@ -110,6 +113,78 @@ public:
     virtual bool HoldsCatalogInfo() const { return false; }
     // Clears the entry's pending-embed state.
     virtual void ClearEmbedPending(int option) { (void)option; }
+
+    // ---- what the catalog's data manager and gateway ask of an entry ----
+    // The catalog folder id of a folder entry (or of the entry's folder):
+    // false, out untouched, when it has none.
+    virtual bool GetFolderID(std::int64_t& folderId, int lookup) const {
+        (void)folderId;
+        (void)lookup;
+        return false;
+    }
+    // The catalog asset id (0 none); with lookup the catalog may be asked.
+    virtual std::int64_t GetAssetID(int lookup) const {
+        (void)lookup;
+        return 0;
+    }
+    virtual bool IsFolder() const { return false; }
+    // Whether the entry is a folder the catalog keeps as an asset of its parent.
+    virtual bool IsCatalogFolderEntry() const { return false; }
+    // The file name, and what a new asset record of the entry carries.
+    virtual std::string GetFileName() const { return {}; }
+    virtual std::int64_t GetAssetValue() const { return 0; }
+    virtual std::string GetSecondText() const { return {}; }
+    // Whether the caller must leave the entry alone.
+    virtual bool IsWithheld(int option1, int option2) const {
+        (void)option1;
+        (void)option2;
+        return false;
+    }
+    // Whether the folder holding the entry is a virtual folder of type 10.
+    virtual bool IsInFolderOfType10() const { return false; }
+    // Sets the entry's image format from its catalog image type.
+    virtual void ResolveImageFormat() {}
+    // The entry's catalog record under its lock (null when it has none).
+    virtual cat::CDBAssetRec* LockAssetRec() { return nullptr; }
+    virtual void UnlockAssetRec(cat::CDBAssetRec* record) { (void)record; }
+    virtual void ReloadKeywords(int a, int b, int c) {
+        (void)a;
+        (void)b;
+        (void)c;
+    }
+    virtual void SetMetadataDirty(int value) { (void)value; }
+    virtual void ClearKeywords(int option) { (void)option; }
+    // Marks the entry as in a collection (or not) and refreshes its states.
+    virtual void SetCollected(int collected) { (void)collected; }
+    virtual void RefreshStatus() {}
+    virtual void RefreshCollectionState() {}
+    // The two availability checks a catalog status list asks.
+    virtual bool IsReachable() const { return true; }
+    virtual bool IsCatalogable() const { return true; }
+    // Grouped lists: a special item (never counted, grouped apart), the file
+    // size, the same file, a unique number, the related entry.
+    virtual bool IsSpecialItem(int a, int b, int c) const {
+        (void)a;
+        (void)b;
+        (void)c;
+        return false;
+    }
+    virtual double GetFileSize(int option) const {
+        (void)option;
+        return 0;
+    }
+    virtual bool IsSameFile(const DirEntryRefCountPtr& other, int a, int b) const {
+        (void)a;
+        (void)b;
+        return IsSameEntry(other);
+    }
+    virtual std::uint32_t GetUniqueID() const {
+        return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(this) >> 3);
+    }
+    virtual DirEntryRefCountPtr GetLinkedEntry(int option) const {
+        (void)option;
+        return {};
+    }
 };
 
 // Ordered table of entry handles.

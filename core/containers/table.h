@@ -130,6 +130,8 @@ public:
     std::int32_t GetCount() const { return count_; }
     std::int32_t GetCapacity() const { return lastIndex_ + 1; }
     std::int32_t GetGrowStep() const { return growStep_; }
+    // Slots added when the table is full; a step below 1 means 64.
+    void SetGrowStep(std::int32_t step) { growStep_ = step < 1 ? kGrowStep : step; }
     bool IsEmpty() const { return count_ == 0; }
     bool OwnsElements() const { return owns_ != 0; }
     void SetOwnsElements(bool owns) { owns_ = owns ? 1 : 0; }

@@ -21,12 +21,6 @@
 namespace ui {
 namespace {
 
-std::atomic<int>& AnimationSwitch() {
-    // -1: not decided yet (the environment decides).
-    static std::atomic<int> on{-1};
-    return on;
-}
-
 std::string Escape(const std::string& s) {
     std::string o;
     for (char c : s) {
@@ -106,18 +100,6 @@ DockSide DockSideFromStyle(DWORD style) {
     if (style & CBRS_ALIGN_RIGHT) return DockSide::Right;
     if (style & CBRS_ALIGN_BOTTOM) return DockSide::Bottom;
     return DockSide::Float;
-}
-
-void SetAnimationsEnabled(bool on) { AnimationSwitch() = on ? 1 : 0; }
-
-bool AnimationsEnabled() {
-    int v = AnimationSwitch();
-    if (v < 0) {
-        const char* env = std::getenv("TOLVEX_NO_ANIMATIONS");
-        v = (env && *env && std::string(env) != "0") ? 0 : 1;
-        AnimationSwitch() = v;
-    }
-    return v != 0;
 }
 
 bool DockManager::AddPane(UINT id, wxWindow* content, const std::string& caption, DWORD windowStyle, DWORD tabbedStyle,

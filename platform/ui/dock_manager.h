@@ -10,6 +10,7 @@
 
 #include <wx/gdicmn.h>
 
+#include "platform/ui/animation.h"
 #include "platform/ui/window.h"
 
 class wxAuiManager;
@@ -29,11 +30,9 @@ enum class DockSide { Left, Right, Top, Bottom, Float };
 // (left, top, right, bottom, in that order of preference); none floats.
 DockSide DockSideFromStyle(DWORD style);
 
-// Slide animations of auto-hidden panes. Off, a pane slides out at once
-// (tests switch them off to stay deterministic); TOLVEX_NO_ANIMATIONS=1 in
-// the environment turns them off too.
-void SetAnimationsEnabled(bool on);
-bool AnimationsEnabled();
+// Slide animations of auto-hidden panes follow the program-wide animation
+// switch (animation.h): off, a pane slides out at once (tests switch them off
+// to stay deterministic).
 
 // Hooks a themed pane implements.
 class PaneHooks {

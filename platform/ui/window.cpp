@@ -292,6 +292,8 @@ bool IsKeyDown(UINT vk) {
         case VK_SHIFT: return wxGetKeyState(WXK_SHIFT);
         case VK_CONTROL: return wxGetKeyState(WXK_CONTROL);
         case VK_MENU: return wxGetKeyState(WXK_ALT);
+        case VK_LBUTTON: return wxGetMouseState().LeftIsDown();
+        case VK_RBUTTON: return wxGetMouseState().RightIsDown();
         default: return false;
     }
 }

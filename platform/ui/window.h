@@ -158,7 +158,8 @@ public:
     bool textSet = false;
 };
 
-// Whether a key is down now (shift, control, alt and the like); tests set
+// Whether a key or mouse button is down now (shift, control, alt, the left
+// and right buttons); tests set
 // the answer with SetKeyStateForTesting.
 bool IsKeyDown(UINT vk);
 void SetKeyStateForTesting(UINT vk, bool down);

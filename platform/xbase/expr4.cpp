@@ -272,6 +272,9 @@ private:
             case 'D': t = 'D'; break;
             case 'T': case '7': t = 'T'; break;
             case 'L': t = 'L'; len = 1; break;
+            // A memo reads as its text in queries; it has no fixed width, so
+            // no index key is made of it.
+            case 'M': t = 'C'; len = 0; break;
             default: fail("memo field \"" + name + "\" cannot be used in an expression"); return nullptr;
         }
         auto n = make(Op::Field, t, len);
@@ -567,7 +570,10 @@ Expr4Value eval(const ExprNode& n) {
             const FieldDesc& f = n.data->fieldDesc(n.field);
             const char* p = n.data->record() + f.offset;
             switch (n.type) {
-                case 'C': v.text.assign(p, static_cast<size_t>(f.len)); break;
+                case 'C':
+                    if (f.type == 'M') v.text = n.data->memoValue(n.field);
+                    else v.text.assign(p, static_cast<size_t>(f.len));
+                    break;
                 case 'N': v.number = fieldNumber(*n.data, f); break;
                 case 'L': v.logical = std::strchr("TtYy", *p) != nullptr && *p; break;
                 case 'D': parseDateText(std::string_view(p, 8), v.jd); break;

@@ -71,24 +71,24 @@ TEST(QueryResultQueue, CloseCancelsTheProducerAndFreesUnreadPayloads) {
     EXPECT_TRUE(raw.Close());
 }
 
-TEST(QueryResultQueue, PopOnAClosedQueueOpensItAgain) {
+TEST(QueryResultQueue, PopOnAClosedQueueEndsAtOnceAndCloseReleasesAWaitingReader) {
     CQueryResultQueue q(20);
-    ASSERT_TRUE(q.Close());
     int v = 7;
+    ASSERT_TRUE(q.Push(&v, 0, 10));
+    ASSERT_TRUE(q.Close());
     void* p = nullptr;
     int status = 0, progress = 0;
-    std::atomic<bool> got{false};
-    std::thread consumer([&] { got = q.Pop(p, status, progress); });
-    while (!q.IsOpen()) std::this_thread::yield();
-    ASSERT_TRUE(q.Push(&v, 513, 100));
-    consumer.join();
-    EXPECT_TRUE(got.load());
-    EXPECT_EQ(&v, p);
+    // A cancelled operation's reader gets nothing, and the queue stays shut.
+    EXPECT_FALSE(q.Pop(p, status, progress));
+    EXPECT_FALSE(q.IsOpen());
+    EXPECT_FALSE(q.Push(&v, 513, 100));
 
     // A consumer waiting on an empty queue is released by Close.
-    std::thread waiter([&] { got = q.Pop(p, status, progress); });
-    while (q.WaitingConsumers() == 0) std::this_thread::yield();
-    EXPECT_TRUE(q.Close());
+    CQueryResultQueue open(20);
+    std::atomic<bool> got{true};
+    std::thread waiter([&] { got = open.Pop(p, status, progress); });
+    while (open.WaitingConsumers() == 0) std::this_thread::yield();
+    EXPECT_TRUE(open.Close());
     waiter.join();
     EXPECT_FALSE(got.load());
 }

@@ -1,10 +1,6 @@
 // A catalog written here, read by an outside reader (python3-dbfread).
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "catalog/connection/db_table_manager.h"
@@ -17,20 +13,6 @@
 
 namespace cat::test {
 namespace {
-
-int runPython(const TempDir& dir, const std::string& script, const std::string& arg, std::string& out) {
-    const std::string file = dir.file("peer.py");
-    std::ofstream(file) << script;
-    const std::string cmd = "/usr/bin/python3 '" + file + "' '" + arg + "' 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    char buf[4096];
-    out.clear();
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int st = pclose(p);
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
 
 TEST_F(CatalogTest, DbfreadReadsTheAssetRows) {
     CreateAndConnect();
@@ -60,7 +42,7 @@ for r in t:
 print('deleted', len(t.deleted))
 )PY";
     std::string out;
-    ASSERT_EQ(0, runPython(dir, script, catalogPath, out)) << out;
+    ASSERT_EQ(0, RunPeerScript(dir, script, catalogPath, out)) << out;
     EXPECT_EQ("Strand\xC3\xA9.jpg|" + std::to_string(a.ASSET_ID) + "|" + std::to_string(sub) +
                   "|Evening at the sea|4|5000000000|6000\ndeleted 1\n",
               out);
@@ -136,7 +118,7 @@ for r in table('JoinSyncDeviceAsset'):
     print('synced', r['DEVFILEPTH'], r['IS_DELETED'])
 )PY";
     std::string out;
-    ASSERT_EQ(0, runPython(dir, script, catalogPath, out)) << out;
+    ASSERT_EQ(0, RunPeerScript(dir, script, catalogPath, out)) << out;
     EXPECT_EQ("cat Places 0\ncat Paris Places\nroots [('Places', 3)]\ncat joins 1 deleted 1\n"
               "keyword joins [" + std::to_string(b) + "]\n"
               "collections [('Trips', 0), ('R\xC3\xB6m', -1)]\n"

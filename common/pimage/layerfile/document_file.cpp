@@ -215,7 +215,15 @@ int LoadLayeredDocument(const std::filesystem::path& path, CEMMultiLayerManager*
     std::vector<QELCRawPage> raw;
     if (!ReadQELCFile(path, &raw, false)) return kLoadBadValue;
     QELCLoadedDocument pages;
-    if (const int r = LoadQELCPages(raw, &pages); r != kLoadOk) return r;
+    if (const int r = LoadQELCPages(raw, &pages); r != kLoadOk) {
+        if (r != kLoadOlderForm) return r;
+        // The older form: page 0's pixels give the document's size (and a
+        // single page is also the only layer), so they are read after all.
+        if (!raw[0].bitmap && !ReadQELCFile(path, &raw, true)) return kLoadBadValue;
+        const int legacy = CQELCFileFactory().LoadLegacyPages(raw, doc, nullptr);
+        if (legacy != kLoadOk) doc->Clear();
+        return legacy;
+    }
     raw.clear();
     const int r = BuildFromPages(pages, doc);
     if (r != kLoadOk) doc->Clear();

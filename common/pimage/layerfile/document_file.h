@@ -23,8 +23,9 @@ bool SaveLayeredDocument(const std::filesystem::path& path, const CEMMultiLayerM
 // Fills the document from checked pages: 0, or 4 when the pages do not make a
 // document (a mask page without a layer before it, bitmaps of no size).
 int BuildFromPages(QELCLoadedDocument& pages, CEMMultiLayerManager* doc);
-// Loads a layered file: the load result codes; 6 for a file that is not a
-// readable layered file. The document is left empty on failure.
+// Loads a layered file, of the current or an older form: the load result
+// codes; 6 for a file that is not a readable layered file. The document is
+// left empty on failure.
 int LoadLayeredDocument(const std::filesystem::path& path, CEMMultiLayerManager* doc);
 
 }  // namespace layerfile

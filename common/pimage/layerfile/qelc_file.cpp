@@ -381,6 +381,9 @@ int LoadQELCPages(const std::vector<QELCRawPage>& raw, QELCLoadedDocument* out) 
     CQELCFileFactory factory;
     for (std::size_t i = 0; i < raw.size(); ++i) {
         const QELCRawPage& rp = raw[i];
+        // Page 0 without text ahead of further pages: the older form's
+        // flattened composite.
+        if (i == 0 && rp.text.empty() && raw.size() > 1) return kLoadOlderForm;
         if (rp.text.empty()) {
             // A page without text: a single pixel layer from its bitmap.
             if (!rp.bitmap) return kLoadBadValue;

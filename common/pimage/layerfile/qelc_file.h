@@ -58,7 +58,8 @@ struct QELCLoadedDocument {
 
 // Reads and checks every page (result codes of qelc_page.h: 0 success,
 // 2 too new, 3 unknown page type, 5 / 6 missing or unreadable content;
-// 1 when page 0's text is of the older form without page elements).
+// 1 when the pages are of the older form without page elements: page 0's
+// text has none, or page 0 has no text and further pages follow).
 int LoadQELCPages(const std::vector<QELCRawPage>& raw, QELCLoadedDocument* out);
 
 }  // namespace layerfile

@@ -10,10 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "common/pimage/bitmap/dib.h"
 #include "common/pimage/layerfile/page_properties.h"
 #include "core/xml/xml_parser.h"
 
+class CEMMultiLayerManager;
+
 namespace layerfile {
+
+struct QELCRawPage;
 
 inline constexpr int kLoadOk = 0;
 inline constexpr int kLoadOlderForm = 1;
@@ -124,6 +129,10 @@ public:
     int ListPageTypes(const std::string& page0Text, std::vector<std::int32_t>* types) const;
     // Whether every page listed by page 0's text can be read by this program.
     bool QuickVersionCheck(const std::string& page0Text) const;
+    // Builds the document from the pages of an older file (see
+    // legacy_pages.h): 0, or 6 when a page cannot be taken (the layers taken
+    // before it stay). `composite` gets page 0's bitmap.
+    int LoadLegacyPages(const std::vector<QELCRawPage>& pages, CEMMultiLayerManager* doc, CDIBPtr* composite) const;
 
 private:
     // The elements listed by page 0 (its children named QELCPageProperties,

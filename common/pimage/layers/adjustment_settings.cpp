@@ -12,11 +12,16 @@
 #include <typeinfo>
 
 #include "common/pimage/bitmap/dib_factory.h"
+#include "common/pimage/bitmap/dib_format.h"
 #include "common/pimage/color/color_temperature.h"
 #include "common/pimage/filters/blur/gaussian_blur.h"
 #include "common/pimage/filters/color/advanced_color_processor.h"
 #include "common/pimage/filters/sharpen/unsharp_mask.h"
+#include "common/pimage/gpu/d2d_advanced_color.h"
 #include "common/pimage/gpu/d2d_clarity.h"
+#include "common/pimage/gpu/d2d_dehaze.h"
+#include "common/pimage/gpu/d2d_denoise.h"
+#include "common/pimage/gpu/d2d_photo_effects.h"
 #include "common/pimage/gpu/d2d_single_shader_effects.h"
 #include "common/pimage/gpu/d2d_tone_effects.h"
 #include "common/pimage/gpu/direct2d_context_wrapper.h"
@@ -519,32 +524,13 @@ std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerGradientMapSettings::C
 
 namespace {
 
-// The HSL adjustment of one pixel (blue, green, red): the hue turns by
-// hueTurn of a full turn, the HSL saturation s is scaled by satScale and then
-// raised by vibrance x s x (1 - s), and each channel moves toward white
-// (light > 0) or black (light < 0) by that fraction.
-void AdjustHsl(std::uint8_t* px, double hueTurn, double satScale, double light, double vibrance) {
-    double h, s, l;
-    pgpu::RgbToHsl(px[2] / 255.0, px[1] / 255.0, px[0] / 255.0, h, s, l);
-    h = std::fmod(h + hueTurn + 1.0, 1.0);
-    s = std::clamp(s * satScale, 0.0, 1.0);
-    s = std::clamp(s + vibrance * s * (1 - s), 0.0, 1.0);
-    double out[3];  // r, g, b
-    pgpu::HslToRgb(h, s, l, out[0], out[1], out[2]);
-    for (double& c : out) c = light >= 0 ? c + (1 - c) * light : c * (1 + light);
-    px[2] = Clamp8(out[0] * 255.0);
-    px[1] = Clamp8(out[1] * 255.0);
-    px[0] = Clamp8(out[2] * 255.0);
-}
-
 }  // namespace
 
-bool CAdjustmentLayerHSLSettings::Apply(const CDIBPtr& image) const {
-    const double hueTurn = std::clamp(IntParam(Params, "Hue", 0), -100, 100) * 0.01 * 0.5;  // of a full turn
-    const double satScale = 1.0 + std::clamp(IntParam(Params, "Saturation", 0), -100, 100) * 0.01;
-    const double light = std::clamp(IntParam(Params, "Lightness", 0), -100, 100) * 0.01;
-    return ForEachPixel(image, [&](std::uint8_t* px) { AdjustHsl(px, hueTurn, satScale, light, 0.0); });
-}
+namespace {
+bool ApplyThroughEffectChain(const CAdjustmentLayerSettings& settings, const CDIBPtr& image);
+}  // namespace
+
+bool CAdjustmentLayerHSLSettings::Apply(const CDIBPtr& image) const { return ApplyThroughEffectChain(*this, image); }
 std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerHSLSettings::Clone() const {
     return std::make_shared<CAdjustmentLayerHSLSettings>(*this);
 }
@@ -593,22 +579,47 @@ bool IsColourImage(const CDIBPtr& image) {
     return image && (image->GetBitCount() == 24 || image->GetBitCount() == 32);
 }
 
-// The blurred colour channels of image (Gaussian blur of the given radius),
-// as floats 0..1, three per pixel, rows as stored. Empty on failure.
-std::vector<float> BlurredColours(const CDIBPtr& image, double radius) {
-    CDIBPtr result = GaussianColours(image, static_cast<float>(std::max(0.0, radius)));
-    if (!result || result->GetWidth() != image->GetWidth() || result->GetHeight() != image->GetHeight()) return {};
-    const int rb = result->GetBitCount();
-    if (rb != 24 && rb != 32) return {};
-    std::vector<float> out(static_cast<std::size_t>(image->GetWidth()) * image->GetHeight() * 3);
-    std::size_t k = 0;
-    for (int y = 0; y < image->GetHeight(); ++y) {
-        const std::uint8_t* row = result->GetScanLine(y);
-        for (int x = 0; x < image->GetWidth(); ++x)
-            for (int c = 0; c < 3; ++c) out[k++] = row[x * (rb / 8) + c] / 255.0f;
+// The processor rule of a layer whose pixels its graphics effect defines:
+// the effect chain run over the picture on an off-screen context (the
+// graphics layer computes on the processor), so the document's processor
+// composite shows what the view shows.
+bool ApplyThroughEffectChain(const CAdjustmentLayerSettings& settings, const CDIBPtr& image) {
+    if (!IsColourImage(image)) return false;
+    pgpu::Direct2DContextPtr context;
+    gfx::DeviceContextPtr dc;
+    if (!pgpu::GetOffscreenD2DContext(context, dc, false)) context = pgpu::CDirect2DManager().CreateDirect2DDeviceContext(false);
+    if (!context || !(dc = context->GetDeviceContext())) return false;
+    // The colours are adjusted as they are: an opaque copy, so that no
+    // premultiplying by a low alpha rounds them (the alpha stays the image's).
+    CDIBPtr picture = image->GetBitCount() == 32 ? GetDIBFactory()->CloneDIB(image) : ConvertDIBToFormat(image, kDIB_BGRA32);
+    if (!picture) return false;
+    for (int y = 0; y < picture->GetHeight(); ++y) {
+        std::uint8_t* row = picture->GetScanLine(y);
+        for (int x = 0; x < picture->GetWidth(); ++x) row[x * 4 + 3] = 255;
     }
-    return out;
+    AdjustmentRenderScale scale{1.0f, image->GetWidth(), image->GetHeight()};
+    // Building a chain only reads the settings.
+    const auto chain = const_cast<CAdjustmentLayerSettings&>(settings).GetAdjustmentEffect(context, scale);
+    if (!chain) return false;
+    if (chain->empty()) return true;
+    context->BeginDraw();
+    gfx::BitmapPtr source = context->GetD2DBitmapFromDIB(picture, false, false, true);
+    const gfx::ImagePtr adjusted = source ? ApplyAdjustmentEffectChain(chain.get(), source) : nullptr;
+    const gfx::SizeU size{static_cast<std::uint32_t>(image->GetWidth()), static_cast<std::uint32_t>(image->GetHeight())};
+    gfx::BitmapPtr out = adjusted ? context->GetBlankD2DBitmap(size, gfx::DxgiFormat::B8G8R8A8_UNorm,
+                                                               gfx::BITMAP_OPTIONS_TARGET, false)
+                                  : nullptr;
+    if (!out) {
+        context->EndDraw();
+        return false;
+    }
+    dc->SetTarget(out);
+    dc->Clear();
+    dc->DrawImage(adjusted, nullptr, nullptr, gfx::InterpolationMode::NearestNeighbor);
+    if (context->EndDraw() < 0) return false;
+    return CopyColoursBack(context->GetDIBFromD2DBitmap(out, true), image);
 }
+
 
 // A Gaussian blur of standard deviation sigma along the direction angle
 // (degrees): taps every pixel step along the line, nearest pixel, taps
@@ -652,13 +663,6 @@ double Smoothstep(double t) {
     return t * t * (3 - 2 * t);
 }
 
-// The red, green, blue of a fully saturated colour of hue h (turns).
-std::array<double, 3> HueColour(double h) {
-    h = h - std::floor(h);
-    return {pgpu::HueToChannel(0.0, 1.0, h + 1.0 / 3), pgpu::HueToChannel(0.0, 1.0, h),
-            pgpu::HueToChannel(0.0, 1.0, h - 1.0 / 3)};
-}
-
 }  // namespace
 
 bool CAdjustmentLayerBlurSettings::Apply(const CDIBPtr& image) const {
@@ -668,7 +672,9 @@ bool CAdjustmentLayerBlurSettings::Apply(const CDIBPtr& image) const {
     if (type == 1) return DirectionalBlur(image, std::min(radius, 1000.0), DoubleParam(Params, "Angle", 0.0));
     if (type != 0) return false;
     if (radius <= 0) return true;
-    return CopyColoursBack(GaussianColours(image, static_cast<float>(std::min(radius, 1000.0))), image);
+    // The layer's radius is the blur's standard deviation; the filter's
+    // radius is three of them.
+    return CopyColoursBack(GaussianColours(image, static_cast<float>(std::min(radius, 1000.0) * 3.0)), image);
 }
 void CAdjustmentLayerSettings::ScaleParam(const char* name, double fallback, float scale) {
     Params[name] = sys::Format("%.9g", DoubleParam(Params, name, fallback) * static_cast<double>(scale));
@@ -679,43 +685,13 @@ std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerBlurSettings::Clone() 
     return std::make_shared<CAdjustmentLayerBlurSettings>(*this);
 }
 
-bool CAdjustmentLayerSharpenSettings::Apply(const CDIBPtr& image) const {
-    if (!IsColourImage(image)) return false;
-    const int strength = IntParam(Params, "Strength", 70);
-    const double radius = DoubleParam(Params, "Radius", 3.0);
-    if (strength <= 0 || radius <= 0) return true;  // nothing to sharpen
-    CUnsharpMaskParams params;
-    params.Amount = std::min(strength, 1000);
-    params.Radius = static_cast<float>(std::min(radius, 1000.0));
-    // Threshold is a percentage of full scale; the mask takes 8-bit units.
-    params.Threshold = static_cast<int>(std::lround(std::clamp(IntParam(Params, "Threshold", 1), 0, 100) * 2.55));
-    params.Detail = std::clamp(IntParam(Params, "Detail", 50), 0, 100);
-    CUnsharpMask sharpen;
-    return CopyColoursBack(sharpen.Apply(image, params), image);
-}
+bool CAdjustmentLayerSharpenSettings::Apply(const CDIBPtr& image) const { return ApplyThroughEffectChain(*this, image); }
 void CAdjustmentLayerSharpenSettings::ScalePixelSizedParams(float scale) { ScaleParam("Radius", 3.0, scale); }
 std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerSharpenSettings::Clone() const {
     return std::make_shared<CAdjustmentLayerSharpenSettings>(*this);
 }
 
-bool CAdjustmentLayerClaritySettings::Apply(const CDIBPtr& image) const {
-    if (!IsColourImage(image)) return false;
-    const double clarity = DoubleParam(Params, "Clarity", 0) * 0.01, orton = DoubleParam(Params, "Orton", 0) * 0.01,
-                 soft = DoubleParam(Params, "SoftLight", 0) * 0.01,
-                 width = std::clamp(DoubleParam(Params, "TonalWidth", 50) * 0.01, 0.0, 1.0);
-    if (clarity == 0 && orton == 0 && soft == 0) return true;
-    std::vector<float> blurred;
-    if (clarity != 0 || orton != 0) {
-        blurred = BlurredColours(image, std::min(DoubleParam(Params, "Radius", 30), 1000.0));
-        if (blurred.empty()) return false;
-    }
-    const pgpu::ClarityConstants k{static_cast<float>(clarity), static_cast<float>(orton), static_cast<float>(soft),
-                                   static_cast<float>(width * width)};
-    return ForEachPixel(image, [&](std::uint8_t* p, std::size_t index) {
-        const float* b = blurred.empty() ? nullptr : &blurred[index * 3];
-        ApplyToBgr(p, [&](float* c) { pgpu::ClarityColour(c, b, k); });
-    });
-}
+bool CAdjustmentLayerClaritySettings::Apply(const CDIBPtr& image) const { return ApplyThroughEffectChain(*this, image); }
 void CAdjustmentLayerClaritySettings::ScalePixelSizedParams(float scale) { ScaleParam("Radius", 30.0, scale); }
 std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerClaritySettings::Clone() const {
     return std::make_shared<CAdjustmentLayerClaritySettings>(*this);
@@ -757,29 +733,13 @@ std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerVignetteSettings::Clon
 }
 
 bool CAdjustmentLayerColorBalanceSettings::Apply(const CDIBPtr& image) const {
-    const auto tint = HueColour(std::clamp(IntParam(Params, "Hue", 0), -100, 100) * 0.005);
-    const double amount = std::clamp(IntParam(Params, "Saturation", 0), -100, 100) * 0.01;
-    const double light = std::clamp(IntParam(Params, "Lightness", 0), -100, 100) * 0.01;
-    return ForEachPixel(image, [&](std::uint8_t* p) {
-        for (int c = 0; c < 3; ++c) {
-            // Pixel bytes are blue, green, red; the tint is red, green, blue.
-            double v = std::clamp(p[c] / 255.0 + (tint[static_cast<std::size_t>(2 - c)] - 0.5) * amount, 0.0, 1.0);
-            v = light >= 0 ? v + (1 - v) * light : v * (1 + light);
-            p[c] = Clamp8(v * 255.0);
-        }
-    });
+    return ApplyThroughEffectChain(*this, image);
 }
 std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerColorBalanceSettings::Clone() const {
     return std::make_shared<CAdjustmentLayerColorBalanceSettings>(*this);
 }
 
-bool CAdjustmentLayerVibranceSettings::Apply(const CDIBPtr& image) const {
-    const double hueTurn = std::clamp(IntParam(Params, "Hue", 0), -100, 100) * 0.01 * 0.5;
-    const double satScale = 1.0 + std::clamp(IntParam(Params, "Saturation", 0), -100, 100) * 0.01;
-    const double light = std::clamp(IntParam(Params, "Lightness", 0), -100, 100) * 0.01;
-    const double vibrance = std::clamp(IntParam(Params, "Vibrance", 0), -100, 100) * 0.01;
-    return ForEachPixel(image, [&](std::uint8_t* px) { AdjustHsl(px, hueTurn, satScale, light, vibrance); });
-}
+bool CAdjustmentLayerVibranceSettings::Apply(const CDIBPtr& image) const { return ApplyThroughEffectChain(*this, image); }
 std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerVibranceSettings::Clone() const {
     return std::make_shared<CAdjustmentLayerVibranceSettings>(*this);
 }
@@ -916,32 +876,7 @@ bool CAdjustmentLayerAdvancedColorSettings::ReadXml(const qel::CXMLNode* element
 }
 
 bool CAdjustmentLayerAdvancedColorSettings::Apply(const CDIBPtr& image) const {
-    if (!IsColourImage(image)) return false;
-    CAdvancedColorProcessorParams params;
-    params.Mode = 1;
-    params.Vibrance = static_cast<float>(std::clamp(IntParam(Params, "Vibrance", 0), -100, 100)) * 0.01f;
-    std::vector<float>* targets[3] = {&params.BandValuesHue, &params.BandValuesSaturation, &params.BandValuesBrightness};
-    bool any = params.Vibrance != 0;
-    for (std::size_t k = 0; k < Bands.size(); ++k)
-        // A stored array of another length: missing bands are 0, extra ones unused.
-        for (std::size_t i = 0; i < 8 && i < Bands[k].size(); ++i) {
-            (*targets[k])[i] = static_cast<float>(std::clamp(Bands[k][i], -100, 100)) * 0.01f;
-            any = any || Bands[k][i] != 0;
-        }
-    if (!any) return true;  // all bands at zero: colours as they are
-    CAdvancedColorProcessor processor;
-    try {
-        if (!processor.Prepare(params, false, 0, false)) return false;
-    } catch (const std::exception&) {
-        return false;
-    }
-    return ForEachPixel(image, [&](std::uint8_t* p) {
-        int r = p[2], g = p[1], b = p[0];
-        processor.ProcessPixel(r, g, b);
-        p[2] = static_cast<std::uint8_t>(std::clamp(r, 0, 255));
-        p[1] = static_cast<std::uint8_t>(std::clamp(g, 0, 255));
-        p[0] = static_cast<std::uint8_t>(std::clamp(b, 0, 255));
-    });
+    return ApplyThroughEffectChain(*this, image);
 }
 std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerAdvancedColorSettings::Clone() const {
     return std::make_shared<CAdjustmentLayerAdvancedColorSettings>(*this);
@@ -1673,6 +1608,11 @@ enum class ParamScale : std::uint8_t {
     Float,         // the stored floating-point value
     RenderScale,   // the integer x the rendering's scale (sizes in document pixels)
     Turn,          // the integer (degrees) / 360
+    Flag,          // the integer as a 32-bit integer (Boolean and whole properties)
+    ClarityRadius,  // the integer x 0.0001 + 0.0005, at every scale
+    SkinRadius,    // 0.02 x the stored value squared + 0.0005
+    ImageSize,     // (width, height) of the layer x the rendering's scale
+    Scale,         // the rendering's scale itself
 };
 
 // The program effects the adjustment layers draw with: which property of
@@ -1743,6 +1683,30 @@ constexpr EffectParam kEffectParams[] = {
     {pgpu::CD2DEffectSplitTone::kClsid, 2, "HighlightsHue", ParamScale::Turn},
     {pgpu::CD2DEffectSplitTone::kClsid, 3, "HighlightsSaturation", ParamScale::Percent},
     {pgpu::CD2DEffectSplitTone::kClsid, 4, "Balance", ParamScale::Whole},
+    {pgpu::CD2DEffectClarity::kClsid, 0, "Clarity", ParamScale::Percent},
+    {pgpu::CD2DEffectClarity::kClsid, 1, "Orton", ParamScale::Percent},
+    {pgpu::CD2DEffectClarity::kClsid, 2, "SoftLight", ParamScale::Percent},
+    {pgpu::CD2DEffectClarity::kClsid, 3, "TonalWidth", ParamScale::Percent},
+    {pgpu::CD2DEffectClarity::kClsid, 4, "EnhancedEdgeProcessing", ParamScale::Flag},
+    {pgpu::CD2DEffectClarity::kClsid, 5, "Radius", ParamScale::ClarityRadius},
+    {pgpu::CD2DEffectClarity::kClsid, 6, nullptr, ParamScale::ImageSize},
+    // Indices 1 to 24 (the hue bands) are set from the band arrays.
+    {pgpu::CD2DEffectAdvancedColor::kClsid, 0, "Vibrance", ParamScale::Percent},
+    // Indices 2 to 6 (the equalizer) are set from its array.
+    {pgpu::CD2DEffectLCE::kClsid, 0, "Brightening", ParamScale::Float},
+    {pgpu::CD2DEffectLCE::kClsid, 1, "Darkening", ParamScale::Float},
+    {pgpu::CD2DEffectLCE::kClsid, 7, nullptr, ParamScale::ImageSize},
+    {pgpu::CD2DEffectSkinTune::kClsid, 0, "Smoothing", ParamScale::Float},
+    {pgpu::CD2DEffectSkinTune::kClsid, 1, "Glow", ParamScale::Float},
+    {pgpu::CD2DEffectSkinTune::kClsid, 2, "Radius", ParamScale::SkinRadius},
+    {pgpu::CD2DEffectSkinTune::kClsid, 3, nullptr, ParamScale::ImageSize},
+    // QualityLevel keeps the effect's own value.
+    {pgpu::CD2DEffectDehaze::kClsid, 0, "Amount", ParamScale::Float},
+    {pgpu::CD2DEffectDehaze::kClsid, 1, nullptr, ParamScale::ImageSize},
+    {pgpu::CD2DEffectDenoise::kClsid, 0, "LumaAmount", ParamScale::Float},
+    {pgpu::CD2DEffectDenoise::kClsid, 1, "ColorAmount", ParamScale::Float},
+    {pgpu::CD2DEffectDenoise::kClsid, 2, nullptr, ParamScale::ImageSize},
+    {pgpu::CD2DEffectDenoise::kClsid, 3, nullptr, ParamScale::Scale},
 };
 
 float ParamValue(const CAdjustmentLayerSettings& settings, const EffectParam& p, const AdjustmentRenderScale& scale) {
@@ -1755,20 +1719,54 @@ float ParamValue(const CAdjustmentLayerSettings& settings, const EffectParam& p,
         case ParamScale::Float: return settings.GetFloatParam(p.name);
         case ParamScale::RenderScale: return static_cast<float>(settings.GetIntParam(p.name)) * scale.scale;
         case ParamScale::Turn: return static_cast<float>(settings.GetIntParam(p.name)) / 360.0f;
+        case ParamScale::ClarityRadius:
+            return static_cast<float>(settings.GetIntParam(p.name)) * 0.0001f + 0.0005f;
+        case ParamScale::SkinRadius: {
+            const float r = settings.GetFloatParam(p.name);
+            return 0.02f * (r * r) + 0.0005f;
+        }
+        case ParamScale::Scale: return scale.scale;
+        case ParamScale::Flag:
+        case ParamScale::ImageSize: break;  // not single floats (ApplyParam)
     }
     return 0.0f;
 }
 
+// Sets one mapped property: 4 bytes for a number, 8 for the image size.
+HRESULT ApplyParam(const gfx::EffectPtr& e, const CAdjustmentLayerSettings& settings, const EffectParam& p,
+                   const AdjustmentRenderScale& scale) {
+    switch (p.scale) {
+        case ParamScale::Flag: {
+            const std::int32_t v = settings.GetIntParam(p.name);
+            return e->SetValue(p.index, gfx::PropertyType::Unknown, &v, 4);
+        }
+        case ParamScale::ImageSize: {
+            const gfx::Vector2F size{static_cast<float>(scale.width) * scale.scale,
+                                     static_cast<float>(scale.height) * scale.scale};
+            return e->SetValue(p.index, gfx::PropertyType::Unknown, &size, 8);
+        }
+        default: {
+            const float v = ParamValue(settings, p, scale);
+            return e->SetValue(p.index, gfx::PropertyType::Unknown, &v, 4);
+        }
+    }
+}
+
 // Creates the program effect E (see CreateProgramEffect) with the properties
-// kEffectParams gives it set from the settings' parameters.
+// kEffectParams gives it set from the settings' parameters; `failed`, when
+// given, hears of every property that could not be set.
 template <class E>
 gfx::EffectPtr CreateMappedEffect(const CAdjustmentLayerSettings& settings,
                                   const std::shared_ptr<CDirect2DContextWrapper>& wrapper,
-                                  const AdjustmentRenderScale& scale, HRESULT* hr = nullptr) {
+                                  const AdjustmentRenderScale& scale, HRESULT* hr = nullptr,
+                                  const std::function<void(std::uint32_t, HRESULT)>& failed = {}) {
     gfx::EffectPtr e = CreateProgramEffect<E>(wrapper, hr);
     if (!e) return nullptr;
     for (const EffectParam& p : kEffectParams)
-        if (p.effect == E::kClsid) SetFloat(e, p.index, ParamValue(settings, p, scale));
+        if (p.effect == E::kClsid) {
+            const HRESULT set = ApplyParam(e, settings, p, scale);
+            if (FAILED(set) && failed) failed(p.index, set);
+        }
     return e;
 }
 
@@ -1991,3 +1989,68 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerColorLUTSettings::G
     chain->push_back(element);
     return chain;
 }
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerClaritySettings::GetAdjustmentEffect(
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale& scale) {
+    // Each property that cannot be set is logged; the chain is still made.
+    return Single(CreateMappedEffect<pgpu::CD2DEffectClarity>(
+        *this, context, scale, nullptr, [](std::uint32_t index, HRESULT hr) {
+            pgpu::CheckD2DResult(hr, __FILE__, 84 + static_cast<int>(index),
+                                 "CAdjustmentLayerClaritySettings::GetAdjustmentEffect");
+        }));
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerAdvancedColorSettings::GetAdjustmentEffect(
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale& scale) {
+    gfx::EffectPtr e = CreateMappedEffect<pgpu::CD2DEffectAdvancedColor>(*this, context, scale);
+    if (!e) return nullptr;
+    // The bands as they are: hues 1 to 8, saturations 9 to 16, lightnesses
+    // 17 to 24; entries missing from a short stored array count as 0.
+    for (std::size_t k = 0; k < Bands.size(); ++k)
+        for (std::uint32_t i = 0; i < 8; ++i)
+            SetFloat(e, static_cast<std::uint32_t>(1 + k * 8 + i), i < Bands[k].size() ? static_cast<float>(Bands[k][i]) : 0.0f);
+    return Single(e);
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerLCESettings::GetAdjustmentEffect(
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale& scale) {
+    gfx::EffectPtr e = CreateMappedEffect<pgpu::CD2DEffectLCE>(*this, context, scale);
+    if (!e) return nullptr;
+    for (std::uint32_t i = 0; i < 5; ++i)
+        SetFloat(e, 2 + i, i < ZevodOdualizerValues.size() ? ZevodOdualizerValues[i] : 0.0f);
+    return Single(e);
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerSkinTuneSettings::GetAdjustmentEffect(
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale& scale) {
+    return Single(CreateMappedEffect<pgpu::CD2DEffectSkinTune>(*this, context, scale));
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerDehazeSettings::GetAdjustmentEffect(
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale& scale) {
+    return Single(CreateMappedEffect<pgpu::CD2DEffectDehaze>(*this, context, scale));
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerDenoiseSettings::GetAdjustmentEffect(
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale& scale) {
+    return Single(CreateMappedEffect<pgpu::CD2DEffectDenoise>(*this, context, scale));
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerPhotoEffectSettings::GetAdjustmentEffect(
+    std::shared_ptr<CDirect2DContextWrapper>& context, AdjustmentRenderScale&) {
+    gfx::EffectPtr e = CreateProgramEffect<pgpu::CD2DEffectPhotoEffect>(context);
+    if (!e) return nullptr;
+    SetUInt(e, 0, static_cast<std::uint32_t>(kLooks[GetEffectIndex()].lutResourceId));
+    return Single(e);
+}
+
+bool CAdjustmentLayerDirectionalBlurSettings::Apply(const CDIBPtr& image) const {
+    return ApplyThroughEffectChain(*this, image);
+}
+bool CAdjustmentLayerLCESettings::Apply(const CDIBPtr& image) const { return ApplyThroughEffectChain(*this, image); }
+bool CAdjustmentLayerSkinTuneSettings::Apply(const CDIBPtr& image) const { return ApplyThroughEffectChain(*this, image); }
+bool CAdjustmentLayerPhotoEffectSettings::Apply(const CDIBPtr& image) const {
+    return ApplyThroughEffectChain(*this, image);
+}
+bool CAdjustmentLayerDehazeSettings::Apply(const CDIBPtr& image) const { return ApplyThroughEffectChain(*this, image); }
+bool CAdjustmentLayerDenoiseSettings::Apply(const CDIBPtr& image) const { return ApplyThroughEffectChain(*this, image); }

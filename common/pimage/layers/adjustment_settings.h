@@ -283,8 +283,9 @@ public:
 
 // Hue, saturation and lightness ("Hue", "Saturation", "Lightness", each
 // -100..100, 0): the hue turns by Hue x 1.8 degrees, the HSL saturation is
-// scaled by 1 + Saturation / 100, then each channel moves toward white
-// (Lightness > 0) or black (< 0) by that percentage.
+// scaled by 1 + Saturation / 100 and the HSL lightness moves toward 1
+// (Lightness > 0) or 0 (< 0) by that percentage: the HSL effect's rule, which
+// the processor runs through the graphics layer.
 class CAdjustmentLayerHSLSettings : public CAdjustmentLayerSettings {
 public:
     CAdjustmentLayerHSLSettings() : CAdjustmentLayerSettings(11, "AdjustmentLayerHSL") {}
@@ -312,7 +313,8 @@ public:
 };
 
 // Sharpen ("Strength" 70 percent, "Radius" 3, "Threshold" 1 percent,
-// "Detail" 50) through the filters' unsharp mask.
+// "Detail" 50): the unsharp-mask effect, which the processor runs through the
+// graphics layer too.
 class CAdjustmentLayerSharpenSettings : public CAdjustmentLayerSettings {
 public:
     CAdjustmentLayerSharpenSettings() : CAdjustmentLayerSettings(16, "AdjustmentLayerSharpen") {}
@@ -328,14 +330,17 @@ public:
 };
 
 // Clarity ("Clarity", "Orton", "SoftLight", "TonalWidth" 50, "Radius" 30):
-// local contrast against a Gaussian blur of Radius, weighted toward the
-// midtones by TonalWidth; then an Orton glow (screen with the blur) and a
-// soft-light self blend, each mixed in at its percentage.
+// local contrast against a smoothed copy, weighted toward the midtones by
+// TonalWidth; then an Orton glow (screen with the smoothed copy) and a
+// soft-light self blend, each mixed in at its percentage. The clarity
+// effect's rule, which the processor runs through the graphics layer.
 class CAdjustmentLayerClaritySettings : public CAdjustmentLayerSettings {
 public:
     CAdjustmentLayerClaritySettings() : CAdjustmentLayerSettings(13, "AdjustmentLayerClarity") {}
     bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                                     AdjustmentRenderScale& scale) override;
 
 protected:
     void ScalePixelSizedParams(float scale) override;
@@ -356,9 +361,9 @@ public:
     static double Weight(double x, double y, int w, int h, double distance, double shape);
 };
 
-// Colour balance ("Hue", "Saturation", "Lightness", -100..100): a tint of
-// hue Hue x 1.8 degrees pushed in at Saturation percent, then the lightness
-// move of the HSL adjustment.
+// Colour balance ("Hue", "Saturation", "Lightness", -100..100): the colour
+// balance effect over its balance texture, which the processor runs through
+// the graphics layer.
 class CAdjustmentLayerColorBalanceSettings : public CAdjustmentLayerSettings {
 public:
     CAdjustmentLayerColorBalanceSettings() : CAdjustmentLayerSettings(17, "AdjustmentLayerColorBalance") {}
@@ -371,6 +376,7 @@ public:
 // Vibrance: the HSL adjustment ("Hue", "Saturation", "Lightness") with
 // "Vibrance" percent added, which raises the HSL saturation s by
 // Vibrance x s x (1 - s): dull colours gain most, grey and full colours none.
+// The vibrance effect's rule, run by the processor through the graphics layer.
 class CAdjustmentLayerVibranceSettings : public CAdjustmentLayerSettings {
 public:
     CAdjustmentLayerVibranceSettings() : CAdjustmentLayerSettings(18, "AdjustmentLayerVibrance") {}
@@ -425,8 +431,8 @@ public:
 
 // Advanced colour: eight hue bands ("Hue", "Saturation", "Lightness", int
 // arrays of 8, index 0 red upward around the colour circle) and "Vibrance"
-// percent, through the filters' advanced colour processor (colour mode);
-// band values are passed as hundredths. "activeChannel" is the band the
+// percent: the advanced colour effect, which the processor runs through the
+// graphics layer; band values are passed as they are stored. "activeChannel" is the band the
 // settings window shows and does not change the pixels.
 class CAdjustmentLayerAdvancedColorSettings : public CAdjustmentLayerSettings {
 public:
@@ -437,6 +443,8 @@ public:
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
     bool Equals(const CAdjustmentLayerSettings& other) const override;
     void ReadCommandParameters(COBRAXXMLParser& document) override;
+    std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                                     AdjustmentRenderScale& scale) override;
     // Hue, saturation, lightness.
     std::array<std::vector<int>, 3> Bands;
     static const char* const kBandNames[3];
@@ -472,6 +480,7 @@ public:
 class CAdjustmentLayerDirectionalBlurSettings : public CAdjustmentLayerSettings {
 public:
     CAdjustmentLayerDirectionalBlurSettings() : CAdjustmentLayerSettings(7, "AdjustmentLayerDirectionalBlur") {}
+    bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
     std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
                                                                      AdjustmentRenderScale& scale) override;
@@ -484,9 +493,12 @@ public:
     CAdjustmentLayerLCESettings() : CAdjustmentLayerSettings(20, "AdjustmentLayerLCE") {}
     qel::CXMLNode* WriteXml(qel::CXMLNode* parent) const override;
     bool ReadXml(const qel::CXMLNode* element) override;
+    bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
     bool Equals(const CAdjustmentLayerSettings& other) const override;
     void ReadCommandParameters(COBRAXXMLParser& document) override;
+    std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                                     AdjustmentRenderScale& scale) override;
     std::vector<float> ZevodOdualizerValues = std::vector<float>(5, 0.0f);
     static constexpr const char* kEqualizerName = "ZevodOdualizerValues";
 };
@@ -495,7 +507,10 @@ public:
 class CAdjustmentLayerSkinTuneSettings : public CAdjustmentLayerSettings {
 public:
     CAdjustmentLayerSkinTuneSettings() : CAdjustmentLayerSettings(22, "AdjustmentLayerSkinTune") {}
+    bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                                     AdjustmentRenderScale& scale) override;
 };
 
 // Photo effect: one look of a fixed table, stored by its key text
@@ -507,9 +522,12 @@ public:
     // A missing "PhotoEffectName" child fails and one without text reads as
     // success, both keeping the look; an unknown key reads as the first look.
     bool ReadXml(const qel::CXMLNode* element) override;
+    bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
     bool Equals(const CAdjustmentLayerSettings& other) const override;
     void ReadCommandParameters(COBRAXXMLParser& document) override;
+    std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                                     AdjustmentRenderScale& scale) override;
     // The index of the look in the table (0 for a key it does not hold).
     std::int32_t GetEffectIndex() const;
     void SetEffectIndex(std::int32_t index);
@@ -525,14 +543,20 @@ public:
 class CAdjustmentLayerDehazeSettings : public CAdjustmentLayerSettings {
 public:
     CAdjustmentLayerDehazeSettings() : CAdjustmentLayerSettings(25, "AdjustmentLayerDehaze") {}
+    bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                                     AdjustmentRenderScale& scale) override;
 };
 
 // Denoise ("LumaAmount" 0.2, "ColorAmount" 0.5).
 class CAdjustmentLayerDenoiseSettings : public CAdjustmentLayerSettings {
 public:
     CAdjustmentLayerDenoiseSettings() : CAdjustmentLayerSettings(26, "AdjustmentLayerDenoise") {}
+    bool Apply(const CDIBPtr& image) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+    std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                                     AdjustmentRenderScale& scale) override;
 };
 
 class CAdjustmentLayerFactory {

@@ -22,6 +22,7 @@ void CEMMultiLayerManager::InvalidateBlendingCacheFrom(int index, int kind) {
     for (int j = index - 1; j >= 0; --j)
         if (IsClippingBase(j)) {
             m_layerCache->InvalidateFrom(kind, j);
+            DropRegionPrefixFrom(j);
             return;
         }
 }
@@ -215,23 +216,44 @@ CEMMultiLayerManager::CompositeKey CEMMultiLayerManager::MakeCompositeKey() cons
     key.layerCacheGeneration = m_layerCache->GetGeneration();
     key.compositeCacheGeneration = m_compositeCache->GetGeneration();
     key.layers.reserve(m_layers.size());
-    for (const auto& layer : m_layers) {
-        CompositeKey::Entry e;
-        e.layer = layer;
-        e.raw = layer.get();
-        if (layer) {
-            e.revision = layer->GetRevision();
-            e.effects = std::as_const(*layer).EffectValues();
-            // Settings objects are shared and can be changed in place: their
-            // written form is compared rather than trusted to a revision.
-            qel::CXMLNode holder("key");
-            if (const auto& a = layer->GetAdjustmentSettings()) a->WriteXml(&holder);
-            if (const auto& t = layer->GetTextSettings()) t->WriteXml(&holder);
-            if (holder.ChildCount() > 0) qel::CXMLParser::WriteNode(e.settings, &holder);
-        }
-        key.layers.push_back(std::move(e));
-    }
+    for (const auto& layer : m_layers) key.layers.push_back(MakeKeyEntry(layer));
     return key;
+}
+
+CEMMultiLayerManager::CompositeKey::Entry CEMMultiLayerManager::MakeKeyEntry(const CEMLayerPtr& layer) const {
+    CompositeKey::Entry e;
+    e.layer = layer;
+    e.raw = layer.get();
+    if (layer) {
+        e.revision = layer->GetRevision();
+        e.effects = std::as_const(*layer).EffectValues();
+        // Settings objects are shared and can be changed in place: their
+        // written form is compared rather than trusted to a revision.
+        qel::CXMLNode holder("key");
+        if (const auto& a = layer->GetAdjustmentSettings()) a->WriteXml(&holder);
+        if (const auto& t = layer->GetTextSettings()) t->WriteXml(&holder);
+        if (holder.ChildCount() > 0) qel::CXMLParser::WriteNode(e.settings, &holder);
+    }
+    return e;
+}
+
+bool CEMMultiLayerManager::PrefixMatches(sys::SIZE drawn, const RECT& region, int count,
+                                         const std::vector<int>& levels) const {
+    const RegionPrefix& p = m_regionPrefix;
+    const sys::SIZE size = GetDocumentSize();
+    if (!p.canvas || p.drawn.cx != drawn.cx || p.drawn.cy != drawn.cy || p.document.cx != size.cx ||
+        p.document.cy != size.cy || p.region.left != region.left || p.region.top != region.top ||
+        p.region.right != region.right || p.region.bottom != region.bottom ||
+        static_cast<int>(p.layers.size()) != count || p.levels != levels)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const CompositeKey::Entry now = MakeKeyEntry(m_layers[static_cast<std::size_t>(i)]);
+        const CompositeKey::Entry& was = p.layers[static_cast<std::size_t>(i)];
+        if (now.raw != was.raw || was.layer.lock().get() != was.raw || now.revision != was.revision ||
+            now.effects != was.effects || now.settings != was.settings)
+            return false;
+    }
+    return true;
 }
 
 bool CEMMultiLayerManager::IsCompositeCurrent() const {
@@ -269,18 +291,96 @@ CDIBPtr CEMMultiLayerManager::RenderComposite() const {
 }
 
 CDIBPtr CEMMultiLayerManager::DrawComposite() const {
-    Guard g(m_lock);
     ++m_compositeDraws;
+    const sys::SIZE size = GetDocumentSize();
+    return DrawCompositeAt(size, RECT{0, 0, size.cx, size.cy}, false);
+}
+
+CDIBPtr CEMMultiLayerManager::RenderCompositeRegion(sys::SIZE drawn, const RECT& region) const {
+    return DrawCompositeAt(drawn, region, true);
+}
+
+namespace {
+
+// Rows [top, top + h) and columns [left, left + w) (from the top) of an
+// 8-bit bitmap, as a bitmap of their own.
+CDIBPtr CropGrey(const CDIBPtr& grey, const RECT& r) {
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    CDIBPtr out = GetDIBFactory()->GetGrayDIB(w, h);
+    if (!out) return {};
+    const int H = grey->GetHeight();
+    for (int row = 0; row < h; ++row)
+        std::memcpy(out->GetScanLine(h - 1 - row), grey->GetScanLine(H - 1 - (r.top + row)) + r.left,
+                    static_cast<std::size_t>(w));
+    return out;
+}
+
+bool Translation(const LayerMatrix& m) { return m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1; }
+
+}  // namespace
+
+CDIBPtr CEMMultiLayerManager::DrawCompositeAt(sys::SIZE drawn, const RECT& regionIn, bool strict) const {
+    Guard g(m_lock);
     auto factory = GetDIBFactory();
     const sys::SIZE size = GetDocumentSize();
-    const int m_width = size.cx, m_height = size.cy;
-    if (!factory || m_width <= 0 || m_height <= 0) return {};
+    if (!factory || size.cx <= 0 || size.cy <= 0 || drawn.cx <= 0 || drawn.cy <= 0) return {};
+    const RECT region{std::max<sys::LONG>(regionIn.left, 0), std::max<sys::LONG>(regionIn.top, 0),
+                      std::min<sys::LONG>(regionIn.right, drawn.cx), std::min<sys::LONG>(regionIn.bottom, drawn.cy)};
+    const int m_width = region.right - region.left, m_height = region.bottom - region.top;
+    if (m_width <= 0 || m_height <= 0) return {};
+    const bool scaled = drawn.cx != size.cx || drawn.cy != size.cy;
+    const bool whole = !scaled && m_width == size.cx && m_height == size.cy;
+    const float scale = static_cast<float>(drawn.cx) / static_cast<float>(size.cx);
+    if (strict)
+        for (int index = 0; index < static_cast<int>(m_layers.size()); ++index) {
+            const auto& layer = m_layers[static_cast<std::size_t>(index)];
+            if (!layer || !layer->IsVisible()) continue;
+            // The view draws a clipping group apart and lays it down with its
+            // base's opacity and blend mode (and a clipped layer over an
+            // adjustment unclipped); this composite blends each clipped layer
+            // onto the canvas.
+            if (layer->IsClipped() && !layer->IsAdjustmentLayer()) return {};
+            if (layer->GetMaskSwitch() && layer->GetMask() && layer->GetMaskFeathering() != 0) return {};
+            if (layer->GetLinkedLayer() || !Translation(layer->GetTransform())) return {};
+            if (scaled && (layer->IsTextLayer() || layer->IsOversize() ||
+                           (!layer->IsAdjustmentLayer() && !std::as_const(*layer).EffectValues().empty() &&
+                            LayerEffectsFromStyleValues(layer->EffectValues()).AnyActive())))
+                return {};
+        }
+    // A view's composite may start from the canvas blended below the active
+    // layer, when no clipped layer from there up reaches below it for its
+    // base (a view's composite has none; the rule holds for any caller).
+    const int count = static_cast<int>(m_layers.size());
+    const int active = strict ? GetActiveLayerIndex() : -1;
+    bool usePrefix = active > 0 && active < count;
+    for (int i = std::max(active, 0); usePrefix && i < count; ++i) {
+        int b = i;
+        while (b >= 0 && m_layers[static_cast<std::size_t>(b)]->IsClipped() &&
+               !m_layers[static_cast<std::size_t>(b)]->IsAdjustmentLayer())
+            --b;
+        if (b != i && b < active) usePrefix = false;
+    }
+    std::vector<int> levels;
+    if (usePrefix && scaled)
+        for (int i = 0; i < active; ++i) levels.push_back(HasAdjustmentAboveNeedingBase(i) ? 0 : 1);
+    if (!usePrefix) m_regionPrefix = RegionPrefix{};
+    const bool fromPrefix = usePrefix && PrefixMatches(drawn, region, active, levels);
     CDIBPtr canvas = factory->GetDIB(m_width, m_height, 32);
     if (!canvas) return {};
-    // Cleared on every thread: the first touch of its pages is spread too.
+    // Cleared (or the prefix copied) on every thread: the first touch of its
+    // pages is spread too.
+    const CDIBPtr prefix = fromPrefix ? m_regionPrefix.canvas : CDIBPtr();
     par::ForRows(m_height, [&](long long r, par::BlockContext&) {
-        std::memset(canvas->GetScanLine(static_cast<int>(r)), 0, static_cast<std::size_t>(canvas->GetStride()));
+        std::uint8_t* row = canvas->GetScanLine(static_cast<int>(r));
+        if (prefix) std::memcpy(row, prefix->GetScanLine(static_cast<int>(r)), static_cast<std::size_t>(canvas->GetStride()));
+        else std::memset(row, 0, static_cast<std::size_t>(canvas->GetStride()));
     });
+    // A layer's pixels (or mask) as drawn: the document's own, or the cached
+    // copy at the drawn scale.
+    auto placedSize = [&](const CDIBPtr& full) {
+        return sys::SIZE{std::max(1, static_cast<int>(std::lround(full->GetWidth() * scale))),
+                         std::max(1, static_cast<int>(std::lround(full->GetHeight() * scale)))};
+    };
     // The nearest unclipped pixel layer below; its coverage is made when a
     // clipped layer first needs it.
     struct Base {
@@ -292,27 +392,59 @@ CDIBPtr CEMMultiLayerManager::DrawComposite() const {
     // Layers are blended a band of rows at a time through as many layers as
     // can go together: until an adjustment needs the canvas as it stands.
     BlendQueue blends(canvas);
-    for (const auto& layer : m_layers) {
+    for (int index = fromPrefix ? active : 0; index < count; ++index) {
+        if (usePrefix && !fromPrefix && index == active) {
+            // Everything below the active layer is blended: kept for the
+            // next view of the same part.
+            blends.Flush();
+            RegionPrefix kept;
+            kept.canvas = factory->CloneDIB(canvas);
+            if (kept.canvas) {
+                kept.drawn = drawn;
+                kept.document = size;
+                kept.region = region;
+                kept.levels = levels;
+                for (int i = 0; i < active; ++i) kept.layers.push_back(MakeKeyEntry(m_layers[static_cast<std::size_t>(i)]));
+            }
+            m_regionPrefix = std::move(kept);
+        }
+        const auto& layer = m_layers[static_cast<std::size_t>(index)];
         if (!layer) continue;
-        CDIBPtr mask = layer->GetMaskSwitch() ? To8BitMask(layer->GetMask()) : CDIBPtr();
+        CDIBPtr mask = layer->GetMaskSwitch() ? layer->GetMask() : CDIBPtr();
         const bool clipped = layer->IsClipped() && !layer->IsAdjustmentLayer();
         if (!clipped && !layer->IsAdjustmentLayer()) base = Base{};
         if (!layer->IsVisible()) continue;
         if (layer->IsAdjustmentLayer()) {
             blends.Flush();
             CDIBPtr adjusted = factory->CloneDIB(canvas);
-            if (!adjusted || !layer->GetAdjustmentSettings()->Apply(adjusted)) continue;
+            const bool applied = adjusted && (scaled ? layer->GetAdjustmentSettings()->ApplyAtScale(adjusted, scale)
+                                                     : layer->GetAdjustmentSettings()->Apply(adjusted));
+            if (!applied) {
+                if (strict) return {};
+                continue;
+            }
             BlendParams p;
             p.mode = layer->GetBlendMode();
             p.opacity = layer->GetOpacity();
             p.alphaMode = 0;  // colours only: an adjustment never changes coverage
             // The mask lies over the document; a mask of another size is ignored.
-            if (mask && (mask->GetWidth() != m_width || mask->GetHeight() != m_height)) mask = CDIBPtr();
+            if (mask && (mask->GetWidth() != size.cx || mask->GetHeight() != size.cy)) mask = CDIBPtr();
+            if (mask && scaled) mask = layer->GetScaledMask(drawn.cx, drawn.cy);
+            mask = To8BitMask(mask);
+            if (mask && !whole) mask = CropGrey(mask, region);
             blends.Add({}, adjusted, mask, p, true);
             continue;
         }
-        CDIBPtr raw = layer->GetDisplayImage(m_width, m_height);
+        CDIBPtr raw = layer->GetDisplayImage(size.cx, size.cy);
         if (!raw) continue;
+        if (scaled) {
+            const sys::SIZE placed = placedSize(raw);
+            const int level = HasAdjustmentAboveNeedingBase(index) ? 0 : 1;
+            raw = layer->GetScaledImage(placed.cx, placed.cy, level);
+            if (mask) mask = layer->GetScaledMask(placed.cx, placed.cy);
+            if (!raw) continue;
+        }
+        mask = To8BitMask(mask);
         // 24-bit pixels are blended as they are (opaque); effects need 32 bits.
         const bool asIs = raw->GetPixelFormat() == kDIB_BGR24 && std::as_const(*layer).EffectValues().empty();
         CDIBPtr image = asIs ? raw : To32(raw);
@@ -323,8 +455,8 @@ CDIBPtr CEMMultiLayerManager::DrawComposite() const {
         p.mode = layer->GetBlendMode();
         p.opacity = layer->GetOpacity();
         p.alphaMode = 1;
-        p.x = static_cast<std::int32_t>(std::lround(layer->GetTransform()[4]));
-        p.y = static_cast<std::int32_t>(std::lround(layer->GetTransform()[5]));
+        p.x = static_cast<std::int32_t>(std::lround(layer->GetTransform()[4] * scale)) - region.left;
+        p.y = static_cast<std::int32_t>(std::lround(layer->GetTransform()[5] * scale)) - region.top;
         const bool own = image.Get() != raw.Get();
         if (!clipped) {
             // Kept for the layers clipped to this one.

@@ -286,13 +286,7 @@ int CEMMultiLayerManager::InsertLayer(const CDIBPtr& imageIn, int position, bool
     if (position < 0 || position > count) return -1;
     auto layer = std::make_shared<CEMLayer>(GetArchiveFolder(), std::move(camera));
     CDIBPtr image = imageIn;
-    // The reference: the lowest layer of the document's size.
-    CEMLayerPtr reference;
-    for (const auto& l : m_layers)
-        if (l && !l->IsOversize()) {
-            reference = l;
-            break;
-        }
+    const CEMLayerPtr reference = GetReferenceLayer();
     CDIBPtr refImage = reference ? reference->GetImage(0) : CDIBPtr();
     if (refImage && !keepSize) {
         const int W = std::max(image->GetWidth(), refImage->GetWidth());

@@ -201,7 +201,15 @@ public:
     LayerMatrix GetLayerTransform(int index) const;
     void SetLayerTransform(int index, const LayerMatrix& m);
     void ResetAllTransforms();
+    // Every layer bakes its pending transform (or cuts its oversize image)
+    // into pixels of the document's size.
+    void FitLayersToDocument();
     bool IsLayerOversize(int index) const;
+    // The reference layer: the lowest layer of the document's size (not
+    // oversize); images put into the document are fitted to its image, the
+    // reference image. Empty for an empty document.
+    CEMLayerPtr GetReferenceLayer() const;
+    CDIBPtr GetReferenceImage() const;
     void ClearActiveLayerOversizeFlag();
     bool HasPendingTransform(int index, bool ignoreOversize) const;
     bool HasPendingTransforms(bool ignoreOversize) const;
@@ -249,6 +257,43 @@ public:
     void SetLayerMaskEnabled(int index, bool enabled);
     // Cuts every oversize layer to its bottom-left document-sized block.
     void CropOversizeLayers();
+
+    // Archived layers: a layer's state kept in a file of the archive folder
+    // (layer_archive.h). Invalid indices change nothing and give the empty
+    // value; none of these touches the blending caches.
+    bool IsLayerArchived(int index) const;
+    bool IsActiveLayerArchived() const { return IsLayerArchived(GetActiveLayerIndex()); }
+    std::filesystem::path GetLayerArchivePath(int index) const;
+    std::filesystem::path GetActiveLayerArchivePath() const { return GetLayerArchivePath(GetActiveLayerIndex()); }
+    // Writes the layer's state to its archive (made when it has none) and
+    // releases the archive's memory.
+    int ArchiveLayer(int index);
+    // Reads archived pixels back: 0 when there is nothing to read.
+    int UnarchiveLayer(int index);
+    int UnarchiveActiveLayer() { return UnarchiveLayer(GetActiveLayerIndex()); }
+    // Drops the loaded pixels of every archive; true when any held some.
+    bool ReleaseLoadedArchives();
+    // The layer's archive, now the caller's; null for an invalid index.
+    std::unique_ptr<CEMLayerArchive> DetachLayerArchive(int index);
+    std::unique_ptr<CEMLayerArchive> DetachActiveLayerArchive() { return DetachLayerArchive(GetActiveLayerIndex()); }
+    // Gives an archive (its loaded pixels released) to the layer, whose old
+    // one goes with its file; for an invalid index the archive given is
+    // destroyed, file and all.
+    void AttachLayerArchive(int index, std::unique_ptr<CEMLayerArchive> archive);
+    void AttachActiveLayerArchive(std::unique_ptr<CEMLayerArchive> archive) {
+        AttachLayerArchive(GetActiveLayerIndex(), std::move(archive));
+    }
+    // Target 0: the archived image, 1: the archived mask.
+    void SetLayerArchivedTarget(const CDIBPtr& bitmap, int index, int target);
+    LayerMatrix GetLayerArchiveTransform(int index) const;
+    void SetLayerArchiveTransform(int index, const LayerMatrix& m);
+
+    // Frequency separation: the layer becomes its low frequencies (a Gaussian
+    // blur of the radius, named "<name> (LF)") and a copy above it its high
+    // frequencies ("<name> (HF)", in linear light), which together show the
+    // layer as it was; its archive is split the same way. False for an
+    // invalid index or when no copy could be made.
+    bool SplitFrequencies(int index, float radius);
 
     // Linked layers: a floating layer attached to the active layer.
     void AttachLinkedLayer(const CDIBPtr& image, const CDIBPtr& mask, std::int32_t opacity, std::int32_t blendMode);
@@ -300,6 +345,16 @@ public:
     // Draws anew on every call; the bitmap returned is the caller's own. The
     // document keeps the composite it drew, for GetCurrentComposite.
     CDIBPtr RenderComposite() const;
+    // The same composite for a view: the document drawn at `drawn` (its own
+    // size or smaller), only the pixels of `region` (pixels of the drawn
+    // document, from the top), from the layers' cached scaled pixels. Empty
+    // when the view's drawing shows something this composite leaves out: a
+    // feathered mask, a turned or scaled layer, a linked layer, a clipped
+    // layer and, below the document's own size, text layers, layer effects
+    // and layers larger than the document; and when an adjustment has no
+    // pixel rule here. The canvas blended below the active layer is kept for
+    // the next call on the same part.
+    CDIBPtr RenderCompositeRegion(sys::SIZE drawn, const RECT& region) const;
     // The kept composite while nothing that it shows has changed since it
     // was drawn (layer list, order, size, pixels, masks, drawing properties,
     // effects, text and adjustment settings, cache invalidations); otherwise
@@ -316,11 +371,13 @@ private:
     // The layer cache from index with kind, and the composite cache cleared.
     void Changed(int index, int kind) {
         m_layerCache->InvalidateFrom(kind, index);
+        DropRegionPrefixFrom(index);
         m_compositeCache->Clear();
         DropKeptComposite();
     }
     void ClearCaches() {
         m_layerCache->Clear();
+        m_regionPrefix = RegionPrefix{};
         m_compositeCache->Clear();
         DropKeptComposite();
     }
@@ -343,7 +400,27 @@ private:
         bool Matches(const CompositeKey& other) const;
     };
     CompositeKey MakeCompositeKey() const;
+    CompositeKey::Entry MakeKeyEntry(const CEMLayerPtr& layer) const;
+    // The canvas of a view's composite blended up to (not including) the
+    // active layer, and what it was drawn from: a change to the active layer
+    // or above it blends only from there.
+    struct RegionPrefix {
+        sys::SIZE drawn{0, 0}, document{0, 0};
+        RECT region{0, 0, 0, 0};
+        std::vector<CompositeKey::Entry> layers;
+        std::vector<int> levels;
+        CDIBPtr canvas;
+    };
+    // A change at or below `index` (in place, without a new layer revision)
+    // makes the kept prefix stale.
+    void DropRegionPrefixFrom(int index) const {
+        if (index < static_cast<int>(m_regionPrefix.layers.size())) m_regionPrefix = RegionPrefix{};
+    }
+    bool PrefixMatches(sys::SIZE drawn, const RECT& region, int count, const std::vector<int>& levels) const;
     CDIBPtr DrawComposite() const;
+    // The composite of `region` of the document drawn at `drawn`; with
+    // `strict`, empty for what it would leave out (see RenderCompositeRegion).
+    CDIBPtr DrawCompositeAt(sys::SIZE drawn, const RECT& region, bool strict) const;
     void DropKeptComposite() const;
 
     mutable std::recursive_mutex m_lock;
@@ -375,6 +452,7 @@ private:
     // The last composite drawn and what it was drawn from (under m_lock).
     mutable CDIBPtr m_keptComposite;
     mutable CompositeKey m_keptKey;
+    mutable RegionPrefix m_regionPrefix;
     mutable std::atomic<std::uint64_t> m_compositeDraws{0};
     mutable std::atomic<std::uint64_t> m_changeCount{0};
 };

@@ -159,6 +159,7 @@ void CEMMultiLayerManager::SetVisibilityList(const std::vector<std::int32_t>& li
     for (std::size_t i = 0; i < m_layers.size() && i < list.size(); ++i) {
         m_layers[i]->SetVisible(list[i] != 0);
         m_layerCache->InvalidateFrom(1, static_cast<int>(i));
+        DropRegionPrefixFrom(static_cast<int>(i));
     }
     m_compositeCache->Clear();
 }
@@ -225,9 +226,27 @@ void CEMMultiLayerManager::ResetAllTransforms() {
     }
     ClearCaches();
 }
+void CEMMultiLayerManager::FitLayersToDocument() {
+    Guard g(m_lock);
+    const sys::SIZE size = GetDocumentSize();
+    for (auto& l : m_layers) l->FitToDocument(size.cx, size.cy);
+    ClearCaches();
+}
 bool CEMMultiLayerManager::IsLayerOversize(int index) const {
     Guard g(m_lock);
     return Valid(index) && m_layers[static_cast<std::size_t>(index)]->IsOversize();
+}
+
+CEMLayerPtr CEMMultiLayerManager::GetReferenceLayer() const {
+    std::lock_guard guard(m_lock);
+    for (const auto& l : m_layers)
+        if (l && !l->IsOversize()) return l;
+    return nullptr;
+}
+
+CDIBPtr CEMMultiLayerManager::GetReferenceImage() const {
+    const CEMLayerPtr reference = GetReferenceLayer();
+    return reference ? reference->GetImage(0) : CDIBPtr();
 }
 
 void CEMMultiLayerManager::ClearActiveLayerOversizeFlag() {
@@ -273,6 +292,7 @@ void CEMMultiLayerManager::SetAllLayersVisible(bool visible) {
     for (std::size_t i = 0; i < m_layers.size(); ++i) {
         m_layers[i]->SetVisible(visible);
         m_layerCache->InvalidateFrom(1, static_cast<int>(i));
+        DropRegionPrefixFrom(static_cast<int>(i));
     }
     m_compositeCache->Clear();
 }

@@ -135,6 +135,7 @@ void CEMMultiLayerManager::SetLayerProcessedTarget(const CDIBPtr& bitmap, int in
     else if (target == 1) l->SetProcessedMask(bitmap);
     else return;
     m_layerCache->InvalidateFrom(0, index);
+    DropRegionPrefixFrom(index);
     InvalidateBlendingCacheFrom(index, 0);
 }
 

@@ -106,6 +106,7 @@ int CEMLayerRenderer::GetSwitch(Switch which) const {
         case kFlushAfterEachLayer: return m_flushAfterEachLayer;
         case kScaleRegionRects: return m_scaleRegionRects;
         case kFullResolutionPixels: return m_fullResolutionPixels;
+        case kProcessorViewComposite: return m_processorViewComposite;
     }
     return 0;
 }
@@ -115,6 +116,7 @@ void CEMLayerRenderer::SetSwitch(Switch which, int value) {
         case kFlushAfterEachLayer: m_flushAfterEachLayer = value; break;
         case kScaleRegionRects: m_scaleRegionRects = value; break;
         case kFullResolutionPixels: m_fullResolutionPixels = value; break;
+        case kProcessorViewComposite: m_processorViewComposite = value; break;
     }
 }
 
@@ -673,6 +675,13 @@ gfx::BitmapPtr CEMLayerRenderer::RenderComposite(const pgpu::Direct2DContextPtr&
     return Composite(context, frame, storeInCache, lastIndex, baseIndex);
 }
 
+bool CEMLayerRenderer::AnyProcessedTarget() const {
+    const int count = m_document ? m_document->GetLayerCount() : 0;
+    for (int i = 0; i < count; ++i)
+        if (m_document->GetLayerTargetRegion(i, 0)) return true;
+    return false;
+}
+
 bool CEMLayerRenderer::ShowsLiveContent() const {
     if (m_liveImage || m_liveMask) return true;
     if (!m_document) return false;
@@ -714,7 +723,16 @@ gfx::BitmapPtr CEMLayerRenderer::RenderView(const pgpu::Direct2DContextPtr& cont
     auto compositeCache = m_document->GetCompositeBlendingCache();
     if (!skipCompositeCache && !live)
         if (gfx::BitmapPtr hit = compositeCache->Get(context, frame.rect, frame.size)) return hit;
-    gfx::BitmapPtr composite = Composite(context, frame, (cacheStore & 1) != 0, -1, baseIndex);
+    // What shows is most often plain layers and adjustments: the processor
+    // blends them from the cached scaled pixels far faster than the graphics
+    // layer composites them.
+    gfx::BitmapPtr composite;
+    if (!live && m_processorViewComposite && !(fullResolution && m_fullResolutionPixels && AnyProcessedTarget())) {
+        const CDIBPtr dib = m_document->RenderCompositeRegion(
+            sys::SIZE{static_cast<sys::LONG>(frame.size.width), static_cast<sys::LONG>(frame.size.height)}, frame.rect);
+        if (dib) composite = context->GetD2DBitmapFromDIB(dib, false, false, true);
+    }
+    if (!composite) composite = Composite(context, frame, (cacheStore & 1) != 0, -1, baseIndex);
     if (composite && (cacheStore & 2) && !live)
         compositeCache->Store(composite, context, m_document->GetLayerCount() - 1, frame.rect, frame.size, true);
     return composite;
@@ -958,6 +976,19 @@ bool CEMLayerRenderer::AnyLayerTransformed() const {
 }
 
 bool CEMLayerRenderer::HasSeveralLayers() const { return m_document && m_document->GetLayerCount() > 1; }
+
+bool CEMLayerRenderer::GetReferenceImageSize(sys::SIZE* size) const {
+    const CDIBPtr image = m_document ? m_document->GetReferenceImage() : CDIBPtr();
+    if (!image || !size) return false;
+    *size = sys::SIZE{image->GetWidth(), image->GetHeight()};
+    return true;
+}
+
+gfx::BitmapPtr CEMLayerRenderer::GetReferenceImageBitmap(const pgpu::Direct2DContextPtr& context) const {
+    const CDIBPtr image = m_document ? m_document->GetReferenceImage() : CDIBPtr();
+    if (!image || !context) return nullptr;
+    return context->GetD2DBitmapFromDIB(To32(image), false, false, true);
+}
 
 RECT ScaleRect(const RECT& rect, double factor) { return ScaleRectRound(rect, factor); }
 

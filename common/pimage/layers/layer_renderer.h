@@ -34,6 +34,10 @@ public:
         // whole and cut here; 0 takes every layer bitmap from the document's
         // scaled copies.
         kFullResolutionPixels = 2,
+        // Views of plain layers and adjustments composited on the processor
+        // from the scaled copies (what the graphics layer would draw, far
+        // sooner); 0 always composites through the graphics layer.
+        kProcessorViewComposite = 3,
     };
 
     CEMLayerRenderer() = default;
@@ -171,6 +175,12 @@ public:
     // Some layer's transform, or its linked layer's, is not the identity.
     bool AnyLayerTransformed() const;
     bool HasSeveralLayers() const;
+    // The size of the document's reference image (em_multi_layer_manager.h);
+    // false when it has none.
+    bool GetReferenceImageSize(sys::SIZE* size) const;
+    // The reference image uploaded as a bitmap of the context (premultiplied,
+    // rows bottom first as every render); null without one.
+    gfx::BitmapPtr GetReferenceImageBitmap(const pgpu::Direct2DContextPtr& context) const;
 
 private:
     // What one render draws: the document at `size`, the part `rect` of it
@@ -230,6 +240,8 @@ private:
     void AfterLayer(const pgpu::Direct2DContextPtr& context) const;
     // A live bitmap is held or liquify runs on some layer.
     bool ShowsLiveContent() const;
+    // Some layer shows processed pixels (a filter's preview).
+    bool AnyProcessedTarget() const;
 
     std::shared_ptr<CEMMultiLayerManager> m_document;
     gfx::BitmapPtr m_liveImage;
@@ -238,6 +250,7 @@ private:
     int m_flushAfterEachLayer = 1;
     int m_scaleRegionRects = 1;
     int m_fullResolutionPixels = 1;
+    int m_processorViewComposite = 1;
 };
 
 // Every coordinate times factor, plus 0.5, truncated.

@@ -251,6 +251,8 @@ TEST(PixelPaths, CubicTransformFollowsThePlainFormula) {
          InterpolationMode::Cubic},
         {"shear, negative scale", Matrix3x2F{-1.3f, 0.2f, 0.45f, 0.9f, 70.25f, -5.5f}, BorderMode::Hard,
          InterpolationMode::Cubic},
+        {"upside down by whole rows", Matrix3x2F{1, 0, 0, -1, 3, 31}, BorderMode::Soft, InterpolationMode::Cubic},
+        {"upside down, hard border", Matrix3x2F{1, 0, 0, -1, -7, 12}, BorderMode::Hard, InterpolationMode::Cubic},
     };
     auto img = test::Random8(45, 31, 5);
     const RectL in{0, 0, 45, 31};

@@ -1,6 +1,7 @@
 #include "platform/ui/tests/widget_render.h"
 
 #include <wx/app.h>
+#include <wx/utils.h>
 #include <wx/window.h>
 
 #include <cairo.h>
@@ -42,6 +43,16 @@ wxImage RenderWidgets(wxWindow* w) {
 
 void SettleToolkit() {
     for (int i = 0; i < 5; ++i) wxTheApp->Yield(true);
+}
+
+wxImage ShowAndRender(wxWindow* w) {
+    w->Show();
+    w->Layout();
+    for (int i = 0; i < 10; ++i) {
+        SettleToolkit();
+        wxMilliSleep(10);
+    }
+    return RenderWidgets(w);
 }
 
 void DisableToolkitAnimations() {

@@ -16,6 +16,9 @@ wxImage RenderWidgets(wxWindow* w);
 // Lets the toolkit handle what is pending (sizes, paints) a few times over.
 void SettleToolkit();
 
+// Shows the window, lets its sizes and paints settle, and draws it.
+wxImage ShowAndRender(wxWindow* w);
+
 // Turns the toolkit's animated transitions off (a widget given a new colour
 // shows it at once, not halfway through a fade).
 void DisableToolkitAnimations();

@@ -220,5 +220,24 @@ TEST_F(ExprTest, NumberKeysSortLikeTheNumbers) {
     EXPECT_EQ(Expr4::numberKey(-0.0), Expr4::numberKey(0.0));
 }
 
+// Queries read a memo as its text; an index key cannot be made of one.
+TEST_F(ExprTest, MemoFieldsReadAsTextButMakeNoKey) {
+    Field4info fi;
+    fi.add("NOTE", 'M', 4);
+    Data4 m;
+    ASSERT_EQ(0, m.create(code, path("memo").c_str(), fi));
+    m.appendStart();
+    m.blank();
+    Field4memo(m, "NOTE").assign("Snow on the mountain");
+    ASSERT_EQ(0, m.append());
+    ASSERT_EQ(0, m.top());
+    Expr4 has(m, "\"MOUNTAIN\" $ UPPER(NOTE) .AND. UPPER(NOTE)+'|' <> \"|\"");
+    ASSERT_TRUE(has.isValid()) << code.errorText();
+    EXPECT_TRUE(has.isTrue());
+    Tag4info tags;
+    tags.add("NOTE_TAG", "NOTE");
+    EXPECT_NE(0, m.indexCreate(tags));
+}
+
 }  // namespace
 }  // namespace xbase

@@ -27,14 +27,7 @@ namespace {
 
 // Shows a window the hook got instead of running it, and keeps its picture.
 void Shoot(wxWindow* w, const std::string& name) {
-    w->Show();
-    w->Layout();
-    // Sizes settle over a few turns of the toolkit's loop.
-    for (int i = 0; i < 10; ++i) {
-        uitest::SettleToolkit();
-        wxMilliSleep(10);
-    }
-    const wxImage shot = uitest::RenderWidgets(w);
+    const wxImage shot = uitest::ShowAndRender(w);
     ASSERT_TRUE(shot.IsOk());
     const std::string out = std::string(TOLVEX_TEST_BUILD_DIR) + "/ui-test-" + name + ".png";
     EXPECT_TRUE(shot.SaveFile(wxString::FromUTF8(out), wxBITMAP_TYPE_PNG));

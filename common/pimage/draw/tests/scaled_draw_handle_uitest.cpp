@@ -49,7 +49,7 @@ TEST(ScaledDrawHandleDC, SamePictureAsTheBitsEntries) {
     // gamma, colour transform and overlay: the handle entry draws exactly
     // what the bits entry draws from the section's header, memory and table.
     CGammaTable gamma;
-    for (int i = 0; i < 256; ++i) gamma.Table[i] = static_cast<uint8_t>(255 - i);
+    for (int i = 0; i < 256; ++i) gamma.channelTable[i] = static_cast<uint8_t>(255 - i);
     ColorManagerHandle cm = std::make_shared<Brighten>();
     enum Scaler { Replicate, Linear, Reduce };
     struct Case {

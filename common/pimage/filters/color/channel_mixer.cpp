@@ -99,7 +99,7 @@ template <int Step>
 
 }  // namespace
 
-bool CChannelMixer::MixRows8(const CDIBPtr& output, const CDIBPtr& source, const CChannelMixerParams& p) {
+bool CChannelMixer::MixToGray8(const CDIBPtr& output, const CDIBPtr& source, const CChannelMixerParams& p) {
     const int w = source->GetWidth(), h = source->GetHeight();
     const int step = source->GetBitCount() / 8;
     const Mix mix = MakeMix(p, false);
@@ -134,7 +134,7 @@ bool CChannelMixer::MixRows8(const CDIBPtr& output, const CDIBPtr& source, const
     });
 }
 
-bool CChannelMixer::MixRows16(const CDIBPtr& output, const CDIBPtr& source, const CChannelMixerParams& p) {
+bool CChannelMixer::MixToGray16(const CDIBPtr& output, const CDIBPtr& source, const CChannelMixerParams& p) {
     const int w = source->GetWidth(), h = source->GetHeight();
     const Mix mix = MakeMix(p, true);
     return ForEachFilterRow(0, h, h, p.ProgressCallback, p.ProgressUserData, [&](int y) {
@@ -157,8 +157,8 @@ CDIBPtr CChannelMixer::Run(const CDIBPtr& source, CFilterParams& params) {
     if (!out.IsEmpty()) {
         const int bpp = source->GetBitCount();
         bool ok = false;
-        if (bpp == 24 || bpp == 32) ok = MixRows8(out, source, *p);
-        else if (bpp == 64) ok = MixRows16(out, source, *p);
+        if (bpp == 24 || bpp == 32) ok = MixToGray8(out, source, *p);
+        else if (bpp == 64) ok = MixToGray16(out, source, *p);
         if (!ok) out.Release();
     }
     ReleaseSource();

@@ -31,6 +31,6 @@ public:
     bool SupportsAlpha(const CFilterParams&) const override { return true; }
 
     // The row kernels (24/32-bit and 64-bit); false when cancelled.
-    static bool MixRows8(const CDIBPtr& output, const CDIBPtr& source, const CChannelMixerParams& params);
-    static bool MixRows16(const CDIBPtr& output, const CDIBPtr& source, const CChannelMixerParams& params);
+    static bool MixToGray8(const CDIBPtr& output, const CDIBPtr& source, const CChannelMixerParams& params);
+    static bool MixToGray16(const CDIBPtr& output, const CDIBPtr& source, const CChannelMixerParams& params);
 };

@@ -9,14 +9,6 @@
 
 #include "platform/par/par.h"
 
-CGammaTable::CGammaTable() {
-    for (int i = 0; i < 256; ++i) Table[i] = static_cast<uint8_t>(i);
-}
-
-void CGammaTable::ApplyToBGRRow(uint8_t* row, int width) const {
-    for (int i = 0; i < width * 3; ++i) row[i] = Table[row[i]];
-}
-
 void ApplyClipOverlay(uint8_t& red, uint8_t& green, uint8_t& blue, int shadow, int highlight) {
     const int h = (red >= highlight) + (green >= highlight) + (blue >= highlight);
     if (h > 0) {
@@ -122,7 +114,7 @@ bool SetUp(int dw, int dh, const BITMAPINFOHEADER* header, const uint8_t* bits, 
 
 void Finish(int dw, int dh, const CGammaTable* gamma, const ColorManagerHandle& cm, ScaledOutput& out) {
     if (gamma)
-        for (int r = 0; r < dh; ++r) gamma->ApplyToBGRRow(out.Bits + static_cast<size_t>(r) * out.Stride, dw);
+        for (int r = 0; r < dh; ++r) gamma->ApplyToBGR(out.Bits + static_cast<size_t>(r) * out.Stride, dw);
     if (cm) cm->TransformBGRBuffer(dh, dw, out.Stride, out.Bits);
 }
 

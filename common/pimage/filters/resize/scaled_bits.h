@@ -10,19 +10,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/pimage/filters/tone/gamma.h"
 #include "platform/system/wintypes.h"
 
 using sys::BITMAPINFO;
 using sys::BITMAPINFOHEADER;
 using sys::RGBQUAD;
 
-// 256 output bytes for 256 input bytes.
-class CGammaTable {
-public:
-    CGammaTable();  // identity
-    std::array<uint8_t, 256> Table;
-    void ApplyToBGRRow(uint8_t* row, int width) const;
-};
 
 // The monitor colour transform as the scalers use it: one call over the
 // whole finished 24-bit buffer.

@@ -184,7 +184,7 @@ TEST(ScaledBits, ReplicateBlocksOverlayAndGamma) {
     b.Set24(0, 0, 10, 20, 30);
     b.Set24(1, 0, 0, 255, 255);  // red 255, green 255, blue 0
     CGammaTable gamma;
-    gamma.Table[10] = 11;
+    gamma.channelTable[10] = 11;
     ScaledOutput o;
     ClipOverlay ov{true, false, 1, 254};
     ASSERT_TRUE(ScaleBitsReplicate(5, 2, &b.h, b.bits.data(), nullptr, 0, 0, 2, 1, true, ov, &gamma, nullptr, o));

@@ -1,6 +1,7 @@
 // Writes the seed files of the layered-file fuzzer: documents the writer
 // itself made, one with a page of every kind (the tests' sample) and a
-// plain one.
+// plain one, and one of the older form with a properties page, a mask page
+// and a command-document page.
 //
 //   layerfile_fuzz_seeds <folder>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "common/pimage/bitmap/dib_factory.h"
 #include "common/pimage/layerfile/qelc_file.h"
 #include "common/pimage/layerfile/testing/sample_document.h"
+#include "core/xml/cobrax_xml_parser.h"
 
 namespace {
 
@@ -41,6 +43,36 @@ std::vector<QELCRawPage> Plain() {
     return pages;
 }
 
+// Composite without text, a turned layer, its mask, and a command page
+// carrying nested adjustment settings.
+std::vector<QELCRawPage> Older() {
+    COBRAXXMLParser nested;
+    nested.NewCommand("Adjustment");
+    nested.SetIntParam("AdjustmentLayerType", 1);
+    nested.SetIntParam("Brightness", 20);
+    std::string nestedText;
+    nested.ToString(nestedText);
+    COBRAXXMLParser command;
+    command.NewCommand("Layer");
+    command.SetIntParam("LayerPosition", 1);
+    command.SetStringParam("LayerName", "Exposure");
+    command.SetStringParam("AdjustmentLayerSettings", nestedText);
+    std::string commandText;
+    command.ToString(commandText);
+    std::vector<QELCRawPage> pages(4);
+    pages[0].bitmap = Picture(6, 4, 24, 2);
+    pages[1].bitmap = Picture(4, 6, 32, 3);
+    pages[1].text = "<?xml version=\"1.0\"?><QELLayerProperties version=\"1\"><Position>0</Position>"
+                    "<Opacity>70</Opacity><Matrix11>0</Matrix11><Matrix12>1</Matrix12><Matrix21>-1</Matrix21>"
+                    "<Matrix22>0</Matrix22><Matrix31>6</Matrix31></QELLayerProperties>";
+    pages[2].bitmap = Picture(6, 4, 8, 4);
+    pages[2].text = "<?xml version=\"1.0\"?><QELLayerProperties version=\"1\"><ImageType>2</ImageType>"
+                    "<MaskFeathering>3</MaskFeathering></QELLayerProperties>";
+    pages[3].bitmap = Picture(6, 4, 24, 5);
+    pages[3].text = commandText;
+    return pages;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,7 +83,7 @@ int main(int argc, char** argv) {
     CreateDIBFactory();
     const std::filesystem::path folder = argv[1];
     const bool ok = WriteQELCFile(folder / "every-kind.qelc", layerfile::testing::SampleDocument(Picture)) &&
-                    WriteQELCFile(folder / "plain.qelc", Plain());
+                    WriteQELCFile(folder / "plain.qelc", Plain()) && WriteQELCFile(folder / "older.qelc", Older());
     DestroyDIBFactory();
     return ok ? 0 : 1;
 }

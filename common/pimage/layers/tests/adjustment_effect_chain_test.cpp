@@ -8,6 +8,11 @@
 #include <map>
 #include <string>
 
+#include "common/pimage/gpu/d2d_advanced_color.h"
+#include "common/pimage/gpu/d2d_clarity.h"
+#include "common/pimage/gpu/d2d_dehaze.h"
+#include "common/pimage/gpu/d2d_denoise.h"
+#include "common/pimage/gpu/d2d_photo_effects.h"
 #include "common/pimage/gpu/d2d_single_shader_effects.h"
 #include "common/pimage/gpu/direct2d_context_wrapper.h"
 #include "common/pimage/layers/adjustment_settings.h"
@@ -44,10 +49,13 @@ std::function<bool(const EffectPtr&)> HasProperties(std::vector<std::string> nam
     };
 }
 
+// A float property, or the first float of a two-float one.
 float GetF(const EffectPtr& e, std::uint32_t index) {
     float v = -999;
-    EXPECT_EQ(e->GetValue(index, gfx::PropertyType::Unknown, &v, 4), gfx::S_OK) << index;
-    return v;
+    if (e->GetValue(index, gfx::PropertyType::Unknown, &v, 4) == gfx::S_OK) return v;
+    gfx::Vector2F pair{-999, -999};
+    EXPECT_EQ(e->GetValue(index, gfx::PropertyType::Unknown, &pair, 8), gfx::S_OK) << index;
+    return pair.x;
 }
 
 std::uint32_t GetU(const EffectPtr& e, std::uint32_t index) {
@@ -104,6 +112,22 @@ TEST(AdjustmentEffectChain, EachBuiltClassMakesOneEffectWithItsValues) {
          {{0, -1.0f}, {3, 0.4f}}, {}},
         {"new gradient map", 21, {}, 1, IsProgramEffect<pgpu::CD2DEffectGradientMap>,
          {{0, 0}, {1, 0}, {2, 0.99609375f}, {3, 0}, {4, 0.99609375f}, {5, 0.484375f}, {6, 0}, {7, 0}}, {}},
+        // The image size is the layer's at the scale (its first float the
+        // width); the clarity radius does not follow the scale.
+        {"clarity at half scale", 13, {{"Clarity", "20"}, {"Orton", "5"}}, 0.5f,
+         IsProgramEffect<pgpu::CD2DEffectClarity>,
+         {{0, 0.2f}, {1, 0.05f}, {2, 0}, {3, 0.5f}, {5, 0.0035f}, {6, 2000.0f}}, {{4, 1}}},
+        {"local contrast", 20, {{"Darkening", "0.75"}}, 0.5f, IsProgramEffect<pgpu::CD2DEffectLCE>,
+         {{0, 0.25f}, {1, 0.75f}, {2, 0}, {6, 0}, {7, 2000.0f}}, {}},
+        {"new skin tune", 22, {}, 0.5f, IsProgramEffect<pgpu::CD2DEffectSkinTune>,
+         {{0, 0.25f}, {1, 0}, {2, 0.0055f}, {3, 2000.0f}}, {}},
+        {"skin tune radius 1", 22, {{"Radius", "1"}}, 1, IsProgramEffect<pgpu::CD2DEffectSkinTune>, {{2, 0.0205f}}, {}},
+        {"new photo effect", 23, {}, 1, IsProgramEffect<pgpu::CD2DEffectPhotoEffect>, {}, {{0, 8852}}},
+        {"photo effect 117", 23, {{"PhotoEffectName", "117"}}, 1, IsProgramEffect<pgpu::CD2DEffectPhotoEffect>, {},
+         {{0, 8859}}},
+        {"dehaze", 25, {{"Amount", "0.6"}}, 0.5f, IsProgramEffect<pgpu::CD2DEffectDehaze>, {{0, 0.6f}, {1, 2000.0f}}, {}},
+        {"denoise passes its scale", 26, {}, 0.5f, IsProgramEffect<pgpu::CD2DEffectDenoise>,
+         {{0, 0.2f}, {1, 0.5f}, {2, 2000.0f}, {3, 0.5f}}, {}},
     };
     auto context = MakeContext();
     for (const auto& c : cases) {
@@ -174,19 +198,36 @@ TEST(AdjustmentEffectChain, BlurTypesWithoutAnEffectGiveAnEmptyChain) {
     }
 }
 
-TEST(AdjustmentEffectChain, ClassesWithoutAnEffectHereGiveNoChain) {
+TEST(AdjustmentEffectChain, BandArraysAndTheirEffects) {
     auto context = MakeContext();
     AdjustmentRenderScale scale{1, 100, 100};
-    for (int id : {13, 19, 20, 22, 23, 25, 26}) {
-        auto s = Make(id);
-        ASSERT_TRUE(s) << id;
-        EXPECT_FALSE(s->GetAdjustmentEffect(context, scale)) << id;
-    }
+    // Advanced colour: the bands as they are, the shown band left out.
+    auto advanced = std::static_pointer_cast<CAdjustmentLayerAdvancedColorSettings>(Make(19));
+    advanced->Bands[0][2] = 30;
+    advanced->Bands[1][7] = -12;
+    advanced->Bands[2].resize(3);  // a short stored array: the rest count as 0
+    advanced->Params["Vibrance"] = "40";
+    advanced->Params["activeChannel"] = "5";
+    auto chain = advanced->GetAdjustmentEffect(context, scale);
+    ASSERT_TRUE(chain && chain->size() == 1u);
+    const EffectPtr& e = chain->front()->effect;
+    EXPECT_TRUE(IsProgramEffect<pgpu::CD2DEffectAdvancedColor>(e));
+    EXPECT_FLOAT_EQ(GetF(e, 0), 0.4f);
+    EXPECT_FLOAT_EQ(GetF(e, 1 + 2), 30.0f);
+    EXPECT_FLOAT_EQ(GetF(e, 9 + 7), -12.0f);
+    EXPECT_FLOAT_EQ(GetF(e, 17 + 7), 0.0f);
+    // Local contrast: the five equalizer bands at 2 to 6.
+    auto lce = std::static_pointer_cast<CAdjustmentLayerLCESettings>(Make(20));
+    lce->ZevodOdualizerValues = {0.1f, -0.2f, 0.3f, -0.4f, 0.5f};
+    chain = lce->GetAdjustmentEffect(context, scale);
+    ASSERT_TRUE(chain && chain->size() == 1u);
+    for (std::uint32_t i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(GetF(chain->front()->effect, 2 + i), lce->ZevodOdualizerValues[i]);
+    // Nothing is built without a device.
     CAdjustmentLayerSettings base(0, "");
     EXPECT_FALSE(base.GetAdjustmentEffect(context, scale));
-    // Nothing is built without a device.
     std::shared_ptr<CDirect2DContextWrapper> none;
-    for (int id : {1, 2, 3, 4, 5, 6, 7, 11, 17, 24, 27, 28, 30}) EXPECT_FALSE(Make(id)->GetAdjustmentEffect(none, scale)) << id;
+    for (int id : {1, 3, 5, 8, 11, 13, 17, 19, 20, 22, 23, 24, 25, 26, 27, 28, 30})
+        EXPECT_FALSE(Make(id)->GetAdjustmentEffect(none, scale)) << id;
 }
 
 TEST(AdjustmentEffectChain, ColourBalanceFeedsItsTextureToTheSecondInput) {

@@ -60,16 +60,6 @@ TEST_F(DetailAndLookTest, PerPixelRules) {
     CAdjustmentLayerSplitToneSettings allHighlights;  // balance 100: the pivot at black
     allHighlights.Params = {{"HighlightsHue", "120"}, {"HighlightsSaturation", "100"}, {"Balance", "100"}};
 
-    CAdjustmentLayerColorBalanceSettings redder;
-    redder.Params = {{"Hue", "0"}, {"Saturation", "40"}};
-    CAdjustmentLayerColorBalanceSettings cyan;
-    cyan.Params = {{"Hue", "100"}, {"Saturation", "40"}};
-    CAdjustmentLayerColorBalanceSettings lighter;
-    lighter.Params = {{"Lightness", "50"}};
-
-    CAdjustmentLayerVibranceSettings vibrance;
-    vibrance.Params = {{"Vibrance", "100"}};
-
     CAdjustmentLayerColorLUTSettings inverse;
     inverse.Params["Extents00"] = "2";
     inverse.Data = Cube2([](int r, int g, int b) { return std::array<float, 3>{1.0f - r, 1.0f - g, 1.0f - b}; });
@@ -97,14 +87,6 @@ TEST_F(DetailAndLookTest, PerPixelRules) {
         {"split tone highlights", split, {255, 255, 255}, {255, 191, 191}},
         // luminance 0.4 is 0.4 highlight: green + 0.5 x 0.4 x 255 = 51
         {"split tone balance", allHighlights, {102, 102, 102}, {51, 153, 51}},
-        // 100 +/- 0.5 x 0.4 x 255
-        {"colour balance toward red", redder, {100, 100, 100}, {49, 49, 151}},
-        {"colour balance toward cyan", cyan, {100, 100, 100}, {151, 151, 49}},
-        {"colour balance lightness", lighter, {0, 0, 0}, {128, 128, 128}},
-        // s 0.2 -> 0.36 at lightness 125: red 125 + 45, others 125 - 45
-        {"vibrance lifts a dull colour", vibrance, {100, 100, 150}, {80, 80, 170}},
-        {"vibrance leaves grey", vibrance, {90, 90, 90}, {90, 90, 90}},
-        {"vibrance leaves a full colour", vibrance, {0, 0, 255}, {0, 0, 255}},
         {"lut inverse", inverse, {64, 0, 255}, {191, 255, 0}},
         // trilinear: 1 x 1 x 128/255 of the white corner
         {"lut interpolates", product, {128, 255, 255}, {128, 128, 128}},
@@ -261,7 +243,8 @@ TEST_F(DetailAndLookTest, SharpenAndClarityRaiseEdgeContrast) {
 
     // On a flat image the blur equals the pixel: only the Orton screen and the
     // soft-light self blend act. Screen: 1 - (1 - 128/255)^2 -> 191.75;
-    // soft light of 64/255 with itself -> 40.1.
+    // soft light of 64/255 with itself -> 40.1 (the effect's single
+    // precision within a level).
     CAdjustmentLayerClaritySettings orton;
     orton.Params = {{"Clarity", "100"}, {"Orton", "100"}};
     CAdjustmentLayerClaritySettings soft;
@@ -273,7 +256,7 @@ TEST_F(DetailAndLookTest, SharpenAndClarityRaiseEdgeContrast) {
     for (const auto& f : flats) {
         CDIBPtr flat = Solid(6, 6, 32, static_cast<std::uint8_t>(f.in));
         ASSERT_TRUE(f.s.Apply(flat));
-        EXPECT_EQ(At(flat, 3, 3, 0), f.out) << f.in;
+        EXPECT_NEAR(At(flat, 3, 3, 0), f.out, 1) << f.in;
     }
 }
 

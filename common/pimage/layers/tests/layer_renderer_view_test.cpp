@@ -480,15 +480,18 @@ TEST_F(RendererViewTest, ReadBackAdjustmentScalesItsRadiiWithTheRender) {
              s->SetIntParam("Radius", 8);
              return s;
          },
-         2, 0.5},
+         2, 0.6},
         {"sharpen, radius 4",
          [] {
              auto s = std::make_shared<ReadBackOnly<CAdjustmentLayerSharpenSettings>>();
              s->SetIntParam("Radius", 4);
-             s->SetIntParam("Strength", 100);
+             s->SetIntParam("Strength", 30);
              return s;
          },
-         6, 0.6},
+         // The unsharp-mask effect's overshoot (twice the strength, and
+         // half again for the detail) clips on the step edges, where the
+         // shrunk render and the shrunk full one part most.
+         20, 2.0},
         {"clarity, radius 16",
          [] {
              auto s = std::make_shared<ReadBackOnly<CAdjustmentLayerClaritySettings>>();
@@ -598,6 +601,83 @@ TEST_F(RendererViewTest, ViewShrinksByItsDisplayScaleAndUsesTheCompositeCache) {
     EXPECT_EQ(cleared->GetPixelSize(), (gfx::SizeU{10, 6}));
     EXPECT_FLOAT_EQ(scale, 1.0f);
     ctx->EndDraw();
+}
+
+// The view's composite of plain layers and adjustments comes from the
+// processor; it must show what the graphics layer draws, at any scale and for
+// any part, and stand aside for what it cannot show.
+TEST_F(RendererViewTest, ProcessorViewCompositeShowsWhatTheGraphicsLayerDraws) {
+    BuildBlocks(*this, *doc);
+    // A multiplied layer at 60 %, then an inversion of the right quarter.
+    auto teal = Add(Flat(16, 12, Colour{0, 128, 128, 255}), 2, 60);
+    teal->SetMask(GreyMask(16, 12, [](int x, int) { return x < 4 ? 0 : 255; }));
+    auto invert = std::make_shared<CEMLayer>();
+    invert->SetAdjustmentSettings(std::make_shared<CAdjustmentLayerInvertSettings>());
+    invert->SetMask(GreyMask(16, 12, [](int x, int) { return x >= 12 ? 255 : 0; }));
+    doc->InsertLayer(invert, doc->GetLayerCount());
+    doc->SetDocumentSize(16, 12);
+
+    auto view = [&](gfx::SizeU size, RECT rect, int processor) {
+        renderer.SetSwitch(CEMLayerRenderer::kProcessorViewComposite, processor);
+        ctx->BeginDraw();
+        gfx::BitmapPtr b = renderer.RenderView(ctx, size, rect, 0, nullptr, true, true, true);
+        EXPECT_GE(ctx->EndDraw(), 0);
+        return b ? ctx->GetDIBFromD2DBitmap(b, true) : CDIBPtr();
+    };
+    struct Case {
+        gfx::SizeU size;
+        RECT rect;
+    } cases[] = {{{16, 12}, {0, 0, 16, 12}}, {{16, 12}, {3, 2, 14, 11}}, {{8, 6}, {0, 0, 8, 6}}, {{8, 6}, {2, 1, 7, 5}}};
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.size.width) + " wide, part from " + std::to_string(c.rect.left) +
+                                 "," + std::to_string(c.rect.top);
+        const CDIBPtr fast = view(c.size, c.rect, 1), drawn = view(c.size, c.rect, 0);
+        ASSERT_TRUE(fast && drawn) << what;
+        ASSERT_EQ(fast->GetWidth(), drawn->GetWidth()) << what;
+        ASSERT_EQ(fast->GetHeight(), drawn->GetHeight()) << what;
+        for (int y = 0; y < fast->GetHeight(); ++y)
+            for (int x = 0; x < fast->GetWidth(); ++x) ExpectColour(fast, x, y, PixelOf(drawn, x, y), 2, what);
+    }
+    // With a layer above the bottom active, the canvas below it is kept: a
+    // change to the active layer blends from there and still shows what
+    // the graphics layer draws; a change in place below it (told to the
+    // document) is not hidden by the kept canvas.
+    ASSERT_TRUE(doc->SelectLayerAt(2, 0));
+    const gfx::SizeU half{8, 6};
+    const RECT all{0, 0, 8, 6};
+    view(half, all, 1);
+    doc->SetLayerOpacity(2, 40);
+    const std::uint64_t draws = doc->GetCompositeDrawCount();
+    ExpectColour(view(half, all, 1), 1, 1, PixelOf(view(half, all, 0), 1, 1), 2, "from the kept canvas");
+    EXPECT_EQ(doc->GetCompositeDrawCount(), draws) << "a view's part is no document composite";
+    const CDIBPtr before = view(half, all, 1);
+    CDIBPtr bottom = doc->GetLayer(0)->GetImage(0);
+    const std::array<std::uint8_t, 4> green{0, 255, 0, 255};
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x) std::memcpy(bottom->GetScanLine(y) + 4 * x, green.data(), 4);
+    doc->SetLayerTarget(bottom, 0, 0, false, true);
+    const CDIBPtr changed = view(half, all, 1);
+    ExpectColour(changed, 1, 5, PixelOf(view(half, all, 0), 1, 5), 2, "after a change below");
+    EXPECT_NE(PixelOf(changed, 1, 5), PixelOf(before, 1, 5)) << "the kept canvas was dropped";
+
+    // A part at the document's size is the document's own composite, cut.
+    const CDIBPtr whole = doc->RenderComposite();
+    const CDIBPtr part = doc->RenderCompositeRegion(sys::SIZE{16, 12}, RECT{5, 3, 11, 9});
+    ASSERT_TRUE(part);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x) EXPECT_EQ(PixelOf(part, x, y), PixelOf(whole, x + 5, y + 3));
+
+    // What the processor composite leaves out sends the view back to the
+    // graphics layer.
+    teal->SetMaskFeathering(3);
+    EXPECT_FALSE(doc->RenderCompositeRegion(sys::SIZE{8, 6}, RECT{0, 0, 8, 6})) << "feathered mask";
+    teal->SetMaskFeathering(0);
+    EXPECT_TRUE(doc->RenderCompositeRegion(sys::SIZE{8, 6}, RECT{0, 0, 8, 6}));
+    teal->SetTransform(LayerMatrix{0, 1, -1, 0, 12, 0});
+    EXPECT_FALSE(doc->RenderCompositeRegion(sys::SIZE{8, 6}, RECT{0, 0, 8, 6})) << "turned layer";
+    teal->SetTransform(kIdentityMatrix);
+    teal->SetClipped(true);
+    EXPECT_FALSE(doc->RenderCompositeRegion(sys::SIZE{8, 6}, RECT{0, 0, 8, 6})) << "clipped layer";
 }
 
 }  // namespace

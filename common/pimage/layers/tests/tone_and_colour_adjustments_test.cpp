@@ -92,8 +92,9 @@ TEST_F(ToneAndColourTest, PixelRules) {
         // 360 - 118.8 = 241.2 degrees: just past blue, red 6 x 1.2 / 360 of full
         {"hsl turn back", thirdTurn, {0, 0, 255}, {255, 0, 5}},
         {"hsl desaturated to its lightness", desaturate, {0, 0, 255}, {128, 128, 128}},
-        // 100 + 155 / 2 = 177.5; 0 + 255 / 2 = 127.5
-        {"hsl lightness up", lighter, {0, 0, 100}, {128, 128, 178}},
+        // HSL lightness 100 / 510 moved halfway to 1 at full saturation:
+        // 0.598, so the channels span 2 x 0.598 - 1 .. 1.
+        {"hsl lightness up", lighter, {0, 0, 100}, {50, 50, 255}},
         {"hsl lightness down", darkerHsl, {0, 0, 101}, {0, 0, 51}},
         {"gradient map black", gradient, {0, 0, 0}, {255, 0, 0}},
         {"gradient map white", gradient, {255, 255, 255}, {0, 124, 255}},

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <emmintrin.h>
 
 namespace gfx {
@@ -247,6 +248,22 @@ public:
             Tile src;
             RenderInput(0, {out.rect.left - dx, out.rect.top - dy, out.rect.right - dx, out.rect.bottom - dy}, src);
             out.px.swap(src.px);
+            return;
+        }
+        // Turning rows upside down by a whole number of rows (bitmaps kept
+        // bottom row first are drawn so) maps pixel centres onto pixel
+        // centres: a copy of the rows in the other order.
+        const Matrix3x2F m = Matrix();
+        constexpr float kFar = float(1 << 30);
+        if (m._11 == 1 && m._12 == 0 && m._21 == 0 && m._22 == -1 && m._31 == std::floor(m._31) &&
+            m._32 == std::floor(m._32) && std::fabs(m._31) < kFar && std::fabs(m._32) < kFar) {
+            const int32_t dx = int32_t(m._31), dy = int32_t(m._32);
+            // Output pixel (x, y) shows input pixel (x - dx, dy - 1 - y).
+            Tile src;
+            RenderInput(0, {out.rect.left - dx, dy - out.rect.bottom, out.rect.right - dx, dy - out.rect.top}, src);
+            out.ResetForOverwrite(out.rect);
+            const size_t row = size_t(std::max(0, out.Width())) * 4 * sizeof(float);
+            for (int32_t y = out.rect.top; y < out.rect.bottom; ++y) std::memcpy(out.Row(y), src.Row(dy - 1 - y), row);
             return;
         }
         TransformingEffect::Render(out);
