@@ -114,13 +114,6 @@ public:
     // The layer at index merged into the one below: index - 1, or index
     // when nothing was done.
     int MergeDown(int index, const CDIBPtr& mergedImage, const CDIBPtr& mergedMask);
-    // Frequency separation of a layer: the layer keeps the low frequencies (a
-    // Gaussian blur of `blurStrength`) and is named "<name> (LF)"; a copy
-    // directly above holds the high frequencies ((pixels - blur) / 2 + half)
-    // in blend mode 19, named "<name> (HF)", so that the two show the layer
-    // as it was. The archived full-resolution pixels are split the same way.
-    // 1 when done; 0 (document unchanged) for no such layer or a failed split.
-    int FrequencySplitLayer(int index, float blurStrength);
     std::string MakeUniqueLayerName(const std::string& base, bool copy) const;
     void RenameAdjustmentLayerToDefault(int index);
     // Replaces the text layer at index by a pixel layer holding its rendered

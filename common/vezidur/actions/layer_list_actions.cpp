@@ -282,7 +282,7 @@ bool CFrequencySplitLayerAction::ReadParams(const CXMLNode* element, int& stepIn
 
 bool CFrequencySplitLayerAction::ApplyToDocument(const std::shared_ptr<CEMMultiLayerManager>& document,
                                                  CEMLayerRenderer*) {
-    return document && document->FrequencySplitLayer(document->GetActiveLayerIndex(), m_strength) == 1;
+    return document && document->SplitFrequencies(document->GetActiveLayerIndex(), m_strength);
 }
 
 // ---- rasterize ----
