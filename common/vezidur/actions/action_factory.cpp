@@ -3,6 +3,7 @@
 #include "common/vezidur/actions/edit_action.h"
 #include "common/vezidur/actions/effect_actions_a.h"
 #include "common/vezidur/actions/effect_actions_b.h"
+#include "common/vezidur/actions/effect_actions_c.h"
 #include "common/vezidur/actions/image_selection_actions.h"
 #include "common/vezidur/actions/layer_add_actions.h"
 #include "common/vezidur/actions/layer_effect_actions.h"
@@ -47,6 +48,36 @@ CEditActionFactory::CEditActionFactory() {
     Register<CSpreadAction>();
     Register<CSmartBlurAction>();
     Register<CLensBlurAction>();
+    Register<CBathroomWindowAction>();
+    Register<CBulgeAction>();
+    Register<CGrainAction>();
+    Register<CPaintingAction>();
+    Register<CGraniteAction>();
+    Register<CMirrorAction>();
+    Register<COilPaintAction>();
+    Register<COldAction>();
+    Register<CCollageAction>();
+    Register<CPixelExplosionAction>();
+    Register<CRadialWavesAction>();
+    Register<CRainAction>();
+    Register<CDramaticAction>();
+    Register<CGrungeAction>();
+    Register<CGloomAction>();
+    Register<CPhotoEffectAction>();
+    Register<CChildhoodAction>();
+    Register<CShearAction>();
+    Register<CSolarizeAction>();
+    Register<CSunspotAction>();
+    Register<CTopographyAction>();
+    Register<CWaterAction>();
+    Register<CWaterDropsAction>();
+    Register<CWavesAction>();
+    Register<CWindAction>();
+    Register<CCartoonAction>();
+    Register<CLinearBlurAction>();
+    Register<CRadialBlurAction>();
+    Register<CZoomBlurAction>();
+    Register<CSheetMetalAction>();
     Register<CAddEmptyLayerAction>();
     Register<CAddAdjustmentLayerAction>();
     Register<CEditAdjustmentLayerAction>();

@@ -6,6 +6,7 @@
 
 #include "common/vezidur/actions/effect_actions_a.h"
 #include "common/vezidur/actions/effect_actions_b.h"
+#include "common/vezidur/actions/effect_actions_c.h"
 #include "common/vezidur/actions/tests/action_test_util.h"
 
 namespace {
@@ -60,9 +61,10 @@ using EffectActions = ::testing::Types<CBlindsAction, CClarityAction, CColoredEd
                                        CColorizeAction, CShiftAction, CSobelAction, CStainedGlassAction, CSwirlAction,
                                        CThresholdAction, CWeaveAction, CGaussianBlurAction, CSpreadAction,
                                        CSmartBlurAction, CLensBlurAction>;
-TYPED_TEST_SUITE(EffectActionTest, EffectActions);
+using EffectActionsC = ::testing::Types<CBathroomWindowAction, CBulgeAction, CGrainAction, CPaintingAction, CGraniteAction, CMirrorAction, COilPaintAction, COldAction, CCollageAction, CPixelExplosionAction, CRadialWavesAction, CRainAction, CDramaticAction, CGrungeAction, CGloomAction, CPhotoEffectAction, CChildhoodAction, CShearAction, CSolarizeAction, CSunspotAction, CTopographyAction, CWaterAction, CWaterDropsAction, CWavesAction, CWindAction, CCartoonAction, CLinearBlurAction, CRadialBlurAction, CZoomBlurAction, CSheetMetalAction>;
+TYPED_TEST_SUITE_P(EffectActionTest);
 
-TYPED_TEST(EffectActionTest, WriteThenReadGivesEqualParameters) {
+TYPED_TEST_P(EffectActionTest, WriteThenReadGivesEqualParameters) {
     using A = TypeParam;
     const typename A::Params changed = EffectCase<A>::Changed();
     A written(&changed);
@@ -80,7 +82,7 @@ TYPED_TEST(EffectActionTest, WriteThenReadGivesEqualParameters) {
     EXPECT_TRUE(SameOwnFields(fromNone.GetParams(), typename A::Params{}));
 }
 
-TYPED_TEST(EffectActionTest, ApplyEqualsTheFilter) {
+TYPED_TEST_P(EffectActionTest, ApplyEqualsTheFilter) {
     using A = TypeParam;
     const typename A::Params changed = EffectCase<A>::Changed();
     for (int bpp : {24, 32, 64}) {
@@ -102,7 +104,7 @@ TYPED_TEST(EffectActionTest, ApplyEqualsTheFilter) {
     }
 }
 
-TYPED_TEST(EffectActionTest, OutOfRangeValuesRefused) {
+TYPED_TEST_P(EffectActionTest, OutOfRangeValuesRefused) {
     using A = TypeParam;
     using F = actions::EffectField<typename A::Params>;
     for (const F& f : A::Fields()) {
@@ -135,6 +137,11 @@ TYPED_TEST(EffectActionTest, OutOfRangeValuesRefused) {
     }
 }
 
+REGISTER_TYPED_TEST_SUITE_P(EffectActionTest, WriteThenReadGivesEqualParameters, ApplyEqualsTheFilter,
+                            OutOfRangeValuesRefused);
+INSTANTIATE_TYPED_TEST_SUITE_P(Effects, EffectActionTest, EffectActions);
+INSTANTIATE_TYPED_TEST_SUITE_P(MoreEffects, EffectActionTest, EffectActionsC);
+
 }  // namespace
 
 namespace {
@@ -161,6 +168,32 @@ TEST(EffectActionRuns, GaussianBlurFollowsTheStepScaling) {
     context->Scaled = 0;
     EXPECT_TRUE(at::SameBytes(action.ApplyToImage(source, nullptr, nullptr, nullptr, context),
                               CGaussianBlur().Apply(source, p)));
+}
+
+}  // namespace
+
+namespace {
+
+// Sizes scaled with the step's image: at least 2, cut toward zero; the
+// action's own value stays.
+TEST(EffectActionRuns, ScaledSizesFollowTheStep) {
+    at::EnsureFactory();
+    CDIBPtr source = at::Pattern(30, 20, 24);
+    auto context = std::make_shared<StepImageScaling>();
+    context->Scaled = 1;
+    const std::pair<double, int> cases[] = {{0.5, 25}, {0.01, 2}};
+    for (auto [factor, expected] : cases) {
+        SCOPED_TRACE(factor);
+        context->Factor = factor;
+        CLinearBlurParams p;
+        p.Strength = 50;
+        CLinearBlurAction action(&p);
+        CLinearBlurParams direct = p;
+        direct.Strength = expected;
+        EXPECT_TRUE(at::SameBytes(action.ApplyToImage(source, nullptr, nullptr, nullptr, context),
+                                  CLinearBlur().Apply(source, direct)));
+        EXPECT_EQ(action.GetParams().Strength, 50);
+    }
 }
 
 }  // namespace
