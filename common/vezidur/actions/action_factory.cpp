@@ -4,6 +4,7 @@
 #include "common/vezidur/actions/effect_actions_a.h"
 #include "common/vezidur/actions/effect_actions_b.h"
 #include "common/vezidur/actions/effect_actions_c.h"
+#include "common/vezidur/actions/effect_actions_d.h"
 #include "common/vezidur/actions/image_selection_actions.h"
 #include "common/vezidur/actions/layer_add_actions.h"
 #include "common/vezidur/actions/layer_effect_actions.h"
@@ -48,6 +49,8 @@ CEditActionFactory::CEditActionFactory() {
     Register<CSpreadAction>();
     Register<CSmartBlurAction>();
     Register<CLensBlurAction>();
+    Register<CUnsharpMaskAction>();
+    Register<CConvolveAction>();
     Register<CBathroomWindowAction>();
     Register<CBulgeAction>();
     Register<CGrainAction>();

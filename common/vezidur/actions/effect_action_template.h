@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "common/pimage/filters/convolution/convolution_presets.h"
 #include "common/vezidur/actions/action_elements.h"
@@ -18,7 +19,7 @@ namespace actions {
 // script may hold (anything else refuses the element).
 template <class P>
 struct EffectField {
-    enum Form { kInt, kColor, kReal, kMatrix, kFloat };
+    enum Form { kInt, kColor, kReal, kMatrix, kFloat, kIntList };
     std::string_view name;
     Form form;
     int P::*intField = nullptr;
@@ -28,6 +29,7 @@ struct EffectField {
     double low = 0;
     double high = 0;
     float P::*floatField = nullptr;
+    std::vector<int> P::*listField = nullptr;
 
     static constexpr EffectField Int(std::string_view n, int P::*f, int lo, int hi) {
         return {n, kInt, f, nullptr, nullptr, nullptr, static_cast<double>(lo), static_cast<double>(hi)};
@@ -41,6 +43,11 @@ struct EffectField {
     }
     static constexpr EffectField Matrix(std::string_view n, ConvolutionKernel P::*f) {
         return {n, kMatrix, nullptr, nullptr, nullptr, f, 0.0, 0.0};
+    }
+    // A square kernel of ints as an array element ("Size" and the non-zero
+    // "Value"s); sides 1 to 7.
+    static constexpr EffectField IntList(std::string_view n, std::vector<int> P::*f) {
+        return {n, kIntList, nullptr, nullptr, nullptr, nullptr, 0.0, 0.0, nullptr, f};
     }
     // A single-precision value written through a double.
     static constexpr EffectField Float(std::string_view n, float P::*f, double lo, double hi) {
@@ -57,6 +64,9 @@ bool WriteEffectFields(qel::CXMLNode* e, std::span<const EffectField<P>> fields,
             case F::kColor: qel::CXMLNode::AddUIntChild(e, f.name, p.*(f.colorField)); break;
             case F::kReal: qel::CXMLNode::AddDoubleChild(e, f.name, p.*(f.realField)); break;
             case F::kFloat: qel::CXMLNode::AddDoubleChild(e, f.name, p.*(f.floatField)); break;
+            case F::kIntList:
+                if (!qel::CXMLNode::AddIntArrayChild(e, f.name, p.*(f.listField))) return false;
+                break;
             case F::kMatrix:
                 if (!AddConvolutionMatrixChild(e, f.name, p.*(f.matrixField))) return false;
                 break;
@@ -93,6 +103,15 @@ bool ReadEffectFields(const qel::CXMLNode* e, std::span<const EffectField<P>> fi
                 float v = 0;
                 if (!qel::CXMLNode::GetFloatChild(e, f.name, v) || !(v >= f.low && v <= f.high)) return false;
                 p.*(f.floatField) = v;
+                break;
+            }
+            case F::kIntList: {
+                std::vector<int> v;
+                if (!qel::CXMLNode::GetIntArrayChild(e, f.name, v, kMaxKernelSize * kMaxKernelSize)) return false;
+                int side = 1;
+                while (side * side < static_cast<int>(v.size())) ++side;
+                if (v.empty() || side * side != static_cast<int>(v.size())) return false;
+                p.*(f.listField) = std::move(v);
                 break;
             }
             case F::kMatrix:

@@ -7,6 +7,7 @@
 #include "common/vezidur/actions/effect_actions_a.h"
 #include "common/vezidur/actions/effect_actions_b.h"
 #include "common/vezidur/actions/effect_actions_c.h"
+#include "common/vezidur/actions/effect_actions_d.h"
 #include "common/vezidur/actions/tests/action_test_util.h"
 
 namespace {
@@ -33,6 +34,7 @@ struct EffectCase {
                 case F::kColor: p.*(f.colorField) = 0x123456; break;
                 case F::kReal: p.*(f.realField) = 1.25; break;
                 case F::kFloat: p.*(f.floatField) = 2.5f; break;
+                case F::kIntList: p.*(f.listField) = {1, 2, 1, 2, 4, 2, 1, 2, 1}; break;
                 case F::kMatrix: NudgeKernel(p, f.matrixField); break;
             }
         }
@@ -61,7 +63,7 @@ using EffectActions = ::testing::Types<CBlindsAction, CClarityAction, CColoredEd
                                        CColorizeAction, CShiftAction, CSobelAction, CStainedGlassAction, CSwirlAction,
                                        CThresholdAction, CWeaveAction, CGaussianBlurAction, CSpreadAction,
                                        CSmartBlurAction, CLensBlurAction>;
-using EffectActionsC = ::testing::Types<CBathroomWindowAction, CBulgeAction, CGrainAction, CPaintingAction, CGraniteAction, CMirrorAction, COilPaintAction, COldAction, CCollageAction, CPixelExplosionAction, CRadialWavesAction, CRainAction, CDramaticAction, CGrungeAction, CGloomAction, CPhotoEffectAction, CChildhoodAction, CShearAction, CSolarizeAction, CSunspotAction, CTopographyAction, CWaterAction, CWaterDropsAction, CWavesAction, CWindAction, CCartoonAction, CLinearBlurAction, CRadialBlurAction, CZoomBlurAction, CSheetMetalAction>;
+using EffectActionsC = ::testing::Types<CUnsharpMaskAction, CConvolveAction, CBathroomWindowAction, CBulgeAction, CGrainAction, CPaintingAction, CGraniteAction, CMirrorAction, COilPaintAction, COldAction, CCollageAction, CPixelExplosionAction, CRadialWavesAction, CRainAction, CDramaticAction, CGrungeAction, CGloomAction, CPhotoEffectAction, CChildhoodAction, CShearAction, CSolarizeAction, CSunspotAction, CTopographyAction, CWaterAction, CWaterDropsAction, CWavesAction, CWindAction, CCartoonAction, CLinearBlurAction, CRadialBlurAction, CZoomBlurAction, CSheetMetalAction>;
 TYPED_TEST_SUITE_P(EffectActionTest);
 
 TYPED_TEST_P(EffectActionTest, WriteThenReadGivesEqualParameters) {
@@ -126,6 +128,7 @@ TYPED_TEST_P(EffectActionTest, OutOfRangeValuesRefused) {
             case F::kReal:
             case F::kFloat: c->SetText("1e30"); break;
             case F::kMatrix: c->FindChild("Size")->SetText("9"); break;
+            case F::kIntList: c->FindAttribute("Size")->SetValue("64"); break;
         }
         A read;
         int step = 0;
