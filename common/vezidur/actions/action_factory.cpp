@@ -1,5 +1,6 @@
 // The registry's constructor: every action class of this build under its
 // script name, in the order of the registry table.
+#include "common/vezidur/actions/adjustment_actions.h"
 #include "common/vezidur/actions/edit_action.h"
 #include "common/vezidur/actions/effect_actions_a.h"
 #include "common/vezidur/actions/effect_actions_b.h"
@@ -14,6 +15,8 @@
 #include "common/vezidur/actions/selection_action.h"
 
 CEditActionFactory::CEditActionFactory() {
+    Register<CExposureBrightnessAction>();
+    Register<CChannelMixerAction>();
     Register<CSelectionAction>();
     Register<CSelectionFromPixelTargetingAction>();
     Register<CLuminositySelectionAction>();

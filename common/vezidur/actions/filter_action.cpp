@@ -528,11 +528,6 @@ bool CFilterAction::ReadTargetLayers(const CXMLNode* element, bool resultWhenNon
 CDIBPtr CEffectAction::ApplyToImage(const CDIBPtr& source, const std::shared_ptr<CSelectionMaskCache>& selection,
                                     IFilterActionProgressCallback* progress, void* progressUser,
                                     const std::shared_ptr<StepImageScaling>& context) {
-    if (source.IsEmpty()) return CDIBPtr();
-    BeginRun(progress, progressUser);
-    CDIBPtr result;
-    CDIBPtr filtered = RunEffectFilter(source, selection, context);
-    if (!filtered.IsEmpty()) result = CombineWithSource(source, filtered, selection);
-    EndRun();
-    return result;
+    return RunAndCombine(source, selection, progress, progressUser,
+                         [&] { return RunEffectFilter(source, selection, context); });
 }

@@ -179,6 +179,20 @@ protected:
     }
     void EndRun();
     void ResetBaseParams();
+    // The run every filter-family action shares: keep the call-back, run,
+    // blend the result through the masks, report the end, forget the
+    // call-back. An empty source gives an empty result and no report.
+    template <class Run>
+    CDIBPtr RunAndCombine(const CDIBPtr& source, const std::shared_ptr<CSelectionMaskCache>& selection,
+                          IFilterActionProgressCallback* progress, void* progressUser, Run&& run) {
+        if (source.IsEmpty()) return CDIBPtr();
+        BeginRun(progress, progressUser);
+        CDIBPtr result;
+        CDIBPtr filtered = run();
+        if (!filtered.IsEmpty()) result = CombineWithSource(source, filtered, selection);
+        EndRun();
+        return result;
+    }
 
     bool WriteCombineParams(qel::CXMLNode* element) const;
     bool ReadCombineParams(const qel::CXMLNode* element);
