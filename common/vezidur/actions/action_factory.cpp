@@ -17,6 +17,7 @@
 CEditActionFactory::CEditActionFactory() {
     Register<CExposureBrightnessAction>();
     Register<CChannelMixerAction>();
+    Register<CColorCastAction>();
     Register<CSelectionAction>();
     Register<CSelectionFromPixelTargetingAction>();
     Register<CLuminositySelectionAction>();

@@ -1,5 +1,9 @@
 #include "common/vezidur/actions/adjustment_actions.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "common/pimage/color/color_temperature.h"
 #include "common/pimage/imaging/levels_dib.h"
 
 using qel::CXMLNode;
@@ -79,4 +83,95 @@ std::span<const actions::EffectField<CChannelMixerParams>> CChannelMixerAction::
     static constexpr F f[] = {F::Int("Red", &P::Red, -200, 200), F::Int("Green", &P::Green, -200, 200),
                               F::Int("Blue", &P::Blue, -200, 200), F::Int("Brightness", &P::Brightness, -255, 255)};
     return f;
+}
+
+// ---- colour cast ----
+
+namespace {
+constexpr int kSliderKelvin[11] = {1850, 2850, 3350, 3800, 4200, 4990, 5500, 6500, 7500, 9300, 50000};
+}
+
+int TemperatureSliderToKelvin(int s) {
+    s = std::clamp(s, -100, 100);
+    const int i = (s + 100) / 20;
+    const int j = std::min(i + 1, 10);
+    const double f = s == 100 ? 1.0 : ((s + 100) % 20) / 20.0;
+    return kSliderKelvin[i] + static_cast<int>(f * f * (kSliderKelvin[j] - kSliderKelvin[i]) + 0.5);
+}
+
+int KelvinToTemperatureSlider(int k) {
+    int i = 0;
+    for (int j = 1; j <= 10; ++j)
+        if (kSliderKelvin[j] >= k) {
+            i = j - 1;
+            break;
+        }
+    const double t = std::clamp(static_cast<double>(k - kSliderKelvin[i]) / (kSliderKelvin[i + 1] - kSliderKelvin[i]),
+                                0.0, 1.0);
+    return static_cast<int>(std::lround((i + std::sqrt(t)) * 20.0)) - 100;
+}
+
+bool CColorCastAction::WriteParams(CXMLNode* parent, int stepIndex, IActionImageStore* store) {
+    CXMLNode* e = WriteFrame(parent, stepIndex, 1, 0);
+    if (!e) return false;
+    const CWhiteBalanceTintTempParams& p = GetParams();
+    if (!CXMLNode::AddDoubleChild(e, "Strength", p.Strength) || !CXMLNode::AddIntChild(e, "Auto", p.Auto)) return false;
+    if (p.Auto == 0 && (!CXMLNode::AddDoubleChild(e, "Temp", p.Temp) || !CXMLNode::AddDoubleChild(e, "Tint", p.Tint)))
+        return false;
+    return CFilterAction::WriteParams(e, stepIndex, store);
+}
+
+bool CColorCastAction::ReadParams(const CXMLNode* element, int& stepIndex, IActionImageReader* reader) {
+    if (!ReadFrame(element, 1, stepIndex)) return false;
+    CWhiteBalanceTintTempParams read = GetParams();
+    bool ok = CXMLNode::GetFloatChild(element, "Strength", read.Strength) && read.Strength >= 0.0f &&
+              read.Strength <= 1.0f && CXMLNode::GetIntChild(element, "Auto", read.Auto) &&
+              (read.Auto == 0 || read.Auto == 1);
+    if (ok && read.Auto == 0)
+        ok = CXMLNode::GetFloatChild(element, "Temp", read.Temp) && read.Temp >= -1.0f && read.Temp <= 1.0f &&
+             CXMLNode::GetFloatChild(element, "Tint", read.Tint) && read.Tint >= -1.5f && read.Tint <= 1.5f;
+    if (ok) {
+        CWhiteBalanceTintTempParams& p = MutableParams();
+        p.Strength = read.Strength;
+        p.Auto = read.Auto;
+        p.Temp = read.Temp;
+        p.Tint = read.Tint;
+    }
+    if (ok && CFilterAction::ReadParams(element, stepIndex, reader)) return true;
+    MutableParams().Init();
+    return false;
+}
+
+void CColorCastAction::EstimateTemperatureAndTint(const CDIBPtr& image, int& kelvin, int& tint) {
+    CColorTemperature model;
+    model.SetLimits(kSliderKelvin[0], kSliderKelvin[10], -100, 100);
+    model.SetColorSystem(4, 2, 2);
+    float red = 1, green = 1, blue = 1;
+    EstimateWhiteBalanceColor(image, &red, &green, &blue);
+    kelvin = 4990;
+    tint = 0;
+    model.FindTemperatureAndTint(red, green, blue, &kelvin, &tint);
+    const bool kelvinAtEnd = kelvin <= kSliderKelvin[0] || kelvin >= kSliderKelvin[10];
+    const bool tintAtEnd = tint <= -100 || tint >= 100;
+    if (kelvinAtEnd && tintAtEnd) {
+        kelvin = 4920;
+        tint = 5;
+    }
+}
+
+CDIBPtr CColorCastAction::Run(CWhiteBalanceTintTemp& filter, const CDIBPtr& source,
+                              const std::shared_ptr<StepImageScaling>&) {
+    CWhiteBalanceTintTempParams& p = MutableParams();
+    const float temp = p.Temp, tint = p.Tint;
+    if (p.Auto == 1) {
+        int kelvin = 0, t = 0;
+        EstimateTemperatureAndTint(source, kelvin, t);
+        p.Temp = static_cast<float>(KelvinToTemperatureSlider(kelvin)) / 100.0f;
+        p.Tint = static_cast<float>(t) / 100.0f;
+    }
+    CDIBPtr result = filter.Apply(source, p);
+    // An automatic estimate is never kept.
+    p.Temp = temp;
+    p.Tint = tint;
+    return result;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/pimage/filters/color/channel_mixer.h"
+#include "common/pimage/filters/color/white_balance.h"
 #include "common/pimage/filters/levels/levels.h"
 #include "common/vezidur/actions/effect_action_template.h"
 
@@ -38,4 +39,25 @@ public:
     static constexpr int kActionId = 2;
     using CParamEffectAction::CParamEffectAction;
     static std::span<const actions::EffectField<CChannelMixerParams>> Fields();
+};
+
+// The temperature slider (-100 .. 100) as colour temperature in kelvin, and
+// back, along the slider's table of eleven points.
+int TemperatureSliderToKelvin(int slider);
+int KelvinToTemperatureSlider(int kelvin);
+
+// Colour temperature and tint taken out; with Auto 1 both are estimated from
+// the image for each run (the recorded values stay).
+class CColorCastAction
+    : public actions::CParamEffectAction<CColorCastAction, CWhiteBalanceTintTempParams, CWhiteBalanceTintTemp> {
+public:
+    static constexpr std::string_view kScriptName = "ColorCast";
+    static constexpr int kActionId = 84;
+    using CParamEffectAction::CParamEffectAction;
+    static std::span<const actions::EffectField<CWhiteBalanceTintTempParams>> Fields() { return {}; }
+    bool WriteParams(qel::CXMLNode* parent, int stepIndex, IActionImageStore* store) override;
+    bool ReadParams(const qel::CXMLNode* element, int& stepIndex, IActionImageReader* reader) override;
+    CDIBPtr Run(CWhiteBalanceTintTemp& filter, const CDIBPtr& source, const std::shared_ptr<StepImageScaling>& context);
+    // The temperature (kelvin) and tint the automatic mode finds in an image.
+    static void EstimateTemperatureAndTint(const CDIBPtr& image, int& kelvin, int& tint);
 };

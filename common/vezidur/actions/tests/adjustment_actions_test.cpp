@@ -63,3 +63,54 @@ TEST(ExposureBrightness, ApplyEqualsTheLevels) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ColorCast, TemperatureSlider) {
+    const int cases[][2] = {{-100, 1850}, {0, 4990}, {100, 50000}, {10, 5118}, {-20, 4200}};
+    for (const auto& c : cases) EXPECT_EQ(TemperatureSliderToKelvin(c[0]), c[1]) << c[0];
+    const int back[][2] = {{4990, 0}, {50000, 100}, {1850, -100}, {4200, -20}};
+    for (const auto& c : back) EXPECT_EQ(KelvinToTemperatureSlider(c[0]), c[1]) << c[0];
+}
+
+TEST(ColorCast, ElementsAndRuns) {
+    at::EnsureFactory();
+    CWhiteBalanceTintTempParams p;
+    p.Temp = 0.3f;
+    p.Tint = -0.2f;
+    p.Strength = 0.75f;
+    CColorCastAction manual(&p);
+    manual.SetTargetLayerIndex(0);
+    CXMLNode root("S");
+    ASSERT_TRUE(manual.WriteParams(&root, 0, nullptr));
+    CColorCastAction read;
+    int step = 0;
+    ASSERT_TRUE(read.ReadParams(root.ChildAt(0), step, nullptr));
+    EXPECT_EQ(read.GetParams().Temp, 0.3f);
+    EXPECT_EQ(read.GetParams().Tint, -0.2f);
+    CDIBPtr source = at::Pattern(16, 10, 32);
+    EXPECT_TRUE(at::SameBytes(read.ApplyToImage(source, nullptr, nullptr, nullptr, nullptr),
+                              CWhiteBalanceTintTemp().Apply(source, p)));
+
+    // Automatic: no "Temp" or "Tint" written; the estimate is used for the
+    // run and not kept.
+    p.Auto = 1;
+    CColorCastAction automatic(&p);
+    automatic.SetTargetLayerIndex(0);
+    CXMLNode root2("S");
+    ASSERT_TRUE(automatic.WriteParams(&root2, 0, nullptr));
+    EXPECT_EQ(root2.ChildAt(0)->FindChild("Temp"), nullptr);
+    int kelvin = 0, tint = 0;
+    CColorCastAction::EstimateTemperatureAndTint(source, kelvin, tint);
+    CWhiteBalanceTintTempParams estimated = p;
+    estimated.Temp = static_cast<float>(KelvinToTemperatureSlider(kelvin)) / 100.0f;
+    estimated.Tint = static_cast<float>(tint) / 100.0f;
+    EXPECT_TRUE(at::SameBytes(automatic.ApplyToImage(source, nullptr, nullptr, nullptr, nullptr),
+                              CWhiteBalanceTintTemp().Apply(source, estimated)));
+    EXPECT_EQ(automatic.GetParams().Temp, 0.3f);
+
+    root.ChildAt(0)->FindChild("Strength")->SetText("2");
+    EXPECT_FALSE(read.ReadParams(root.ChildAt(0), step, nullptr));
+}
+
+}  // namespace
