@@ -18,6 +18,7 @@ CEditActionFactory::CEditActionFactory() {
     Register<CExposureBrightnessAction>();
     Register<CChannelMixerAction>();
     Register<CColorCastAction>();
+    Register<CColorHSLAction>();
     Register<CSelectionAction>();
     Register<CSelectionFromPixelTargetingAction>();
     Register<CLuminositySelectionAction>();

@@ -175,3 +175,118 @@ CDIBPtr CColorCastAction::Run(CWhiteBalanceTintTemp& filter, const CDIBPtr& sour
     p.Tint = tint;
     return result;
 }
+
+// ---- colour HSL ----
+
+CColorHSLAction::CColorHSLAction() : CFilterAction(1, 0, 1) { Hook(); }
+
+CColorHSLAction::CColorHSLAction(const CVibranceParams& vibrance, const CRGBParams& rgb)
+    : CFilterAction(1, 0, 1), m_vibrance(vibrance), m_rgb(rgb) {
+    Hook();
+}
+
+void CColorHSLAction::Hook() {
+    for (CFilterParams* p : {static_cast<CFilterParams*>(&m_vibrance), static_cast<CFilterParams*>(&m_rgb)}) {
+        p->ProgressCallback = &ColorHSLProgressRelay;
+        p->ProgressUserData = this;
+    }
+}
+
+int CColorHSLAction::ColorHSLProgressRelay(void* user, int row, int rows) {
+    auto* self = static_cast<CColorHSLAction*>(user);
+    if (!self) return 0;
+    if (!self->HasRGBAdjustment()) return FilterProgressProc(user, row, rows);
+    const double f = rows > 0 ? static_cast<double>(row) / rows : 1.0;
+    const int p = self->m_firstPass ? static_cast<int>(f * kPassSplit)
+                                    : kPassSplit + static_cast<int>(f * (1000 - kPassSplit));
+    return FilterProgressProc(user, p, 1000);
+}
+
+namespace {
+
+struct HslInt {
+    std::string_view name;
+    int CVibranceParams::*field;
+    int low, high;
+};
+constexpr HslInt kHead[] = {{"VibranceStrength", &CVibranceParams::Strength, -100, 100},
+                            {"VibranceHue", &CVibranceParams::Hue, -1000, 1000},
+                            {"VibranceRange", &CVibranceParams::Range, -1000, 1000}};
+constexpr HslInt kTail[] = {{"VibranceCurveWidth", &CVibranceParams::CurveWidth, 0, 1000},
+                            {"VibranceSkinFilterRange", &CVibranceParams::SkinFilterRange, 0, 1000},
+                            {"VibranceLipFilterRange", &CVibranceParams::LipFilterRange, 0, 1000},
+                            {"VibranceSkinAvoidingStrength", &CVibranceParams::SkinAvoidingStrength, 0, 100},
+                            {"VibranceLipAvoidingStrength", &CVibranceParams::LipAvoidingStrength, 0, 100}};
+struct HslCurve {
+    std::string_view name;
+    std::vector<int> CVibranceParams::*field;
+};
+constexpr HslCurve kCurves[] = {{"VibranceSaturationCurveValue", &CVibranceParams::SaturationCurve},
+                                {"VibranceHueCurveValue", &CVibranceParams::HueCurve},
+                                {"VibranceLightnessCurveValue", &CVibranceParams::LightnessCurve}};
+constexpr std::pair<std::string_view, int CRGBParams::*> kRgb[] = {
+    {"RGBPercentRed", &CRGBParams::Red}, {"RGBPercentGreen", &CRGBParams::Green}, {"RGBPercentBlue", &CRGBParams::Blue}};
+
+}  // namespace
+
+bool CColorHSLAction::WriteParams(CXMLNode* parent, int stepIndex, IActionImageStore* store) {
+    CXMLNode* e = WriteFrame(parent, stepIndex, 1, 0);
+    if (!e) return false;
+    bool ok = true;
+    for (const HslInt& f : kHead) ok = ok && CXMLNode::AddIntChild(e, f.name, m_vibrance.*(f.field));
+    for (const HslCurve& c : kCurves) {
+        const std::vector<int>& curve = m_vibrance.*(c.field);
+        if (!curve.empty()) ok = ok && CXMLNode::AddIntChild(e, c.name, curve.front());
+    }
+    for (const HslInt& f : kTail) ok = ok && CXMLNode::AddIntChild(e, f.name, m_vibrance.*(f.field));
+    for (const auto& [name, field] : kRgb) ok = ok && CXMLNode::AddIntChild(e, name, m_rgb.*field);
+    return ok && CFilterAction::WriteParams(e, stepIndex, store);
+}
+
+bool CColorHSLAction::ReadParams(const CXMLNode* element, int& stepIndex, IActionImageReader* reader) {
+    if (!ReadFrame(element, 1, stepIndex)) return false;
+    CVibranceParams v = m_vibrance;
+    CRGBParams rgb = m_rgb;
+    auto readInt = [&](std::string_view name, int& out, int lo, int hi) {
+        int value = 0;
+        if (!CXMLNode::GetIntChild(element, name, value) || value < lo || value > hi) return false;
+        out = value;
+        return true;
+    };
+    bool ok = true;
+    for (const HslInt& f : kHead) ok = ok && readInt(f.name, v.*(f.field), f.low, f.high);
+    for (const HslCurve& c : kCurves) {
+        if (!ok || !element->FindChild(c.name)) continue;
+        int value = 0;
+        ok = readInt(c.name, value, -256, 256);
+        (v.*(c.field)).assign(256, value);
+    }
+    for (const HslInt& f : kTail) ok = ok && readInt(f.name, v.*(f.field), f.low, f.high);
+    for (const auto& [name, field] : kRgb) ok = ok && readInt(name, rgb.*field, -100, 100);
+    if (ok && CFilterAction::ReadParams(element, stepIndex, reader)) {
+        m_vibrance = v;
+        m_rgb = rgb;
+        Hook();
+        return true;
+    }
+    m_vibrance.Init();
+    m_rgb.Init();
+    return false;
+}
+
+CDIBPtr CColorHSLAction::RunFilter(const CDIBPtr& source) {
+    m_firstPass = 1;
+    m_vibrance.UseHSLCache = 0;
+    CDIBPtr out = CVibrance().Apply(source, m_vibrance);
+    if (!out.IsEmpty() && HasRGBAdjustment()) {
+        m_firstPass = 0;
+        out = CRGB().Apply(out, m_rgb);
+    }
+    return out;
+}
+
+CDIBPtr CColorHSLAction::ApplyToImage(const CDIBPtr& source, const std::shared_ptr<CSelectionMaskCache>& selection,
+                                      IFilterActionProgressCallback* progress, void* progressUser,
+                                      const std::shared_ptr<StepImageScaling>&) {
+    return RunAndCombine(source, selection, progress, progressUser, [&] { return RunFilter(source); });
+}

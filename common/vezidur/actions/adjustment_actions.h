@@ -3,6 +3,8 @@
 #pragma once
 
 #include "common/pimage/filters/color/channel_mixer.h"
+#include "common/pimage/filters/color/rgb_gain.h"
+#include "common/pimage/filters/color/vibrance.h"
 #include "common/pimage/filters/color/white_balance.h"
 #include "common/pimage/filters/levels/levels.h"
 #include "common/vezidur/actions/effect_action_template.h"
@@ -60,4 +62,38 @@ public:
     CDIBPtr Run(CWhiteBalanceTintTemp& filter, const CDIBPtr& source, const std::shared_ptr<StepImageScaling>& context);
     // The temperature (kelvin) and tint the automatic mode finds in an image.
     static void EstimateTemperatureAndTint(const CDIBPtr& image, int& kelvin, int& tint);
+};
+
+// Vibrance followed, when any percentage is set, by an RGB percentage pass;
+// progress runs 0..500 then 500..1000 of 1000 over the two passes.
+class CColorHSLAction : public CFilterAction {
+public:
+    static constexpr std::string_view kScriptName = "ColorHSL";
+    static constexpr int kActionId = 4;
+    static constexpr int kPassSplit = 500;
+    CColorHSLAction();
+    CColorHSLAction(const CVibranceParams& vibrance, const CRGBParams& rgb);
+    CColorHSLAction(const CColorHSLAction&) = delete;
+
+    std::string_view GetScriptName() const override { return kScriptName; }
+    int GetActionId() const override { return kActionId; }
+    const CVibranceParams& GetVibrance() const { return m_vibrance; }
+    const CRGBParams& GetRGB() const { return m_rgb; }
+    bool HasRGBAdjustment() const { return m_rgb.Red != 0 || m_rgb.Green != 0 || m_rgb.Blue != 0; }
+
+    bool WriteParams(qel::CXMLNode* parent, int stepIndex, IActionImageStore* store) override;
+    bool ReadParams(const qel::CXMLNode* element, int& stepIndex, IActionImageReader* reader) override;
+    CDIBPtr ApplyToImage(const CDIBPtr& source, const std::shared_ptr<CSelectionMaskCache>& selection,
+                         IFilterActionProgressCallback* progress, void* progressUser,
+                         const std::shared_ptr<StepImageScaling>& context) override;
+    CDIBPtr RunFilter(const CDIBPtr& source);
+    // The progress function of both passes; `user` is the action.
+    static int ColorHSLProgressRelay(void* user, int row, int rows);
+
+private:
+    void Hook();
+
+    CVibranceParams m_vibrance;
+    CRGBParams m_rgb;
+    int m_firstPass = 1;
 };

@@ -114,3 +114,54 @@ TEST(ColorCast, ElementsAndRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Positions : IFilterActionProgressCallback {
+    std::vector<std::pair<int, int>> seen;
+    int OnProgress(int current, int total, int, void*) override {
+        seen.emplace_back(current, total);
+        return 0;
+    }
+    void OnFinished(int, void*) override {}
+};
+
+TEST(ColorHSL, ElementsRunsAndProgress) {
+    at::EnsureFactory();
+    CVibranceParams v;
+    v.Strength = 30;
+    CRGBParams rgb;
+    CColorHSLAction noRgb(v, rgb);
+    noRgb.SetTargetLayerIndex(0);
+    CXMLNode root("S");
+    ASSERT_TRUE(noRgb.WriteParams(&root, 0, nullptr));
+    CXMLNode* e = root.ChildAt(0);
+    for (const char* curve : {"VibranceSaturationCurveValue", "VibranceHueCurveValue", "VibranceLightnessCurveValue"})
+        e->FindChild(curve)->SetText("7");
+    CColorHSLAction read;
+    int step = 0;
+    ASSERT_TRUE(read.ReadParams(e, step, nullptr));
+    EXPECT_EQ(read.GetVibrance().HueCurve, std::vector<int>(256, 7));
+    EXPECT_EQ(read.GetVibrance().Strength, 30);
+
+    CDIBPtr source = at::Pattern(20, 12, 24);
+    Positions one;
+    CDIBPtr viaAction = noRgb.ApplyToImage(source, nullptr, &one, nullptr, nullptr);
+    EXPECT_TRUE(at::SameBytes(viaAction, CVibrance().Apply(source, v)));
+    for (auto [current, total] : one.seen) EXPECT_NE(total, 1000);
+
+    rgb.Red = 20;
+    CColorHSLAction withRgb(v, rgb);
+    Positions two;
+    CDIBPtr both = withRgb.ApplyToImage(source, nullptr, &two, nullptr, nullptr);
+    EXPECT_TRUE(at::SameBytes(both, CRGB().Apply(CVibrance().Apply(source, v), rgb)));
+    ASSERT_FALSE(two.seen.empty());
+    for (auto [current, total] : two.seen) {
+        EXPECT_EQ(total, 1000);
+        EXPECT_LE(current, 1000);
+    }
+    e->FindChild("RGBPercentBlue")->SetText("101");
+    EXPECT_FALSE(read.ReadParams(e, step, nullptr));
+}
+
+}  // namespace
