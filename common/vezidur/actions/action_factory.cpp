@@ -19,6 +19,7 @@ CEditActionFactory::CEditActionFactory() {
     Register<CChannelMixerAction>();
     Register<CColorCastAction>();
     Register<CColorHSLAction>();
+    Register<CSplitToneAction>();
     Register<CSelectionAction>();
     Register<CSelectionFromPixelTargetingAction>();
     Register<CLuminositySelectionAction>();

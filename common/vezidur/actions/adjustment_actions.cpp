@@ -290,3 +290,15 @@ CDIBPtr CColorHSLAction::ApplyToImage(const CDIBPtr& source, const std::shared_p
                                       const std::shared_ptr<StepImageScaling>&) {
     return RunAndCombine(source, selection, progress, progressUser, [&] { return RunFilter(source); });
 }
+
+std::span<const actions::EffectField<CSplitToningParams>> CSplitToneAction::Fields() {
+    using F = actions::EffectField<CSplitToningParams>;
+    using P = CSplitToningParams;
+    // Hues in degrees (-360: none), strengths in percent, the balance signed.
+    static constexpr F f[] = {F::Int("ShadowsHue", &P::ShadowsHue, -360, 360),
+                              F::Int("ShadowsSaturation", &P::ShadowsSaturation, 0, 100),
+                              F::Int("HighlightsHue", &P::HighlightsHue, -360, 360),
+                              F::Int("HighlightsSaturation", &P::HighlightsSaturation, 0, 100),
+                              F::Int("Balance", &P::Balance, -100, 100)};
+    return f;
+}

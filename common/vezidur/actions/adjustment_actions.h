@@ -4,6 +4,7 @@
 
 #include "common/pimage/filters/color/channel_mixer.h"
 #include "common/pimage/filters/color/rgb_gain.h"
+#include "common/pimage/filters/color/split_tone.h"
 #include "common/pimage/filters/color/vibrance.h"
 #include "common/pimage/filters/color/white_balance.h"
 #include "common/pimage/filters/levels/levels.h"
@@ -96,4 +97,12 @@ private:
     CVibranceParams m_vibrance;
     CRGBParams m_rgb;
     int m_firstPass = 1;
+};
+
+class CSplitToneAction : public actions::CParamEffectAction<CSplitToneAction, CSplitToningParams, CSplitTone> {
+public:
+    static constexpr std::string_view kScriptName = "SplitTone";
+    static constexpr int kActionId = 75;
+    using CParamEffectAction::CParamEffectAction;
+    static std::span<const actions::EffectField<CSplitToningParams>> Fields();
 };
