@@ -12,6 +12,7 @@
 #include "common/vezidur/actions/layer_list_actions.h"
 #include "common/vezidur/actions/layer_mask_actions.h"
 #include "common/vezidur/actions/layer_property_actions.h"
+#include "common/vezidur/actions/noise_geometry_actions.h"
 #include "common/vezidur/actions/selection_action.h"
 
 CEditActionFactory::CEditActionFactory() {
@@ -20,6 +21,10 @@ CEditActionFactory::CEditActionFactory() {
     Register<CColorCastAction>();
     Register<CColorHSLAction>();
     Register<CSplitToneAction>();
+    Register<CDespeckleAction>();
+    Register<CMedianAction>();
+    Register<CAddNoiseAction>();
+    Register<CFlipAction>();
     Register<CSelectionAction>();
     Register<CSelectionFromPixelTargetingAction>();
     Register<CLuminositySelectionAction>();

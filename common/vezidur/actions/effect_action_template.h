@@ -131,12 +131,14 @@ public:
     using Params = P;
     using FilterType = Filter;
 
-    CParamEffectAction() : CEffectAction(1, 0, 1), m_params(std::make_shared<P>()) { Hook(*m_params); }
+    CParamEffectAction() : CEffectAction(1, 0, UsesSelectionFlag()), m_params(std::make_shared<P>()) {
+        Hook(*m_params);
+    }
     // Takes a copy of parameters of its own class; others (or none) give the
     // effect's defaults.
     // The parameter object reports progress to this action: no copies.
     CParamEffectAction(const CParamEffectAction&) = delete;
-    explicit CParamEffectAction(const CFilterParams* params) : CEffectAction(1, 0, 1) {
+    explicit CParamEffectAction(const CFilterParams* params) : CEffectAction(1, 0, UsesSelectionFlag()) {
         const P* own = dynamic_cast<const P*>(params);
         m_params = own ? std::make_shared<P>(*own) : std::make_shared<P>();
         Hook(*m_params);
@@ -182,6 +184,14 @@ protected:
     P& MutableParams() { return *m_params; }
 
 private:
+    // 1 unless Derived gives kUsesSelection.
+    static constexpr int UsesSelectionFlag() {
+        if constexpr (requires { Derived::kUsesSelection; }) {
+            return Derived::kUsesSelection;
+        } else {
+            return 1;
+        }
+    }
     void Hook(P& p) {
         p.ProgressCallback = &CFilterAction::FilterProgressProc;
         p.ProgressUserData = static_cast<CFilterAction*>(this);

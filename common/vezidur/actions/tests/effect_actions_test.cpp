@@ -9,6 +9,7 @@
 #include "common/vezidur/actions/effect_actions_b.h"
 #include "common/vezidur/actions/effect_actions_c.h"
 #include "common/vezidur/actions/effect_actions_d.h"
+#include "common/vezidur/actions/noise_geometry_actions.h"
 #include "common/vezidur/actions/tests/action_test_util.h"
 
 namespace {
@@ -64,7 +65,7 @@ using EffectActions = ::testing::Types<CBlindsAction, CClarityAction, CColoredEd
                                        CColorizeAction, CShiftAction, CSobelAction, CStainedGlassAction, CSwirlAction,
                                        CThresholdAction, CWeaveAction, CGaussianBlurAction, CSpreadAction,
                                        CSmartBlurAction, CLensBlurAction>;
-using EffectActionsC = ::testing::Types<CChannelMixerAction, CSplitToneAction, CUnsharpMaskAction, CConvolveAction, CBathroomWindowAction, CBulgeAction, CGrainAction, CPaintingAction, CGraniteAction, CMirrorAction, COilPaintAction, COldAction, CCollageAction, CPixelExplosionAction, CRadialWavesAction, CRainAction, CDramaticAction, CGrungeAction, CGloomAction, CPhotoEffectAction, CChildhoodAction, CShearAction, CSolarizeAction, CSunspotAction, CTopographyAction, CWaterAction, CWaterDropsAction, CWavesAction, CWindAction, CCartoonAction, CLinearBlurAction, CRadialBlurAction, CZoomBlurAction, CSheetMetalAction>;
+using EffectActionsC = ::testing::Types<CDespeckleAction, CMedianAction, CAddNoiseAction, CFlipAction, CChannelMixerAction, CSplitToneAction, CUnsharpMaskAction, CConvolveAction, CBathroomWindowAction, CBulgeAction, CGrainAction, CPaintingAction, CGraniteAction, CMirrorAction, COilPaintAction, COldAction, CCollageAction, CPixelExplosionAction, CRadialWavesAction, CRainAction, CDramaticAction, CGrungeAction, CGloomAction, CPhotoEffectAction, CChildhoodAction, CShearAction, CSolarizeAction, CSunspotAction, CTopographyAction, CWaterAction, CWaterDropsAction, CWavesAction, CWindAction, CCartoonAction, CLinearBlurAction, CRadialBlurAction, CZoomBlurAction, CSheetMetalAction>;
 TYPED_TEST_SUITE_P(EffectActionTest);
 
 TYPED_TEST_P(EffectActionTest, WriteThenReadGivesEqualParameters) {
