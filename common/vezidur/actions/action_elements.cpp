@@ -11,13 +11,13 @@ constexpr std::array<std::string_view, 14> kRangeNames{"Black", "Shadow", "Midto
                                                        "Red",   "Orange", "Yellow",  "Green",     "Aqua",
                                                        "Blue",  "Purple", "Magenta", "Skin"};
 
-std::array<int*, 14> RangeFields(PixelTargetingMaskParams& p) {
+}  // namespace
+
+std::array<int*, 14> PixelTargetingFields(PixelTargetingMaskParams& p) {
     return {&p.BlackPoint,     &p.ShadowPoint,    &p.MidtonePoint,   &p.HighlightPoint, &p.WhitePoint,
             &p.ColorWeights[0], &p.ColorWeights[1], &p.ColorWeights[2], &p.ColorWeights[3], &p.ColorWeights[4],
             &p.ColorWeights[5], &p.ColorWeights[6], &p.ColorWeights[7], &p.SkinAmount};
 }
-
-}  // namespace
 
 CXMLNode* AddConvolutionMatrixChild(CXMLNode* parent, std::string_view name, const ConvolutionKernel& k) {
     if (k.Size < 1 || k.Size > kMaxKernelSize) return nullptr;
@@ -59,17 +59,24 @@ bool GetConvolutionMatrixChild(const CXMLNode* element, std::string_view name, C
     return true;
 }
 
+CDIBPtr BuildPixelTargetingMask(const PixelTargetingMaskParams& p, const CDIBPtr& source) {
+    const int tonal[5] = {p.BlackPoint, p.ShadowPoint, p.MidtonePoint, p.HighlightPoint, p.WhitePoint};
+    CPixelTargetingMask targeting;
+    targeting.SetParameters(tonal, p.ColorWeights.data(), p.SkinAmount, 0);
+    return targeting.BuildMask(source);
+}
+
 bool AddPixelTargetingRanges(CXMLNode* element, const PixelTargetingMaskParams& params) {
     if (!element) return false;
     PixelTargetingMaskParams copy = params;
-    auto fields = RangeFields(copy);
+    auto fields = PixelTargetingFields(copy);
     for (std::size_t i = 0; i < kRangeNames.size(); ++i)
         if (!CXMLNode::AddIntChild(element, kRangeNames[i], *fields[i])) return false;
     return true;
 }
 
 bool GetPixelTargetingRanges(const CXMLNode* element, PixelTargetingMaskParams& params) {
-    auto fields = RangeFields(params);
+    auto fields = PixelTargetingFields(params);
     for (std::size_t i = 0; i < kRangeNames.size(); ++i) {
         std::int32_t v = 0;
         if (!CXMLNode::GetIntChild(element, kRangeNames[i], v)) return false;

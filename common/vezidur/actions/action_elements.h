@@ -3,6 +3,7 @@
 // pixel-targeting ranges.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string_view>
 
@@ -23,6 +24,13 @@ qel::CXMLNode* AddConvolutionMatrixChild(qel::CXMLNode* parent, std::string_view
 // are ignored, cells not mentioned keep their values. A Size outside 1..7
 // fails the read (the record is left as it was).
 bool GetConvolutionMatrixChild(const qel::CXMLNode* element, std::string_view name, ConvolutionKernel& kernel);
+
+// The fourteen weights in their written order: black, shadow, midtone,
+// highlight, white, the eight hue bands, skin.
+std::array<int*, 14> PixelTargetingFields(PixelTargetingMaskParams& params);
+
+// The 8-bit pixel-targeting mask of `source` for these weights.
+CDIBPtr BuildPixelTargetingMask(const PixelTargetingMaskParams& params, const CDIBPtr& source);
 
 // The fourteen ranges "Black" .. "Skin" as children of `element`.
 bool AddPixelTargetingRanges(qel::CXMLNode* element, const PixelTargetingMaskParams& params);

@@ -201,3 +201,13 @@ private:
 };
 
 }  // namespace actions
+
+// An effect action whose run is the filter with the action's parameters.
+#define TOLVEX_EFFECT_ACTION(Class, P, Filter, Name, Id)                                             \
+    class Class : public actions::CParamEffectAction<Class, P, Filter> {                            \
+    public:                                                                                          \
+        static constexpr std::string_view kScriptName = Name;                                        \
+        static constexpr int kActionId = Id;                                                         \
+        using CParamEffectAction::CParamEffectAction;                                                \
+        static std::span<const actions::EffectField<P>> Fields();                                    \
+    }

@@ -18,15 +18,6 @@ namespace actions {
 inline constexpr int kAnySeed = std::numeric_limits<int>::max();
 }
 
-#define TOLVEX_EFFECT_ACTION(Class, P, Filter, Name, Id)                                             \
-    class Class : public actions::CParamEffectAction<Class, P, Filter> {                            \
-    public:                                                                                          \
-        static constexpr std::string_view kScriptName = Name;                                        \
-        static constexpr int kActionId = Id;                                                         \
-        using CParamEffectAction::CParamEffectAction;                                                \
-        static std::span<const actions::EffectField<P>> Fields();                                    \
-    }
-
 TOLVEX_EFFECT_ACTION(CBlindsAction, CBlindsParams, CBlinds, "Blinds", 12);
 TOLVEX_EFFECT_ACTION(CColoredEdgesAction, CColoredEdgesParams, CColoredEdges, "ColoredEdges", 18);
 TOLVEX_EFFECT_ACTION(CContoursAction, CContoursParams, CContours, "Contours", 20);
@@ -39,8 +30,6 @@ TOLVEX_EFFECT_ACTION(CFurryEdgesAction, CFurryEdgesParams, CFurryEdges, "FurryEd
 TOLVEX_EFFECT_ACTION(CGlowingEdgesAction, CGlowingEdgesParams, CGlowingEdges, "GlowingEdges", 31);
 TOLVEX_EFFECT_ACTION(CGradientMapAction, CGradientMapParams, CGradientMap, "GradientMap", 32);
 TOLVEX_EFFECT_ACTION(CNegativeAction, CNegativeParams, CNegative, "Negative", 36);
-
-#undef TOLVEX_EFFECT_ACTION
 
 // Clarity computes its blur radius from the image it runs on: 2 % of the
 // diagonal, at least 1.

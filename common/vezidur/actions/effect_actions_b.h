@@ -19,15 +19,6 @@
 #include "common/pimage/filters/tone/posterize.h"
 #include "common/vezidur/actions/effect_action_template.h"
 
-#define TOLVEX_EFFECT_ACTION(Class, P, Filter, Name, Id)                                             \
-    class Class : public actions::CParamEffectAction<Class, P, Filter> {                            \
-    public:                                                                                          \
-        static constexpr std::string_view kScriptName = Name;                                        \
-        static constexpr int kActionId = Id;                                                         \
-        using CParamEffectAction::CParamEffectAction;                                                \
-        static std::span<const actions::EffectField<P>> Fields();                                    \
-    }
-
 TOLVEX_EFFECT_ACTION(COutlineAction, COutlineParams, COutline, "Outline", 40);
 TOLVEX_EFFECT_ACTION(CPencilAction, CPencilParams, CPencil, "Pencil", 42);
 TOLVEX_EFFECT_ACTION(COrtonAction, COrtonParams, COrton, "Orton", 39);
@@ -45,8 +36,6 @@ TOLVEX_EFFECT_ACTION(CWeaveAction, CWeaveParams, CWeave, "Weave", 63);
 TOLVEX_EFFECT_ACTION(CSpreadAction, CSpreadParams, CSpread, "Spread", 69);
 TOLVEX_EFFECT_ACTION(CSmartBlurAction, CSmartBlurParams, CSmartBlur, "SmartBlur", 71);
 TOLVEX_EFFECT_ACTION(CLensBlurAction, CLensBlurParams, CLensBlur, "LensBlur", 72);
-
-#undef TOLVEX_EFFECT_ACTION
 
 // Swirl runs the source's alpha channel through the filter as well.
 class CSwirlAction : public actions::CParamEffectAction<CSwirlAction, CSwirlParams, CSwirl> {

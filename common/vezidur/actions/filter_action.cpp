@@ -190,11 +190,7 @@ CDIBPtr CFilterAction::CombineWithSource(const CDIBPtr& source, CDIBPtr filtered
 CDIBPtr CFilterAction::BuildCombineMask(const CDIBPtr& source, const std::shared_ptr<CSelectionMaskCache>& selection) {
     CDIBPtr m = BuildSelectionMask(source, selection);
     if (m_pixelTargeting) {
-        const PixelTargetingMaskParams& p = *m_pixelTargeting;
-        const int tonal[5] = {p.BlackPoint, p.ShadowPoint, p.MidtonePoint, p.HighlightPoint, p.WhitePoint};
-        CPixelTargetingMask targeting;
-        targeting.SetParameters(tonal, p.ColorWeights.data(), p.SkinAmount, 0);
-        CDIBPtr t = targeting.BuildMask(source);
+        CDIBPtr t = actions::BuildPixelTargetingMask(*m_pixelTargeting, source);
         m = m.IsEmpty() ? t : MultiplyMasks(m, t);
     }
     if (m_selective) {

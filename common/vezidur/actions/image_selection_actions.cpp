@@ -55,9 +55,5 @@ bool CSelectionFromPixelTargetingAction::ReadParams(const CXMLNode* element, int
 
 CDIBPtr CSelectionFromPixelTargetingAction::CreateMask(const CDIBPtr& source) const {
     if (!m_strengths || source.IsEmpty()) return CDIBPtr();
-    const PixelTargetingMaskParams& p = *m_strengths;
-    const int tonal[5] = {p.BlackPoint, p.ShadowPoint, p.MidtonePoint, p.HighlightPoint, p.WhitePoint};
-    CPixelTargetingMask targeting;
-    targeting.SetParameters(tonal, p.ColorWeights.data(), p.SkinAmount, 0);
-    return targeting.BuildMask(source);
+    return actions::BuildPixelTargetingMask(*m_strengths, source);
 }

@@ -53,3 +53,24 @@ protected:
 
     std::vector<int> m_targets;
 };
+
+namespace actions {
+
+// A layer action whose element holds nothing but its target layer.
+template <class Derived>
+class CTargetOnlyLayerAction : public CLayerAction {
+public:
+    CTargetOnlyLayerAction() : CLayerAction(1, 0) {}
+    explicit CTargetOnlyLayerAction(int target) : CLayerAction(1, 0, target) {}
+    std::string_view GetScriptName() const override { return Derived::kScriptName; }
+    int GetActionId() const override { return Derived::kActionId; }
+    bool WriteParams(qel::CXMLNode* parent, int stepIndex, IActionImageStore*) override {
+        qel::CXMLNode* e = WriteFrame(parent, stepIndex, 1, 0);
+        return e && WriteTargetLayerIndex(e);
+    }
+    bool ReadParams(const qel::CXMLNode* element, int& stepIndex, IActionImageReader*) override {
+        return ReadFrame(element, 1, stepIndex) && ReadTargetLayerIndex(element);
+    }
+};
+
+}  // namespace actions

@@ -18,15 +18,6 @@ bool SelectInserted(CEMMultiLayerManager& d, int index) {
 
 }  // namespace
 
-bool CAddEmptyLayerAction::WriteParams(CXMLNode* parent, int stepIndex, IActionImageStore*) {
-    CXMLNode* e = WriteFrame(parent, stepIndex, 1, 0);
-    return e && WriteTargetLayerIndex(e);
-}
-
-bool CAddEmptyLayerAction::ReadParams(const CXMLNode* element, int& stepIndex, IActionImageReader*) {
-    return ReadFrame(element, 1, stepIndex) && ReadTargetLayerIndex(element);
-}
-
 bool CAddEmptyLayerAction::ApplyToDocument(const std::shared_ptr<CEMMultiLayerManager>& document,
                                            CEMLayerRenderer*) {
     if (!document) return false;

@@ -10,16 +10,11 @@
 
 class CSelectionMaskActionSupport;
 
-class CAddEmptyLayerAction : public CLayerAction {
+class CAddEmptyLayerAction : public actions::CTargetOnlyLayerAction<CAddEmptyLayerAction> {
 public:
     static constexpr std::string_view kScriptName = "AddEmptyLayer";
     static constexpr int kActionId = 1;
-    CAddEmptyLayerAction() : CLayerAction(1, 0) {}
-    explicit CAddEmptyLayerAction(int target) : CLayerAction(1, 0, target) {}
-    std::string_view GetScriptName() const override { return kScriptName; }
-    int GetActionId() const override { return kActionId; }
-    bool WriteParams(qel::CXMLNode* parent, int stepIndex, IActionImageStore* store) override;
-    bool ReadParams(const qel::CXMLNode* element, int& stepIndex, IActionImageReader* reader) override;
+    using CTargetOnlyLayerAction::CTargetOnlyLayerAction;
     // A cleared layer directly above the active one, made active.
     bool ApplyToDocument(const std::shared_ptr<CEMMultiLayerManager>& document,
                          CEMLayerRenderer* renderer = nullptr) override;

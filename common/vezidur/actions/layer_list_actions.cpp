@@ -110,15 +110,6 @@ int CSetLayerNameAction::GetActiveNameFlag(const CEMMultiLayerManager& document)
 
 // ---- duplicate ----
 
-bool CDuplicateLayerAction::WriteParams(CXMLNode* parent, int stepIndex, IActionImageStore*) {
-    CXMLNode* e = WriteFrame(parent, stepIndex, 1, 0);
-    return e && WriteTargetLayerIndex(e);
-}
-
-bool CDuplicateLayerAction::ReadParams(const CXMLNode* element, int& stepIndex, IActionImageReader*) {
-    return ReadFrame(element, 1, stepIndex) && ReadTargetLayerIndex(element);
-}
-
 bool CDuplicateLayerAction::ApplyToDocument(const std::shared_ptr<CEMMultiLayerManager>& document,
                                             CEMLayerRenderer*) {
     if (!document) return false;
@@ -241,15 +232,6 @@ bool CFlattenImageAction::ApplyToDocument(const std::shared_ptr<CEMMultiLayerMan
 }
 
 // ---- merge down ----
-
-bool CMergeLayerDownAction::WriteParams(CXMLNode* parent, int stepIndex, IActionImageStore*) {
-    CXMLNode* e = WriteFrame(parent, stepIndex, 1, 0);
-    return e && WriteTargetLayerIndex(e);
-}
-
-bool CMergeLayerDownAction::ReadParams(const CXMLNode* element, int& stepIndex, IActionImageReader*) {
-    return ReadFrame(element, 1, stepIndex) && ReadTargetLayerIndex(element);
-}
 
 bool CMergeLayerDownAction::ApplyToDocument(const std::shared_ptr<CEMMultiLayerManager>& document,
                                             CEMLayerRenderer* renderer) {

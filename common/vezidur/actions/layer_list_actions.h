@@ -53,16 +53,11 @@ private:
     int m_customName = 1;
 };
 
-class CDuplicateLayerAction : public CLayerAction {
+class CDuplicateLayerAction : public actions::CTargetOnlyLayerAction<CDuplicateLayerAction> {
 public:
     static constexpr std::string_view kScriptName = "DuplicateLayer";
     static constexpr int kActionId = 14;
-    CDuplicateLayerAction() : CLayerAction(1, 0) {}
-    explicit CDuplicateLayerAction(int target) : CLayerAction(1, 0, target) {}
-    std::string_view GetScriptName() const override { return kScriptName; }
-    int GetActionId() const override { return kActionId; }
-    bool WriteParams(qel::CXMLNode* parent, int stepIndex, IActionImageStore* store) override;
-    bool ReadParams(const qel::CXMLNode* element, int& stepIndex, IActionImageReader* reader) override;
+    using CTargetOnlyLayerAction::CTargetOnlyLayerAction;
     bool ApplyToDocument(const std::shared_ptr<CEMMultiLayerManager>& document,
                          CEMLayerRenderer* renderer = nullptr) override;
 };
@@ -128,16 +123,11 @@ public:
                          CEMLayerRenderer* renderer = nullptr) override;
 };
 
-class CMergeLayerDownAction : public CLayerAction {
+class CMergeLayerDownAction : public actions::CTargetOnlyLayerAction<CMergeLayerDownAction> {
 public:
     static constexpr std::string_view kScriptName = "MergeLayerDown";
     static constexpr int kActionId = 19;
-    CMergeLayerDownAction() : CLayerAction(1, 0) {}
-    explicit CMergeLayerDownAction(int target) : CLayerAction(1, 0, target) {}
-    std::string_view GetScriptName() const override { return kScriptName; }
-    int GetActionId() const override { return kActionId; }
-    bool WriteParams(qel::CXMLNode* parent, int stepIndex, IActionImageStore* store) override;
-    bool ReadParams(const qel::CXMLNode* element, int& stepIndex, IActionImageReader* reader) override;
+    using CTargetOnlyLayerAction::CTargetOnlyLayerAction;
     bool ApplyToDocument(const std::shared_ptr<CEMMultiLayerManager>& document,
                          CEMLayerRenderer* renderer = nullptr) override;
 };

@@ -8,6 +8,7 @@
 #include "common/pimage/filters/framework/resample.h"
 #include "common/pimage/layers/em_multi_layer_manager.h"
 #include "common/pimage/layers/layer_renderer.h"
+#include "common/vezidur/actions/action_elements.h"
 #include "common/vezidur/actions/selection_mask_support.h"
 
 using qel::CXMLNode;
@@ -18,12 +19,6 @@ constexpr std::array<std::string_view, 14> kStrengthNames{
     "BlackStrength", "ShadowStrength", "MidtoneStrength", "HighlightStrength", "WhiteStrength",
     "RedStrength",   "OrangeStrength", "YellowStrength",  "GreenStrength",     "AquaStrength",
     "BlueStrength",  "PurpleStrength", "MagentaStrength", "SkinStrength"};
-
-std::array<int*, 14> Strengths(PixelTargetingMaskParams& p) {
-    return {&p.BlackPoint,      &p.ShadowPoint,     &p.MidtonePoint,    &p.HighlightPoint,  &p.WhitePoint,
-            &p.ColorWeights[0], &p.ColorWeights[1], &p.ColorWeights[2], &p.ColorWeights[3], &p.ColorWeights[4],
-            &p.ColorWeights[5], &p.ColorWeights[6], &p.ColorWeights[7], &p.SkinAmount};
-}
 
 // A grey mask of the image's size (16-bit for 16 bits per channel), every
 // sample 0 or full.
@@ -40,15 +35,6 @@ CDIBPtr PlainMask(const CDIBPtr& image, bool white) {
 }
 
 }  // namespace
-
-bool CDeleteLayerMaskAction::WriteParams(CXMLNode* parent, int stepIndex, IActionImageStore*) {
-    CXMLNode* e = WriteFrame(parent, stepIndex, 1, 0);
-    return e && WriteTargetLayerIndex(e);
-}
-
-bool CDeleteLayerMaskAction::ReadParams(const CXMLNode* element, int& stepIndex, IActionImageReader*) {
-    return ReadFrame(element, 1, stepIndex) && ReadTargetLayerIndex(element);
-}
 
 bool CDeleteLayerMaskAction::ApplyToDocument(const std::shared_ptr<CEMMultiLayerManager>& document,
                                              CEMLayerRenderer*) {
@@ -85,15 +71,6 @@ bool CSetLayerMaskTransparentAction::ApplyToDocument(const std::shared_ptr<CEMMu
     return true;
 }
 
-bool CInvertLayerMaskAction::WriteParams(CXMLNode* parent, int stepIndex, IActionImageStore*) {
-    CXMLNode* e = WriteFrame(parent, stepIndex, 1, 0);
-    return e && WriteTargetLayerIndex(e);
-}
-
-bool CInvertLayerMaskAction::ReadParams(const CXMLNode* element, int& stepIndex, IActionImageReader*) {
-    return ReadFrame(element, 1, stepIndex) && ReadTargetLayerIndex(element);
-}
-
 bool CInvertLayerMaskAction::ApplyToDocument(const std::shared_ptr<CEMMultiLayerManager>& document,
                                              CEMLayerRenderer*) {
     if (!document) return false;
@@ -110,14 +87,14 @@ bool CPixelTargetLayerMaskAction::WriteParams(CXMLNode* parent, int stepIndex, I
     CXMLNode* e = WriteFrame(parent, stepIndex, 1, 0);
     if (!e) return false;
     PixelTargetingMaskParams copy = m_strengths;
-    const auto fields = Strengths(copy);
+    const auto fields = actions::PixelTargetingFields(copy);
     for (std::size_t i = 0; i < kStrengthNames.size(); ++i) CXMLNode::AddIntChild(e, kStrengthNames[i], *fields[i]);
     return WriteTargetLayerIndex(e);
 }
 
 bool CPixelTargetLayerMaskAction::ReadParams(const CXMLNode* element, int& stepIndex, IActionImageReader*) {
     if (!ReadFrame(element, 1, stepIndex) || !ReadTargetLayerIndex(element)) return false;
-    const auto fields = Strengths(m_strengths);
+    const auto fields = actions::PixelTargetingFields(m_strengths);
     for (std::size_t i = 0; i < kStrengthNames.size(); ++i) {
         int v = 0;
         if (!CXMLNode::GetIntChild(element, kStrengthNames[i], v) || v < 0 || v > 255) return false;
@@ -146,11 +123,7 @@ bool CPixelTargetLayerMaskAction::ApplyToDocument(const std::shared_ptr<CEMMulti
         source = layer->GetImage(0);
     }
     if (source.IsEmpty()) return false;
-    const PixelTargetingMaskParams& p = m_strengths;
-    const int tonal[5] = {p.BlackPoint, p.ShadowPoint, p.MidtonePoint, p.HighlightPoint, p.WhitePoint};
-    CPixelTargetingMask targeting;
-    targeting.SetParameters(tonal, p.ColorWeights.data(), p.SkinAmount, 0);
-    CDIBPtr mask = targeting.BuildMask(source);
+    CDIBPtr mask = actions::BuildPixelTargetingMask(m_strengths, source);
     if (mask.IsEmpty()) return false;
     document->SetLayerTarget(mask, active, 1, false);
     return true;

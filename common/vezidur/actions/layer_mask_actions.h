@@ -7,16 +7,11 @@
 #include "common/pimage/filters/color/pixel_targeting_mask.h"
 #include "common/vezidur/actions/layer_action.h"
 
-class CDeleteLayerMaskAction : public CLayerAction {
+class CDeleteLayerMaskAction : public actions::CTargetOnlyLayerAction<CDeleteLayerMaskAction> {
 public:
     static constexpr std::string_view kScriptName = "DeleteLayerMask";
     static constexpr int kActionId = 16;
-    CDeleteLayerMaskAction() : CLayerAction(1, 0) {}
-    explicit CDeleteLayerMaskAction(int target) : CLayerAction(1, 0, target) {}
-    std::string_view GetScriptName() const override { return kScriptName; }
-    int GetActionId() const override { return kActionId; }
-    bool WriteParams(qel::CXMLNode* parent, int stepIndex, IActionImageStore* store) override;
-    bool ReadParams(const qel::CXMLNode* element, int& stepIndex, IActionImageReader* reader) override;
+    using CTargetOnlyLayerAction::CTargetOnlyLayerAction;
     bool ApplyToDocument(const std::shared_ptr<CEMMultiLayerManager>& document,
                          CEMLayerRenderer* renderer = nullptr) override;
 };
@@ -40,16 +35,11 @@ private:
     int m_hideAll = 1;
 };
 
-class CInvertLayerMaskAction : public CLayerAction {
+class CInvertLayerMaskAction : public actions::CTargetOnlyLayerAction<CInvertLayerMaskAction> {
 public:
     static constexpr std::string_view kScriptName = "InvertLayerMask";
     static constexpr int kActionId = 21;
-    CInvertLayerMaskAction() : CLayerAction(1, 0) {}
-    explicit CInvertLayerMaskAction(int target) : CLayerAction(1, 0, target) {}
-    std::string_view GetScriptName() const override { return kScriptName; }
-    int GetActionId() const override { return kActionId; }
-    bool WriteParams(qel::CXMLNode* parent, int stepIndex, IActionImageStore* store) override;
-    bool ReadParams(const qel::CXMLNode* element, int& stepIndex, IActionImageReader* reader) override;
+    using CTargetOnlyLayerAction::CTargetOnlyLayerAction;
     // The negative of the active layer's edit target becomes its mask.
     bool ApplyToDocument(const std::shared_ptr<CEMMultiLayerManager>& document,
                          CEMLayerRenderer* renderer = nullptr) override;
