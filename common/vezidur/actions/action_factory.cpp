@@ -13,6 +13,7 @@
 #include "common/vezidur/actions/layer_mask_actions.h"
 #include "common/vezidur/actions/layer_property_actions.h"
 #include "common/vezidur/actions/noise_geometry_actions.h"
+#include "common/vezidur/actions/photo_actions.h"
 #include "common/vezidur/actions/selection_action.h"
 
 CEditActionFactory::CEditActionFactory() {
@@ -25,6 +26,9 @@ CEditActionFactory::CEditActionFactory() {
     Register<CMedianAction>();
     Register<CAddNoiseAction>();
     Register<CFlipAction>();
+    Register<CSkinTuneAction>();
+    Register<CTurbulenceAction>();
+    Register<CJiggleAction>();
     Register<CSelectionAction>();
     Register<CSelectionFromPixelTargetingAction>();
     Register<CLuminositySelectionAction>();

@@ -2,6 +2,7 @@
 // against the filter it wraps, and the refusal of values out of range.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "common/vezidur/actions/adjustment_actions.h"
@@ -10,6 +11,7 @@
 #include "common/vezidur/actions/effect_actions_c.h"
 #include "common/vezidur/actions/effect_actions_d.h"
 #include "common/vezidur/actions/noise_geometry_actions.h"
+#include "common/vezidur/actions/photo_actions.h"
 #include "common/vezidur/actions/tests/action_test_util.h"
 
 namespace {
@@ -35,7 +37,9 @@ struct EffectCase {
                     break;
                 case F::kColor: p.*(f.colorField) = 0x123456; break;
                 case F::kReal: p.*(f.realField) = 1.25; break;
-                case F::kFloat: p.*(f.floatField) = 2.5f; break;
+                case F::kFloat:
+                    p.*(f.floatField) = static_cast<float>(f.low + std::min(2.5, (f.high - f.low) / 2));
+                    break;
                 case F::kIntList: p.*(f.listField) = {1, 2, 1, 2, 4, 2, 1, 2, 1}; break;
                 case F::kMatrix: NudgeKernel(p, f.matrixField); break;
             }
@@ -65,7 +69,7 @@ using EffectActions = ::testing::Types<CBlindsAction, CClarityAction, CColoredEd
                                        CColorizeAction, CShiftAction, CSobelAction, CStainedGlassAction, CSwirlAction,
                                        CThresholdAction, CWeaveAction, CGaussianBlurAction, CSpreadAction,
                                        CSmartBlurAction, CLensBlurAction>;
-using EffectActionsC = ::testing::Types<CDespeckleAction, CMedianAction, CAddNoiseAction, CFlipAction, CChannelMixerAction, CSplitToneAction, CUnsharpMaskAction, CConvolveAction, CBathroomWindowAction, CBulgeAction, CGrainAction, CPaintingAction, CGraniteAction, CMirrorAction, COilPaintAction, COldAction, CCollageAction, CPixelExplosionAction, CRadialWavesAction, CRainAction, CDramaticAction, CGrungeAction, CGloomAction, CPhotoEffectAction, CChildhoodAction, CShearAction, CSolarizeAction, CSunspotAction, CTopographyAction, CWaterAction, CWaterDropsAction, CWavesAction, CWindAction, CCartoonAction, CLinearBlurAction, CRadialBlurAction, CZoomBlurAction, CSheetMetalAction>;
+using EffectActionsC = ::testing::Types<CSkinTuneAction, CTurbulenceAction, CJiggleAction, CDespeckleAction, CMedianAction, CAddNoiseAction, CFlipAction, CChannelMixerAction, CSplitToneAction, CUnsharpMaskAction, CConvolveAction, CBathroomWindowAction, CBulgeAction, CGrainAction, CPaintingAction, CGraniteAction, CMirrorAction, COilPaintAction, COldAction, CCollageAction, CPixelExplosionAction, CRadialWavesAction, CRainAction, CDramaticAction, CGrungeAction, CGloomAction, CPhotoEffectAction, CChildhoodAction, CShearAction, CSolarizeAction, CSunspotAction, CTopographyAction, CWaterAction, CWaterDropsAction, CWavesAction, CWindAction, CCartoonAction, CLinearBlurAction, CRadialBlurAction, CZoomBlurAction, CSheetMetalAction>;
 TYPED_TEST_SUITE_P(EffectActionTest);
 
 TYPED_TEST_P(EffectActionTest, WriteThenReadGivesEqualParameters) {
