@@ -2,16 +2,19 @@
 
 #include "products/tolvex/options/app_options.h"
 #include "products/tolvex/options/color_mgt_options.h"
+#include "products/tolvex/options/viewer_options.h"
 
 COptions::COptions(std::string root) : m_root(std::move(root)) {}
 
 COptions::~COptions() {
+    m_viewer.object.reset();
     m_generic.object.reset();
     m_display.object.reset();
     m_moveCopy.object.reset();
     m_fileOperation.object.reset();
     m_fileCache.object.reset();
     m_colorMgt.object.reset();
+    m_viewer.handle.Release();
     m_generic.handle.Release();
     m_display.handle.Release();
     m_moveCopy.handle.Release();
@@ -43,6 +46,9 @@ auto Loaded(const std::string& keyPath) {
 }
 }  // namespace
 
+SharedLocked<CViewerOptions> COptions::GetViewerOptions() {
+    return Request(m_viewer, Loaded<CViewerOptions>(m_root));
+}
 SharedLocked<CGenericOptions> COptions::GetGenericOptions() {
     return Request(m_generic, Loaded<CGenericOptions>(m_root));
 }
@@ -71,6 +77,7 @@ void COptions::ResetToDefaults(const Handle& handle) {
 }
 
 void COptions::SaveAll() {
+    SaveSlot(m_viewer);
     SaveSlot(m_generic);
     SaveSlot(m_moveCopy);
     SaveSlot(m_fileOperation);
@@ -80,6 +87,7 @@ void COptions::SaveAll() {
 }
 
 void COptions::RestoreDefaults() {
+    ResetToDefaults(GetViewerOptions());
     ResetToDefaults(GetGenericOptions());
     ResetToDefaults(GetMoveCopyOptions());
     ResetToDefaults(GetFileOperationOptions());

@@ -20,6 +20,7 @@ class CFileCacheOptions;
 class CFileOperationOptions;
 class CGenericOptions;
 class CMoveCopyOptions;
+class CViewerOptions;
 
 class COptions {
 public:
@@ -34,6 +35,7 @@ public:
 
     const std::string& GetRoot() const { return m_root; }
 
+    SharedLocked<CViewerOptions> GetViewerOptions();
     SharedLocked<CGenericOptions> GetGenericOptions();
     SharedLocked<CDisplayOptions> GetDisplayOptions();
     SharedLocked<CMoveCopyOptions> GetMoveCopyOptions();
@@ -65,6 +67,7 @@ private:
     // Guards the creation of a group so one slot never gets two objects.
     std::recursive_mutex m_create;
     // In the order of the set's groups.
+    Slot<SharedLocked<CViewerOptions>, CViewerOptions> m_viewer;
     Slot<SharedLocked<CGenericOptions>, CGenericOptions> m_generic;
     Slot<SharedLocked<CDisplayOptions>, CDisplayOptions> m_display;
     Slot<SharedLocked<CMoveCopyOptions>, CMoveCopyOptions> m_moveCopy;

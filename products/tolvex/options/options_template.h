@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
 
 #include "core/registry/registry_key.h"
@@ -36,13 +37,18 @@ protected:
 
 namespace opt {
 
-// One DWORD setting of a group: its value name, the group's field and the
-// value a missing registry value gives.
+// SetDefaults leaves the value alone / gives it the Load default.
+inline constexpr int kKeptOnReset = INT32_MIN;
+inline constexpr int kResetToDefault = INT32_MIN + 1;
+
+// One DWORD setting of a group: its value name, the group's field, the
+// value a missing registry value gives and the value SetDefaults gives.
 template <class G>
 struct DwordValue {
     const char* name;
     int G::*field;
     int def;
+    int reset = kResetToDefault;
 };
 
 template <class G, std::size_t N>
@@ -58,7 +64,8 @@ void SaveDwords(CRegistryKey& key, const G& group, const DwordValue<G> (&values)
 
 template <class G, std::size_t N>
 void ResetDwords(G& group, const DwordValue<G> (&values)[N]) {
-    for (const DwordValue<G>& v : values) group.*v.field = v.def;
+    for (const DwordValue<G>& v : values)
+        if (v.reset != kKeptOnReset) group.*v.field = v.reset == kResetToDefault ? v.def : v.reset;
 }
 
 // The whole string value `name` into `out`; false (and `out` untouched) when
