@@ -186,7 +186,17 @@ struct BuiltInText {
 };
 // The same texts as the resource library's US English table.
 constexpr BuiltInText kBuiltInTexts[] = {
-    {789, "Information"}, {18052, "Image"}, {18063, "File"}, {18204, "Camera"}, {18206, "Location"},
+    {789, "Information"},
+    {18052, "Image"},
+    {18063, "File"},
+    {18204, "Camera"},
+    {18206, "Location"},
+    {32638, "Word documents"},
+    {32639, "Excel workbooks"},
+    {32640, "PowerPoint presentations"},
+    {32641, "XPS documents"},
+    {32642, "Rich Text documents"},
+    {32643, "PDF documents"},
 };
 }  // namespace
 

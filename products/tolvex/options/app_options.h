@@ -85,7 +85,7 @@ struct CCustomPropertyData {
 };
 
 // Supplies the texts of string ids (ui::TryLoadString fits); without one,
-// the built-in English texts of the default information page are used.
+// the built-in English texts (the resource library's) are used.
 using OptionsStringLoader = bool (*)(unsigned int id, std::string* out);
 void SetOptionsStringLoader(OptionsStringLoader loader);
 std::string LoadOptionsString(unsigned int id);

@@ -2,6 +2,7 @@
 
 #include "products/tolvex/options/app_options.h"
 #include "products/tolvex/options/color_mgt_options.h"
+#include "products/tolvex/options/integration_options.h"
 #include "products/tolvex/options/viewer_options.h"
 
 COptions::COptions(std::string root) : m_root(std::move(root)) {}
@@ -14,6 +15,9 @@ COptions::~COptions() {
     m_fileOperation.object.reset();
     m_fileCache.object.reset();
     m_colorMgt.object.reset();
+    m_glimra.object.reset();
+    m_sync.object.reset();
+    m_msShell.object.reset();
     m_viewer.handle.Release();
     m_generic.handle.Release();
     m_display.handle.Release();
@@ -21,6 +25,9 @@ COptions::~COptions() {
     m_fileOperation.handle.Release();
     m_fileCache.handle.Release();
     m_colorMgt.handle.Release();
+    m_glimra.handle.Release();
+    m_sync.handle.Release();
+    m_msShell.handle.Release();
 }
 
 template <class Handle, class Object, class Make>
@@ -62,6 +69,16 @@ SharedLocked<CFileOperationOptions> COptions::GetFileOperationOptions() {
     return Request(m_fileOperation, Loaded<CFileOperationOptions>(m_root));
 }
 ColorOptionsHandle COptions::GetColorMgtOptions() { return Request(m_colorMgt, Loaded<CColorMgtOptions>(m_root)); }
+SharedLocked<CGlimraOptions> COptions::GetGlimraOptions() {
+    return Request(m_glimra, Loaded<CGlimraOptions>(kGlimraKeyPath));
+}
+SharedLocked<CTolvexSyncOptions> COptions::GetSyncOptions() {
+    return Request(m_sync, Loaded<CTolvexSyncOptions>(m_root));
+}
+// The shell group loads its flags in its constructor.
+SharedLocked<CMsShellOptions> COptions::GetMsShellOptions() {
+    return Request(m_msShell, [this] { return std::make_unique<CMsShellOptions>(m_root); });
+}
 
 template <class Handle, class Object>
 void COptions::SaveSlot(Slot<Handle, Object>& slot) {
@@ -84,6 +101,9 @@ void COptions::SaveAll() {
     SaveSlot(m_display);
     SaveSlot(m_fileCache);
     SaveSlot(m_colorMgt);
+    SaveSlot(m_sync);
+    SaveSlot(m_glimra);
+    SaveSlot(m_msShell);
 }
 
 void COptions::RestoreDefaults() {
@@ -96,4 +116,6 @@ void COptions::RestoreDefaults() {
     // loads in its constructor, and keeps its values on a reset).
     ResetToDefaults(Request(m_fileCache, [this] { return std::make_unique<CFileCacheOptions>(m_root); }));
     ResetToDefaults(GetColorMgtOptions());
+    ResetToDefaults(GetGlimraOptions());
+    ResetToDefaults(GetSyncOptions());
 }

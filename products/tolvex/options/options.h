@@ -21,6 +21,9 @@ class CFileOperationOptions;
 class CGenericOptions;
 class CMoveCopyOptions;
 class CViewerOptions;
+class CTolvexSyncOptions;
+class CGlimraOptions;
+class CMsShellOptions;
 
 class COptions {
 public:
@@ -41,6 +44,9 @@ public:
     SharedLocked<CMoveCopyOptions> GetMoveCopyOptions();
     SharedLocked<CFileOperationOptions> GetFileOperationOptions();
     ColorOptionsHandle GetColorMgtOptions();
+    SharedLocked<CGlimraOptions> GetGlimraOptions();
+    SharedLocked<CTolvexSyncOptions> GetSyncOptions();
+    SharedLocked<CMsShellOptions> GetMsShellOptions();
 
     // Writes every group that exists, one lock at a time; groups never
     // requested are neither created nor written.
@@ -74,4 +80,7 @@ private:
     Slot<SharedLocked<CFileOperationOptions>, CFileOperationOptions> m_fileOperation;
     Slot<SharedLocked<CFileCacheOptions>, CFileCacheOptions> m_fileCache;
     Slot<ColorOptionsHandle, CColorMgtOptions> m_colorMgt;
+    Slot<SharedLocked<CGlimraOptions>, CGlimraOptions> m_glimra;
+    Slot<SharedLocked<CTolvexSyncOptions>, CTolvexSyncOptions> m_sync;
+    Slot<SharedLocked<CMsShellOptions>, CMsShellOptions> m_msShell;
 };
