@@ -2,32 +2,20 @@
 
 #include "products/tolvex/options/app_options.h"
 #include "products/tolvex/options/color_mgt_options.h"
+#include "products/tolvex/options/file_list_options.h"
 #include "products/tolvex/options/integration_options.h"
 #include "products/tolvex/options/viewer_options.h"
 
 COptions::COptions(std::string root) : m_root(std::move(root)) {}
 
 COptions::~COptions() {
-    m_viewer.object.reset();
-    m_generic.object.reset();
-    m_display.object.reset();
-    m_moveCopy.object.reset();
-    m_fileOperation.object.reset();
-    m_fileCache.object.reset();
-    m_colorMgt.object.reset();
-    m_glimra.object.reset();
-    m_sync.object.reset();
-    m_msShell.object.reset();
-    m_viewer.handle.Release();
-    m_generic.handle.Release();
-    m_display.handle.Release();
-    m_moveCopy.handle.Release();
-    m_fileOperation.handle.Release();
-    m_fileCache.handle.Release();
-    m_colorMgt.handle.Release();
-    m_glimra.handle.Release();
-    m_sync.handle.Release();
-    m_msShell.handle.Release();
+    // Every group first (most write themselves back), then the set's handles.
+    auto drop = [](auto&... slots) {
+        (slots.object.reset(), ...);
+        (slots.handle.Release(), ...);
+    };
+    drop(m_fileList, m_viewer, m_generic, m_display, m_moveCopy, m_fileOperation, m_thumbnail, m_fileCache,
+         m_colorMgt, m_rawProcess, m_onlineFileList, m_onlineThumbnail, m_glimra, m_sync, m_msShell);
 }
 
 template <class Handle, class Object, class Make>
@@ -53,6 +41,32 @@ auto Loaded(const std::string& keyPath) {
 }
 }  // namespace
 
+// The file-list groups load in their constructors.
+SharedLocked<CFileListOptions> COptions::GetFileListOptions() {
+    return Request(m_fileList, [this] { return std::make_unique<CFileListOptions>(m_root); });
+}
+SharedLocked<CFileListOptions> COptions::GetRawProcessFileListOptions() {
+    return Request(m_rawProcess, [this] { return std::make_unique<CFileListOptions>(m_root + "\\RawProcess"); });
+}
+SharedLocked<CThumbnailOptions> COptions::GetThumbnailOptions() {
+    return Request(m_thumbnail, [this] {
+        auto group = std::make_unique<CThumbnailOptions>(m_root);
+        group->Load();
+        group->TransientOverlay = 0;
+        return group;
+    });
+}
+SharedLocked<COnlineFileListOptions> COptions::GetOnlineFileListOptions() {
+    return Request(m_onlineFileList, [this] {
+        auto group = std::make_unique<COnlineFileListOptions>(m_root, GetFileListOptions());
+        group->Load();
+        return group;
+    });
+}
+SharedLocked<COnlineThumbnailOptions> COptions::GetOnlineThumbnailOptions() {
+    return Request(m_onlineThumbnail,
+                   [this] { return std::make_unique<COnlineThumbnailOptions>(m_root, GetThumbnailOptions()); });
+}
 SharedLocked<CViewerOptions> COptions::GetViewerOptions() {
     return Request(m_viewer, Loaded<CViewerOptions>(m_root));
 }
@@ -97,10 +111,15 @@ void COptions::SaveAll() {
     SaveSlot(m_viewer);
     SaveSlot(m_generic);
     SaveSlot(m_moveCopy);
+    SaveSlot(m_fileList);
     SaveSlot(m_fileOperation);
+    SaveSlot(m_thumbnail);
     SaveSlot(m_display);
     SaveSlot(m_fileCache);
     SaveSlot(m_colorMgt);
+    SaveSlot(m_rawProcess);
+    SaveSlot(m_onlineFileList);
+    SaveSlot(m_onlineThumbnail);
     SaveSlot(m_sync);
     SaveSlot(m_glimra);
     SaveSlot(m_msShell);
@@ -110,12 +129,16 @@ void COptions::RestoreDefaults() {
     ResetToDefaults(GetViewerOptions());
     ResetToDefaults(GetGenericOptions());
     ResetToDefaults(GetMoveCopyOptions());
+    ResetToDefaults(GetFileListOptions());
     ResetToDefaults(GetFileOperationOptions());
+    ResetToDefaults(GetThumbnailOptions());
     ResetToDefaults(GetDisplayOptions());
     // The file-cache group has no accessor: it comes into being here (it
     // loads in its constructor, and keeps its values on a reset).
     ResetToDefaults(Request(m_fileCache, [this] { return std::make_unique<CFileCacheOptions>(m_root); }));
     ResetToDefaults(GetColorMgtOptions());
+    ResetToDefaults(GetOnlineFileListOptions());
+    ResetToDefaults(GetOnlineThumbnailOptions());
     ResetToDefaults(GetGlimraOptions());
     ResetToDefaults(GetSyncOptions());
 }

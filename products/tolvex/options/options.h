@@ -21,6 +21,10 @@ class CFileOperationOptions;
 class CGenericOptions;
 class CMoveCopyOptions;
 class CViewerOptions;
+class CFileListOptions;
+class CThumbnailOptions;
+class COnlineFileListOptions;
+class COnlineThumbnailOptions;
 class CTolvexSyncOptions;
 class CGlimraOptions;
 class CMsShellOptions;
@@ -38,12 +42,19 @@ public:
 
     const std::string& GetRoot() const { return m_root; }
 
+    SharedLocked<CFileListOptions> GetFileListOptions();
     SharedLocked<CViewerOptions> GetViewerOptions();
     SharedLocked<CGenericOptions> GetGenericOptions();
     SharedLocked<CDisplayOptions> GetDisplayOptions();
     SharedLocked<CMoveCopyOptions> GetMoveCopyOptions();
     SharedLocked<CFileOperationOptions> GetFileOperationOptions();
+    SharedLocked<CThumbnailOptions> GetThumbnailOptions();
     ColorOptionsHandle GetColorMgtOptions();
+    // The viewer's film strip list, over "<root>\RawProcess".
+    SharedLocked<CFileListOptions> GetRawProcessFileListOptions();
+    // Each creates the group it borrows from first.
+    SharedLocked<COnlineFileListOptions> GetOnlineFileListOptions();
+    SharedLocked<COnlineThumbnailOptions> GetOnlineThumbnailOptions();
     SharedLocked<CGlimraOptions> GetGlimraOptions();
     SharedLocked<CTolvexSyncOptions> GetSyncOptions();
     SharedLocked<CMsShellOptions> GetMsShellOptions();
@@ -73,13 +84,18 @@ private:
     // Guards the creation of a group so one slot never gets two objects.
     std::recursive_mutex m_create;
     // In the order of the set's groups.
+    Slot<SharedLocked<CFileListOptions>, CFileListOptions> m_fileList;
     Slot<SharedLocked<CViewerOptions>, CViewerOptions> m_viewer;
     Slot<SharedLocked<CGenericOptions>, CGenericOptions> m_generic;
     Slot<SharedLocked<CDisplayOptions>, CDisplayOptions> m_display;
     Slot<SharedLocked<CMoveCopyOptions>, CMoveCopyOptions> m_moveCopy;
     Slot<SharedLocked<CFileOperationOptions>, CFileOperationOptions> m_fileOperation;
+    Slot<SharedLocked<CThumbnailOptions>, CThumbnailOptions> m_thumbnail;
     Slot<SharedLocked<CFileCacheOptions>, CFileCacheOptions> m_fileCache;
     Slot<ColorOptionsHandle, CColorMgtOptions> m_colorMgt;
+    Slot<SharedLocked<CFileListOptions>, CFileListOptions> m_rawProcess;
+    Slot<SharedLocked<COnlineFileListOptions>, COnlineFileListOptions> m_onlineFileList;
+    Slot<SharedLocked<COnlineThumbnailOptions>, COnlineThumbnailOptions> m_onlineThumbnail;
     Slot<SharedLocked<CGlimraOptions>, CGlimraOptions> m_glimra;
     Slot<SharedLocked<CTolvexSyncOptions>, CTolvexSyncOptions> m_sync;
     Slot<SharedLocked<CMsShellOptions>, CMsShellOptions> m_msShell;

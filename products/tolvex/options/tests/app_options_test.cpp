@@ -14,23 +14,18 @@ namespace {
 
 using opttest::kRoot;
 
-constexpr int kKept = -12345;  // SetDefaults leaves the value alone
-
-struct ValueCase {
-    const char* name;
-    int def;
-    int reset;  // kKept: not reset
-};
+using ValueCase = opttest::OptionsHome::ValueCase;
+constexpr int kKept = opttest::OptionsHome::kKept;
 
 struct GroupCase {
     const char* group;
-    std::function<std::unique_ptr<COptionsTemplate>()> make;
+    opttest::OptionsHome::Maker make;
     std::vector<ValueCase> values;
 };
 
 template <class G>
-std::function<std::unique_ptr<COptionsTemplate>()> Maker() {
-    return [] { return std::make_unique<G>(kRoot); };
+opttest::OptionsHome::Maker Maker() {
+    return opttest::MakerOf<G>();
 }
 
 const std::vector<GroupCase>& GroupCases() {
@@ -109,25 +104,7 @@ class AppOptionsTest : public opttest::OptionsHome {};
 TEST_F(AppOptionsTest, EveryValueHasItsDefaultRoundTripsAndResetsAsItsGroupSays) {
     for (const GroupCase& g : GroupCases()) {
         SCOPED_TRACE(g.group);
-        RegDeleteKeyTree(sys::HKEY_CURRENT_USER, kRoot);
-        {
-            auto group = g.make();
-            group->Load();
-            group->Save();
-        }
-        for (const ValueCase& v : g.values) EXPECT_EQ(Dword(v.name), static_cast<sys::DWORD>(v.def)) << v.name;
-
-        // Stored values load and survive a Save (the destructor writes too).
-        for (const ValueCase& v : g.values) Put(v.name, 7);
-        { g.make()->Load(); }
-        for (const ValueCase& v : g.values) EXPECT_EQ(Dword(v.name), 7u) << v.name;
-
-        auto group = g.make();
-        group->Load();
-        group->SetDefaults();
-        group->Save();
-        for (const ValueCase& v : g.values)
-            EXPECT_EQ(Dword(v.name), static_cast<sys::DWORD>(v.reset == kKept ? 7 : v.reset)) << v.name;
+        CheckValues(g.make, g.values);
     }
 }
 

@@ -2,12 +2,16 @@
 // autostart folder, and a snapshot of the product key's values.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/registry/registry_key.h"
+#include "products/tolvex/options/options_template.h"
 #include "platform/system/testing/temp_dir.h"
 
 namespace opttest {
@@ -18,6 +22,7 @@ class OptionsHome : public ::testing::Test {
 protected:
     sys::testing::TempDir home{"options"};
     sys::testing::ScopedEnv env{{"TOLVEX_REGISTRY_DIR", (home / "registry").c_str()},
+                                {"TOLVEX_DPI", "96"},
                                 {"TOLVEX_COLOR_DIRS", (home / "icc").c_str()},
                                 {"TOLVEX_PROGRAMDATA_DIR", (home / "programdata").c_str()},
                                 {"TOLVEX_LOCALAPPDATA_DIR", (home / "local").c_str()},
@@ -55,6 +60,45 @@ protected:
         CRegistryKey key(sys::HKEY_CURRENT_USER, kRoot);
         key.SetString(name, text);
     }
+
+public:
+    // A DWORD value of a group: its name, the Load default and what
+    // SetDefaults gives (kKept: left alone).
+    static constexpr int kKept = -12345;
+    struct ValueCase {
+        const char* name;
+        int def;
+        int reset;
+    };
+    using Maker = std::function<std::unique_ptr<COptionsTemplate>()>;
+
+    // From an empty registry every value is written with its default; stored
+    // values (7) load and are written back as they are; SetDefaults gives
+    // the reset values and leaves the kept ones.
+    static void CheckValues(const Maker& make, const std::vector<ValueCase>& values) {
+        RegDeleteKeyTree(sys::HKEY_CURRENT_USER, kRoot);
+        {
+            auto group = make();
+            group->Load();
+            group->Save();
+        }
+        for (const ValueCase& v : values) EXPECT_EQ(Dword(v.name), static_cast<sys::DWORD>(v.def)) << v.name;
+        RegDeleteKeyTree(sys::HKEY_CURRENT_USER, kRoot);
+        for (const ValueCase& v : values) Put(v.name, 7);
+        { make()->Load(); }
+        for (const ValueCase& v : values) EXPECT_EQ(Dword(v.name), 7u) << v.name;
+        auto group = make();
+        group->Load();
+        group->SetDefaults();
+        group->Save();
+        for (const ValueCase& v : values)
+            EXPECT_EQ(Dword(v.name), static_cast<sys::DWORD>(v.reset == kKept ? 7 : v.reset)) << v.name;
+    }
 };
+
+template <class G>
+OptionsHome::Maker MakerOf() {
+    return [] { return std::make_unique<G>(kRoot); };
+}
 
 }  // namespace opttest

@@ -8,7 +8,7 @@
 namespace {
 
 using opttest::kRoot;
-constexpr int kKept = -1;
+constexpr int kKept = opttest::OptionsHome::kKept;
 
 struct ViewerValue {
     const char* name;
