@@ -187,6 +187,8 @@ struct BuiltInText {
 // The same texts as the resource library's US English table.
 constexpr BuiltInText kBuiltInTexts[] = {
     {789, "Information"},
+    {1079, "There is no file to print."},
+    {1080, "There is no file to open in the command line:\n%s"},
     {18052, "Image"},
     {18063, "File"},
     {18204, "Camera"},
