@@ -55,5 +55,3 @@ inline int DpiChooseValue(int for96, int for120, int for144, int for192) {
     return CDpiMetrics::Program().DpiChooseValue(for96, for120, for144, for192);
 }
 inline sys::SIZE DpiScaleSize(sys::SIZE s) { return CDpiMetrics::Program().DpiScaleSize(s); }
-inline int DpiUnscaleX(int v) { return CDpiMetrics::Program().DpiUnscaleX(v); }
-inline int DpiUnscaleY(int v) { return CDpiMetrics::Program().DpiUnscaleY(v); }

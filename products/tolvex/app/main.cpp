@@ -20,6 +20,7 @@
 #include "platform/system/dynlib.h"
 #include "platform/system/eventlog.h"
 #include "platform/ui/app.h"
+#include "platform/ui/dpi.h"
 #include "platform/ui/resources.h"
 #include "products/tolvex/app/tolvex_app.h"
 #include "products/tolvex/options/app_options.h"
@@ -77,6 +78,10 @@ class TolvexProgram : public ui::App {
 public:
     bool InitInstance() override {
         SetExitOnFrameDelete(false);
+        opt::SetScreenDpiSource([](int* x, int* y) {
+            *x = ui::GetEffectiveDpiX();
+            *y = ui::GetEffectiveDpiY();
+        });
         SetOptionsStringLoader([](unsigned id, std::string* out) { return ui::res::TryLoadString(id, out); });
         StartupEnvironment env;
         env.args = g_args;
@@ -87,6 +92,7 @@ public:
         env.host = &m_host;
         env.viewerAvailable = false;
         env.addCatalogWindows = [](cat::CCatalogCallbacks& table) { catui::AddCatalogWindows(table); };
+        env.onLanguageLoaded = [](std::uint16_t language) { ui::res::SetLanguage(language); };
         if (!m_app.InitInstance(env)) {
             ExitProgram();
             return false;

@@ -12,6 +12,7 @@
 #include "catalog/request/request_manager.h"
 #include "core/registry/registry_key.h"
 #include "core/threads/thread_lib.h"
+#include "core/util/resource_language.h"
 #include "core/util/build_features.h"
 #include "platform/system/eventlog.h"
 #include "platform/system/knownfolders.h"
@@ -37,30 +38,6 @@ const char* OutcomeText(StepOutcome o) {
 
 void Step(int n, const char* name, StepOutcome o, const std::string& detail = {}) { LogStep("Start-up", n, name, o, detail); }
 void Down(int n, const char* name, StepOutcome o, const std::string& detail = {}) { LogStep("Shut-down", n, name, o, detail); }
-
-// "ResourceLangID" of the machine hive, value named by the program's path;
-// "1033" when missing.
-std::string ReadResourceLanguage(const fs::path& programFile) {
-    CRegistryKey key;
-    key.OpenReadKey(sys::HKEY_LOCAL_MACHINE, "SOFTWARE\\QEL Systems\\ResourceLangID");
-    std::string text;
-    if (!key.ReadKey() || !opt::ReadString(key, programFile.string().c_str(), text)) return "1033";
-    return text;
-}
-
-// An unsigned 16-bit decimal number at the start of the text.
-bool ParseLanguage(const std::string& text, std::uint16_t* out) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    if (i == text.size() || text[i] < '0' || text[i] > '9') return false;
-    unsigned long v = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        v = v * 10 + static_cast<unsigned long>(text[i] - '0');
-        if (v > 0xFFFF) return false;
-    }
-    *out = static_cast<std::uint16_t>(v);
-    return true;
-}
 
 // The per-process temporary folder: "<temp>/TolvexPhotoEditor11/<pid>",
 // folders of processes gone more than 7 days ago removed.
@@ -154,22 +131,32 @@ int CTolvexApp::InitInstance(const StartupEnvironment& env) {
     Step(10, "archive folders", O::Skipped, "archive folders are not built yet");
     Step(11, "GDI+", O::NotApplicable, "drawing is Cairo");
 
-    // The resource library: a language's string table under resources/.
-    const std::string langText = ReadResourceLanguage(env.programFile);
-    if (!ParseLanguage(langText, &m_language)) {
-        Step(12, "resource language", O::Stopped, "\"" + langText + "\" is no language number");
+    // The resource library: the language's string table under resources/.
+    bool languageRead = false;
+    std::string failedLibrary;
+    const bool loaded = LoadResourceLanguageLibrary(
+        env.programFile.string(), env.resourceFolder,
+        [&](std::uint16_t language) {
+            languageRead = true;
+            if (env.onLanguageLoaded) env.onLanguageLoaded(language);
+        },
+        [&](const std::string& library) {
+            languageRead = true;
+            failedLibrary = library;
+        },
+        &m_language);
+    if (!languageRead) {
+        Step(12, "resource language", O::Stopped, "the stored language is no language number");
         return 0;
     }
     Step(12, "resource language", O::Done, std::to_string(m_language));
-    const fs::path table = env.resourceFolder / "strings" / (std::to_string(m_language) + ".tsv");
-    std::error_code ec;
-    if (!fs::exists(table, ec)) {
-        const std::string message = "Failed to load " + table.string();
+    if (!loaded) {
+        const std::string message = "Failed to load " + failedLibrary;
         if (env.host) env.host->ShowWarning(message);
         Step(13, "resource library", O::Stopped, message);
         return 0;
     }
-    Step(13, "resource library", O::Done, table.string());
+    Step(13, "resource library", O::Done);
     Step(14, "identifier pools", O::Skipped, "the category and keyword trees are not built yet");
     Step(15, "splash window", O::Skipped, "the splash window is not built yet");
     if (!__builtin_cpu_supports("sse")) {
@@ -261,6 +248,7 @@ int CTolvexApp::InitInstance(const StartupEnvironment& env) {
     Step(42, "rich edit", O::NotApplicable);
     Step(43, "special folders", O::Skipped, "the directory-entry model's folder cache is not built yet");
     m_tempFolder = CreateProcessTempFolder();
+    if (!m_tempFolder.empty()) m_fileToTempFiles = std::make_unique<CFileToTempFileManager>(m_tempFolder);
     Step(44, "temporary folder", m_tempFolder.empty() ? O::Skipped : O::Done, m_tempFolder.string());
     Step(45, "toolkit DPI and managers", O::NotApplicable, "the toolkit follows the screen");
 
@@ -397,6 +385,7 @@ int CTolvexApp::ExitInstance() {
         m_threadLibraryStarted = 0;
     }
     Down(27, "thread library", O::Done);
+    m_fileToTempFiles.reset();
     if (!m_tempFolder.empty()) {
         std::error_code ec;
         fs::remove_all(m_tempFolder, ec);

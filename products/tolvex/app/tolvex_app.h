@@ -19,6 +19,7 @@ class CDataManager;
 class CGlobalOptions;
 class COptions;
 class CRegistryKey;
+class CFileToTempFileManager;
 namespace cat {
 struct CCatalogCallbacks;
 }
@@ -41,6 +42,8 @@ struct StartupEnvironment {
     // Puts the catalog layer's windows into its call-back table (needs the
     // toolkit running).
     std::function<void(cat::CCatalogCallbacks&)> addCatalogWindows;
+    // The user interface takes the language of the resource library.
+    std::function<void(std::uint16_t)> onLanguageLoaded;
 };
 
 class CTolvexApp {
@@ -64,6 +67,7 @@ public:
     // The first option set (handed to hosted components); null before start-up.
     COptions* GetFirstOptions() const;
     const std::filesystem::path& GetProcessTempFolder() const { return m_tempFolder; }
+    CFileToTempFileManager* GetFileToTempFileManager() const { return m_fileToTempFiles.get(); }
     std::uint16_t GetLanguage() const { return m_language; }
 
     bool IsInstanceInitialised() const { return m_instanceInitialised != 0; }
@@ -86,6 +90,7 @@ private:
     std::unique_ptr<CGlobalOptions> m_global;
     SharedLocked<CGlobalOptions> m_globalHandle;
     std::unique_ptr<CDataManager> m_dataManager;
+    std::unique_ptr<CFileToTempFileManager> m_fileToTempFiles;
 };
 
 // The steps of start-up and shut-down, as they are logged.

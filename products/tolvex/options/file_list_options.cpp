@@ -2,10 +2,13 @@
 
 #include <cstdio>
 
-#include "controls/dpi/dpi_metrics.h"
 #include "core/util/build_features.h"
 
 namespace {
+
+using opt::DpiScaleX;
+using opt::DpiScaleY;
+using opt::DpiUnscaleX;
 
 std::string Indexed(const char* format, int i) {
     char name[64];

@@ -68,6 +68,16 @@ void ResetDwords(G& group, const DwordValue<G> (&values)[N]) {
         if (v.reset != kKeptOnReset) group.*v.field = v.reset == kResetToDefault ? v.def : v.reset;
 }
 
+// Sizes the groups keep at 96 dpi are held in screen pixels. The user
+// interface installs where the screen's DPI comes from; without it the
+// screen counts as 96 dpi.
+using ScreenDpiSource = void (*)(int* dpiX, int* dpiY);
+void SetScreenDpiSource(ScreenDpiSource source);
+// dpi x v / 96 in single precision, truncated; back with v x 96 / dpi rounded.
+int DpiScaleX(int v);
+int DpiScaleY(int v);
+int DpiUnscaleX(int v);
+
 // The whole string value `name` into `out`; false (and `out` untouched) when
 // the key has no such value.
 bool ReadString(const CRegistryKey& key, const char* name, std::string& out);

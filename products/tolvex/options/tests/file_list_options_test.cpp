@@ -2,7 +2,6 @@
 // field lists and their counts, the details columns in their sub-keys, the
 // cell size from the aspect, sizes kept at 96 dpi, and the Online groups
 // that borrow from the set's groups.
-#include "platform/ui/dpi.h"
 #include "products/tolvex/options/file_list_options.h"
 #include "products/tolvex/options/options.h"
 #include "products/tolvex/options/tests/options_fixture.h"
@@ -182,7 +181,7 @@ TEST_F(FileListOptionsTest, TheCellSizeFollowsTheAspect) {
 }
 
 TEST_F(FileListOptionsTest, SizesAreStoredAt96DpiAndHeldInScreenPixels) {
-    ui::SetDpiForTesting(144, 144);
+    opt::SetScreenDpiSource([](int* x, int* y) { *x = *y = 144; });
     Put("ThumbWidth", 130);
     {
         CThumbnailOptions t(kRoot);
@@ -194,7 +193,7 @@ TEST_F(FileListOptionsTest, SizesAreStoredAt96DpiAndHeldInScreenPixels) {
         t.Save();
     }
     EXPECT_EQ(Dword("ThumbWidth"), 130u);
-    ui::SetDpiForTesting(0, 0);
+    opt::SetScreenDpiSource(nullptr);
 }
 
 TEST_F(FileListOptionsTest, TheOnlineGroupsBorrowFromTheSetsGroups) {

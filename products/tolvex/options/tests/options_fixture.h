@@ -22,7 +22,6 @@ class OptionsHome : public ::testing::Test {
 protected:
     sys::testing::TempDir home{"options"};
     sys::testing::ScopedEnv env{{"TOLVEX_REGISTRY_DIR", (home / "registry").c_str()},
-                                {"TOLVEX_DPI", "96"},
                                 {"TOLVEX_COLOR_DIRS", (home / "icc").c_str()},
                                 {"TOLVEX_PROGRAMDATA_DIR", (home / "programdata").c_str()},
                                 {"TOLVEX_LOCALAPPDATA_DIR", (home / "local").c_str()},
