@@ -6,9 +6,12 @@
 #include <signal.h>
 
 #include <wx/menu.h>
+#include <wx/dialog.h>
 #include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
 #include <wx/taskbar.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -30,11 +33,21 @@ namespace {
 std::filesystem::path g_startFolder;
 std::vector<std::string> g_args;
 
-// Asks the main loop to end, from any thread.
+std::atomic<bool> g_quitRequested{false};
+
+// Asks the program to end, from any thread: a modal box still open (one of
+// start-up's messages) is closed, and the main loop ends; a start-up still
+// running ends once it is through.
 void PostQuit() {
-    if (wxTheApp) wxTheApp->CallAfter([] {
-            if (wxTheApp) wxTheApp->ExitMainLoop();
-        });
+    g_quitRequested = true;
+    if (!wxTheApp) return;
+    wxTheApp->CallAfter([] {
+        for (wxWindow* w : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<wxDialog*>(w);
+            if (dialog && dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+        }
+        if (wxTheApp) wxTheApp->ExitMainLoop();
+    });
 }
 
 // The notification-area icon where the desktop has one: its menu ends the
@@ -70,7 +83,10 @@ public:
         return ::PrintFromCommandLine(files, silent, [this](const std::string& t) { ShowWarning(t); });
     }
     void ShowWarning(const std::string& text) override {
-        wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(kAppTitle), wxOK | wxICON_WARNING);
+        // The toolkit's own box, so that a quit request can close it.
+        wxGenericMessageDialog box(nullptr, wxString::FromUTF8(text), wxString::FromUTF8(kAppTitle),
+                                   wxOK | wxICON_WARNING);
+        box.ShowModal();
     }
 };
 
@@ -93,7 +109,7 @@ public:
         env.viewerAvailable = false;
         env.addCatalogWindows = [](cat::CCatalogCallbacks& table) { catui::AddCatalogWindows(table); };
         env.onLanguageLoaded = [](std::uint16_t language) { ui::res::SetLanguage(language); };
-        if (!m_app.InitInstance(env)) {
+        if (!m_app.InitInstance(env) || g_quitRequested) {
             ExitProgram();
             return false;
         }
