@@ -18,6 +18,7 @@
 #include "platform/system/knownfolders.h"
 #include "products/tolvex/options/app_options.h"
 #include "products/tolvex/options/options.h"
+#include "products/tolvex/shell/shell_utils.h"
 
 namespace fs = std::filesystem;
 
@@ -118,6 +119,7 @@ COptions* CTolvexApp::GetFirstOptions() const { return m_optionSets.empty() ? nu
 int CTolvexApp::InitInstance(const StartupEnvironment& env) {
     m_programFile = env.programFile;
     using O = StepOutcome;
+    SetApplicationMainThread();
     Step(1, "user-interface thread", O::Done);
     Step(2, "exception policy", O::NotApplicable, "no user-mode exception policy");
     Step(3, "crash dump writer", O::Skipped, "crash filters and dumps are not built yet");
