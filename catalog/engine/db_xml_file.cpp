@@ -178,12 +178,19 @@ private:
             ++pos_;
             if (pos_ >= s_.size() || (s_[pos_] != '"' && s_[pos_] != '\'')) return fail("quoted value expected"), nullptr;
             const char quote = s_[pos_++];
-            const auto end = s_.find(quote, pos_);
-            if (end == std::string::npos) return fail("unterminated value"), nullptr;
-            for (const auto& [existing, value] : node->attributes)
+            // The value up to its closing quote, its references replaced; a
+            // '<' cannot stand in it.
+            std::string value;
+            while (pos_ < s_.size() && s_[pos_] != quote) {
+                if (s_[pos_] == '<') return fail("'<' in a value"), nullptr;
+                if (s_[pos_] != '&') value += s_[pos_++];
+                else if (!entity(value)) return nullptr;
+            }
+            if (pos_ >= s_.size()) return fail("unterminated value"), nullptr;
+            for (const auto& [existing, v] : node->attributes)
                 if (existing == attr) return fail("attribute given twice"), nullptr;
-            node->attributes.emplace_back(attr, s_.substr(pos_, end - pos_));
-            pos_ = end + 1;
+            node->attributes.emplace_back(attr, std::move(value));
+            ++pos_;
         }
         // Content: text, CDATA, comments and child elements up to the end tag.
         for (;;) {
@@ -357,7 +364,7 @@ struct Reader {
 
 std::string WriteCatalogXml(const CXMLDocument& doc) {
     Writer w;
-    w.out = "<QELDB Version=\"" + doc.Version + "\">\n";
+    w.out = "<QELDB Version=\"" + Escaped(doc.Version) + "\">\n";
     if (!doc.Keywords.empty()) w.tree("KeywordList", "Keyword", doc.Keywords, false);
     if (!doc.Categories.empty()) w.tree("CategoryList", "Category", doc.Categories, true);
     if (!doc.Assets.empty()) {
