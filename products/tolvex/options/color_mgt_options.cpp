@@ -3,18 +3,7 @@
 #include "common/pimage/color/color_profiles.h"
 #include "core/registry/registry_key.h"
 
-namespace {
-
-// The whole string of a value; none when the value is missing.
-bool ReadString(const CRegistryKey& key, const char* name, std::string& out) {
-    for (sys::HKEY k : {key.ReadKey(), key.FallbackReadKey()})
-        if (k && sys::RegGetString(k, name, &out) == sys::ERROR_SUCCESS) return true;
-    return false;
-}
-
-}  // namespace
-
-CColorMgtOptions::CColorMgtOptions(std::string keyPath) : m_keyPath(std::move(keyPath)) {}
+CColorMgtOptions::CColorMgtOptions(std::string keyPath) : COptionsTemplate(std::move(keyPath)) {}
 
 CColorMgtOptions::~CColorMgtOptions() { Save(); }
 
@@ -25,8 +14,8 @@ void CColorMgtOptions::Load() {
     Proof = static_cast<int>(key.GetDWORD("ColorMgt-Proof", 0));
     EnabledPreview = static_cast<int>(key.GetDWORD("ColorMgt-EnabledPreview", 1));
     Engine = static_cast<int>(key.GetDWORD("ColorMgt-Color Management Engine", 0));
-    if (!ReadString(key, "ColorMgt-InputProfile", InputProfile)) InputProfile = srgb;
-    if (!ReadString(key, "ColorMgt-ProofProfile", ProofProfile)) ProofProfile = srgb;
+    if (!opt::ReadString(key, "ColorMgt-InputProfile", InputProfile)) InputProfile = srgb;
+    if (!opt::ReadString(key, "ColorMgt-ProofProfile", ProofProfile)) ProofProfile = srgb;
     ProofIntent = static_cast<int>(key.GetDWORD("ColorMgt-ProofIntent", 1));
 }
 

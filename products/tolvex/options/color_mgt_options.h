@@ -10,8 +10,9 @@
 #include <string>
 
 #include "common/pimage/color/color_options.h"
+#include "products/tolvex/options/options_template.h"
 
-class CColorMgtOptions : public IColorManagementOptions {
+class CColorMgtOptions : public IColorManagementOptions, public COptionsTemplate {
 public:
     // The group over HKEY_CURRENT_USER\`keyPath`; not loaded yet.
     explicit CColorMgtOptions(std::string keyPath);
@@ -36,8 +37,6 @@ public:
     int IsPreviewManaged() const override { return Enabled && EnabledPreview ? 1 : 0; }
     int IsPreviewEnabled() const override { return EnabledPreview; }
 
-    const std::string& GetKeyPath() const { return m_keyPath; }
-
     std::string InputProfile;
     std::string ProofProfile;
     int ProofIntent = 1;
@@ -45,7 +44,4 @@ public:
     int Proof = 0;
     int EnabledPreview = 1;
     int Engine = 0;
-
-private:
-    std::string m_keyPath;
 };

@@ -1,0 +1,398 @@
+#include "products/tolvex/app/tolvex_app.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
+
+#include "catalog/access/catalog_callbacks.h"
+#include "catalog/datamanager/data_manager.h"
+#include "catalog/request/request_manager.h"
+#include "core/registry/registry_key.h"
+#include "core/threads/thread_lib.h"
+#include "core/util/resource_language.h"
+#include "core/util/build_features.h"
+#include "platform/system/eventlog.h"
+#include "platform/system/knownfolders.h"
+#include "products/tolvex/options/app_options.h"
+#include "products/tolvex/options/options.h"
+#include "products/tolvex/shell/shell_utils.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFeatureActions = 105;
+constexpr int kFeaturePhotoshopFilters = 109;
+
+const char* OutcomeText(StepOutcome o) {
+    switch (o) {
+        case StepOutcome::Done: return "done";
+        case StepOutcome::Skipped: return "skipped";
+        case StepOutcome::NotApplicable: return "not applicable on Linux";
+        case StepOutcome::Stopped: return "stopped";
+    }
+    return "";
+}
+
+void Step(int n, const char* name, StepOutcome o, const std::string& detail = {}) { LogStep("Start-up", n, name, o, detail); }
+void Down(int n, const char* name, StepOutcome o, const std::string& detail = {}) { LogStep("Shut-down", n, name, o, detail); }
+
+// The per-process temporary folder: "<temp>/TolvexPhotoEditor11/<pid>",
+// folders of processes gone more than 7 days ago removed.
+fs::path CreateProcessTempFolder() {
+    const fs::path temp = sys::GetTempPath();
+    if (temp.empty()) return {};
+    const fs::path base = temp / "TolvexPhotoEditor11";
+    std::error_code ec;
+    fs::create_directories(base, ec);
+    const fs::path folder = base / std::to_string(::getpid());
+    fs::remove_all(folder, ec);
+    std::vector<fs::path> old;
+    const auto limit = fs::file_time_type::clock::now() - std::chrono::hours(24 * 7);
+    for (const auto& e : fs::directory_iterator(base, ec)) {
+        std::error_code te;
+        if (e.is_directory(te) && e.last_write_time(te) < limit && !te) old.push_back(e.path());
+    }
+    for (const fs::path& p : old) fs::remove_all(p, ec);
+    fs::create_directories(folder, ec);
+    return ec ? fs::path() : folder;
+}
+
+}  // namespace
+
+void LogStep(const char* phase, int number, const char* name, StepOutcome outcome, const std::string& detail) {
+    if (detail.empty()) {
+        sys::DebugOut("%s step %d, %s: %s\n", phase, number, name, OutcomeText(outcome));
+    } else {
+        sys::DebugOut("%s step %d, %s: %s (%s)\n", phase, number, name, OutcomeText(outcome), detail.c_str());
+    }
+}
+
+int DeleteOwnTemporaryTables(const fs::path& tempFolder) {
+    int deleted = 0;
+    std::error_code ec;
+    std::vector<fs::path> ours;
+    for (const auto& e : fs::directory_iterator(tempFolder, ec)) {
+        const std::string name = e.path().filename().string();
+        const std::string ext = e.path().extension().string();
+        if (name.rfind("xb4tmp", 0) == 0 && (ext == ".dbf" || ext == ".fpt" || ext == ".cdx")) ours.push_back(e.path());
+    }
+    for (const fs::path& p : ours)
+        if (fs::remove(p, ec)) ++deleted;
+    return deleted;
+}
+
+CTolvexApp::CTolvexApp() = default;
+
+CTolvexApp::~CTolvexApp() {
+    m_globalHandle.Release();
+    m_global.reset();
+}
+
+SharedLocked<CGlobalOptions> CTolvexApp::GetGlobalOptions() {
+    if (!m_global) {
+        m_global = std::make_unique<CGlobalOptions>(kAppRegistryRoot);
+        m_global->Load();
+        m_globalHandle.Reset(m_global.get());
+    }
+    return m_globalHandle;
+}
+
+std::string CTolvexApp::GetCatalogPath() {
+    if (m_catalogPath.empty()) {
+        auto global = GetGlobalOptions();
+        m_catalogPath = SharedLocked<CGlobalOptions>::Lock(global)->DBFile;
+    }
+    return m_catalogPath;
+}
+
+std::string CTolvexApp::GetCatalogBasePath() {
+    fs::path p = GetCatalogPath();
+    return p.replace_extension().string();
+}
+
+COptions* CTolvexApp::GetFirstOptions() const { return m_optionSets.empty() ? nullptr : m_optionSets.front().get(); }
+
+int CTolvexApp::InitInstance(const StartupEnvironment& env) {
+    m_programFile = env.programFile;
+    using O = StepOutcome;
+    SetApplicationMainThread();
+    Step(1, "user-interface thread", O::Done);
+    Step(2, "exception policy", O::NotApplicable, "no user-mode exception policy");
+    Step(3, "crash dump writer", O::Skipped, "crash filters and dumps are not built yet");
+    Step(4, "visual style hooking heap", O::NotApplicable, "no API hooking");
+    sys::DebugOut("\nTolvex starting...\n");
+    Step(5, "starting text", O::Done);
+    Step(6, "dynamic thread adjustment", O::NotApplicable, "parallel loops size themselves");
+    Step(7, "first crash filter", O::Skipped, "crash filters are not built yet");
+    Step(8, "mouse-wheel forwarding", O::NotApplicable, "the toolkit sends the wheel to the window under the pointer");
+    Step(9, "file-list group table lock", O::Skipped, "the file list is not built yet");
+    Step(10, "archive folders", O::Skipped, "archive folders are not built yet");
+    Step(11, "GDI+", O::NotApplicable, "drawing is Cairo");
+
+    // The resource library: the language's string table under resources/.
+    bool languageRead = false;
+    std::string failedLibrary;
+    const bool loaded = LoadResourceLanguageLibrary(
+        env.programFile.string(), env.resourceFolder,
+        [&](std::uint16_t language) {
+            languageRead = true;
+            if (env.onLanguageLoaded) env.onLanguageLoaded(language);
+        },
+        [&](const std::string& library) {
+            languageRead = true;
+            failedLibrary = library;
+        },
+        &m_language);
+    if (!languageRead) {
+        Step(12, "resource language", O::Stopped, "the stored language is no language number");
+        return 0;
+    }
+    Step(12, "resource language", O::Done, std::to_string(m_language));
+    if (!loaded) {
+        const std::string message = "Failed to load " + failedLibrary;
+        if (env.host) env.host->ShowWarning(message);
+        Step(13, "resource library", O::Stopped, message);
+        return 0;
+    }
+    Step(13, "resource library", O::Done);
+    Step(14, "identifier pools", O::Skipped, "the category and keyword trees are not built yet");
+    Step(15, "splash window", O::Skipped, "the splash window is not built yet");
+    if (!__builtin_cpu_supports("sse")) {
+        if (env.host) env.host->ShowWarning(LoadOptionsString(387));
+        Step(16, "processor check", O::Stopped, "no SSE");
+        return 0;
+    }
+    Step(16, "processor check", O::Done);
+    std::setlocale(LC_CTYPE, "");
+    Step(17, "character-type locale", O::Done);
+    // Paths of the command line were resolved against the starting folder,
+    // which the program keeps (env.startFolder); the program's folder becomes
+    // the current one only for what start-up loads from beside the program.
+    if (!env.programFile.empty() && ::chdir(env.programFile.parent_path().c_str()) == 0) {
+        Step(18, "program folder current", O::Done);
+    } else {
+        Step(18, "program folder current", O::Skipped, "no program folder");
+    }
+    Step(19, "help launcher", O::Skipped, "help is not built yet");
+    Step(20, "window ghosting", O::NotApplicable);
+    Step(21, "application information", O::Skipped, "the application information object is not built yet");
+    Step(22, "OLE", O::NotApplicable);
+
+    m_regKey = std::make_unique<CRegistryKey>();
+    m_regKey->CreateWriteKey(sys::HKEY_LOCAL_MACHINE, kAppRegistryRoot);
+    m_regKey->CreateFallbackWriteKey(sys::HKEY_CURRENT_USER, kAppRegistryRoot);
+    m_regKey->OpenReadKey(sys::HKEY_CURRENT_USER, kAppRegistryRoot);
+    m_regKey->OpenFallbackReadKey(sys::HKEY_LOCAL_MACHINE, kAppRegistryRoot);
+    Step(23, "application registry key", O::Done);
+    {
+        auto global = GetGlobalOptions();
+        const int filter = SharedLocked<CGlobalOptions>::Lock(global)->UseExceptionFilter;
+        Step(24, "crash filter choice", O::Skipped,
+             std::string("\"UseExceptionFilter\" is ") + (filter ? "1" : "0") + "; crash filters are not built yet");
+    }
+    m_instanceInitialised = 1;
+    Step(25, "instance initialised", O::Done);
+    Step(26, "common controls", O::NotApplicable, "the toolkit's controls need no set-up");
+    Step(27, "operating-system flags", O::NotApplicable);
+    m_helpFile = kAppHelpFile;
+    Step(28, "help file name", O::Done);
+    Step(29, "file-association description", O::NotApplicable, "associations are desktop entries");
+    m_appName = LoadOptionsString(57344);
+    if (m_appName.empty()) m_appName = kAppTitle;
+    Step(30, "application name", O::Done, m_appName);
+    Step(31, "registry company key", O::Done, "QEL Systems");
+    Step(32, "toolkit registry base", O::Skipped, "the docking toolkit's workspace is not built yet");
+    Step(33, "background engine", O::Skipped, "the background engine is not built yet");
+    if (IsFeatureEnabled(kFeatureActions)) {
+        auto global = GetGlobalOptions();
+        SharedLocked<CGlobalOptions>::Lock(global)->SetActionsPath(GetDefaultActionsFolder());
+        Step(34, "actions", O::Skipped, "actions folder set; action scripts are not built yet");
+    } else {
+        Step(34, "actions", O::Skipped, "feature off");
+    }
+    m_optionSets.push_back(std::make_unique<COptions>(kAppRegistryRoot));
+    Step(35, "first option set", O::Done);
+    Step(36, "Photoshop-compatible filters", O::Skipped,
+         IsFeatureEnabled(kFeaturePhotoshopFilters) ? "the filter host is not built yet" : "feature off");
+
+    // Call-back tables of the catalog layer.
+    {
+        cat::CCatalogCallbacks callbacks;
+        callbacks.PrepareCatalogNotifications = [] { return 1; };
+        callbacks.GetCatalogFolder = [this](std::string& folder) {
+            folder = fs::path(GetCatalogPath()).parent_path().string();
+        };
+        callbacks.SetCurrentCatalog = [this](const std::string& file) {
+            auto global = GetGlobalOptions();
+            SharedLocked<CGlobalOptions>::Lock(global)->SetDBFile(file, true);
+            m_catalogPath = file;
+        };
+        callbacks.CloseMainWindow = [host = env.host] {
+            if (host) host->CloseAllModeFramesAndQuit();
+        };
+        if (env.toolkitRunning && env.addCatalogWindows) {
+            env.addCatalogWindows(callbacks);
+            m_catalogWindowsAdded = 1;
+        }
+        cat::SetCatalogCallbacks(callbacks);
+        Step(37, "call-back tables", O::Done,
+             m_catalogWindowsAdded ? "catalog" : "catalog, without windows: no toolkit");
+    }
+    Step(38, "application image list", O::NotApplicable, "no shell image lists");
+    Step(39, "XML parser and transformer", O::Skipped, "nothing here uses them yet");
+    Step(40, "XMP namespaces", O::Skipped, "registered by the metadata model on first use");
+    m_threadLibraryStarted = StartThreadLibrary(m_language) ? 1 : 0;
+    Step(41, "thread library", m_threadLibraryStarted ? O::Done : O::Skipped, m_threadLibraryStarted ? "" : "did not start");
+    Step(42, "rich edit", O::NotApplicable);
+    Step(43, "special folders", O::Skipped, "the directory-entry model's folder cache is not built yet");
+    m_tempFolder = CreateProcessTempFolder();
+    if (!m_tempFolder.empty()) m_fileToTempFiles = std::make_unique<CFileToTempFileManager>(m_tempFolder);
+    Step(44, "temporary folder", m_tempFolder.empty() ? O::Skipped : O::Done, m_tempFolder.string());
+    Step(45, "toolkit DPI and managers", O::NotApplicable, "the toolkit follows the screen");
+
+    // Leftovers of a run that did not end cleanly.
+    const std::string tableFolder = GetCatalogBasePath();
+    Step(46, "catalog table folder", O::Done, tableFolder);
+    {
+        CRegistryKey key(sys::HKEY_CURRENT_USER, kAppRegistryRoot);
+        if (key.GetDWORD("CrashDetected", 0) != 0) {
+            const int n = DeleteOwnTemporaryTables(sys::GetTempPath());
+            Step(47, "crash leftovers", O::Done,
+                 "the last run did not end cleanly: " + std::to_string(n) + " temporary table file(s) deleted");
+        } else {
+            key.SetDWORD("CrashDetected", 1);
+            Step(47, "crash leftovers", O::Done, "none; marked as running");
+        }
+    }
+    Step(48, "metadata group tables", O::Skipped, "made by the metadata model on first use");
+    Step(49, "bitmap factory", O::Skipped, "bitmaps need no factory here");
+    Step(50, "OpenCL and GPU drawing", O::Skipped, "GPU rendering is not built yet");
+    Step(51, "metadata synchronisation tables", O::Skipped, "the metadata model sorts its tables itself");
+    Step(52, "visual style", O::Skipped, "the themed visual manager is not built yet");
+    Step(53, "tool-bar images", O::Skipped, "mode tool bars are not built yet");
+    Step(54, "progress factory", O::Skipped, "the program's progress windows are not built yet");
+    Step(55, "portable-device manager", O::Skipped, "devices are not built yet");
+    Step(56, "image-source cache", O::Skipped, "not built yet");
+    Step(57, "earlier edition's sets", O::Skipped, "settings migration is not built yet");
+    Step(58, "develop call-backs", O::Skipped, "the develop page is not built yet");
+
+    int result = 1;
+    if (env.args.empty() && !env.viewerAvailable) {
+        Step(59, "command line", O::Skipped, "the View frame is not built yet: running in the tray");
+    } else if (env.host) {
+        ViewerStartOptions start;
+        result = ParseCommandLine(*env.host, &start, env.args, env.startFolder);
+        Step(59, "command line", O::Done, result ? "run" : "end after start-up");
+    } else {
+        Step(59, "command line", O::Skipped, "no frames to open");
+    }
+    Step(60, "component manager", O::Skipped, "hosted components are not built yet");
+
+    // The catalog, through the request layer's data manager.
+    if (result) {
+        m_requestLayerStarted = cat::StartCatalogRequestLayer(nullptr);
+        if (!m_requestLayerStarted) {
+            Step(61, "catalog", O::Stopped, "the catalog request layer did not start");
+            return 0;
+        }
+        CDataManagerCreation creation;
+        creation.catalogPath = tableFolder;
+        creation.catalogTag = cat::LoadLayerString(1);
+        m_dataManager = std::make_unique<CDataManager>(creation);
+        if (!m_dataManager->ConnectCatalog()) {
+            Step(61, "catalog", O::Stopped, "the catalog cannot be opened");
+            return 0;
+        }
+        Step(61, "catalog", O::Done, tableFolder);
+    } else {
+        Step(61, "catalog", O::Skipped, "the program ends after start-up");
+    }
+    Step(62, "background engine start", O::Skipped, "the background engine is not built yet");
+    Step(63, "mobile sync", O::Skipped, "mobile sync is not built yet");
+    Step(64, "keyword-tree cache", O::Skipped, "the keyword tree is not built yet");
+    Step(65, "component host adapter", O::Skipped, "hosted components are not built yet");
+    if (env.host && env.toolkitRunning) {
+        Step(66, "tray window", O::Done, "made by the program's main");
+    } else {
+        Step(66, "tray window", O::Skipped, "no toolkit");
+    }
+    Step(67, "usage reports", O::Skipped, "the usage tracker is not built yet");
+    Step(68, "scheduled notifications", O::NotApplicable, "no notification scheduler");
+    sys::DebugOut("Startup complete.\n");
+    return result;
+}
+
+int CTolvexApp::ExitInstance() {
+    using O = StepOutcome;
+    Down(1, "mouse-wheel forwarding", O::NotApplicable);
+    Down(2, "visual style hooking heap", O::NotApplicable);
+    m_regKey.reset();
+    Down(3, "application registry key", O::Done);
+    if (m_instanceInitialised) {
+        Down(4, "frames", O::Done, "closed by the main loop");
+        Down(5, "toolkit state", O::NotApplicable);
+        Down(6, "mobile sync", O::Skipped, "not built yet");
+        Down(7, "portable-device manager", O::Skipped, "not built yet");
+        Down(8, "component manager", O::Skipped, "not built yet");
+        Down(9, "file-list group table lock", O::Skipped, "not built yet");
+        Down(10, "category tree", O::Skipped, "not built yet");
+        Down(11, "keyword tree", O::Skipped, "not built yet");
+        Down(12, "metadata group tables", O::Skipped, "kept by the metadata model");
+        m_dataManager.reset();
+        Down(13, "catalog", O::Done);
+        if (m_requestLayerStarted) {
+            cat::StopCatalogRequestLayer();
+            cat::CloseCatalogRequestLayer();
+            m_requestLayerStarted = 0;
+            Down(14, "catalog request layer", O::Done);
+        } else {
+            Down(14, "catalog request layer", O::Skipped, "not started");
+        }
+        if (m_catalogWindowsAdded) cat::SetCatalogCallbacks(cat::CCatalogCallbacks());
+        Down(15, "catalog notification handlers", O::Skipped, "not built yet");
+        Down(16, "XMP and XML", O::Skipped, "nothing to end");
+        // Option sets first, then the global group: each writes itself back.
+        m_optionSets.clear();
+        {
+            // A clean end: the next start has no leftovers to clear.
+            CRegistryKey key(sys::HKEY_CURRENT_USER, kAppRegistryRoot);
+            key.SetDWORD("CrashDetected", 0);
+        }
+        m_globalHandle.Release();
+        m_global.reset();
+        Down(17, "global settings", O::Done);
+        Down(18, "plug-in manager", O::Skipped, "started by the image code when used");
+        Down(19, "usage tracker and application information", O::Skipped, "not built yet");
+    }
+    Down(20, "archive folders", O::Skipped, "not built yet");
+    Down(21, "help launcher", O::Skipped, "not built yet");
+    Down(22, "lens and slide-show libraries", O::Skipped, "not loaded");
+    if (m_restartOnExit && !m_programFile.empty()) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::execl(m_programFile.c_str(), m_programFile.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        Down(23, "restart", O::Done);
+    }
+    Down(24, "resource library", O::Done);
+    Down(25, "action scripts", O::Skipped, "not built yet");
+    Down(26, "colour-profile cache folder", O::Skipped, "the profile cache empties its own folder");
+    if (m_threadLibraryStarted) {
+        StopThreadLibrary();
+        m_threadLibraryStarted = 0;
+    }
+    Down(27, "thread library", O::Done);
+    m_fileToTempFiles.reset();
+    if (!m_tempFolder.empty()) {
+        std::error_code ec;
+        fs::remove_all(m_tempFolder, ec);
+        m_tempFolder.clear();
+        Down(28, "temporary folder", O::Done);
+    }
+    return 0;
+}

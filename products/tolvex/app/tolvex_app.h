@@ -1,0 +1,103 @@
+// CTolvexApp: the program's application object. InitInstance brings the
+// program up in a fixed order and logs every step (sys::DebugOut) as done,
+// skipped (naming the part of the program that is not there yet) or not
+// applicable on Linux; ExitInstance takes it down in order. The toolkit side
+// (event loop, tray icon, signals) is the program's main, which calls these.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/containers/shared_locked.h"
+#include "products/tolvex/commandline/command_line.h"
+
+class CDataManager;
+class CGlobalOptions;
+class COptions;
+class CRegistryKey;
+class CFileToTempFileManager;
+namespace cat {
+struct CCatalogCallbacks;
+}
+
+inline constexpr const char* kAppRegistryRoot = "Software\\QEL Systems\\Tolvex Photo Editor\\110";
+inline constexpr const char* kAppHelpFile = "TolvexPhotoEditor11.chm";
+inline constexpr const char* kAppTitle = "Tolvex Photo Editor";
+
+// What start-up is given by the program's main.
+struct StartupEnvironment {
+    std::vector<std::string> args;     // after the program name
+    std::filesystem::path startFolder;  // the folder the program was started from
+    std::filesystem::path programFile;  // the running program
+    std::filesystem::path resourceFolder;  // the resource library ("resources")
+    bool toolkitRunning = false;  // the user-interface toolkit is up (windows can be made)
+    ICommandLineHost* host = nullptr;  // the command line's frames and messages
+    // A View frame can be opened; without one an empty command line runs
+    // the program in the tray.
+    bool viewerAvailable = false;
+    // Puts the catalog layer's windows into its call-back table (needs the
+    // toolkit running).
+    std::function<void(cat::CCatalogCallbacks&)> addCatalogWindows;
+    // The user interface takes the language of the resource library.
+    std::function<void(std::uint16_t)> onLanguageLoaded;
+};
+
+class CTolvexApp {
+public:
+    CTolvexApp();
+    ~CTolvexApp();
+    CTolvexApp(const CTolvexApp&) = delete;
+    CTolvexApp& operator=(const CTolvexApp&) = delete;
+
+    // 1: run the main loop; 0: end (after ExitInstance).
+    int InitInstance(const StartupEnvironment& env);
+    int ExitInstance();
+
+    static const char* GetRegistryRoot() { return kAppRegistryRoot; }
+    // The process-wide settings group, made and loaded on first use.
+    SharedLocked<CGlobalOptions> GetGlobalOptions();
+    // The catalog file named by "DBFile", and that path without its extension.
+    std::string GetCatalogPath();
+    std::string GetCatalogBasePath();
+    CDataManager* GetDataManager() const { return m_dataManager.get(); }
+    // The first option set (handed to hosted components); null before start-up.
+    COptions* GetFirstOptions() const;
+    const std::filesystem::path& GetProcessTempFolder() const { return m_tempFolder; }
+    CFileToTempFileManager* GetFileToTempFileManager() const { return m_fileToTempFiles.get(); }
+    std::uint16_t GetLanguage() const { return m_language; }
+
+    bool IsInstanceInitialised() const { return m_instanceInitialised != 0; }
+    void SetRestartOnExit() { m_restartOnExit = 1; }
+
+private:
+    int m_instanceInitialised = 0;
+    int m_restartOnExit = 0;
+    int m_threadLibraryStarted = 0;
+    int m_requestLayerStarted = 0;
+    int m_catalogWindowsAdded = 0;
+    std::uint16_t m_language = 1033;
+    std::string m_helpFile;
+    std::string m_appName = kAppTitle;
+    std::string m_catalogPath;
+    std::filesystem::path m_tempFolder;
+    std::filesystem::path m_programFile;
+    std::unique_ptr<CRegistryKey> m_regKey;
+    std::vector<std::unique_ptr<COptions>> m_optionSets;
+    std::unique_ptr<CGlobalOptions> m_global;
+    SharedLocked<CGlobalOptions> m_globalHandle;
+    std::unique_ptr<CDataManager> m_dataManager;
+    std::unique_ptr<CFileToTempFileManager> m_fileToTempFiles;
+};
+
+// The steps of start-up and shut-down, as they are logged.
+enum class StepOutcome { Done, Skipped, NotApplicable, Stopped };
+void LogStep(const char* phase, int number, const char* name, StepOutcome outcome, const std::string& detail = {});
+
+// After a run that did not end cleanly, the temporary tables our table
+// engine left in `tempFolder` ("xb4tmp*" with .dbf, .fpt or .cdx): deleted.
+// Other programs' files there are left alone. The number deleted.
+int DeleteOwnTemporaryTables(const std::filesystem::path& tempFolder);
