@@ -11,6 +11,7 @@
 #include "catalog/datamanager/file_type_id_cache.h"
 #include "catalog/request/db_protocols.h"
 #include "metadata/assets/metadata_handler.h"
+#include "metadata/model/metadata_file.h"
 #include "platform/system/eventlog.h"
 #include "platform/system/text.h"
 #include "platform/system/time.h"
@@ -458,6 +459,18 @@ bool CAsset::IsWritableFormat() {
         m_hasEncoder = !IsRAW() && !ext.empty() && PlugInManager().FindEncoderForExtension(ext) ? kTriYes : kTriNo;
     }
     return m_hasEncoder == kTriYes;
+}
+
+void CAsset::GetSidecarPath(std::string& out) {
+    std::string path;
+    GetFullPath(path);
+    out = ::GetSidecarPath(path).string();
+}
+
+bool CAsset::IsSidecarFile() {
+    if (m_isSidecarFile == kTriUnknown)
+        m_isSidecarFile = strcasecmp(extension().c_str(), "xmp") == 0 ? kTriYes : kTriNo;
+    return m_isSidecarFile == kTriYes;
 }
 
 // ---- the record and the catalog ----------------------------------------------------------------

@@ -114,6 +114,12 @@ public:
     // Whether the file's format lists the metadata kind of byte i (0 to 6).
     bool HasMetadataKind(int i);
 
+    // The sidecar path: a raw file's extension replaced by ".xmp", other
+    // files ".xmp" appended, an ".xmp" file its own (the metadata model's
+    // one rule, which its reads and writes follow as well).
+    void GetSidecarPath(std::string& out);
+    bool IsSidecarFile();
+
     bool FetchFields(std::uint64_t mask);
     bool FetchScannedFields(std::uint64_t mask);
     bool HasCompletedScan();

@@ -193,7 +193,18 @@ CMetadataList* ReadMetadataFromMemory(const void* data, std::size_t size) {
 }
 
 fs::path GetSidecarPath(const fs::path& file) {
-    std::string s = file.string() + ".xmp";
+    std::string s = file.string();
+    const std::string ext = sys::LowerCase(file.extension().string());
+    if (ext == ".xmp") {
+        // A sidecar is its own sidecar.
+    } else if (IsRawExtension(file)) {
+        // A raw file's sidecar takes the place of its extension, so that it
+        // goes with the picture whatever converter wrote it.
+        s = file.parent_path().empty() ? file.stem().string() : (file.parent_path() / file.stem()).string();
+        s += ".xmp";
+    } else {
+        s += s.empty() || s.back() != '.' ? ".xmp" : "xmp";
+    }
     if (sys::Utf16Length(s) > kMaxSidecarPath) return {};
     return fs::path(s);
 }

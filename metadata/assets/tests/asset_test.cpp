@@ -148,6 +148,25 @@ TEST(Asset, RenamesResetTheTypeOnlyWhenTheExtensionChanges) {
     }
 }
 
+TEST(Asset, SidecarPathFollowsTheFileWhereverItIs) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"IMG_1.CR2", "/photos/IMG_1.xmp"},
+        {"photo.jpg", "/photos/photo.jpg.xmp"},
+        {"notes.xmp", "/photos/notes.xmp"},
+    };
+    for (const auto& [name, sidecar] : cases) {
+        CAsset asset(name, {}, folderEntry("/photos"), nullptr, false, false, "");
+        std::string path;
+        asset.GetSidecarPath(path);
+        EXPECT_EQ(sidecar, path);
+        EXPECT_EQ(std::string(name) == "notes.xmp", asset.IsSidecarFile()) << name;
+        // A moved raw file finds its sidecar under its new name.
+        asset.SetPath(std::string("moved/") + name);
+        asset.GetSidecarPath(path);
+        EXPECT_EQ(0u, path.find("/photos/moved/")) << path;
+    }
+}
+
 TEST(Asset, FindDataFillsTheFileMembers) {
     sys::FindData found;
     found.name = "IMG_2.CR2";
