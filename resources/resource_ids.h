@@ -21,6 +21,10 @@ inline constexpr unsigned IDD_TOOLBAR_CUSTOMIZE = 61441;
 inline constexpr unsigned IDR_STANDARD_TOOLBAR = 59392;
 inline constexpr unsigned IDB_PATTERN_LIGHT = 8832;
 inline constexpr unsigned IDB_PATTERN_DARK = 8844;
+// The painting filter's brush dab.
+inline constexpr unsigned IDB_PAINTING_BRUSH = 8834;
+// The grunge effect's dirt texture (custom type "JPEG").
+inline constexpr unsigned IDR_GRUNGE_TEXTURE = 8841;
 // The lens blur's aperture shapes: 8207 .. 8227.
 inline constexpr unsigned IDB_APERTURE_SHAPE_FIRST = 8207;
 inline constexpr unsigned IDB_APERTURE_SHAPE_LAST = 8227;
@@ -45,6 +49,7 @@ inline constexpr Required kRequiredResources[] = {
     {Kind::String, 29252, "restore tool tip"},
     {Kind::Icon, IDB_PATTERN_LIGHT, "light pattern-brush texture"},
     {Kind::Icon, IDB_PATTERN_DARK, "dark pattern-brush texture"},
+    {Kind::Icon, IDB_PAINTING_BRUSH, "painting brush dab"},
     {Kind::Icon, 8207, "lens-blur aperture shape"},
     {Kind::Icon, 8208, "lens-blur aperture shape"},
     {Kind::Icon, 8209, "lens-blur aperture shape"},
@@ -67,6 +72,7 @@ inline constexpr Required kRequiredResources[] = {
     {Kind::Icon, 8226, "lens-blur aperture shape"},
     {Kind::Icon, 8227, "lens-blur aperture shape"},
     {Kind::Custom, IDR_THEME_TABLE, "theme table of the built-in themes", "THEME"},
+    {Kind::Custom, IDR_GRUNGE_TEXTURE, "grunge effect dirt texture", "JPEG"},
     {Kind::String, IDS_NUMERIC_RANGE, "range message of numeric edits"},
     {Kind::String, 22127, "name of the light theme"},
     {Kind::String, 22128, "name of the medium theme"},

@@ -7,7 +7,10 @@
 #include "common/pimage/bitmap/dib_alpha.h"
 #include "common/pimage/bitmap/dib_convert.h"
 #include "common/pimage/bitmap/dib_pixels.h"
+#include "common/pimage/effects/material_effects.h"
 #include "common/pimage/filters/artistic/dauber.h"
+#include "common/pimage/filters/distort/displacement_effects.h"
+#include "common/pimage/filters/blur/radial_zoom_blur.h"
 #include "common/pimage/filters/artistic/ripple.h"
 #include "common/pimage/filters/artistic/tiles.h"
 #include "common/pimage/filters/blur/gaussian_blur.h"
@@ -154,7 +157,6 @@ CDIBPtr CVignette::GetOutlineMask(int A, int B, int T, int round) {
 }
 
 CDIBPtr CVignette::MakeFill(const CDIBPtr& source, const CVignetteParams& p) {
-    const char* missing = nullptr;
     switch (p.dwOperation) {
         case kFillBlur:
             return GetBlurCache(static_cast<float>(p.Setting1), 1, p.ProgressCallback, p.ProgressUserData, source);
@@ -211,13 +213,37 @@ CDIBPtr CVignette::MakeFill(const CDIBPtr& source, const CVignetteParams& p) {
             c.ProgressUserData = p.ProgressUserData;
             return GetCloudCache(c);
         }
-        case kFillRadialWaves: missing = "radial waves"; break;
-        case kFillRadialBlur: missing = "radial blur"; break;
-        case kFillZoomBlur: missing = "zoom blur"; break;
-        case kFillOld: missing = "old photo"; break;
-        default: missing = "unknown"; break;
+        case kFillRadialWaves: {
+            auto r = SubFilterParams<CRadialWavesParams>(p);
+            r.HorizontalPos = p.HorizontalPos, r.VerticalPos = p.VerticalPos, r.Amplitude = p.Setting1;
+            r.Wavelength = 430, r.LightStrength = 40, r.WaveHorizontally = 1, r.WaveVertically = 1;
+            r.UseOriginalColor = 1, r.Color = 0;
+            return GetParamsCache<CRadialWaves>(kRadialWavesCacheSlot, r);
+        }
+        case kFillRadialBlur: {
+            auto r = SubFilterParams<CRadialBlurParams>(p);
+            r.HorizontalPos = p.HorizontalPos;
+            r.VerticalPos = p.VerticalPos;
+            r.Angle = p.Setting1;
+            r.Clockwise = 1;
+            return GetParamsCache<CRadialBlur>(kRadialBlurCacheSlot, r);
+        }
+        case kFillZoomBlur: {
+            auto z = SubFilterParams<CZoomBlurParams>(p);
+            z.HorizontalPos = p.HorizontalPos;
+            z.VerticalPos = p.VerticalPos;
+            z.Intensity = p.Setting1;
+            z.ZoomIn = 1;
+            return GetParamsCache<CZoomBlur>(kZoomBlurCacheSlot, z);
+        }
+        case kFillOld: {
+            auto o = SubFilterParams<COldParams>(p);
+            o.Age = p.Setting1;
+            return GetParamsCache<COld>(kOldCacheSlot, o);
+        }
+        default: break;
     }
-    sys::DebugOut("CVignette: the %s fill is skipped: its effect filter is not built yet", missing);
+    sys::DebugOut("CVignette: there is no fill of kind %d", p.dwOperation);
     return {};
 }
 

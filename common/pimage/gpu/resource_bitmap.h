@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "common/pimage/bitmap/dib_ptr.h"
+
 namespace pgpu {
 
 // A bitmap of the resource library as 32-bit BGRA, premultiplied, rows top
@@ -22,5 +24,14 @@ std::filesystem::path ResourceLibraryFolder();
 // to premultiplied BGRA whatever its stored colour type. False, with `out`
 // left empty, when the file is missing or not a readable PNG.
 bool LoadResourceBitmap(unsigned id, ResourceBitmap& out);
+
+// Loads the "JPEG" custom resource `id` (custom/JPEG/<id>.jpg of the resource
+// library) as opaque BGRA, rows top down. False, with `out` left empty, when
+// the file is missing, does not decode or is larger than 16384 pixels a side.
+bool LoadResourceJpeg(unsigned id, ResourceBitmap& out);
+
+// The bitmap as a 24-bit picture (bottom-up rows, alpha dropped); empty
+// without a factory or pixels.
+CDIBPtr ResourceBitmapToDIB24(const ResourceBitmap& bitmap);
 
 }  // namespace pgpu

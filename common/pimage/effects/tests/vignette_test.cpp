@@ -8,6 +8,9 @@
 #include "common/pimage/filters/artistic/ripple.h"
 #include "common/pimage/filters/artistic/tiles.h"
 #include "common/pimage/filters/blur/gaussian_blur.h"
+#include "common/pimage/effects/material_effects.h"
+#include "common/pimage/filters/blur/radial_zoom_blur.h"
+#include "common/pimage/filters/distort/displacement_effects.h"
 #include "common/pimage/filters/color/hsl_filter.h"
 #include "common/pimage/filters/edges/edge_effects.h"
 #include "common/pimage/filters/edges/sobel.h"
@@ -161,17 +164,31 @@ TEST(Vignette, EffectFillsAndMissingOnes) {
         expectFill(CVignette::kFillGlowingEdges, 300, glow.Apply(src, gp));
     }
     {
+        CRadialBlur spin;
+        CRadialBlurParams sp;
+        sp.HorizontalPos = p.HorizontalPos, sp.VerticalPos = p.VerticalPos, sp.Angle = 9;
+        expectFill(CVignette::kFillRadialBlur, 9, spin.Apply(src, sp));
+        CZoomBlur zoom;
+        CZoomBlurParams zp;
+        zp.HorizontalPos = p.HorizontalPos, zp.VerticalPos = p.VerticalPos, zp.Intensity = 40;
+        expectFill(CVignette::kFillZoomBlur, 40, zoom.Apply(src, zp));
+    }
+    {
         CClouds clouds;
         CCloudParams cp;
-        cp.octaves = 8;
-        cp.persistence = 0.78;
-        cp.frequency = 0.015;
-        cp.cover = 40;
-        cp.sharpness = 0.98;
-        expectFill(CVignette::kFillClouds, 40, clouds.Apply(src, cp));
+        cp.octaves = 8, cp.persistence = 0.78, cp.frequency = 0.015, cp.cover = 30, cp.sharpness = 0.98;
+        expectFill(CVignette::kFillClouds, 30, clouds.Apply(src, cp));
+        CRadialWaves waves;
+        CRadialWavesParams wp;
+        wp.Amplitude = 150, wp.Wavelength = 430, wp.LightStrength = 40;
+        expectFill(CVignette::kFillRadialWaves, 150, waves.Apply(src, wp));
+        COld old;
+        COldParams op;
+        op.Age = 120;
+        expectFill(CVignette::kFillOld, 120, old.Apply(src, op));
     }
     CVignette f;
-    for (int op : {static_cast<int>(CVignette::kFillOld), 14}) {
+    for (int op : {14}) {
         p.dwOperation = op;
         EXPECT_TRUE(f.Apply(src, p).IsEmpty()) << op;
     }

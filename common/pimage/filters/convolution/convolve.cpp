@@ -214,22 +214,39 @@ bool ConvolvePass(const CDIBPtr& output, const CDIBPtr& source, const CConvolveP
 }  // namespace
 
 int CConvolve::Convolve(const CDIBPtr& output, const CDIBPtr& source, const CConvolveParams& p) {
+    const std::size_t n = p.Matrix.size();
+    const int size = static_cast<int>(std::sqrt(static_cast<double>(n)));
+    if (n % 2 == 0 || static_cast<std::size_t>(size) * size != n) return 0;
+    return ConvolveSquare(output, source, p, size, p.Matrix);
+}
+
+int CConvolve::Convolve24(const CDIBPtr& output, const CDIBPtr& source, const CConvolveParams& p) {
+    // An odd count that is not a square: its leading (2h + 1)^2 elements,
+    // h = half the truncated square root; a count too small for them is
+    // refused. The normalising sum covers every element.
+    const std::size_t n = p.Matrix.size();
+    if (n % 2 == 0) return 0;
+    const int side = 2 * (static_cast<int>(std::sqrt(static_cast<double>(n))) / 2) + 1;
+    const std::size_t used = static_cast<std::size_t>(side) * side;
+    if (used > n) return 0;
+    CConvolveParams square = p;
+    square.Matrix.assign(p.Matrix.begin(), p.Matrix.begin() + static_cast<std::ptrdiff_t>(used));
+    return ConvolveSquare(output, source, square, side, p.Matrix);
+}
+
+int CConvolve::ConvolveSquare(const CDIBPtr& output, const CDIBPtr& source, const CConvolveParams& p, int size,
+                              const std::vector<int>& sumOf) {
     if (output.IsEmpty() || source.IsEmpty() || source->GetBitCount() != 24 || output->GetBitCount() != 24 ||
         !output->SameSize(source))
         return 0;
-    const std::size_t n = p.Matrix.size();
-    if (n % 2 == 0) return 0;
-    const int size = static_cast<int>(std::sqrt(static_cast<double>(n)));
-    if (static_cast<std::size_t>(size) * size != n || size > kMaxSize) return 0;
+    if (size < 1 || size > kMaxSize) return 0;
     const int w = source->GetWidth(), h = source->GetHeight(), half = size / 2;
     if (w < size || h < size) return 0;
 
     // The kernel's sum as the 32-bit total it is (wrapping like one).
     long long total = 0, magnitude = 0;
-    for (int k : p.Matrix) {
-        total += k;
-        magnitude += std::llabs(static_cast<long long>(k));
-    }
+    for (int k : sumOf) total += k;
+    for (int k : p.Matrix) magnitude += std::llabs(static_cast<long long>(k));
     const int S = static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(total)));
     Finish fin{false, 1, p.Bias};
     if (p.DivisionFactor != 0 && p.DivisionFactor != 1) fin = {true, p.DivisionFactor, p.Bias};
@@ -260,7 +277,7 @@ CDIBPtr CConvolve::Run(const CDIBPtr& source, CFilterParams& params) {
     if (!p || source.IsEmpty()) return {};
     SetCurrentSource(source);
     CDIBPtr out = AllocateLike(source, source->GetWidth(), source->GetHeight());
-    if (!out.IsEmpty() && !Convolve(out, source, *p)) out.Release();
+    if (!out.IsEmpty() && !Convolve24(out, source, *p)) out.Release();
     ReleaseSource();
     return out;
 }

@@ -40,4 +40,13 @@ public:
     // not an odd square (or is too large), an image smaller than the kernel,
     // or a cancel. Both images 24-bit of one size.
     static int Convolve(const CDIBPtr& output, const CDIBPtr& source, const CConvolveParams& params);
+    // The same for any odd element count: a count that is not a square uses
+    // its leading (2h + 1)^2 elements (h = half the truncated square root)
+    // and is refused when it has fewer; sums are normalised by the sum of
+    // all its elements.
+    static int Convolve24(const CDIBPtr& output, const CDIBPtr& source, const CConvolveParams& params);
+
+private:
+    static int ConvolveSquare(const CDIBPtr& output, const CDIBPtr& source, const CConvolveParams& params, int size,
+                              const std::vector<int>& sumOf);
 };

@@ -12,6 +12,12 @@ int CPerlinNoise2D::Init() {
     frequencies.clear();
     amplitudes.clear();
     tables.clear();
+    // 2 - trunc(-1 / F): two cells plus the cells one unit of the lowest
+    // frequency spans. Checked before the octaves are listed: a frequency of
+    // 0 or below, or a tiny one, never passes 15 and would list octaves
+    // without end.
+    const double extra = frequency != 0 ? std::trunc(-1.0 / double(frequency)) : 0.0;
+    if (octaves > 0 && (!(frequency > 0) || !std::isfinite(extra) || -extra > 1e6)) return 0;
     for (int i = 0; i < octaves; ++i) {
         const float f = float((i + 1) * (i + 1)) * frequency;
         if (f > 15) {
@@ -22,10 +28,6 @@ int CPerlinNoise2D::Init() {
     }
     for (int i = 0; i < octaves; ++i) amplitudes.push_back(i == 0 ? persistence : amplitudes.back() * persistence);
     if (octaves <= 0) return 1;
-    // 2 - trunc(-1 / F): two cells plus the cells one unit of the lowest
-    // frequency spans.
-    const double extra = frequency != 0 ? std::trunc(-1.0 / double(frequency)) : 0.0;
-    if (!(frequency > 0) || !std::isfinite(extra) || -extra > 1e6) return 0;
     margin = 2 - int(extra);
     columns = width + 2 * margin;
     rows = height + 2 * margin;

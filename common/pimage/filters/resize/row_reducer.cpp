@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/pimage/filters/resize/sharpen_row_window.h"
 #include "platform/system/wintypes.h"
 
 // ---- CRowSharpener ----------------------------------------------------------------
@@ -16,16 +17,7 @@ void CRowSharpener::Init(int width, int bitCount) {
 
 void CRowSharpener::Sharpen(const std::uint8_t* up, const std::uint8_t* mid, const std::uint8_t* down,
                             std::uint8_t* out) const {
-    const int C = m_channels;
-    const int n = m_width * C;
-    std::memcpy(out, mid, static_cast<std::size_t>(n));
-    for (int x = 1; x + 1 < m_width; ++x)
-        for (int c = 0; c < C; ++c) {
-            const int i = x * C + c;
-            const int sum = 28 * mid[i] - 2 * (mid[i - C] + mid[i + C] + up[i] + down[i]) -
-                            (up[i - C] + up[i + C] + down[i - C] + down[i + C]);
-            out[i] = static_cast<std::uint8_t>(std::clamp((sum + 7) >> 4, 0, 255));
-        }
+    SharpenWindowRow(up, mid, down, out, m_width, m_channels);
 }
 
 bool CRowSharpener::Push(const std::uint8_t* row, std::uint8_t* out) {

@@ -88,6 +88,31 @@ TEST(Convolve, OrientationInStorageOrder) {
     EXPECT_EQ(ft::Get(north, 2, 2, 1), 80u);
 }
 
+// An odd count that is not a square uses its leading (2h + 1)^2 elements,
+// h = half the truncated square root, normalised by the sum of all of them;
+// a count too short for that square is refused.
+TEST(Convolve, OddCountsThatAreNotSquares) {
+    CDIBPtr flat = ft::MakeConst(6, 6, 24, 90);
+    struct Case {
+        std::vector<int> matrix;
+        int expect;  // -1: refused
+    } cases[] = {
+        {{1, 1, 1}, 30},                                          // 1 x 1 of 1, divided by 3
+        {{1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 3}, 67},      // 3 x 3 of ones (810), divided by 12
+        {{0, 0, 0, 0, 2, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0}, 180},    // sum 1: no division
+        {std::vector<int>(17, 1), -1},                            // would need 25 elements
+    };
+    for (const auto& k : cases) {
+        CDIBPtr out = Convolve(flat, k.matrix);
+        if (k.expect < 0) {
+            EXPECT_TRUE(out.IsEmpty()) << k.matrix.size();
+            continue;
+        }
+        ASSERT_FALSE(out.IsEmpty()) << k.matrix.size();
+        EXPECT_EQ(ft::Get(out, 3, 3, 1), static_cast<unsigned>(k.expect)) << k.matrix.size();
+    }
+}
+
 TEST(Convolve, EdgesRefusalsAndCancel) {
     // Border pixels read the nearest edge pixel; RestoreEdges copies the
     // frame back from the source.
@@ -106,11 +131,10 @@ TEST(Convolve, EdgesRefusalsAndCancel) {
                 EXPECT_EQ(ft::Get(restored, x, y, 1), ft::Get(ramp, x, y, 1)) << x << "," << y;
             }
         }
-    // Even element counts, an empty matrix, a non-square count and a kernel
-    // larger than the picture are refused; a 5 x 5 kernel fits a 5 x 5 picture.
+    // Even element counts, an empty matrix and a kernel larger than the
+    // picture are refused; a 5 x 5 kernel fits a 5 x 5 picture.
     EXPECT_TRUE(Convolve(ramp, {1, 1, 1, 1}).IsEmpty());
     EXPECT_TRUE(Convolve(ramp, {}).IsEmpty());
-    EXPECT_TRUE(Convolve(ramp, {1, 1, 1}).IsEmpty());
     EXPECT_TRUE(Convolve(ft::MakeConst(4, 4, 24, 9), std::vector<int>(25, 1)).IsEmpty());
     EXPECT_FALSE(Convolve(ft::MakeConst(5, 5, 24, 9), std::vector<int>(25, 1)).IsEmpty());
     EXPECT_TRUE(Convolve(ft::MakeConst(40, 40, 24, 9), std::vector<int>(33 * 33, 1)).IsEmpty());
