@@ -567,9 +567,10 @@ bool CAsset::GetCatalogField(std::uint64_t mask, int tag, int mode) {
     }
 }
 
-bool CAsset::GetFileSystemField(std::uint64_t mask, int mode) {
-    if (mode == FETCH_CACHED) return true;
-    if (mode < FETCH_CACHED_CATALOG_FILE || mode > FETCH_FILE) return false;
+// The file members of the two file dispatchers: the copy or the catalog
+// count only with a completed scan; else mode 0 reads the file, and mode 4
+// writes what it read through.
+bool CAsset::fetchFileMembers(std::uint64_t mask, int mode, bool (CAsset::*readFile)()) {
     std::lock_guard<std::recursive_mutex> l(m_lock);
     if (mode == FETCH_CATALOG) return !IsInPrivateFolder() && FetchScannedFields(mask);
     if (mode == FETCH_CACHED_CATALOG_FILE || mode == FETCH_CACHED_CATALOG) {
@@ -580,28 +581,22 @@ bool CAsset::GetFileSystemField(std::uint64_t mask, int mode) {
         }
         if (mode == FETCH_CACHED_CATALOG) return false;
     }
-    if (!ReadFileSystemInfo()) return false;
+    if (!(this->*readFile)()) return false;
     if (mode == FETCH_FILE_AND_STORE && !IsInPrivateFolder()) WriteThrough();
     return true;
+}
+
+bool CAsset::GetFileSystemField(std::uint64_t mask, int mode) {
+    if (mode == FETCH_CACHED) return true;
+    if (mode < FETCH_CACHED_CATALOG_FILE || mode > FETCH_FILE) return false;
+    return fetchFileMembers(mask, mode, &CAsset::ReadFileSystemInfo);
 }
 
 bool CAsset::GetImageInfoField(std::uint64_t mask, int mode) {
     if (mode == FETCH_CACHED) return true;
     if (mode < FETCH_CACHED_CATALOG_FILE || mode > FETCH_FILE) return false;
     if (!IsImage()) return false;
-    std::lock_guard<std::recursive_mutex> l(m_lock);
-    if (mode == FETCH_CATALOG) return !IsInPrivateFolder() && FetchScannedFields(mask);
-    if (mode == FETCH_CACHED_CATALOG_FILE || mode == FETCH_CACHED_CATALOG) {
-        if (m_pAssetRec->IsValid(mask)) {
-            if (HasCompletedScan()) return true;
-        } else if (!IsInPrivateFolder() && FetchScannedFields(mask)) {
-            return true;
-        }
-        if (mode == FETCH_CACHED_CATALOG) return false;
-    }
-    if (!ReadImageInfo()) return false;
-    if (mode == FETCH_FILE_AND_STORE && !IsInPrivateFolder()) WriteThrough();
-    return true;
+    return fetchFileMembers(mask, mode, &CAsset::ReadImageInfo);
 }
 
 unsigned CAsset::WriteBack(bool addIfMissing, bool resetMetadata) {

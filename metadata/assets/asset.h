@@ -155,6 +155,7 @@ protected:
 
 private:
     void Init();
+    bool fetchFileMembers(std::uint64_t mask, int mode, bool (CAsset::*readFile)());
     void fromPath(const std::string& path, const std::string& memo);
     std::string extension() const;
 

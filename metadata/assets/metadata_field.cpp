@@ -92,30 +92,28 @@ bool MetadataField::FindLookupItemByID(std::int64_t id, const cat::CDBLookupList
     return true;
 }
 
-bool MetadataField::FindLookupItemByKey(std::string_view key, const cat::CDBLookupListItemRec** out) const {
+// Walks the list in insertion order from its start (the cursor follows the
+// walk) to the first item whose member equals the text.
+bool MetadataField::walkLookupItems(std::string cat::CDBLookupListItemRec::*member, std::string_view text,
+                                    const cat::CDBLookupListItemRec** out) const {
     *out = nullptr;
     if (!listKind()) return false;
     std::lock_guard<std::mutex> l(m_lock);
     if (!m_list) return false;
     for (m_list->cursor = 0; m_list->cursor < m_list->items.size(); ++m_list->cursor)
-        if (m_list->items[m_list->cursor]->KEY == key) {
+        if (m_list->items[m_list->cursor].get()->*member == text) {
             *out = m_list->items[m_list->cursor].get();
             return true;
         }
     return false;
 }
 
+bool MetadataField::FindLookupItemByKey(std::string_view key, const cat::CDBLookupListItemRec** out) const {
+    return walkLookupItems(&cat::CDBLookupListItemRec::KEY, key, out);
+}
+
 bool MetadataField::FindLookupItemByValue(std::string_view value, const cat::CDBLookupListItemRec** out) const {
-    *out = nullptr;
-    if (!listKind()) return false;
-    std::lock_guard<std::mutex> l(m_lock);
-    if (!m_list) return false;
-    for (m_list->cursor = 0; m_list->cursor < m_list->items.size(); ++m_list->cursor)
-        if (m_list->items[m_list->cursor]->VALUE == value) {
-            *out = m_list->items[m_list->cursor].get();
-            return true;
-        }
-    return false;
+    return walkLookupItems(&cat::CDBLookupListItemRec::VALUE, value, out);
 }
 
 const CDBLookupListItemRec* MetadataField::FindLookupItemById(std::uint64_t id) const {

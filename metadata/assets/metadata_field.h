@@ -90,6 +90,8 @@ private:
         std::size_t cursor = 0;
     };
     bool listKind() const;
+    bool walkLookupItems(std::string cat::CDBLookupListItemRec::*member, std::string_view text,
+                         const cat::CDBLookupListItemRec** out) const;
     bool addLocked(const cat::CDBLookupListItemRec& item);
 
     std::uint32_t m_flags;
