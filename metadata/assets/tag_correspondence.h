@@ -8,6 +8,8 @@
 #include <span>
 #include <string_view>
 
+#include "metadata/model/iptc_metadata.h"  // IptcKey
+
 // Source kinds of FindTagCorrespondence.
 enum : int { TCK_EXIF = 0, TCK_MEDIA = 1, TCK_IPTC = 2, TCK_OWN = 3 };
 
@@ -21,9 +23,6 @@ struct TagCorrespondence {
     std::int32_t groupCode;
     std::int32_t exifWriteFormat;  // 0, 2 text, 4 32-bit count
 };
-
-// The key of an IPTC dataset.
-constexpr std::uint32_t IptcKey(std::uint32_t record, std::uint32_t dataset) { return dataset << 16 | record; }
 
 // The rows of each table, in row order.
 std::span<const TagCorrespondence> ExifCorrespondenceRows();

@@ -1,0 +1,161 @@
+#include "metadata/assets/metadata_writers.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+
+#include "metadata/assets/metadata_handler.h"
+#include "metadata/assets/tag_correspondence.h"
+#include "platform/system/time.h"
+
+namespace {
+
+// The TIFF type an item of a writable EXIF tag is made with; 0 for a tag
+// that is never written.
+std::uint16_t writableExifType(int exifTag) {
+    switch (exifTag) {
+        case 270: case 271: case 272: case 306: case 315: case 33432: case 36867: case 36868: case 45057: case 45059:
+            return 2;
+        case 37510: return 7;
+        case 40962: case 40963: return 4;
+        case 45058: case 45060: return 5;
+        default: return 0;
+    }
+}
+
+bool fileTimeOf(const MetadataValue& value, sys::SYSTEMTIME* st, bool* zero) {
+    sys::FILETIME ft{};
+    if (!value.GetFileTime(&ft)) return false;
+    *zero = ft.dwHighDateTime == 0 && ft.dwLowDateTime == 0;
+    return *zero || sys::FileTimeToSystemTime(&ft, st);
+}
+
+// A value's text as the writers store it.
+bool textOf(const MetadataValue& value, int kind, std::string* out) {
+    out->clear();
+    switch (kind) {
+        case MFT_INT: {
+            std::int64_t v = 0;
+            if (!value.IsSet()) return true;
+            if (!value.GetInt64(&v)) return false;
+            *out = std::to_string(v);
+            return true;
+        }
+        case MFT_REAL: {
+            double d = 0;
+            if (!value.IsSet()) return true;
+            if (!value.GetDouble(&d)) return false;
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.15g", d);
+            *out = buf;
+            return true;
+        }
+        default:
+            if (value.IsSet()) (void)value.ToDisplayString(out);
+            return true;
+    }
+}
+
+}  // namespace
+
+int BuildExifItemsFromFields(const int* tags, const MetadataValue* values, int count, CMetadataHandler* handler,
+                             ExifMetadata* table) {
+    if (!table || !handler) return 0;
+    for (int i = 0; i < count; ++i) {
+        const int tag = tags[i];
+        if (tag < 59 || tag > 486 || (tag >= 177 && tag <= 200)) continue;
+        const MetadataField* field = handler->GetTagInfo(tag);
+        if (!field) continue;
+        const int exifTag = field->GetSourceKey();
+        const std::uint16_t type = writableExifType(exifTag);
+        if (!type) continue;
+        std::string text;
+        switch (field->GetKind()) {
+            case MFT_INT: case MFT_REAL: case MFT_TEXT: case MFT_LONGTEXT:
+                if (!textOf(values[i], field->GetKind(), &text)) return 0;
+                break;
+            case MFT_DATE: {
+                sys::SYSTEMTIME st{};
+                bool zero = true;
+                if (!fileTimeOf(values[i], &st, &zero)) return 0;
+                if (!zero) {
+                    char buf[51];
+                    std::snprintf(buf, sizeof buf, "%04hu:%02hu:%02hu %02hu:%02hu:%02hu", st.wYear, st.wMonth,
+                                  st.wDay, st.wHour, st.wMinute, st.wSecond);
+                    text = buf;
+                }
+                break;
+            }
+            case MFT_LOOKUP: {
+                LookupItemList items;
+                if (values[i].GetStringList(&items) && !items.empty()) text = items.front().key;
+                break;
+            }
+            default: break;
+        }
+        auto item = std::make_unique<ExifMetadataItem>(static_cast<std::uint16_t>(exifTag), type);
+        if (!item->SetFromText(text)) return 0;
+        table->Add(std::move(item));
+    }
+    return 1;
+}
+
+int BuildIptcDateTime(const MetadataValue& value, IptcDateTimePair& pair, IptcMetadata* table) {
+    int tag = -1;
+    if (!table || !value.GetTag(&tag) || (tag != 497 && tag != 499)) return 0;
+    if (!pair.date) {
+        pair.date = new IptcMetadataItem(IptcKey(2, tag == 497 ? 30 : 55));
+        table->Append(pair.date);
+    }
+    if (!pair.time) {
+        pair.time = new IptcMetadataItem(IptcKey(2, tag == 497 ? 35 : 60));
+        table->Append(pair.time);
+    }
+    sys::SYSTEMTIME st{};
+    bool zero = true;
+    if (!fileTimeOf(value, &st, &zero)) return 0;
+    if (zero) return 1;
+    return pair.date->SetDate(st.wYear, st.wMonth, st.wDay) && pair.time->SetTime(st.wHour, st.wMinute, st.wSecond, 0)
+               ? 1
+               : 0;
+}
+
+int BuildIptcItemsFromFields(const int* tags, const MetadataValue* values, int count, CMetadataHandler* handler,
+                             IptcMetadata* table) {
+    if (!table || !handler) return 0;
+    IptcDateTimePair release, created;
+    for (int i = 0; i < count; ++i) {
+        const int tag = tags[i];
+        if (tag == 497 || tag == 499) {
+            if (!BuildIptcDateTime(values[i], tag == 497 ? release : created, table)) return 0;
+            continue;
+        }
+        const MetadataField* field = handler->GetTagInfo(tag);
+        if (!field || field->GetSourceKey() == 0) return 0;
+        auto dataset = std::make_unique<IptcMetadataItem>(static_cast<std::uint32_t>(field->GetSourceKey()));
+        switch (field->GetKind()) {
+            case MFT_TEXT: case MFT_LONGTEXT: {
+                std::string text;
+                (void)textOf(values[i], field->GetKind(), &text);
+                dataset->SetText(text);
+                break;
+            }
+            case MFT_LOOKUP: {
+                LookupItemList items;
+                if (values[i].GetStringList(&items) && !items.empty()) dataset->SetText(items.front().key);
+                break;
+            }
+            case MFT_LOOKUP_MULTI: case MFT_TEXT_LIST: {
+                LookupItemList items;
+                std::vector<std::string> texts;
+                if (values[i].GetStringList(&items))
+                    for (const CDBLookupListItemRec& item : items) texts.push_back(item.value);
+                dataset->SetTextList(std::move(texts));
+                break;
+            }
+            default: return 0;
+        }
+        table->Append(dataset.release());
+    }
+    return 1;
+}
