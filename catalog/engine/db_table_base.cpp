@@ -48,6 +48,7 @@ int CDBTableBase::Close() {
 }
 
 void CDBTableBase::Unbind() {
+    ++bindCount_;
     fields_.clear();
     memos_.clear();
     tagNames_.clear();
@@ -524,19 +525,19 @@ int CDBTableBase::GetRecordCount(bool fast, long& count) {
 
 // ---------------------------------------------------------------- fields
 
-std::int64_t CDBTableBase::GetIDField(const char* name) {
-    xbase::Field4* f = GetField(name);
+std::int64_t CDBTableBase::IDOf(const xbase::Field4* f) {
     return f ? static_cast<std::int64_t>(std::llround(f->getDouble())) : 0;
 }
+
+std::int64_t CDBTableBase::GetIDField(const char* name) { return IDOf(GetField(name)); }
 
 void CDBTableBase::SetIDField(const char* name, std::int64_t value) {
     if (xbase::Field4* f = GetField(name)) f->assignDouble(static_cast<double>(value));
 }
 
-int CDBTableBase::GetIntField(const char* name) {
-    xbase::Field4* f = GetField(name);
-    return f ? static_cast<int>(f->getLong()) : 0;
-}
+int CDBTableBase::IntOf(const xbase::Field4* f) { return f ? static_cast<int>(f->getLong()) : 0; }
+
+int CDBTableBase::GetIntField(const char* name) { return IntOf(GetField(name)); }
 
 void CDBTableBase::SetIntField(const char* name, int value) {
     if (xbase::Field4* f = GetField(name)) f->assignLong(value);
@@ -551,8 +552,7 @@ void CDBTableBase::SetDoubleField(const char* name, double value) {
     if (xbase::Field4* f = GetField(name)) f->assignDouble(value);
 }
 
-std::string CDBTableBase::GetFieldText(const char* name) {
-    xbase::Field4* f = GetField(name);
+std::string CDBTableBase::TextOf(const xbase::Field4* f) {
     if (!f) return {};
     // Straight from the record buffer: wide names are mostly trailing blanks.
     const char* p = f->ptr();
@@ -562,12 +562,17 @@ std::string CDBTableBase::GetFieldText(const char* name) {
         s.erase(s.find_last_not_of(std::string_view(" \0", 2)) + 1);
         return s;
     }
-    // Wide fields are mostly blanks: eight at a time first.
-    static constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    while (n >= 8 && std::memcmp(p + n - 8, kBlanks, 8) == 0) n -= 8;
+    // Eight blanks at a time first.
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
+    for (std::uint64_t w; n >= 8; n -= 8) {
+        std::memcpy(&w, p + n - 8, 8);
+        if (w != kBlanks) break;
+    }
     while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0')) --n;
     return std::string(p, n);
 }
+
+std::string CDBTableBase::GetFieldText(const char* name) { return TextOf(GetField(name)); }
 
 void CDBTableBase::SetFieldText(const char* name, const std::string& text) {
     xbase::Field4* f = GetField(name);
@@ -592,13 +597,14 @@ void CDBTableBase::SetMemoText(const char* name, const std::string& text) {
     if (xbase::Field4memo* f = GetMemoField(name)) f->assign(text.data(), text.size());
 }
 
-CDBTimestamp CDBTableBase::GetTimeStampField(const char* name) {
-    xbase::Field4* f = GetField(name ? name : "TS");
+CDBTimestamp CDBTableBase::TimeStampOf(const xbase::Field4* f) {
     if (!f) return 0;
     std::int32_t jd = 0, ms = 0;
     f->getDateTime(jd, ms);
     return TimestampFromJulian(jd, ms);
 }
+
+CDBTimestamp CDBTableBase::GetTimeStampField(const char* name) { return TimeStampOf(GetField(name ? name : "TS")); }
 
 int CDBTableBase::SetTimeStampField(const char* name, CDBTimestamp t) {
     xbase::Field4* f = name ? GetField(name) : nullptr;

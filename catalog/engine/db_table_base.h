@@ -100,6 +100,26 @@ public:
     // without surrounding white space when not found; invalid when none.
     const std::vector<std::string>& TagNames() const { return tagNames_; }
     xbase::Tag4 GetTag(const std::string& name);
+    // A field looked up by name once and kept until the table's fields are
+    // bound again (an open, a reopen or a close): rows read in a loop go
+    // straight to their fields.
+    struct FieldRef {
+        explicit FieldRef(const char* n) : name(n) {}
+        const char* name;
+        xbase::Field4* field = nullptr;
+        std::uint64_t bound = 0;
+    };
+    xbase::Field4* GetField(FieldRef& ref) {
+        if (ref.bound != bindCount_) {
+            ref.field = GetField(ref.name);
+            ref.bound = bindCount_;
+        }
+        return ref.field;
+    }
+    std::int64_t GetIDField(FieldRef& ref) { return IDOf(GetField(ref)); }
+    int GetIntField(FieldRef& ref) { return IntOf(GetField(ref)); }
+    std::string GetFieldText(FieldRef& ref) { return TextOf(GetField(ref)); }
+    CDBTimestamp GetTimeStampField(FieldRef& ref) { return TimeStampOf(GetField(ref)); }
     std::int64_t GetIDField(const char* name);
     void SetIDField(const char* name, std::int64_t value);
     int GetIntField(const char* name);
@@ -329,6 +349,11 @@ public:
 
 protected:
     int BindFields();
+    // What the getters by name and by FieldRef answer for a field (0 or empty without one).
+    static std::int64_t IDOf(const xbase::Field4* f);
+    static int IntOf(const xbase::Field4* f);
+    static std::string TextOf(const xbase::Field4* f);
+    static CDBTimestamp TimeStampOf(const xbase::Field4* f);
     // The tag walk under the two above, after a seek that brought the table
     // up to date with other writers (kit is its answer).
     int walkSelectedTag(int kit, const std::string& prefix,
@@ -342,6 +367,7 @@ protected:
     std::map<std::string, std::unique_ptr<xbase::Field4>, std::less<>> fields_;
     std::map<std::string, std::unique_ptr<xbase::Field4memo>, std::less<>> memos_;
     std::vector<std::string> tagNames_;
+    std::uint64_t bindCount_ = 1;  // grows whenever the fields above are made anew or dropped
     bool optimized_ = false;
     bool explicitIds_ = false;  // DisableAutoIncrement: ids come from the records
 };

@@ -34,6 +34,7 @@ void civilFromDays(std::int64_t z, int& y, int& m, int& d) {
 }
 
 const std::int64_t kDays1601 = daysFromCivil(1601, 1, 1);
+const std::int64_t kDays10000 = daysFromCivil(10000, 1, 1);  // the first day past year 9999
 
 }  // namespace
 
@@ -88,9 +89,7 @@ CDBTimestamp TimestampFromJulian(std::int32_t jd, std::int32_t ms) {
     if (ms < 0 || ms == 0x20202020 || ms >= kMsPerDay) ms = 0;
     if (jd < kJulian1601) return 0;  // before the FILETIME epoch: no time
     const std::int64_t days = jd - kJulian1601;
-    int y, m, d;
-    civilFromDays(kDays1601 + days, y, m, d);
-    if (y > 9999) return 0;
+    if (kDays1601 + days >= kDays10000) return 0;  // past year 9999
     return static_cast<CDBTimestamp>((days * kMsPerDay + ms) * kTicksPerMs);
 }
 

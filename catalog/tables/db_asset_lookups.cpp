@@ -66,9 +66,9 @@ int CDBAssetTable::FindAssetID(std::int64_t folderId, const std::string& name, s
     int kit;
     for (kit = Seek(key); kit == 0; kit = SeekNext(key)) {
         if (data_->deleted()) continue;
-        if (longName && xbase::upper4(GetFieldText("NAME")) != upperName) continue;
-        if (GetIDField("FOLDER_ID") == folderId) {
-            id = GetIDField("ASSET_ID");
+        if (longName && xbase::upper4(GetFieldText(fName_)) != upperName) continue;
+        if (GetIDField(fFolderId_) == folderId) {
+            id = GetIDField(fAssetId_);
             return DB_OK;
         }
     }
@@ -123,12 +123,12 @@ int CDBAssetTable::ReadAssetFields(CDBAssetRec& rec, std::uint64_t mask) {
 }
 
 void CDBAssetTable::ReadAssetSummary(CDBAssetRec& rec) {
-    rec.ASSET_ID = GetIDField("ASSET_ID");
-    rec.FOLDER_ID = GetIDField("FOLDER_ID");
-    rec.FILE_TP_ID = GetIDField("FILE_TP_ID");
-    rec.NAME = GetFieldText("NAME");
-    rec.SORT_ORDER = GetIntField("SORT_ORDER");
-    rec.TS = GetTimeStampField("TS");
+    rec.ASSET_ID = GetIDField(fAssetId_);
+    rec.FOLDER_ID = GetIDField(fFolderId_);
+    rec.FILE_TP_ID = GetIDField(fFileTypeId_);
+    rec.NAME = GetFieldText(fName_);
+    rec.SORT_ORDER = GetIntField(fSortOrder_);
+    rec.TS = GetTimeStampField(fTs_);
 }
 
 int CDBAssetTable::GetAssetInfo(std::int64_t id, std::uint64_t mask, CDBAssetRec& rec) {
@@ -220,8 +220,8 @@ int CDBAssetTable::FindAssetsByNamePrefix(const std::string& text, CDBIDVector& 
     if (key.empty()) return DB_BAD_ARGUMENT;
     int kit;
     for (kit = Seek(key); kit == 0; kit = SeekNext(key)) {
-        if (data_->deleted() || GetIntField("QELONLINE") == 1 || GetIntField("ISREMOTE") == 1) continue;
-        ids.push_back(GetIDField("ASSET_ID"));
+        if (data_->deleted() || GetIntField(fOnline_) == 1 || GetIntField(fRemote_) == 1) continue;
+        ids.push_back(GetIDField(fAssetId_));
     }
     return WalkEnded(kit) ? DB_OK : MapKitResult(kit);
 }
@@ -235,8 +235,8 @@ int CDBAssetTable::FindAssetsInFoldersNamed(const std::string& text, CDBIDVector
     for (std::int64_t folder : folders) {
         int kit = SeekID(folder);
         for (; kit == 0; kit = SeekNextID(folder)) {
-            if (data_->deleted() || GetIntField("QELONLINE") == 1 || GetIntField("ISREMOTE") == 1) continue;
-            ids.push_back(GetIDField("ASSET_ID"));
+            if (data_->deleted() || GetIntField(fOnline_) == 1 || GetIntField(fRemote_) == 1) continue;
+            ids.push_back(GetIDField(fAssetId_));
         }
         if (!WalkEnded(kit)) return MapKitResult(kit);
     }
@@ -249,7 +249,7 @@ int CDBAssetTable::GetAssetListByFolder(std::int64_t folderId, bool includeFolde
     int kit = SeekID(folderId);
     for (; kit == 0; kit = SeekNextID(folderId)) {
         if (data_->deleted()) continue;
-        if (!includeFolderEntries && GetIDField("FILE_TP_ID") == 1) continue;
+        if (!includeFolderEntries && GetIDField(fFileTypeId_) == 1) continue;
         auto rec = std::make_unique<CDBAssetRec>();
         ReadAssetSummary(*rec);
         const std::int64_t id = rec->ASSET_ID;

@@ -321,6 +321,9 @@ private:
     void noteRescan(std::int64_t assetId, const CDBAssetRec& rec, unsigned mode);
     std::map<std::int64_t, CDBSubTableBase*> subTables_;
     std::unique_ptr<CDBIDVector> rescan_;
+    // Fields the listings and lookups read row after row, found once.
+    FieldRef fAssetId_{"ASSET_ID"}, fFolderId_{"FOLDER_ID"}, fFileTypeId_{"FILE_TP_ID"}, fName_{"NAME"},
+        fSortOrder_{"SORT_ORDER"}, fTs_{"TS"}, fOnline_{"QELONLINE"}, fRemote_{"ISREMOTE"};
     FieldInitializer initFields_;
     const std::map<std::string, std::int64_t>* imageTypes_ = nullptr;
     // Locks the row, lets the setter change it, writes and unlocks.

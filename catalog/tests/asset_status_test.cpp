@@ -228,6 +228,10 @@ TEST_F(AssetStatusTest, MetadataColumnsAreRemovedWithTheirTags) {
     plain.IS_INDEXED = 1;
     list.COL_NAME = "LISTED";
     list.DATA_TYPE = FV_MULTI_LOOKUP;
+    // Listed before the columns change: the listings after it must read the
+    // rows through the fields bound anew, never the ones the change dropped.
+    CDBAssetList first;
+    ASSERT_EQ(DB_OK, A()->GetAssetListByFolder(top, true, first));
     ASSERT_EQ(DB_OK, A()->AddFieldColumns({rational, plain}));
     const int before = A()->GetData4()->numFields();
     EXPECT_EQ(DB_BAD_ARGUMENT, A()->RemoveFieldSetColumns(nullptr));
@@ -244,6 +248,10 @@ TEST_F(AssetStatusTest, MetadataColumnsAreRemovedWithTheirTags) {
     CDBAssetList all;
     ASSERT_EQ(DB_OK, A()->GetAssetListByFolder(top, true, all));
     EXPECT_EQ(assets, all.Ids());
+    for (std::int64_t id : assets) {
+        EXPECT_EQ(first.Find(id)->NAME, all.Find(id)->NAME);
+        EXPECT_EQ(first.Find(id)->TS, all.Find(id)->TS);
+    }
     EXPECT_GT(AddAsset(top, "after.jpg"), assets.back());
 }
 

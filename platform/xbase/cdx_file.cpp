@@ -258,17 +258,27 @@ void readInfoBytes(const char* h, CdxInfo& info) {
 void readInfoBytes(const std::string& h, CdxInfo& info) { readInfoBytes(h.data(), info); }
 
 // The tag directory and each tag's header; the tags' pages stay unread.
+// An open file's length is taken after its header is read: a writer appends
+// to the change journal before it moves the journal's end, so the length
+// then covers the end the header gives.
 int readDirectory(PageSource& src, std::uint64_t fileSize, std::vector<CdxTagImage>& tags, CdxInfo& info,
                   std::string& why) {
     tags.clear();
-    if (fileSize < 1024 + kPage) { why = "file too short"; return e4index; }
+    constexpr std::uint64_t kHead = 16384;
     std::string h(kInfoBytes, '\0');
-    src.limit = fileSize;
+    src.limit = src.image ? fileSize : kHead;
     // The head of the file in one read: the header, the directory and, in a
     // small file, every tag's header.
-    src.prefetch(0, std::min<std::uint64_t>(fileSize, 16384));
+    src.prefetch(0, std::min<std::uint64_t>(src.limit, kHead));
     if (!src.readDirect(0, kInfoBytes, h.data())) { why = "cannot read the file header"; return e4index; }
     readInfoBytes(h, info);
+    if (!src.image) {
+        struct stat st;
+        if (::fstat(src.fd, &st) != 0) { why = "cannot read the file"; return e4index; }
+        fileSize = static_cast<std::uint64_t>(st.st_size);
+        src.limit = fileSize;
+    }
+    if (fileSize < 1024 + kPage) { why = "file too short"; return e4index; }
     std::uint64_t pages = fileSize;
     if (info.ours && info.journalStart) {
         if (info.journalStart % kPage != 0 || info.journalStart > info.journalEnd || info.journalEnd > fileSize) {
@@ -337,11 +347,9 @@ int cdxParse(const std::string& whole, std::vector<CdxTagImage>& tags, CdxInfo& 
 }
 
 int cdxReadDirectory(int fd, std::vector<CdxTagImage>& tags, CdxInfo& info, std::uint64_t& pagesEnd, std::string& why) {
-    struct stat st;
-    if (::fstat(fd, &st) != 0) { why = "cannot read the file"; return e4index; }
     PageSource src;
     src.fd = fd;
-    const int rc = readDirectory(src, static_cast<std::uint64_t>(st.st_size), tags, info, why);
+    const int rc = readDirectory(src, 0, tags, info, why);
     pagesEnd = src.limit;
     return rc;
 }
@@ -450,7 +458,9 @@ struct CdxPages::Impl {
     struct Head { size_t keyLen = 0; char pad = ' '; std::uint32_t root = 0; };
     std::unordered_map<std::uint32_t, Head> heads;
 
+    std::uint64_t fetches = 0;  // reads from the file since the cache was made
     bool fetch(std::uint64_t at, char* out, size_t n) {
+        ++fetches;
         if (map->copy(out, at, n) || (map->cover(fd, at + n) && map->copy(out, at, n))) return true;
         size_t got = 0;
         while (got < n) {
@@ -530,6 +540,68 @@ struct CdxPages::Impl {
         return &l;
     }
 
+    // The leaf each tag last answered from and the answer's place in it (by
+    // the tag's header), while the leaf is in the cache: a walk's next step
+    // lies right beside it, or first or last in the neighbouring leaf, found
+    // without coming down from the root again.
+    struct Last { std::uint32_t at = 0; size_t index = 0; };
+    std::unordered_map<std::uint32_t, Last> lastLeaf;
+
+    // Where target falls in the leaf: a step from the last answer (the entry
+    // after it, or the answer itself as the bound of a step back) without a search.
+    static size_t placeOf(const Leaf& l, const Last& last, bool before, const IndexEntry& target) {
+        const size_t k = last.index;
+        if (k < l.size() && l.recs[k] + (before ? 0u : 1u) == target.rec && l.recs[k] != 0xFFFFFFFFu &&
+            compareKey(l.keys.data() + k * l.klen, l.klen, target.key) == 0)
+            return before ? k : k + 1;
+        return l.lowerBound(target);
+    }
+
+    // The answer from the last leaf or its neighbour on the side the search
+    // goes to, when one of the two is sure to hold it: true with `found` set
+    // (0 entry in out, 1 none); false when the search must start at the root.
+    bool nearLast(std::uint32_t hdr, bool before, const IndexEntry& target, IndexEntry& out, int& found) {
+        auto hint = lastLeaf.find(hdr);
+        if (hint == lastLeaf.end()) return false;
+        Last& last = hint->second;
+        const Leaf* l = leaves.find(last.at);
+        if (!l || l->size() == 0) return false;
+        const size_t i = placeOf(*l, last, before, target);
+        if (!before) {
+            // Something before the target here (or nothing left of here), and
+            // the answer here or first in the next leaf.
+            if (i == 0 && l->left != kNone) return false;
+            if (i < l->size()) { answer(*l, last, i, out, found); return true; }
+            if (l->right == kNone) { found = 1; return true; }
+            const std::uint32_t next = l->right;
+            const Leaf* r = leaves.find(next);
+            if (!r) return false;
+            const size_t j = r->lowerBound(target);
+            if (j == r->size()) return false;
+            last.at = next;
+            answer(*r, last, j, out, found);
+            return true;
+        }
+        // Something at or after the target here (or nothing right of here),
+        // and the answer here or last in the previous leaf.
+        if (i == l->size() && l->right != kNone) return false;
+        if (i > 0) { answer(*l, last, i - 1, out, found); return true; }
+        if (l->left == kNone) { found = 1; return true; }
+        const std::uint32_t prev = l->left;
+        const Leaf* p = leaves.find(prev);
+        if (!p) return false;
+        const size_t j = p->lowerBound(target);
+        if (j == 0) return false;
+        last.at = prev;
+        answer(*p, last, j - 1, out, found);
+        return true;
+    }
+    static void answer(const Leaf& l, Last& last, size_t i, IndexEntry& out, int& found) {
+        l.entry(i, out);
+        last.index = i;
+        found = 0;
+    }
+
     // The leaf where the first entry at or after `target` lies (or the last leaf).
     bool findLeaf(const Head& h, const IndexEntry& target, std::uint32_t& at, std::string& why) {
         at = h.root;
@@ -571,17 +643,23 @@ void CdxPages::reset(int fd, std::uint64_t pagesEnd, MappedFile* mapping) {
     impl_->pages.clear();
     impl_->heads.clear();
     impl_->leaves.clear();
+    impl_->lastLeaf.clear();
 }
+
+std::uint64_t CdxPages::fetches() const { return impl_->fetches; }
 
 int CdxPages::atOrAfter(std::uint32_t headerAt, const IndexEntry& target, IndexEntry& out, std::string& why) {
     Impl::Head h;
     std::uint32_t at = 0;
+    int found = 1;
+    if (impl_->nearLast(headerAt, false, target, out, found)) return found;
     if (!impl_->head(headerAt, h, why) || !impl_->findLeaf(h, target, at, why)) return e4index;
     const size_t maxHops = static_cast<size_t>(impl_->limit / kPage + 1);
     for (size_t hop = 0; hop <= maxHops; ++hop) {
         const Impl::Leaf* l = impl_->leaf(at, h, why);
         if (!l) return e4index;
         const size_t i = l->lowerBound(target);
+        impl_->lastLeaf[headerAt] = {at, i};
         if (i < l->size()) { l->entry(i, out); return 0; }
         if (l->right == kNone) return 1;
         at = l->right;
@@ -593,12 +671,15 @@ int CdxPages::atOrAfter(std::uint32_t headerAt, const IndexEntry& target, IndexE
 int CdxPages::before(std::uint32_t headerAt, const IndexEntry& target, IndexEntry& out, std::string& why) {
     Impl::Head h;
     std::uint32_t at = 0;
+    int found = 1;
+    if (impl_->nearLast(headerAt, true, target, out, found)) return found;
     if (!impl_->head(headerAt, h, why) || !impl_->findLeaf(h, target, at, why)) return e4index;
     const size_t maxHops = static_cast<size_t>(impl_->limit / kPage + 1);
     for (size_t hop = 0; hop <= maxHops; ++hop) {
         const Impl::Leaf* l = impl_->leaf(at, h, why);
         if (!l) return e4index;
         const size_t i = l->lowerBound(target);
+        impl_->lastLeaf[headerAt] = {at, i > 0 ? i - 1 : 0};
         if (i > 0) { l->entry(i - 1, out); return 0; }
         if (l->left == kNone) return 1;
         at = l->left;

@@ -102,6 +102,9 @@ public:
     int atOrAfter(std::uint32_t headerAt, const IndexEntry& target, IndexEntry& out, std::string& why);
     // The last entry before `target`: 0 found, 1 none, e4index (why set).
     int before(std::uint32_t headerAt, const IndexEntry& target, IndexEntry& out, std::string& why);
+    // Reads from the file so far: a search that left it as it was answered
+    // from the cache alone.
+    std::uint64_t fetches() const;
 
 private:
     struct Impl;

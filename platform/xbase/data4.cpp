@@ -94,20 +94,25 @@ int Data4::readHeader() {
         fields_.push_back(std::move(f));
     }
     if (fields_.empty() || offset != recordLen_) return err(e4data, "record length does not match the fields");
-    const long long expect = headerLen_ + static_cast<long long>(recordLen_) * recCount_;
     if (packMarked()) return 0;  // an interrupted pack: finished by the open
-    if (st.st_size < expect) return err(e4data, "record count does not fit the data file length");
-    if (st.st_size > expect + 1) {
-        // More records than the header counts: a writer elsewhere is between its
-        // record and its header write (it holds the writers' byte), or one died there.
-        struct flock fl {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = static_cast<off_t>(kIndexByte);
-        fl.l_len = 1;
-        const bool writerAlive = ::fcntl(fd_, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
-        if (!writerAlive) return err(e4data, "record count does not fit the data file length");
-    }
+    // A writer elsewhere writes its records before the count that covers them
+    // and holds the writers' byte from the first to the last: a length that
+    // does not fit the count read is only damage when it still does not fit
+    // with no writer between the two reads.
+    auto fits = [this](off_t size) {
+        const long long expect = headerLen_ + static_cast<long long>(recordLen_) * recCount_;
+        return size >= expect && size <= expect + 1;
+    };
+    if (fits(st.st_size)) return 0;
+    if (lockByte(kIndexByte, 1, false, false) != 0) return 0;  // a writer is at work: its count follows
+    unsigned char h[32];
+    const bool read = io::preadAll(fd_, h, sizeof h, 0) && ::fstat(fd_, &st) == 0;
+    unlockByte(kIndexByte, 1);
+    if (!read) return err(e4read, "cannot read the table");
+    std::memcpy(headerBytes_, h, sizeof h);
+    recCount_ = static_cast<long>(le32(headerBytes_ + 4));
+    fileRecCount_ = recCount_;
+    if (!fits(st.st_size)) return err(e4data, "record count does not fit the data file length");
     return 0;
 }
 

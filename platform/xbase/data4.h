@@ -94,7 +94,9 @@ public:
     int appendBlank();
     // Writes the current record's changes. e4lock when a change of this
     // record was refused for want of a lock since it was read (the change is
-    // not in the record, so the write must not answer success).
+    // not in the record, so the write must not answer success). A write
+    // refused for a lock (r4locked) keeps the change for another write();
+    // moving, unlocking or closing then drops it unwritten.
     int write(long rec = -1);
     int changed() const { return changed_ ? 1 : 0; }
     int flush();
@@ -186,6 +188,7 @@ private:
     int markIndexDirty();
     int refreshShared(bool holdingWriters = false);
     int refreshSharedState(bool holdingWriters);
+    void readSharedHeader();  // the header and record count as the table file holds them now
     int loadTag(TagData& t);
     int loadAllTags();
     void closeIndexFile();
@@ -216,9 +219,12 @@ private:
     // cached pages go and the read is made again; after a few tries it waits
     // for the writer under a read lock. Answers the read's answer, or
     // kRebuiltInMemory when a writer stopped halfway and the tags were built
-    // from the records instead (the caller answers from memory).
+    // from the records instead (the caller answers from memory). A read
+    // through the page cache (`cached`) that took no page from the file needs
+    // no check after it: what the cache holds was checked when it was read,
+    // and the sequence has not moved since.
     static constexpr int kRebuiltInMemory = 1000;
-    int readPagesConsistently(const std::function<int(std::string& why)>& read, std::string& why) const;
+    int readPagesConsistently(const std::function<int(std::string& why)>& read, std::string& why, bool cached = false) const;
     bool syncPages() const;  // reads the sequence and drops stale pages; false while it is odd
     bool pagesNeedCheck() const;
     int pageStep(long n);
@@ -301,6 +307,8 @@ private:
     bool changed_ = false;
     bool appending_ = false;
     bool lockRefused_ = false;  // a change of the current record was refused under enforced locking
+    bool writeRefused_ = false; // the last write of the current record's change was refused
+    void dropChange();          // the buffer back to the record as the table holds it
     struct MemoSlot { bool loaded = false; bool changed = false; std::string bytes; };
     mutable std::vector<MemoSlot> memoSlots_;  // one per field
     std::vector<size_t> memoFields_;            // the memo fields among them
@@ -330,6 +338,7 @@ private:
     mutable std::uint64_t pageSeq_ = 0;    // page-write sequence the cached pages belong to
     mutable bool pageSeqKnown_ = false;
     mutable bool pageCacheStale_ = false;  // a read met a change: the cached pages may be torn
+    IndexEntry stepFrom_, stepTo_;  // a step's bound and answer, their room kept from step to step
     std::string lastSeekKey_;
     bool lastSeekPartial_ = false;
 

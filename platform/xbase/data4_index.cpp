@@ -55,13 +55,17 @@ bool Data4::sharedStateUnchanged() {
     return false;
 }
 
-int Data4::refreshSharedState(bool holdingWriters) {
-    if (exclusive_ || !open_) return 0;
+void Data4::readSharedHeader() {
     unsigned char h[32];
     if (dbfMap_->copy(h, 0, sizeof h) || io::preadAll(fd_, h, sizeof h, 0)) {
         std::memcpy(headerBytes_, h, 32);
         recCount_ = static_cast<long>(le32(h + 4));
     }
+}
+
+int Data4::refreshSharedState(bool holdingWriters) {
+    if (exclusive_ || !open_) return 0;
+    readSharedHeader();
     if (!holdingWriters && sharedStateUnchanged()) return 0;
     if (hasIndex_ && !indexDirty_) {
         CdxInfo info;

@@ -69,8 +69,11 @@ inline std::int64_t coarseMilliseconds() {
 }
 
 // A tag not read yet answers seeks, single steps and short ranges from its
-// pages (with the changes other writers made since); a long walk, or many
-// seeks and steps, read it whole.
+// pages (with the changes other writers made since); a walk of more single
+// steps than this since its seek, top or bottom reads it whole. Seeks alone
+// never do: a connection that answers many small queries would otherwise
+// end up holding every large tag it touched in memory, and pay for reading
+// each whole again after every change another writer makes.
 constexpr long kPageStepsBeforeRead = 20000;
 
 }  // namespace xbase::detail

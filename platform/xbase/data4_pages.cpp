@@ -20,7 +20,10 @@ bool Data4::onPages(const TagData& t) const {
 // `removed`). 0 found, 1 none, or a negative error.
 int Data4::pageFind(const TagData& t, bool before, const IndexEntry& target, IndexEntry& out) const {
     std::string why;
-    const int rc = readPagesConsistently([&](std::string& w) { return pageFindRaw(t, before, target, out, w); }, why);
+    // (One pointer captured: the call keeps it without an allocation.)
+    struct Find { const TagData& t; bool before; const IndexEntry& target; IndexEntry& out; } find{t, before, target, out};
+    const int rc = readPagesConsistently(
+        [this, f = &find](std::string& w) { return pageFindRaw(f->t, f->before, f->target, f->out, w); }, why, true);
     if (rc == kRebuiltInMemory) return memoryFind(t, before, target, out);
     if (rc < 0) return err(rc, why);
     return rc;
@@ -39,33 +42,36 @@ int Data4::memoryFind(const TagData& t, bool before, const IndexEntry& target, I
 }
 
 int Data4::pageFindRaw(const TagData& t, bool before, const IndexEntry& target, IndexEntry& out, std::string& why) const {
-    IndexEntry at = target, p;
+    // The page entry goes straight into `out`; past entries removed since,
+    // the search goes on from a copy.
+    const IndexEntry* at = &target;
+    IndexEntry next;
     int rc = 1;
     for (size_t skipped = 0; skipped <= t.removed.size(); ++skipped) {
-        rc = before ? cdxPages_->before(t.headerAt, at, p, why) : cdxPages_->atOrAfter(t.headerAt, at, p, why);
+        rc = before ? cdxPages_->before(t.headerAt, *at, out, why) : cdxPages_->atOrAfter(t.headerAt, *at, out, why);
         if (rc == e4index) {
             why = "index file is damaged: tag " + t.name + ": " + why;
             return e4index;
         }
-        if (rc == 0 && (p.rec < 1 || static_cast<int>(p.key.size()) != t.keyLen)) {
+        if (rc == 0 && (out.rec < 1 || static_cast<int>(out.key.size()) != t.keyLen)) {
             why = "index file is damaged: tag " + t.name + " holds a bad entry";
             return e4index;
         }
-        if (rc != 0 || !t.removed.count(p)) break;
-        if (before) at = p;
-        else if (p.rec == 0xFFFFFFFFu) { rc = 1; break; }
-        else at = {p.key, p.rec + 1};
+        if (rc != 0 || t.removed.empty() || !t.removed.count(out)) break;
+        if (before) next = out;
+        else if (out.rec == 0xFFFFFFFFu) { rc = 1; break; }
+        else next = {out.key, out.rec + 1};
+        at = &next;
         rc = 1;
     }
     // the nearest added entry on the same side
+    if (t.added.empty()) return rc == 0 ? 0 : 1;
     const IndexEntry* a = nullptr;
     auto it = t.added.lower_bound(target);
     if (!before && it != t.added.end()) a = &*it;
     if (before && it != t.added.begin()) a = &*std::prev(it);
     if (rc != 0 && !a) return 1;
-    if (rc != 0) out = *a;
-    else if (a && (before ? p < *a : *a < p)) out = *a;
-    else out = p;
+    if (rc != 0 || (a && (before ? out < *a : *a < out))) out = *a;
     return 0;
 }
 
@@ -121,7 +127,7 @@ bool Data4::syncPages() const {
     return true;
 }
 
-int Data4::readPagesConsistently(const std::function<int(std::string& why)>& read, std::string& why) const {
+int Data4::readPagesConsistently(const std::function<int(std::string& why)>& read, std::string& why, bool cached) const {
     if (!pagesNeedCheck()) return read(why);
     constexpr int kTries = 8;
     for (int attempt = 0; attempt < kTries; ++attempt) {
@@ -131,8 +137,13 @@ int Data4::readPagesConsistently(const std::function<int(std::string& why)>& rea
             continue;
         }
         const std::uint64_t seq = pageSeq_;
+        const std::uint64_t fetched = cdxPages_->fetches();
         std::string w;
         const int rc = read(w);
+        if (cached && cdxPages_->fetches() == fetched) {
+            why = std::move(w);
+            return rc;
+        }
         CdxInfo info;
         std::uint64_t end = 0;
         if (readCdxState(info, end) && info.pageSeq == seq) {
@@ -174,8 +185,10 @@ int Data4::pageStep(long n) {
     const bool asc = !t.descending;
     const bool forward = (n > 0) == asc;  // forward in (key, record) order
     currentPosition();
-    const IndexEntry after{pos_.key, pos_.rec == 0xFFFFFFFFu ? pos_.rec : pos_.rec + 1};
-    IndexEntry e;
+    IndexEntry& after = stepFrom_;
+    after.key.assign(pos_.key);
+    after.rec = pos_.rec == 0xFFFFFFFFu ? pos_.rec : pos_.rec + 1;
+    IndexEntry& e = stepTo_;
     if (forward) {
         int rc = pageFind(t, false, after, e);
         if (rc < 0) return rc;

@@ -62,6 +62,7 @@ int Data4::top() {
     if (int rc = refreshShared(); rc != 0) return rc;
     if (!selected_) return recCount_ > 0 ? readRecord(1) : eofPosition();
     if (onPages(*selected_)) {
+        selected_->pageSteps = 0;
         IndexEntry at;
         const int rc = selected_->descending ? pageFind(*selected_, true, {std::string(241, '\xFF'), 0xFFFFFFFFu}, at)
                                              : pageFind(*selected_, false, {std::string(), 0}, at);
@@ -81,6 +82,7 @@ int Data4::bottom() {
     if (int rc = refreshShared(); rc != 0) return rc;
     if (!selected_) return recCount_ > 0 ? readRecord(recCount_) : eofPosition();
     if (onPages(*selected_)) {
+        selected_->pageSteps = 0;
         IndexEntry at;
         const int rc = selected_->descending ? pageFind(*selected_, false, {std::string(), 0}, at)
                                              : pageFind(*selected_, true, {std::string(241, '\xFF'), 0xFFFFFFFFu}, at);

@@ -23,6 +23,9 @@ namespace xbase {
 using namespace detail;
 
 int Data4::readRecord(long rec) {
+    // An index entry read after the count may name a record another process
+    // appended since: it wrote the record and the count before the entry.
+    if (rec > recCount_ && !exclusive_ && !tableLocked_) readSharedHeader();
     if (rec < 1 || rec > recCount_) return eofPosition();
     if (!pending_.empty()) {
         // Written to the record log and not yet to the table file.
@@ -64,6 +67,7 @@ void Data4::recordCurrent(long rec) {
     changed_ = false;
     appending_ = false;
     lockRefused_ = false;
+    writeRefused_ = false;
 }
 
 void Data4::unmapFile() { dbfMap_->unmap(); }
@@ -116,6 +120,7 @@ int Data4::eofPosition() {
     changed_ = false;
     appending_ = false;
     lockRefused_ = false;
+    writeRefused_ = false;
     rec_.assign(static_cast<size_t>(recordLen_), ' ');
     for (const FieldDesc& f : fields_)
         if (std::strchr("BIT7MXY", f.type)) std::memset(rec_.data() + f.offset, 0, static_cast<size_t>(f.len));
@@ -239,11 +244,25 @@ int Data4::write(long rec) {
     return writeRecordNow(false);
 }
 
+// A change whose write was refused stays in the buffer for the caller to try
+// again with write(); a move, an unlock or a close drops it instead of
+// writing it behind the back of a caller that was told it was refused.
 int Data4::flushRecord() {
     if (!open_ || !changed_) return 0;
     if (appending_) return 0;  // an append is finished only by append()
     if (eof_) { changed_ = false; return 0; }
+    if (writeRefused_) {
+        dropChange();
+        return 0;
+    }
     return writeRecordNow(false);
+}
+
+void Data4::dropChange() {
+    rec_ = diskRec_;
+    changed_ = false;
+    writeRefused_ = false;
+    resetMemoSlots();
 }
 
 const std::string& Data4::memoValue(int field) const {
@@ -288,19 +307,26 @@ bool Data4::keysFor(TagData& t, std::string& key) {
 int Data4::writeRecordNow(bool appending) {
     if (readOnly_) return err(e4write, "the table is open read-only");
     const bool shared = !exclusive_ && !tableLocked_;
+    // Refused before anything was written: the change is kept for write() to
+    // try again, never written by a later move or unlock (see flushRecord).
+    auto refused = [&](int rc) {
+        if (!appending) writeRefused_ = true;
+        return rc;
+    };
     long tempLock = 0;
     if (shared && !appending && !lockedRecs_.count(recNo_)) {
-        if (code_->lockEnforce) return err(e4lock, "the record must be locked before it is written");
-        if (lockRange(kRecBase + static_cast<std::uint64_t>(recNo_), 1, true) != 0) return r4locked;
+        if (code_->lockEnforce) return refused(err(e4lock, "the record must be locked before it is written"));
+        if (lockRange(kRecBase + static_cast<std::uint64_t>(recNo_), 1, true) != 0) return refused(r4locked);
         tempLock = recNo_;
     }
     auto releaseTemp = [&]() {
         if (tempLock) unlockByte(kRecBase + static_cast<std::uint64_t>(tempLock), 1);
     };
     if (shared) {
-        if (lockIndexForWrite() != 0) { releaseTemp(); return r4locked; }
-        if (int rc = refreshShared(true); rc != 0) { unlockByte(kIndexByte, 1); releaseTemp(); return rc; }
+        if (lockIndexForWrite() != 0) { releaseTemp(); return refused(r4locked); }
+        if (int rc = refreshShared(true); rc != 0) { unlockByte(kIndexByte, 1); releaseTemp(); return refused(rc); }
     }
+    writeRefused_ = false;
     auto done = [&](int rc) {
         if (shared) unlockByte(kIndexByte, 1);
         releaseTemp();

@@ -79,7 +79,8 @@ int Data4::seekEntry(const TagData& t, const std::string& key, bool partial, Ind
     std::string hi = key;
     if (t.descending && partial)
         hi.append(static_cast<size_t>(t.keyLen) - std::min<size_t>(key.size(), static_cast<size_t>(t.keyLen)), '\xFF');
-    if (onPages(t) && ++t.pageSteps <= kPageStepsBeforeRead) {
+    if (onPages(t)) {
+        t.pageSteps = 0;  // a walk from here counts its steps afresh
         const int rc = t.descending ? pageFind(t, true, {hi, 0xFFFFFFFFu}, at) : pageFind(t, false, {key, 0}, at);
         if (rc < 0) return rc;
         if (rc == 1) return r4eof;

@@ -60,7 +60,7 @@ struct TagData {
     // for a long walk, a multi-step skip or a rewrite of the index file.
     bool loaded = true;
     std::uint32_t headerAt = 0;  // the tag's header in the index file
-    mutable long pageSteps = 0;  // seeks and steps taken through the pages so far
+    mutable long pageSteps = 0;  // single steps through the pages since the last seek, top or bottom
     // Key changes made since the file was written (by us or by other
     // writers), held apart from the pages while the tag is unread.
     std::set<IndexEntry> added, removed;

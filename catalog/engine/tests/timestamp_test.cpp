@@ -34,6 +34,11 @@ TEST(Timestamp, RoundTripsThroughTheKitHalves) {
 TEST(Timestamp, EmptyAndOutOfRange) {
     EXPECT_EQ(0u, TimestampFromJulian(0, 0));
     EXPECT_EQ(0u, TimestampFromJulian(0x20202020, 0x20202020));  // blank halves
+    // The kit's days from 1601-01-01 to 9999-12-31 have a time; the days around them none.
+    EXPECT_EQ(0u, TimestampFromJulian(2305813, 0));  // 1600-12-31
+    EXPECT_EQ(10000u, TimestampFromJulian(2305814, 1));  // 1601-01-01, one millisecond in
+    EXPECT_NE(0u, TimestampFromJulian(5373484, 86399999));  // 9999-12-31
+    EXPECT_EQ(0u, TimestampFromJulian(5373485, 0));  // 10000-01-01
     EXPECT_EQ(0u, JoinTimestamp({2026, 4, 31, 0, 0, 0, 0}));
     std::string text;
     ASSERT_TRUE(FormatTimestamp(0, text));

@@ -167,6 +167,76 @@ TEST_F(IndexOpenTest, WalksThroughPagesFollowTheTagOrder) {
     }
 }
 
+// Searches through the pages answer what the sorted entries do, whether they
+// start from the leaf the last one ended in (steps, either way, across leaf
+// ends) or from the root (jumps), with a cache small enough that the last
+// leaf is often gone.
+TEST_F(IndexOpenTest, PageSearchesAnswerAsTheSortedEntries) {
+    std::vector<CdxTagImage> tags;
+    CdxInfo info;
+    std::string why;
+    ASSERT_EQ(0, cdxParse(readFile(path("t.cdx")), tags, info, why)) << why;
+    const int fd = ::open(path("t.cdx").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::uint64_t end = 0;
+    ASSERT_TRUE(cdxReadState(fd, info, end));
+    for (size_t cacheSize : {size_t{8}, size_t{4096}}) {
+        CdxPages pages(cacheSize);
+        pages.reset(fd, end);
+        std::mt19937 rng(17);
+        for (const CdxTagImage& t : tags) {
+            SCOPED_TRACE(t.name + " cache " + std::to_string(cacheSize));
+            const std::vector<IndexEntry>& all = t.entries;
+            ASSERT_GT(all.size(), 1000u);
+            IndexEntry last = all[all.size() / 2];
+            for (int n = 0; n < 6000; ++n) {
+                const bool before = rng() % 2;
+                IndexEntry target;
+                switch (rng() % 4) {
+                    case 0:  // the step after the last answer
+                    case 1: target = before ? last : IndexEntry{last.key, last.rec + 1}; break;
+                    case 2: target = all[rng() % all.size()]; target.rec += static_cast<std::uint32_t>(rng() % 3) - 1; break;
+                    default: target = {std::string(static_cast<size_t>(t.keyLen), static_cast<char>(' ' + rng() % 95)), 0};
+                }
+                const auto it = std::lower_bound(all.begin(), all.end(), target);
+                IndexEntry got;
+                const int rc = before ? pages.before(t.headerAt, target, got, why) : pages.atOrAfter(t.headerAt, target, got, why);
+                if (before ? it == all.begin() : it == all.end()) {
+                    ASSERT_EQ(1, rc) << n;
+                    continue;
+                }
+                ASSERT_EQ(0, rc) << n << " " << why;
+                const IndexEntry& want = before ? *std::prev(it) : *it;
+                ASSERT_EQ(want.key, got.key) << n;
+                ASSERT_EQ(want.rec, got.rec) << n;
+                last = got;
+            }
+        }
+    }
+    ::close(fd);
+}
+
+// Seeks alone, however many, answer from the pages: the tag is never read
+// whole for them (a long-lived reader would hold every large tag it touched).
+TEST_F(IndexOpenTest, ManySeeksNeverReadTheTagWhole) {
+    Data4 d;
+    ASSERT_EQ(0, d.open(code, path("t").c_str()));
+    ASSERT_EQ(0, d.select("ID_TAG"));
+    std::mt19937 rng(5);
+    auto seekSome = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            const double id = 1 + rng() % (kRows - 1);
+            ASSERT_EQ(0, d.seek(id));
+            ASSERT_EQ(id, Field4(d, "ID").getDouble());
+            ASSERT_EQ(0, d.skip());  // a short walk from there
+        }
+    };
+    seekSome(3000);  // every page in the cache
+    const std::uint64_t at = cdxPageReads();
+    seekSome(25000);
+    EXPECT_EQ(0u, cdxPageReads() - at);
+}
+
 TEST_F(IndexOpenTest, EveryWayIntoAnUnreadTagSeesTheWholeTag) {
     // Each case opens afresh, so the tag is unread when the call reaches it.
     struct Case {

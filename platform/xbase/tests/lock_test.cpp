@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/xbase/cdx_file.h"
+#include "platform/xbase/data4_internal.h"
 #include "platform/xbase/tests/xbase_fixture.h"
 
 namespace xbase {
@@ -71,6 +72,81 @@ TEST_F(LockTest, RecordAndTableLocksAnswer50WhileHeldElsewhere) {
     ASSERT_EQ(0, a.unlock());
     EXPECT_EQ(0, b.appendBlank());
     EXPECT_EQ(6, a.recCount());
+}
+
+// A write refused for a lock held elsewhere (the record's, or the writers'
+// byte under another's table lock) answers 50 and keeps the change for
+// another write(); whatever the table does next (an unlock, a move, a close)
+// must not write that change behind the caller's back.
+TEST_F(LockTest, ARefusedWriteIsNeverWrittenLater) {
+    enum class Held { Record, WritersByte };
+    enum class Then { Unlock, Move, Close };
+    struct Case {
+        const char* name;
+        Held held;
+        Then then;
+    };
+    const Case cases[] = {
+        {"record locked elsewhere, then unlock", Held::Record, Then::Unlock},
+        {"record locked elsewhere, then move", Held::Record, Then::Move},
+        {"record locked elsewhere, then close", Held::Record, Then::Close},
+        {"writers' byte held elsewhere, then unlock", Held::WritersByte, Then::Unlock},
+        {"writers' byte held elsewhere, then move", Held::WritersByte, Then::Move},
+        {"writers' byte held elsewhere, then close", Held::WritersByte, Then::Close},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Code4 other;
+        Data4 holder, b;
+        ASSERT_EQ(0, holder.open(other, path("t").c_str()));
+        ASSERT_EQ(0, b.open(code, path("t").c_str()));
+        const long before = [&] {
+            b.go(1);
+            return Field4(b, "HITS").getLong();
+        }();
+        // Another writer's table lock, as it looks from here: the table byte
+        // and the writers' byte held by another open file description.
+        const int fd = ::open(path("t.dbf").c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        auto hold = [&](std::uint64_t at, short type) {
+            struct flock fl {};
+            fl.l_type = type;
+            fl.l_whence = SEEK_SET;
+            fl.l_start = static_cast<off_t>(at);
+            fl.l_len = 1;
+            return ::fcntl(fd, F_OFD_SETLK, &fl);
+        };
+        if (c.held == Held::Record) {
+            ASSERT_EQ(0, holder.lock(1));
+            ASSERT_EQ(0, b.lock(2));  // some lock of its own, which the unlock releases
+        } else {
+            ASSERT_EQ(0, b.lock(1));
+            ASSERT_EQ(0, hold(detail::kTableByte, F_WRLCK));
+            ASSERT_EQ(0, hold(detail::kIndexByte, F_WRLCK));
+        }
+        ASSERT_EQ(0, b.go(1));
+        ASSERT_EQ(0, Field4(b, "HITS").assignLong(before + 40));
+        EXPECT_EQ(r4locked, b.write());
+        EXPECT_EQ(1, b.changed());  // kept for a retry by write()
+        // The other side lets go; then the table moves on without a write().
+        ASSERT_EQ(0, holder.unlock());
+        ASSERT_EQ(0, hold(detail::kIndexByte, F_UNLCK));
+        ASSERT_EQ(0, hold(detail::kTableByte, F_UNLCK));
+        ::close(fd);
+        switch (c.then) {
+            case Then::Unlock: EXPECT_EQ(0, b.unlock()); break;
+            case Then::Move: EXPECT_EQ(0, b.go(3)); break;
+            case Then::Close: EXPECT_EQ(0, b.close()); break;
+        }
+        ASSERT_EQ(0, holder.go(1));
+        EXPECT_EQ(before, Field4(holder, "HITS").getLong());
+        if (b.isValid()) {
+            ASSERT_EQ(0, b.unlock());
+            ASSERT_EQ(0, b.go(1));
+            EXPECT_EQ(before, Field4(b, "HITS").getLong());
+            EXPECT_EQ(0, b.changed());
+        }
+    }
 }
 
 TEST_F(LockTest, WaitingLockGetsTheRecordWhenReleased) {
@@ -427,6 +503,54 @@ TEST_F(LockTest, AnotherProcessSeesAppendsAndIndexChanges) {
     EXPECT_EQ(8, Field4(d, "ID").getLong());
 }
 
+// A writer elsewhere writes its records before the count that covers them
+// (and a pack shortens the file before it writes the smaller count), holding
+// the writers' byte throughout: an open that finds the length and the count
+// apart while that byte is held must not take it for damage. With nobody
+// holding it, a length that does not fit the count is damage.
+TEST_F(LockTest, LengthAndCountApartAreDamageOnlyWithNoWriterAtWork) {
+    const std::string dbf = path("t.dbf");
+    const std::string good = test::readFile(dbf);
+    const size_t headerLen = static_cast<unsigned char>(good[8]) | (static_cast<unsigned char>(good[9]) << 8);
+    const size_t recordLen = static_cast<unsigned char>(good[10]) | (static_cast<unsigned char>(good[11]) << 8);
+    ASSERT_EQ(headerLen + 5 * recordLen + 1, good.size());
+    struct Case {
+        const char* what;
+        long records;  // records the file holds; its header counts 5
+        bool writerAtWork;
+        int want;
+    };
+    const Case cases[] = {
+        {"records past the count, writer at work", 7, true, 0},
+        {"records past the count, nobody at work", 7, false, e4data},
+        {"count past the records, writer at work", 3, true, 0},
+        {"count past the records, nobody at work", 3, false, e4data},
+        {"length and count agree, nobody at work", 5, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = good.substr(0, headerLen + std::min<size_t>(5, static_cast<size_t>(c.records)) * recordLen);
+        for (long r = 5; r < c.records; ++r) bytes += good.substr(headerLen, recordLen);
+        test::writeFile(dbf, bytes);
+        const int fd = ::open(dbf.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = static_cast<off_t>(detail::kIndexByte);
+        fl.l_len = 1;
+        if (c.writerAtWork) {
+            ASSERT_EQ(0, ::fcntl(fd, F_OFD_SETLK, &fl));
+        }
+        Code4 other;
+        Data4 d;
+        EXPECT_EQ(c.want, d.open(other, path("t").c_str())) << other.errorText();
+        d.close();
+        ::close(fd);
+    }
+    test::writeFile(dbf, good);
+}
+
 // 8 threads on their own contexts and a second process append and edit one
 // table: every id unique, the count right, no increment lost.
 TEST_F(LockTest, ConcurrentThreadsAndProcessLoseNothing) {
@@ -442,7 +566,7 @@ TEST_F(LockTest, ConcurrentThreadsAndProcessLoseNothing) {
         Code4 c;
         c.lockAttempts = WAIT4EVER;
         Data4 d;
-        if (int rc = d.open(c, path("t").c_str()); rc != 0) return fail("open", rc);
+        if (int rc = d.open(c, path("t").c_str()); rc != 0) return fail("open " + c.errorText(), rc);
         Field4 hits(d, "HITS");
         for (int i = 0; i < kAppends + kEdits; ++i) {
             if (i % 2 == 0) {

@@ -112,7 +112,50 @@ protected:
         ASSERT_EQ(1u, images.size());
         root = le32At(image, images[0].headerAt);
     }
+    // A reader on the table with tag K selected, and on stable key `at`
+    // (its pages read) unless that is negative.
+    void openReader(Data4& reader, Code4& c, int at = -1) {
+        ASSERT_EQ(0, reader.open(c, base().c_str())) << c.errorText();
+        ASSERT_EQ(0, reader.select("K"));
+        if (at >= 0) {
+            ASSERT_EQ(0, reader.seek(stableKey(at).c_str()));
+        }
+    }
+    // Stands in for a writer of pages in another process at work: it holds
+    // the pages byte with the page-write sequence odd (seq + 1) until
+    // pagesWriterDone() makes it even (seq + 2) and lets go.
+    void pagesWriterStarts(std::uint64_t seq) {
+        writerFd_ = ::open(path("shared.dbf").c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(writerFd_, 0);
+        ASSERT_TRUE(pagesByte(F_WRLCK));
+        setPageSeq(seq + 1);
+    }
+    void pagesWriterDone(std::uint64_t seq) {
+        setPageSeq(seq + 2);
+        ASSERT_TRUE(pagesByte(F_UNLCK));
+        ::close(writerFd_);
+        writerFd_ = -1;
+    }
+    void TearDown() override {
+        if (writerFd_ >= 0) ::close(writerFd_);
+    }
     Tag4info tags = keyTags();
+
+private:
+    bool pagesByte(short type) {
+        struct flock fl {};
+        fl.l_type = type;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = kPagesByte;
+        fl.l_len = 1;
+        return ::fcntl(writerFd_, F_OFD_SETLK, &fl) == 0;
+    }
+    void setPageSeq(std::uint64_t v) {
+        std::string b(8, '\0');
+        putLe64At(b, 0, v);
+        patch(cdx(), 48, b);
+    }
+    int writerFd_ = -1;
 };
 
 // With the table shared and locked, a flush of a few changes writes a few
@@ -121,9 +164,7 @@ protected:
 TEST_F(SharedPagesTest, TableLockedFlushWritesFewPagesInPlace) {
     Code4 readerCode;
     Data4 reader, writer;
-    ASSERT_EQ(0, reader.open(readerCode, base().c_str()));
-    ASSERT_EQ(0, reader.select("K"));
-    ASSERT_EQ(0, reader.seek(stableKey(700).c_str()));
+    ASSERT_NO_FATAL_FAILURE(openReader(reader, readerCode, 700));
     ASSERT_EQ(0, writer.open(code, base().c_str()));
     const ino_t inode = inodeOf(cdx());
     const size_t pages = readFile(cdx()).size() / 512;
@@ -177,9 +218,7 @@ TEST_F(SharedPagesTest, TableLockedFlushWritesFewPagesInPlace) {
 TEST_F(SharedPagesTest, TableLockedFlushFoldsTheJournalInPlace) {
     Code4 readerCode, lockerCode;
     Data4 reader, plain, locker;
-    ASSERT_EQ(0, reader.open(readerCode, base().c_str()));
-    ASSERT_EQ(0, reader.select("K"));
-    ASSERT_EQ(0, reader.seek(stableKey(5).c_str()));
+    ASSERT_NO_FATAL_FAILURE(openReader(reader, readerCode, 5));
     ASSERT_EQ(0, plain.open(code, base().c_str()));
     ASSERT_EQ(0, locker.open(lockerCode, base().c_str()));
     const ino_t inode = inodeOf(cdx());
@@ -230,8 +269,7 @@ TEST_F(SharedPagesTest, TableLockedFlushFoldsTheJournalInPlace) {
 TEST_F(SharedPagesTest, ReaderWaitsOutAWriterInTheMiddle) {
     Code4 readerCode;
     Data4 reader;
-    ASSERT_EQ(0, reader.open(readerCode, base().c_str()));
-    ASSERT_EQ(0, reader.select("K"));  // no page read yet
+    ASSERT_NO_FATAL_FAILURE(openReader(reader, readerCode));  // no page read yet
     std::uint32_t root = 0;
     rootOf(root);
     const std::string image = readFile(cdx());
@@ -240,17 +278,7 @@ TEST_F(SharedPagesTest, ReaderWaitsOutAWriterInTheMiddle) {
     ASSERT_EQ(0u, seq & 1);
 
     // The "writer": holds the pages byte, makes the sequence odd, tears the root.
-    const int fd = ::open(path("shared.dbf").c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = kPagesByte;
-    fl.l_len = 1;
-    ASSERT_EQ(0, ::fcntl(fd, F_OFD_SETLK, &fl));
-    std::string odd(8, '\0');
-    putLe64At(odd, 0, seq + 1);
-    patch(cdx(), 48, odd);
+    ASSERT_NO_FATAL_FAILURE(pagesWriterStarts(seq));
     patch(cdx(), root, std::string(512, '\xFF'));
 
     const std::uint64_t waitsBefore = cdxReadWaits();
@@ -264,17 +292,58 @@ TEST_F(SharedPagesTest, ReaderWaitsOutAWriterInTheMiddle) {
     // Once the reader has given up on its tries it waits for the lock.
     while (cdxReadWaits() == waitsBefore && answer.load() == -1) std::this_thread::yield();
     patch(cdx(), root, goodRoot);
-    std::string even(8, '\0');
-    putLe64At(even, 0, seq + 2);
-    patch(cdx(), 48, even);
-    fl.l_type = F_UNLCK;
-    ASSERT_EQ(0, ::fcntl(fd, F_OFD_SETLK, &fl));
+    pagesWriterDone(seq);
     t.join();
-    ::close(fd);
     EXPECT_EQ(0, answer.load()) << readerCode.errorText();
     EXPECT_EQ(322, rec.load());
     EXPECT_GT(cdxReadRetries(), retriesBefore);
     EXPECT_EQ(0, readerCode.errorCode);
+}
+
+// A reader held up between reading the record count and reading the index
+// (here: waiting for a writer of pages) may find entries of records another
+// writer appended meanwhile, after the count it read: it follows them to
+// their records instead of taking them for the end of the table.
+TEST_F(SharedPagesTest, ReaderHeldUpFollowsRecordsAppendedMeanwhile) {
+    Code4 readerCode;
+    Data4 reader, writer;
+    ASSERT_NO_FATAL_FAILURE(openReader(reader, readerCode, 700));
+    ASSERT_EQ(701, reader.recNo());
+    const std::string image = readFile(cdx());
+    const std::uint64_t seq = le64At(image, 48);
+    // A new generation sends the reader's next move to reload the index;
+    // the writer opens on it and so has nothing to reload.
+    std::string gen(8, '\0');
+    putLe64At(gen, 0, le64At(image, 24) + 1);
+    patch(cdx(), 24, gen);
+    ASSERT_EQ(0, writer.open(code, base().c_str())) << code.errorText();
+    // A writer of pages at work: the reader's reload waits for it.
+    ASSERT_NO_FATAL_FAILURE(pagesWriterStarts(seq));
+
+    const std::uint64_t waitsBefore = cdxReadWaits();
+    std::atomic<int> answer{-1};
+    std::atomic<long> rec{0};
+    std::string key;
+    std::thread t([&] {
+        answer = reader.skip(1);
+        rec = reader.recNo();
+        key = Field4(reader, "K").str();
+    });
+    while (cdxReadWaits() == waitsBefore && answer.load() == -1) std::this_thread::yield();
+    // Meanwhile a record goes in right after the reader's (its key through
+    // the change journal, which the reload reads).
+    ASSERT_EQ(0, writer.appendStart());
+    writer.blank();
+    Field4(writer, "K").assign("K070001");
+    ASSERT_EQ(0, writer.append()) << code.errorText();
+    ASSERT_EQ(kStable + 1, writer.recNo());
+    pagesWriterDone(seq);
+    t.join();
+    EXPECT_EQ(0, answer.load()) << readerCode.errorText();
+    EXPECT_EQ(kStable + 1, rec.load());
+    EXPECT_EQ("K070001", key);
+    ASSERT_EQ(0, reader.skip(1));
+    EXPECT_EQ(702, reader.recNo());
 }
 
 // A writer that died between its first page write and the header leaves the
@@ -283,8 +352,7 @@ TEST_F(SharedPagesTest, ReaderWaitsOutAWriterInTheMiddle) {
 TEST_F(SharedPagesTest, WriterThatStoppedHalfwayIsAnsweredFromTheRecords) {
     Code4 readerCode;
     Data4 reader, writer;
-    ASSERT_EQ(0, reader.open(readerCode, base().c_str()));
-    ASSERT_EQ(0, reader.select("K"));
+    ASSERT_NO_FATAL_FAILURE(openReader(reader, readerCode));
     ASSERT_EQ(0, writer.open(code, base().c_str()));  // open before the writer died
     std::uint32_t root = 0;
     rootOf(root);
