@@ -141,6 +141,38 @@ public:
     CAssetRecord* GetAssetRecLocked();
     CAssetRecord* Record() { return m_pAssetRec.get(); }
 
+    // ---- field getters: each reports whether its value is known and always
+    // writes its out value from the record ----
+    bool GetWidth(int* out, int mode);
+    bool GetPageCount(int* out, int mode);
+    bool GetThumbRotated(bool* out, int mode);
+    int HasAttrsFlag4(int mode);
+    bool GetNotes(std::string* out, int mode);
+    bool GetLabel(std::string* out, int mode);
+    bool GetRating(int* out, int mode);
+    std::string GetReservedMemo(int mode);
+    bool HasLabel(int mode);
+    bool IsRated(int mode);
+    bool GetRawDate(cat::CDBTimestamp* out, int mode);
+    bool IsTagged(int mode);
+    bool IsOrphan(int mode);
+    bool GetReservedBool1(int mode);
+    bool GetLastFaceScanDate(cat::CDBTimestamp* out, int mode);
+    bool IsHidden();
+    bool IsReadOnly();
+    cat::CDBTimestamp GetLastScanDate(cat::CDBTimestamp* out = nullptr) const;
+    // The numbers of categories, collections and keywords the item carries
+    // and whether it has a descriptive text, as the catalog counts them.
+    int GetCategoryCount(bool cachedOnly, bool refresh);
+    int GetCollectionCount(bool cachedOnly, bool refresh);
+    int GetKeywordCount(bool cachedOnly, bool refresh);
+    bool HasDescriptiveText(bool cachedOnly);
+    void SetCategoryCount(int count);
+    void SetCollectionCount(int count);
+    void SetKeywordCount(int count);
+    int GetEntryValue() const { return m_nEntryValue; }
+    void SetEntryValue(int value) { m_nEntryValue = value; }
+
     void SetFindData(const sys::FindData& found);
     bool ReadFileSystemInfo();
 
@@ -155,6 +187,9 @@ protected:
 
 private:
     void Init();
+    void ownRule(std::uint64_t bit, int mode, bool evenInPrivateFolder = false);
+    int countRule(std::uint64_t bits, bool cachedOnly, bool refresh, void (CAsset::*set)(int), int CAssetRecord::*member);
+    bool fileFlag(std::uint64_t bit, int CAssetRecord::*member);
     bool fetchFileMembers(std::uint64_t mask, int mode, bool (CAsset::*readFile)());
     void fromPath(const std::string& path, const std::string& memo);
     std::string extension() const;

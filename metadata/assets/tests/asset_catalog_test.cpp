@@ -76,6 +76,75 @@ TEST_F(AssetCatalogTest, WrittenRecordIsFetchedByFolderAndName) {
     EXPECT_FALSE(again.GetFileSystemField(SIZE, FETCH_CACHED_CATALOG));
 }
 
+TEST_F(AssetCatalogTest, GettersLoadTheirMembersByMode) {
+    sys::FindData found;
+    found.name = "IMG_3.jpg";
+    {
+        CAsset writer(found, parent, {}, dm.get(), false);
+        CAssetRecord& r = *writer.Record();
+        r.NOTES = "tripod";
+        r.LABEL = "Red";
+        r.RATING = 3;
+        r.TAGGED = 1;
+        r.SetChanged(Bit(24) | Bit(44) | Bit(25) | Bit(32));
+        ASSERT_EQ(REQUEST_SUCCESS, writer.WriteBack(true, false));
+    }
+    struct Case {
+        int mode;
+        bool known;
+        const char* notes;
+        int rating;
+    };
+    const Case cases[] = {
+        {FETCH_CACHED_CATALOG, true, "tripod", 3},
+        {FETCH_CATALOG, true, "tripod", 3},
+        {FETCH_CACHED, true, "", 0},  // the copy as it stands: nothing loaded
+    };
+    for (const Case& c : cases) {
+        CAsset asset(found, parent, {}, dm.get(), false);
+        std::string notes, label;
+        int rating = -5;
+        EXPECT_EQ(c.known, asset.GetNotes(&notes, c.mode)) << c.mode;
+        EXPECT_EQ(c.notes, notes) << c.mode;
+        EXPECT_EQ(c.known, asset.GetRating(&rating, c.mode));
+        EXPECT_EQ(c.rating, rating);
+        EXPECT_EQ(c.rating > 0, asset.IsRated(c.mode));
+        EXPECT_EQ(c.rating > 0, asset.IsTagged(c.mode));
+        EXPECT_EQ(c.rating > 0, asset.HasLabel(c.mode));
+    }
+}
+
+TEST_F(AssetCatalogTest, GetterEdgeCases) {
+    CAsset unknown("nowhere.jpg", parent, {}, dm.get(), false, false, "");
+    // The raw date is always known, zero for an asset the catalog lacks.
+    for (int mode = FETCH_CACHED_CATALOG_FILE; mode <= FETCH_FILE; ++mode) {
+        cat::CDBTimestamp date = 7;
+        EXPECT_TRUE(unknown.GetRawDate(&date, mode)) << mode;
+        EXPECT_EQ(0u, date);
+    }
+    // Not on disk and not in the catalog: not hidden, not read-only.
+    EXPECT_FALSE(unknown.IsHidden());
+    EXPECT_FALSE(unknown.IsReadOnly());
+
+    // The face-scan date of the copy is handed out, but mode 3 does not vouch for it.
+    unknown.Record()->LMTFACESCN = 99;
+    unknown.Record()->SetValid(Bit(51));
+    cat::CDBTimestamp scanned = 0;
+    EXPECT_FALSE(unknown.GetLastFaceScanDate(&scanned, FETCH_CACHED));
+    EXPECT_EQ(99u, scanned);
+    EXPECT_TRUE(unknown.GetLastFaceScanDate(&scanned, FETCH_CACHED_CATALOG));
+
+    unknown.Record()->RATING = -1;
+    EXPECT_FALSE(unknown.IsRated(FETCH_CACHED));
+
+    // A folder carries no categories, collections or keywords, and that counts as loaded.
+    CAsset folder("Trip", parent, {}, dm.get(), true, false, "");
+    EXPECT_EQ(0, folder.GetCategoryCount(false, false));
+    EXPECT_EQ(0, folder.GetCollectionCount(false, false));
+    EXPECT_EQ(0, folder.GetKeywordCount(false, false));
+    EXPECT_TRUE(folder.Record()->IsValid(Bit(27) | Bit(45) | Bit(46)));
+}
+
 TEST_F(AssetCatalogTest, UnknownAssetIsNotFound) {
     CAsset asset("nothing.jpg", parent, {}, dm.get(), false, false, "");
     EXPECT_FALSE(asset.GetCatalogField(Bit(22), 19, FETCH_CATALOG));
