@@ -209,6 +209,24 @@ public:
     // The kind of the virtual folder the entry stands for (10: a portable
     // device's folder); 0 for none.
     virtual int GetVirtualFolderKind() const { return 0; }
+    // Where the entry lies: a photo disc, an archive, a device folder, and
+    // the kind of drive that holds it (5: an optical drive).
+    virtual bool IsOnPhotoDisc(int option) const {
+        (void)option;
+        return false;
+    }
+    virtual bool IsInArchive(int option) const {
+        (void)option;
+        return false;
+    }
+    virtual bool IsInDeviceFolder(int option) const {
+        (void)option;
+        return false;
+    }
+    virtual int GetDriveType(int option) const {
+        (void)option;
+        return 0;
+    }
 };
 
 // Ordered table of entry handles.

@@ -22,6 +22,12 @@
 class CDataManager;
 class CMetadataHandler;
 
+enum ASSET_WRITE_MODE : int {
+    WRITE_FILE_AND_CATALOG = 0,  // the file (where the field lives there) first, then as WRITE_CATALOG
+    WRITE_CATALOG = 1,           // the record, then written through to the catalog
+    WRITE_RECORD = 2,            // the record only
+};
+
 enum ASSET_FETCH_MODE : int {
     FETCH_CACHED_CATALOG_FILE = 0,  // the copy, else the catalog, else the file
     FETCH_CACHED_CATALOG = 1,       // the copy, else the catalog
@@ -173,6 +179,51 @@ public:
     int GetEntryValue() const { return m_nEntryValue; }
     void SetEntryValue(int value) { m_nEntryValue = value; }
 
+    // ---- field setters ----
+    // Adds a file the catalog does not know (registerIfMissing) and writes
+    // the record through when the asset has a catalog id.
+    void CommitRecord(bool registerIfMissing);
+    // Notes that the catalog holds changes the file does not carry yet
+    // (never for sidecars, discs, archives, device folders, optical drives).
+    void FlagEmbedPending();
+    void TouchCatalogDataDate();
+    void SetEmbedPending(bool pending);
+    void SetFaceEmbedPending(bool pending);
+    bool SetRating(int rating, int mode, bool keepCatalogDate);
+    bool SetLabel(const std::string& label, int mode, bool keepCatalogDate);
+    bool SetTagged(bool tagged, int mode, bool embedTagged, bool keepCatalogDate);
+    bool SetNotes(const std::string& notes, int mode, bool keepCatalogDate);
+    bool SetExifDate(cat::CDBTimestamp date, int mode);
+    void SetModifiedTime(cat::CDBTimestamp time, int mode);
+    void SetCreatedTime(cat::CDBTimestamp time, int mode);
+    void SetAccessedTime(cat::CDBTimestamp time, int mode);
+    void SetLastWriteUtc(const sys::FILETIME& time);
+    void SetFileSize(double bytes, int mode);
+    void SetWidth(int width, int mode);
+    void SetHeight(int height, int mode);
+    void SetPageCount(int pages, int mode);
+    void SetAttributes(int attributes, int mode);
+    void SetThumbnailRotated(bool rotated, int mode);
+    bool SetOrphan(bool orphan, int mode);
+    bool SetReservedBool1(bool value, int mode);
+    void SetReservedMemo(const std::string& text);
+    void SetHidden(bool hidden, int mode);
+    void SetReadOnly(bool readOnly, int mode);
+    void SetDeveloped(bool developed, unsigned mode);
+    void SetRawDate(cat::CDBTimestamp date, int mode);
+    void SetFaceScanTime(cat::CDBTimestamp time, unsigned mode);
+    void SetScanComplete();
+    void SetGeoLookupUndone(bool undone);
+    void SetHasDbSidecar(std::uint8_t value);
+    void SetExifScanned(std::uint8_t value);
+    void SetImageType(std::uint32_t formatId, int mode);
+    void SetParentEntry(const DirEntryRefCountPtr& parent) { m_parentEntry = parent; }
+    bool SetIsFolder(bool folder) {
+        m_isFolder = folder ? kTriYes : kTriNo;
+        return true;
+    }
+    const std::string& SizeText() const { return m_strSizeText; }
+
     void SetFindData(const sys::FindData& found);
     bool ReadFileSystemInfo();
 
@@ -187,6 +238,10 @@ protected:
 
 private:
     void Init();
+    template <class T>
+    void setPlain(T cat::CDBAssetRec::*member, T value, std::uint64_t bit, int mode, bool always = false);
+    bool annotate(bool differs, bool keepCatalogDate);
+    void setFileAttribute(bool on, int mode, std::uint32_t attribute, int cat::CDBAssetRec::*member, std::uint64_t bit);
     void ownRule(std::uint64_t bit, int mode, bool evenInPrivateFolder = false);
     int countRule(std::uint64_t bits, bool cachedOnly, bool refresh, void (CAsset::*set)(int), int CAssetRecord::*member);
     bool fileFlag(std::uint64_t bit, int CAssetRecord::*member);
@@ -201,6 +256,7 @@ private:
     std::unique_ptr<CAssetRecord> m_pAssetRec;
     std::shared_ptr<void> m_fileObject;
     std::string m_strSizeText;
+    std::string m_strImageInfoText, m_strOrientationText, m_strDimensionsText, m_strUncompressedSizeText;
     std::int32_t m_formatColor = -1;
 
     TriState m_isShortcut = 0, m_isRootFolder = 0, m_isFolder = 0, m_isContainerFile = 0;

@@ -4,6 +4,9 @@
 // of the same file finding the row, and an asset the catalog does not know.
 #include "metadata/assets/asset.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include "catalog/access/catalog_access.h"
 #include "catalog/datamanager/tests/data_manager_fixture.h"
 #include "catalog/request/db_protocols.h"
@@ -17,14 +20,26 @@ using namespace AssetBit;
 // A parent folder entry that knows its catalog folder id.
 class ParentFolder : public IDirEntry {
 public:
-    explicit ParentFolder(std::int64_t id) : id_(id) {}
+    explicit ParentFolder(std::int64_t id, int driveType = 3) : id_(id), driveType_(driveType) {}
     bool GetFolderID(std::int64_t& folderId, int) const override {
         folderId = id_;
         return true;
     }
+    int GetDriveType(int) const override { return driveType_; }
 
 private:
     std::int64_t id_;
+    int driveType_;
+};
+
+// A base entry that knows its folder path only.
+class FolderOnly : public IDirEntry {
+public:
+    explicit FolderOnly(std::string folder) : folder_(std::move(folder)) {}
+    std::string GetFolderPath() const override { return folder_; }
+
+private:
+    std::string folder_;
 };
 
 class AssetCatalogTest : public DataManagerTest {
@@ -143,6 +158,96 @@ TEST_F(AssetCatalogTest, GetterEdgeCases) {
     EXPECT_EQ(0, folder.GetCollectionCount(false, false));
     EXPECT_EQ(0, folder.GetKeywordCount(false, false));
     EXPECT_TRUE(folder.Record()->IsValid(Bit(27) | Bit(45) | Bit(46)));
+}
+
+std::int64_t catalogRating(CCatalogAccess* gate, std::int64_t folder, const std::string& name) {
+    std::int64_t id = 0;
+    int found = 0;
+    gate->GetAssetID(folder, name, &id, &found);
+    if (!found) return -1;
+    CDBAssetRec rec;
+    std::uint64_t mask = Bit(25);
+    if (!gate->GetAssetInfo(id, nullptr, 0, &rec, &mask)) return -1;
+    return rec.RATING;
+}
+
+TEST_F(AssetCatalogTest, AnnotationsRegisterUnknownFilesAndFlagTheEmbed) {
+    struct Case {
+        const char* name;
+        int driveType;
+        bool registered;     // the catalog has the file afterwards
+        bool embedPending;   // the file is behind the catalog
+    };
+    const Case cases[] = {
+        {"IMG_4.jpg", 3, true, true},
+        {"Shortcut.lnk", 3, false, true},     // a shortcut is never registered
+        {"IMG_4.xmp", 3, true, false},        // a sidecar is never behind
+        {"IMG_5.jpg", 5, true, false},        // nor a file on an optical drive
+    };
+    gate->AddFileType("Shortcut", "LNK");
+    gate->AddFileType("XMP", "XMP");
+    for (const Case& c : cases) {
+        CAsset asset(c.name, DirEntryRefCountPtr(new ParentFolder(photos, c.driveType)), {}, dm.get(), false, false,
+                     "");
+        ASSERT_TRUE(asset.SetRating(4, WRITE_CATALOG, false)) << c.name;
+        EXPECT_EQ(c.registered ? 4 : -1, catalogRating(gate, photos, c.name)) << c.name;
+        EXPECT_EQ(c.embedPending, asset.Record()->QELDBUPOFF == 1) << c.name;
+        EXPECT_NE(0u, asset.Record()->QELDBLMT) << c.name;  // the catalog's data changed in every case
+    }
+}
+
+TEST_F(AssetCatalogTest, SettersByModeAndValue) {
+    sys::FindData found;
+    found.name = "IMG_6.jpg";
+    CAsset asset(found, parent, {}, dm.get(), false);
+    // Notes never register a file; the label does.
+    ASSERT_TRUE(asset.SetNotes("dusk", WRITE_CATALOG, false));
+    EXPECT_EQ(0, asset.Record()->ASSET_ID);
+    ASSERT_TRUE(asset.SetLabel("Blue", WRITE_CATALOG, false));
+    EXPECT_NE(0, asset.Record()->ASSET_ID);
+    EXPECT_EQ(0u, asset.Record()->m_changedFields);  // written, notes with it
+
+    // The current rating again: no embed flag and no data date, but committed.
+    CAsset again(found, parent, {}, dm.get(), false);
+    int rating = 0;
+    ASSERT_TRUE(again.GetRating(&rating, FETCH_CACHED_CATALOG));
+    ASSERT_TRUE(again.SetRating(rating, WRITE_CATALOG, false));
+    EXPECT_EQ(0, again.Record()->QELDBUPOFF);
+    EXPECT_EQ(0u, again.Record()->QELDBLMT);
+    EXPECT_EQ(0u, again.Record()->m_changedFields);
+
+    // Tagging without embedding the tag leaves the file where it is.
+    ASSERT_TRUE(again.SetTagged(true, WRITE_CATALOG, false, false));
+    EXPECT_EQ(1, again.Record()->TAGGED);
+    EXPECT_EQ(0, again.Record()->QELDBUPOFF);
+
+    // An unknown mode leaves the record as it is, but for the dates the scans keep.
+    const std::uint64_t before = again.Record()->m_changedFields;
+    again.SetWidth(640, 3);
+    (void)again.SetOrphan(true, 3);
+    EXPECT_EQ(0, again.Record()->WIDTH);
+    EXPECT_EQ(before, again.Record()->m_changedFields);
+    again.SetFaceScanTime(77, 3);
+    EXPECT_EQ(77u, again.Record()->LMTFACESCN);
+    again.SetDeveloped(true, 3);
+    EXPECT_EQ(1, again.Record()->DEVELOPED);
+}
+
+TEST_F(AssetCatalogTest, ReadOnlyOnDiskFirstInTheFileMode) {
+    const std::string folder = dir.file("disk");
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/a.jpg") << "x";
+    CAsset asset("a.jpg", {}, DirEntryRefCountPtr(new FolderOnly(folder)), dm.get(), false, false, "");
+    asset.Record()->ISREADONLY = kTriNo;
+    asset.SetReadOnly(true, WRITE_FILE_AND_CATALOG);
+    EXPECT_NE(0u, sys::GetFileAttributes(folder + "/a.jpg") & sys::FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(kTriYes, asset.Record()->ISREADONLY);
+    // Already read-only: nothing changes, not even a stale record.
+    asset.Record()->ISREADONLY = kTriNo;
+    asset.SetReadOnly(true, WRITE_FILE_AND_CATALOG);
+    EXPECT_EQ(kTriNo, asset.Record()->ISREADONLY);
+    asset.SetReadOnly(false, WRITE_FILE_AND_CATALOG);  // leave the folder removable
+    EXPECT_EQ(0u, sys::GetFileAttributes(folder + "/a.jpg") & sys::FILE_ATTRIBUTE_READONLY);
 }
 
 TEST_F(AssetCatalogTest, UnknownAssetIsNotFound) {
