@@ -241,6 +241,8 @@ private:
     template <class T>
     void setPlain(T cat::CDBAssetRec::*member, T value, std::uint64_t bit, int mode, bool always = false);
     bool annotate(bool differs, bool keepCatalogDate);
+    void annotated(int mode);
+    void dropImageTexts(bool dimensions);
     void setFileAttribute(bool on, int mode, std::uint32_t attribute, int cat::CDBAssetRec::*member, std::uint64_t bit);
     void ownRule(std::uint64_t bit, int mode, bool evenInPrivateFolder = false);
     int countRule(std::uint64_t bits, bool cachedOnly, bool refresh, void (CAsset::*set)(int), int CAssetRecord::*member);

@@ -124,6 +124,14 @@ bool CAsset::annotate(bool differs, bool keepCatalogDate) {
     return true;
 }
 
+// After an annotation: the record reaches the catalog (a file it does not
+// know joins it) and the descriptive-text flag is asked again.
+void CAsset::annotated(int mode) {
+    if (mode == WRITE_RECORD) return;
+    CommitRecord(true);
+    m_pAssetRec->m_validFields &= ~DESCRIPTIVE;
+}
+
 bool CAsset::SetRating(int rating, int mode, bool keepCatalogDate) {
     if (IsInPrivateFolder()) return false;
     std::lock_guard<std::recursive_mutex> l(m_lock);
@@ -131,10 +139,7 @@ bool CAsset::SetRating(int rating, int mode, bool keepCatalogDate) {
     annotate(rating != m_pAssetRec->RATING, keepCatalogDate);
     m_pAssetRec->RATING = rating;
     m_pAssetRec->SetChanged(RATING);
-    if (mode != WRITE_RECORD) {
-        CommitRecord(true);
-        m_pAssetRec->m_validFields &= ~DESCRIPTIVE;
-    }
+    annotated(mode);
     return true;
 }
 
@@ -145,10 +150,7 @@ bool CAsset::SetLabel(const std::string& label, int mode, bool keepCatalogDate) 
     annotate(label != m_pAssetRec->LABEL, keepCatalogDate);
     m_pAssetRec->LABEL = label;
     m_pAssetRec->SetChanged(LABEL);
-    if (mode != WRITE_RECORD) {
-        CommitRecord(true);
-        m_pAssetRec->m_validFields &= ~DESCRIPTIVE;
-    }
+    annotated(mode);
     return true;
 }
 
@@ -159,10 +161,7 @@ bool CAsset::SetTagged(bool tagged, int mode, bool embedTagged, bool keepCatalog
     if (embedTagged) annotate(tagged != (m_pAssetRec->TAGGED == 1), keepCatalogDate);
     m_pAssetRec->TAGGED = tagged ? kTriYes : kTriNo;
     m_pAssetRec->SetChanged(TAGGED);
-    if (mode != WRITE_RECORD) {
-        CommitRecord(true);
-        m_pAssetRec->m_validFields &= ~DESCRIPTIVE;
-    }
+    annotated(mode);
     return true;
 }
 
@@ -221,34 +220,29 @@ void CAsset::SetFileSize(double bytes, int mode) {
     setPlain(&CAssetRecord::SIZE, static_cast<std::int64_t>(std::isnan(bytes) ? 0 : bytes), SIZE, mode);
 }
 
+void CAsset::dropImageTexts(bool dimensions) {
+    m_strImageInfoText.clear();
+    m_strUncompressedSizeText.clear();
+    if (!dimensions) return;
+    m_strOrientationText.clear();
+    m_strDimensionsText.clear();
+}
+
 void CAsset::SetWidth(int width, int mode) {
     std::lock_guard<std::recursive_mutex> l(m_lock);
-    if (width != m_pAssetRec->WIDTH) {
-        m_strImageInfoText.clear();
-        m_strOrientationText.clear();
-        m_strDimensionsText.clear();
-        m_strUncompressedSizeText.clear();
-    }
+    if (width != m_pAssetRec->WIDTH) dropImageTexts(true);
     setPlain(&CAssetRecord::WIDTH, width, WIDTH, mode);
 }
 
 void CAsset::SetHeight(int height, int mode) {
     std::lock_guard<std::recursive_mutex> l(m_lock);
-    if (height != m_pAssetRec->HEIGHT) {
-        m_strImageInfoText.clear();
-        m_strOrientationText.clear();
-        m_strDimensionsText.clear();
-        m_strUncompressedSizeText.clear();
-    }
+    if (height != m_pAssetRec->HEIGHT) dropImageTexts(true);
     setPlain(&CAssetRecord::HEIGHT, height, HEIGHT, mode);
 }
 
 void CAsset::SetPageCount(int pages, int mode) {
     std::lock_guard<std::recursive_mutex> l(m_lock);
-    if (pages != m_pAssetRec->NUM_PAGES) {
-        m_strImageInfoText.clear();
-        m_strUncompressedSizeText.clear();
-    }
+    if (pages != m_pAssetRec->NUM_PAGES) dropImageTexts(false);
     setPlain(&CAssetRecord::NUM_PAGES, pages, NUM_PAGES, mode);
 }
 
