@@ -79,6 +79,7 @@ public:
     bool Build();
     bool Build(cat::CCatalogAccess& gateway);
 
+    CDataManager* GetDataManager() const { return m_dataManager; }
     MetadataField* GetTagInfo(METADATA_TAG tag) const;
     const std::string& GetTagDisplayName(METADATA_TAG tag, std::string& out) const;
     int GetTagKind(METADATA_TAG tag) const;

@@ -2,9 +2,14 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
+#include "metadata/assets/asset.h"
+#include "metadata/assets/assigned_item_tree.h"
 #include "metadata/assets/metadata_handler.h"
+#include "metadata/model/metadata_file.h"
+#include "plugins/plugin_manager.h"
 #include "metadata/assets/tag_correspondence.h"
 #include "platform/system/time.h"
 
@@ -158,4 +163,187 @@ int BuildIptcItemsFromFields(const int* tags, const MetadataValue* values, int c
         table->Append(dataset.release());
     }
     return 1;
+}
+
+// ---- the program's own XMP properties ---------------------------------------------------
+
+namespace {
+
+// The own key of a catalog tag, or 0.
+std::uint32_t ownKeyOf(int tag) {
+    for (const TagCorrespondence& row : OwnCorrespondenceRows())
+        if (row.catalogTag == tag) return row.sourceKey;
+    return 0;
+}
+
+// Names of the assigned items of a keyword, category or collection value.
+bool assignedNames(const MetadataValue& value, int tag, CMetadataHandler* handler, QelMetadataItem* item) {
+    const AssignedItemId* ids = nullptr;
+    std::size_t n = 0;
+    AssignedItemTree tree(handler->GetDataManager());
+    if (tag == 22) {
+        if (value.GetKeywordIDs(&ids, &n) && ids && !tree.BuildKeywords(ids, n)) return false;
+        std::vector<std::string> paths;
+        tree.GetKeywordPaths(paths);
+        item->SetValues(std::move(paths));
+        return true;
+    }
+    std::string xml;
+    if (tag == 23) {
+        if (value.GetCategoryIDs(&ids, &n) && ids && !tree.BuildCategories(ids, n)) return false;
+        if (!tree.GetCategoriesXml(xml)) return false;
+    } else {
+        if (value.GetCollectionIDs(&ids, &n) && ids && !tree.BuildCollections(ids, n)) return false;
+        if (!tree.GetCollectionsXml(xml)) return false;
+    }
+    item->SetText(xml);
+    return true;
+}
+
+bool setOwnItem(QelMetadataItem* item, int tag, const MetadataValue& value, const MetadataField& field,
+                CMetadataHandler* handler) {
+    int kind = field.GetKind();
+    std::string text;
+    switch (kind) {
+        case MFT_INT2: {
+            std::int64_t v = 0;
+            if (value.IsSet() && !value.GetInt64(&v)) return false;
+            item->SetText(std::to_string(v));
+            return true;
+        }
+        case MFT_DATE: {
+            sys::SYSTEMTIME st{};
+            bool zero = true;
+            if (!fileTimeOf(value, &st, &zero)) return false;
+            if (!zero) {
+                char buf[64];
+                std::snprintf(buf, sizeof buf, "%04hu-%02hu-%02huT%02hu:%02hu:%02hu.%03hu", st.wYear, st.wMonth,
+                              st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds);
+                text = buf;
+            }
+            item->SetText(text);
+            return true;
+        }
+        case MFT_TEXT:
+            if (tag == 23 || tag == 32) return assignedNames(value, tag, handler, item);
+            if (tag == 34) {
+                (void)textOf(value, MFT_TEXT, &text);
+                item->SetText(text);
+                return true;
+            }
+            [[fallthrough]];
+        case MFT_LONGTEXT:
+            if (tag == 33) {
+                const std::vector<std::string>* texts = value.GetTextList();
+                item->SetValues(texts ? *texts : std::vector<std::string>());
+                return true;
+            }
+            [[fallthrough]];
+        case MFT_INT:
+            if (tag == 21) {
+                int rating = 0;
+                if (value.IsSet() && !value.GetInt(&rating)) return false;
+                item->SetText(std::to_string(rating));
+                return true;
+            }
+            if (!textOf(value, kind == MFT_INT ? MFT_INT : MFT_TEXT, &text)) return false;
+            item->SetText(text);
+            return true;
+        case MFT_TEXT_LIST: {
+            if (tag == 22) return assignedNames(value, tag, handler, item);
+            LookupItemList items;
+            std::vector<std::string> texts;
+            if (value.GetStringList(&items))
+                for (const CDBLookupListItemRec& i : items) texts.push_back(i.value);
+            item->SetValues(std::move(texts));
+            return true;
+        }
+        default: return false;
+    }
+}
+
+bool readOnly(const std::string& path) {
+    const sys::DWORD a = sys::GetFileAttributes(path);
+    return a != sys::INVALID_FILE_ATTRIBUTES && (a & sys::FILE_ATTRIBUTE_READONLY);
+}
+
+}  // namespace
+
+int WriteQelMetadataToFile(const std::string& path, const int* tags, const MetadataValue* values, int count,
+                           CMetadataHandler* handler, bool sidecarAllowed, bool refuse, int* code, bool sidecarOnly) {
+    *code = QELWRITE_OK;
+    if (refuse) {
+        *code = QELWRITE_REFUSED;
+        return 0;
+    }
+    if (!handler) {
+        *code = QELWRITE_FAILED;
+        return 0;
+    }
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(path, ec);
+    const std::string ext = std::filesystem::path(path).extension().string();
+    const std::uint32_t formatId = ext.size() > 1 ? PlugInManager().GetFormatIdFromExtension(ext.substr(1)) : 0;
+    bool toSidecar = true;
+    std::shared_ptr<QelMetadata> table = std::make_shared<QelMetadata>();
+    if (!sidecarOnly) {
+        if (formatId > 1 && exists) {
+            const bool takesOwn = handler->IsMetadataTypeSupported(formatId, kAssetMetadataKinds[4]) != 0;
+            if (!takesOwn && !sidecarAllowed) {
+                *code = QELWRITE_NO_SIDECAR;
+                return 0;
+            }
+            MetadataListPtr current(ReadMetadataFromFile(path, false));
+            if (std::shared_ptr<QelMetadata> embedded = GetQelTable(current.get()))
+                table = std::make_shared<QelMetadata>(*embedded);
+            toSidecar = !takesOwn;
+        } else if (!exists) {
+            *code = QELWRITE_NO_FILE;
+            return 0;
+        } else if (!sidecarAllowed) {
+            *code = QELWRITE_NO_SIDECAR;
+            return 0;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        const int tag = tags[i];
+        if (tag == 26 || tag == 44) continue;
+        std::uint32_t key = ownKeyOf(tag);
+        const MetadataField* field = handler->GetTagInfo(tag);
+        if (!field) {
+            *code = QELWRITE_FAILED;
+            return 0;
+        }
+        if (!key) key = static_cast<std::uint32_t>(field->GetSourceKey());
+        if (!key) {
+            *code = QELWRITE_FAILED;
+            return 0;
+        }
+        QelMetadataItem item(key);
+        if (!setOwnItem(&item, tag, values[i], *field, handler)) {
+            *code = QELWRITE_FAILED;
+            return 0;
+        }
+        table->Set(item);
+    }
+    MetadataListPtr list(new CMetadataList);
+    MetadataItemPtr own(new CQelMetadataItem(table));
+    list->AddItem(own.get());
+    bool written = false;
+    if (toSidecar) {
+        written = WriteSidecarMetadata(path, list.get());
+    } else {
+        MetadataListPtr current(ReadMetadataFromFile(path, false));
+        MetadataListPtr merged(MergeMetadataForRewrite(current.get(), nullptr, nullptr, table.get()));
+        written = WriteMetadataListToFile(path, merged ? merged.get() : list.get());
+    }
+    if (written) return 1;
+    *code = QELWRITE_FAILED;
+    if (toSidecar) {
+        const std::filesystem::path sidecar = GetSidecarPath(path);
+        if (!sidecar.empty() && readOnly(sidecar.string())) *code = QELWRITE_SIDECAR_READ_ONLY;
+    } else if (readOnly(path)) {
+        *code = QELWRITE_FILE_READ_ONLY;
+    }
+    return 0;
 }

@@ -8,7 +8,27 @@
 #include "metadata/model/iptc_metadata.h"
 #include "metadata/model/metadata_value.h"
 
+#include <string>
+
 class CMetadataHandler;
+
+// Answers of WriteQelMetadataToFile.
+enum : int {
+    QELWRITE_OK = 0,
+    QELWRITE_FAILED = 1,
+    QELWRITE_NO_FILE = 2,
+    QELWRITE_REWRITE_REFUSED = 4,
+    QELWRITE_REFUSED = 5,
+    QELWRITE_NO_SIDECAR = 6,  // the format cannot take them and no sidecar is allowed
+    QELWRITE_FILE_READ_ONLY = 7,
+    QELWRITE_SIDECAR_READ_ONLY = 8,
+};
+
+// Writes catalog values as the program's own XMP properties into the file,
+// or into its sidecar where the format cannot take them (or sidecarOnly);
+// 1 when written, with the reason in *code otherwise.
+int WriteQelMetadataToFile(const std::string& path, const int* tags, const MetadataValue* values, int count,
+                           CMetadataHandler* handler, bool sidecarAllowed, bool refuse, int* code, bool sidecarOnly);
 
 // The date and time datasets of one of the two catalog dates kept as two
 // datasets (release 497, creation 499), once added.

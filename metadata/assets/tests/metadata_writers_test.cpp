@@ -6,7 +6,10 @@
 #include "catalog/access/catalog_access.h"
 #include "catalog/datamanager/tests/data_manager_fixture.h"
 #include "metadata/assets/metadata_handler.h"
+#include "metadata/model/metadata_file.h"
 #include "platform/system/time.h"
+
+#include <fstream>
 
 namespace cat::test {
 namespace {
@@ -90,6 +93,56 @@ TEST_F(MetadataWritersTest, IptcDatasetsKeepRepeatsAndSplitTheDates) {
     const MetadataValue name[] = {MetadataValue(h->GetTagInfo(4), std::string_view("a.jpg"))};
     IptcMetadata refused;
     EXPECT_EQ(0, BuildIptcItemsFromFields(bad, name, 1, h, &refused));
+}
+
+TEST_F(MetadataWritersTest, OwnPropertiesGoToTheSidecarOfTheRawFile) {
+    const std::string raw = dir.file("IMG_1.CR2");
+    std::ofstream(raw, std::ios::binary) << "raw bytes";
+    const int tags[] = {21, 18, 19, 26};
+    const MetadataValue values[] = {
+        MetadataValue(h->GetTagInfo(21), 4),
+        MetadataValue(h->GetTagInfo(18), sys::FILETIME{0, 0}),  // an empty date
+        MetadataValue(h->GetTagInfo(19), std::string_view("Harbour")),
+        MetadataValue(h->GetTagInfo(26), 1),  // the up-to-date flag never goes to files
+    };
+    int code = -1;
+    ASSERT_EQ(1, WriteQelMetadataToFile(raw, tags, values, 4, h, true, false, &code, false));
+    EXPECT_EQ(QELWRITE_OK, code);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("IMG_1.xmp")));
+    MetadataListPtr back(ReadMetadataFromFile(raw));
+    std::shared_ptr<QelMetadata> own = GetQelTable(back.get());
+    ASSERT_TRUE(own);
+    ASSERT_NE(nullptr, own->FindItem(QMK_RATING));
+    EXPECT_EQ("4", own->FindItem(QMK_RATING)->GetValues().at(0));
+    ASSERT_NE(nullptr, own->FindItem(QMK_CAPTION));
+    EXPECT_EQ("Harbour", own->FindItem(QMK_CAPTION)->GetValues().at(0));
+    const QelMetadataItem* date = own->FindItem(QMK_DATETIME);
+    EXPECT_TRUE(!date || date->GetValues().empty() || date->GetValues().at(0).empty());
+    std::ifstream in(raw, std::ios::binary);
+    EXPECT_EQ("raw bytes", std::string(std::istreambuf_iterator<char>(in), {}));  // the picture is untouched
+}
+
+TEST_F(MetadataWritersTest, OwnPropertiesRefusedWithTheirReason) {
+    const std::string raw = dir.file("IMG_2.CR2");
+    std::ofstream(raw, std::ios::binary) << "raw bytes";
+    const int tags[] = {21};
+    const MetadataValue values[] = {MetadataValue(h->GetTagInfo(21), 2)};
+    struct Case {
+        std::string path;
+        bool sidecarAllowed, refuse;
+        int code;
+    };
+    const Case cases[] = {
+        {raw, false, false, QELWRITE_NO_SIDECAR},
+        {raw, true, true, QELWRITE_REFUSED},
+        {dir.file("missing.jpg"), true, false, QELWRITE_NO_FILE},
+    };
+    for (const Case& c : cases) {
+        int code = -1;
+        EXPECT_EQ(0, WriteQelMetadataToFile(c.path, tags, values, 1, h, c.sidecarAllowed, c.refuse, &code, false));
+        EXPECT_EQ(c.code, code) << c.path;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("IMG_2.xmp")));
 }
 
 }  // namespace
