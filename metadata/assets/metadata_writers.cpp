@@ -165,6 +165,69 @@ int BuildIptcItemsFromFields(const int* tags, const MetadataValue* values, int c
     return 1;
 }
 
+// ---- into files -----------------------------------------------------------------------------
+
+bool FormatTakesMetadataKind(const std::string& path, CMetadataHandler* handler, const sys::GUID& kind) {
+    if (!handler) return false;
+    const std::string ext = std::filesystem::path(path).extension().string();
+    const std::uint32_t formatId = ext.size() > 1 ? PlugInManager().GetFormatIdFromExtension(ext.substr(1)) : 0;
+    const sys::GUID* kinds = nullptr;
+    int count = 0;
+    if (formatId > 1 && handler->GetSupportedMetadataTypes(formatId, &kinds, &count) && count > 0)
+        return handler->IsMetadataTypeSupported(formatId, kind) != 0;
+    return CanWriteMetadataInto(path);
+}
+
+namespace {
+
+// The file's list with the tables merged in, written back whole (the file
+// is replaced only when the new one is complete).
+bool rewrite(const std::string& path, const ExifMetadata* exif, const IptcMetadata* iptc) {
+    MetadataListPtr current(ReadMetadataFromFile(path, false));
+    MetadataListPtr merged(MergeMetadataForRewrite(current.get(), exif, iptc, nullptr));
+    return merged && WriteMetadataListToFile(path, merged.get());
+}
+
+bool exists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+}  // namespace
+
+int WriteExifFieldsToFile(const std::string& path, const int* tags, const MetadataValue* values, int count,
+                          CMetadataHandler* handler) {
+    if (!exists(path) || !FormatTakesMetadataKind(path, handler, kAssetMetadataKinds[1])) return 0;
+    ExifMetadata table;
+    if (!BuildExifItemsFromFields(tags, values, count, handler, &table)) return 0;
+    if (table.GetCount() == 0) return 1;
+    return rewrite(path, &table, nullptr) ? 1 : 0;
+}
+
+int WriteIptcFieldsToFile(const std::string& path, const int* tags, const MetadataValue* values, int count,
+                          CMetadataHandler* handler) {
+    if (!exists(path) || !FormatTakesMetadataKind(path, handler, kAssetMetadataKinds[3])) return 0;
+    IptcMetadata table;
+    if (!BuildIptcItemsFromFields(tags, values, count, handler, &table)) return 0;
+    if (table.GetCount() == 0) return 1;
+    return rewrite(path, nullptr, &table) ? 1 : 0;
+}
+
+int RemoveExifTagsFromFile(const std::string& path, const int* tags, int count, CMetadataHandler* handler) {
+    if (!exists(path) || !handler) return 0;
+    ExifMetadata table;
+    for (int i = 0; i < count; ++i) {
+        const int tag = tags[i];
+        if (tag < 59 || tag > 486 || (tag >= 177 && tag <= 200)) continue;
+        const MetadataField* field = handler->GetTagInfo(tag);
+        if (!field || field->GetSourceKey() == 0) continue;
+        // An item without values takes its tag out of the file.
+        table.Add(std::make_unique<ExifMetadataItem>(static_cast<std::uint16_t>(field->GetSourceKey()), 7));
+    }
+    if (table.GetCount() == 0) return 0;
+    return rewrite(path, &table, nullptr) ? 1 : 0;
+}
+
 // ---- the program's own XMP properties ---------------------------------------------------
 
 namespace {
@@ -287,8 +350,9 @@ int WriteQelMetadataToFile(const std::string& path, const int* tags, const Metad
     bool toSidecar = true;
     std::shared_ptr<QelMetadata> table = std::make_shared<QelMetadata>();
     if (!sidecarOnly) {
-        if (formatId > 1 && exists) {
-            const bool takesOwn = handler->IsMetadataTypeSupported(formatId, kAssetMetadataKinds[4]) != 0;
+        // A format is known by its decoder, or by the metadata model writing it.
+        if (exists && (formatId > 1 || CanWriteMetadataInto(path))) {
+            const bool takesOwn = FormatTakesMetadataKind(path, handler, kAssetMetadataKinds[4]);
             if (!takesOwn && !sidecarAllowed) {
                 *code = QELWRITE_NO_SIDECAR;
                 return 0;

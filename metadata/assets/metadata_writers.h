@@ -7,6 +7,7 @@
 #include "metadata/model/exif_metadata.h"
 #include "metadata/model/iptc_metadata.h"
 #include "metadata/model/metadata_value.h"
+#include "platform/system/guid.h"
 
 #include <string>
 
@@ -23,6 +24,20 @@ enum : int {
     QELWRITE_FILE_READ_ONLY = 7,
     QELWRITE_SIDECAR_READ_ONLY = 8,
 };
+
+// Whether the file's format takes a metadata kind: as its decoder declares,
+// or, for a format whose decoder declares none, as the metadata model can
+// write into it.
+bool FormatTakesMetadataKind(const std::string& path, CMetadataHandler* handler, const sys::GUID& kind);
+
+// EXIF items, IPTC datasets or both of the fields written into the file;
+// 1 when written or when there was nothing to write.
+int WriteExifFieldsToFile(const std::string& path, const int* tags, const MetadataValue* values, int count,
+                          CMetadataHandler* handler);
+int WriteIptcFieldsToFile(const std::string& path, const int* tags, const MetadataValue* values, int count,
+                          CMetadataHandler* handler);
+// Rewrites the file without the EXIF tags of the catalog tags; 1 when written.
+int RemoveExifTagsFromFile(const std::string& path, const int* tags, int count, CMetadataHandler* handler);
 
 // Writes catalog values as the program's own XMP properties into the file,
 // or into its sidecar where the format cannot take them (or sidecarOnly);

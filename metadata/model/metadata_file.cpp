@@ -426,6 +426,7 @@ CMetadataList* MergeMetadataForRewrite(const CMetadataList* list, const ExifMeta
     auto ownTable = std::make_shared<QelMetadata>();
     if (auto t = GetQelTable(list)) *ownTable = *t;
     bool ownChanged = false;
+    std::vector<std::uint16_t> removedExif;
     if (exif && exif->GetCount()) {
         auto table = std::make_shared<ExifMetadata>();
         if (auto t = GetExifItemList(list)) *table = *t;
@@ -436,6 +437,7 @@ CMetadataList* MergeMetadataForRewrite(const CMetadataList* list, const ExifMeta
                 continue;
             }
             table->Remove(item->GetTag());
+            removedExif.push_back(item->GetTag());
             if (item->GetTag() == 45058 || item->GetTag() == 45060) {
                 ownTable->Set(QelMetadataItem(item->GetTag() == 45058 ? QMK_GPS_LATITUDE_EXIST : QMK_GPS_LONGITUDE_EXIST, "0"));
                 ownChanged = true;
@@ -445,6 +447,14 @@ CMetadataList* MergeMetadataForRewrite(const CMetadataList* list, const ExifMeta
         table->SetRawBlock(table->Serialize());
         out->RemoveItems(MDK_EXIF);
         MetadataItemPtr item(new CExifMetadataItem(table));
+        out->AddItem(item.get());
+    }
+    // A tag taken out of the EXIF block leaves its XMP copy behind no more.
+    const std::string packet = removedExif.empty() ? std::string() : ListXmpPacket(list);
+    std::string cleaned;
+    if (!packet.empty() && RemoveExifMirrorsFromXmp(packet, removedExif, &cleaned)) {
+        out->RemoveItems(MDK_XMP);
+        MetadataItemPtr item(new CStringMetadataItem(MDK_XMP, cleaned));
         out->AddItem(item.get());
     }
     if (iptc && iptc->GetCount()) {

@@ -12,6 +12,8 @@
 #include "catalog/datamanager/tests/data_manager_fixture.h"
 #include "metadata/assets/metadata_handler.h"
 #include "metadata/assets/metadata_writers.h"
+#include "metadata/model/tests/fixtures.h"
+#include "platform/system/time.h"
 
 namespace cat::test {
 namespace {
@@ -56,6 +58,59 @@ TEST_F(RawSidecarPeer, ExiftoolReadsTheRatingBesideTheRawFile) {
     }
     EXPECT_EQ("5", rating) << j.toStyledString();
     EXPECT_EQ("Quay", caption) << j.toStyledString();
+}
+
+std::string member(const Json::Value& j, const std::string& suffix) {
+    for (const std::string& name : j.getMemberNames())
+        if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return j[name].asString();
+    return {};
+}
+
+TEST_F(RawSidecarPeer, ExiftoolReadsWhatIsWrittenIntoAJpeg) {
+    RegisterMetadataHandler();
+    ASSERT_EQ(1, Make().ConnectCatalog());
+    auto* h = dynamic_cast<CMetadataHandler*>(dm->GetMetadataHandler());
+    ASSERT_NE(nullptr, h);
+    const std::string jpeg = dir.file("IMG_7.jpg");
+    mdtest::MakeJpeg(jpeg);
+    sys::SYSTEMTIME st{};
+    st.wYear = 2024;
+    st.wMonth = 5;
+    st.wDay = 6;
+    st.wHour = 7;
+    st.wMinute = 8;
+    st.wSecond = 9;
+    sys::FILETIME ft{};
+    ASSERT_TRUE(sys::SystemTimeToFileTime(&st, &ft));
+    const int exifTags[] = {88, 59};
+    const MetadataValue exifValues[] = {MetadataValue(h->GetTagInfo(88), ft),
+                                        MetadataValue(h->GetTagInfo(59), std::string_view("Harbour"))};
+    ASSERT_EQ(1, WriteExifFieldsToFile(jpeg, exifTags, exifValues, 2, h));
+    const int iptcTags[] = {504};
+    const MetadataValue iptcValues[] = {MetadataValue(h->GetTagInfo(504), std::string_view("Bergen"))};
+    ASSERT_EQ(1, WriteIptcFieldsToFile(jpeg, iptcTags, iptcValues, 1, h));
+    const int ownTags[] = {21, 31};
+    const MetadataValue ownValues[] = {MetadataValue(h->GetTagInfo(21), 3),
+                                       MetadataValue(h->GetTagInfo(31), std::string_view("Green"))};
+    int code = -1;
+    ASSERT_EQ(1, WriteQelMetadataToFile(jpeg, ownTags, ownValues, 2, h, false, false, &code, false)) << code;
+    EXPECT_FALSE(std::filesystem::exists(jpeg + ".xmp"));  // a JPEG carries them itself
+
+    Json::Value j = exiftool(jpeg);
+    ASSERT_TRUE(j.isObject());
+    EXPECT_EQ("2024:05:06 07:08:09", member(j, ":DateTimeOriginal")) << j.toStyledString();
+    EXPECT_EQ("Harbour", member(j, ":ImageDescription"));
+    EXPECT_EQ("Bergen", member(j, ":City"));
+    EXPECT_EQ("Green", member(j, ":Label"));
+
+    // The date taken removed again.
+    const int removed[] = {88};
+    ASSERT_EQ(1, RemoveExifTagsFromFile(jpeg, removed, 1, h));
+    j = exiftool(jpeg);
+    EXPECT_EQ("", member(j, "ExifIFD:DateTimeOriginal")) << j.toStyledString();
+    EXPECT_EQ("", member(j, "XMP-exif:DateTimeOriginal"));
+    EXPECT_EQ("Harbour", member(j, ":ImageDescription"));
 }
 
 }  // namespace
