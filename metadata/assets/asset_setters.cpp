@@ -10,6 +10,7 @@
 #include "catalog/datamanager/data_manager.h"
 #include "metadata/assets/asset.h"
 #include "metadata/assets/metadata_handler.h"
+#include "metadata/assets/metadata_writers.h"
 #include "platform/system/eventlog.h"
 #include "platform/system/time.h"
 
@@ -192,11 +193,14 @@ void CAsset::setPlain(T cat::CDBAssetRec::*member, T value, std::uint64_t bit, i
 bool CAsset::SetExifDate(cat::CDBTimestamp date, int mode) {
     if (mode < WRITE_FILE_AND_CATALOG || mode > WRITE_RECORD) return false;
     if (mode == WRITE_FILE_AND_CATALOG) {
+        auto* handler = m_pDataManager ? dynamic_cast<CMetadataHandler*>(m_pDataManager->GetMetadataHandler()) : nullptr;
+        if (!handler || !handler->GetTagInfo(88)) return false;
+        const sys::FILETIME ft{static_cast<sys::DWORD>(date & 0xFFFFFFFFu), static_cast<sys::DWORD>(date >> 32)};
+        const MetadataValue value(handler->GetTagInfo(88), ft);
+        const int tag = 88;
         std::string path;
         GetFullPath(path);
-        sys::DebugOut("asset: writing the date taken into %s skipped, the file writers are not built yet\n",
-                      path.c_str());
-        return false;
+        if (!WriteExifFieldsToFile(path, &tag, &value, 1, handler)) return false;
     }
     setPlain(&CAssetRecord::EXIFDATE, date, EXIFDATE, mode);
     return true;

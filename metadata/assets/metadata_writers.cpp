@@ -213,6 +213,34 @@ int WriteIptcFieldsToFile(const std::string& path, const int* tags, const Metada
     return rewrite(path, nullptr, &table) ? 1 : 0;
 }
 
+int WriteIptcAndExifFieldsToFile(const std::string& path, const int* iptcTags, const MetadataValue* iptcValues,
+                                 int iptcCount, const int* exifTags, const MetadataValue* exifValues, int exifCount,
+                                 CMetadataHandler* handler) {
+    if (!exists(path)) return 0;
+    IptcMetadata iptc;
+    ExifMetadata exif;
+    if (iptcCount > 0 && (!FormatTakesMetadataKind(path, handler, kAssetMetadataKinds[3]) ||
+                          !BuildIptcItemsFromFields(iptcTags, iptcValues, iptcCount, handler, &iptc)))
+        return 0;
+    if (exifCount > 0 && (!FormatTakesMetadataKind(path, handler, kAssetMetadataKinds[1]) ||
+                          !BuildExifItemsFromFields(exifTags, exifValues, exifCount, handler, &exif)))
+        return 0;
+    if (iptc.GetCount() == 0 && exif.GetCount() == 0) return 1;
+    return rewrite(path, exif.GetCount() ? &exif : nullptr, iptc.GetCount() ? &iptc : nullptr) ? 1 : 0;
+}
+
+int RemoveMetadataKindsFromFile(const std::string& path, bool first, bool second, bool third) {
+    if (!first && !second && !third) return 0;
+    if (!exists(path)) return 0;
+    unsigned mask = 15;
+    if (!first) mask &= ~3u;
+    if (!second) mask &= ~4u;
+    if (!third) mask &= ~8u;
+    MetadataListPtr current(ReadMetadataFromFile(path, false));
+    MetadataListPtr stripped(StripMetadataKinds(current.get(), mask));
+    return stripped && WriteMetadataListToFile(path, stripped.get()) ? 1 : 0;
+}
+
 int RemoveExifTagsFromFile(const std::string& path, const int* tags, int count, CMetadataHandler* handler) {
     if (!exists(path) || !handler) return 0;
     ExifMetadata table;

@@ -36,6 +36,12 @@ int WriteExifFieldsToFile(const std::string& path, const int* tags, const Metada
                           CMetadataHandler* handler);
 int WriteIptcFieldsToFile(const std::string& path, const int* tags, const MetadataValue* values, int count,
                           CMetadataHandler* handler);
+int WriteIptcAndExifFieldsToFile(const std::string& path, const int* iptcTags, const MetadataValue* iptcValues,
+                                 int iptcCount, const int* exifTags, const MetadataValue* exifValues, int exifCount,
+                                 CMetadataHandler* handler);
+// Rewrites the file without the chosen kinds (EXIF and IPTC; XMP; colour
+// profile); 0 when none is chosen or the file cannot be rewritten.
+int RemoveMetadataKindsFromFile(const std::string& path, bool first, bool second, bool third);
 // Rewrites the file without the EXIF tags of the catalog tags; 1 when written.
 int RemoveExifTagsFromFile(const std::string& path, const int* tags, int count, CMetadataHandler* handler);
 

@@ -250,6 +250,22 @@ TEST_F(AssetCatalogTest, ReadOnlyOnDiskFirstInTheFileMode) {
     EXPECT_EQ(0u, sys::GetFileAttributes(folder + "/a.jpg") & sys::FILE_ATTRIBUTE_READONLY);
 }
 
+TEST_F(AssetCatalogTest, RefusedDateWriteLeavesFileAndRecord) {
+    const std::string folder = dir.file("bmp");
+    std::filesystem::create_directories(folder);
+    const std::string bytes = "BM not a format that takes EXIF";
+    std::ofstream(folder + "/a.bmp", std::ios::binary) << bytes;
+    CAsset asset("a.bmp", {}, DirEntryRefCountPtr(new FolderOnly(folder)), dm.get(), false, false, "");
+    EXPECT_FALSE(asset.SetExifDate(133000000000000000ull, WRITE_FILE_AND_CATALOG));
+    EXPECT_EQ(0u, asset.Record()->EXIFDATE);
+    EXPECT_FALSE(asset.Record()->m_changedFields & Bit(14));
+    std::ifstream in(folder + "/a.bmp", std::ios::binary);
+    EXPECT_EQ(bytes, std::string(std::istreambuf_iterator<char>(in), {}));
+    // The record alone takes it.
+    EXPECT_TRUE(asset.SetExifDate(133000000000000000ull, WRITE_RECORD));
+    EXPECT_EQ(133000000000000000ull, asset.Record()->EXIFDATE);
+}
+
 TEST_F(AssetCatalogTest, UnknownAssetIsNotFound) {
     CAsset asset("nothing.jpg", parent, {}, dm.get(), false, false, "");
     EXPECT_FALSE(asset.GetCatalogField(Bit(22), 19, FETCH_CATALOG));

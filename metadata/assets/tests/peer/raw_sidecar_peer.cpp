@@ -111,6 +111,14 @@ TEST_F(RawSidecarPeer, ExiftoolReadsWhatIsWrittenIntoAJpeg) {
     EXPECT_EQ("", member(j, "ExifIFD:DateTimeOriginal")) << j.toStyledString();
     EXPECT_EQ("", member(j, "XMP-exif:DateTimeOriginal"));
     EXPECT_EQ("Harbour", member(j, ":ImageDescription"));
+
+    // The XMP kind taken out: the label goes, EXIF and IPTC stay.
+    ASSERT_EQ(1, RemoveMetadataKindsFromFile(jpeg, false, true, false));
+    j = exiftool(jpeg);
+    EXPECT_EQ("", member(j, ":Label"));
+    EXPECT_EQ("Harbour", member(j, ":ImageDescription"));
+    EXPECT_EQ("Bergen", member(j, ":City"));
+    EXPECT_EQ(0, RemoveMetadataKindsFromFile(jpeg, false, false, false));
 }
 
 }  // namespace
