@@ -1,9 +1,12 @@
 #include "common/layerengine/view/drawing_cursors.h"
 
+#include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/dcclient.h>
-#include <wx/dcmemory.h>
 #include <wx/display.h>
+#include <wx/graphics.h>
+#include <wx/timer.h>
+#include <wx/image.h>
 #include <wx/popupwin.h>
 #include <wx/region.h>
 #include <wx/toplevel.h>
@@ -15,48 +18,114 @@
 
 #include "common/layerengine/view/layer_view.h"
 #include "common/pimage/bitmap/dib_convert.h"
+#include "common/pimage/bitmap/dib_factory.h"
+#include "common/pimage/filters/blur/gaussian_blur.h"
 #include "common/pimage/filters/framework/crop.h"
+#include "platform/gfx/draw/canvas.h"
 #include "platform/ui/dc.h"
 
 // ---- the windows ---------------------------------------------------------------------
 
-// A shaped popup window that paints through its owner.
+// A borderless top-level window over the view (no task bar entry, never
+// activated, above its parent) showing the picture its cursor pushed. With
+// a compositor the window has an alpha channel and the picture blends with
+// what lies below; without one the window is cut to the picture's visible
+// pixels, which show solid.
 class CursorWindow : public wxPopupWindow {
 public:
-    CursorWindow(wxWindow* parent, CDrawingCursor* brush, CGradientCursor* gradient)
-        : wxPopupWindow(parent, wxBORDER_NONE | wxFRAME_SHAPED), m_brush(brush), m_gradient(gradient) {
-        SetBackgroundStyle(wxBG_STYLE_PAINT);
-        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
-            wxPaintDC dc(this);
-            if (m_brush) m_brush->PaintInto(dc);
-            if (m_gradient) m_gradient->PaintInto(dc);
-        });
+    explicit CursorWindow(wxWindow* parent) {
+        // Whether the screen composites: asked of a window that exists.
+        wxWindow* probe = parent ? parent : (wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+        m_composited = probe && probe->GetHandle() && probe->IsTransparentBackgroundSupported();
+        SetBackgroundStyle(m_composited ? wxBG_STYLE_TRANSPARENT : wxBG_STYLE_PAINT);
+        Create(parent, wxBORDER_NONE | wxFRAME_SHAPED);
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) { Paint(); });
+        m_reshape.SetOwner(this);
+        Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Reshape(); });
     }
-    // The window shows only where the owner draws.
-    void ShapeFromOwner() {
-        const wxSize s = GetClientSize();
-        if (s.x <= 0 || s.y <= 0) return;
-        wxBitmap mask(s.x, s.y, 24);
-        {
-            wxMemoryDC dc(mask);
-            dc.SetBackground(*wxBLACK_BRUSH);
-            dc.Clear();
-            m_shaping = true;
-            if (m_brush) m_brush->PaintInto(dc);
-            if (m_gradient) m_gradient->PaintInto(dc);
-            m_shaping = false;
+
+    // Shows the premultiplied picture with a constant alpha over its own.
+    void Push(const gfx::BitmapPtr& image, int alpha) {
+        if (!image) return;
+        const int w = int(image->GetPixelSize().width), h = int(image->GetPixelSize().height);
+        wxImage picture = ui::ImageFromBgra({image->Data(), w, h, std::ptrdiff_t(image->Stride()), true});
+        if (!picture.IsOk()) return;
+        wxImage shape(w, h, true);  // black: cut away
+        unsigned char* a = picture.GetAlpha();
+        unsigned char* keep = shape.GetData();
+        bool any = false;
+        for (int i = 0; i < w * h; ++i) {
+            // Solid, a pixel shows from a quarter of full alpha: the pens
+            // stay whole and a soft tip keeps a round edge.
+            const int shown = a[i] * alpha / 255;
+            const bool visible = m_composited ? shown > 0 : shown >= 64;
+            a[i] = static_cast<unsigned char>(m_composited ? shown : (visible ? 255 : 0));
+            if (visible) {
+                keep[i * 3] = keep[i * 3 + 1] = keep[i * 3 + 2] = 255;
+                any = true;
+            }
         }
-        SetShape(wxRegion(mask, *wxBLACK));
+        // An empty shape would mean no shape at all: keep one see-through
+        // corner pixel instead.
+        if (!any) {
+            keep[0] = keep[1] = keep[2] = 255;
+            a[0] = 0;
+        }
+        m_picture = wxBitmap(picture, 32);
+        m_shape = wxRegion(wxBitmap(shape, 24), *wxBLACK);
+        if (IsShown()) SetShape(m_shape);
+        Refresh(false);
     }
-    bool Shaping() const { return m_shaping; }
+
+    // The toolkit drops a shape given before the window is mapped, and the
+    // mapping happens some time after showing: the shape is given again a
+    // few times over the first moments on the screen.
+    bool Show(bool show = true) override {
+        const bool changed = wxPopupWindow::Show(show);
+        if (show) {
+            m_reshapes = 0;
+            m_reshape.Start(25);
+        }
+        return changed;
+    }
 
 private:
-    CDrawingCursor* m_brush;
-    CGradientCursor* m_gradient;
-    bool m_shaping = false;
+    void Reshape() {
+        if (!IsShown() || ++m_reshapes >= 6) {
+            m_reshape.Stop();
+            if (!IsShown()) return;
+        }
+        if (!m_shape.IsEmpty()) SetShape(m_shape);
+        Refresh(false);
+    }
+
+    void Paint() {
+        wxPaintDC dc(this);
+        if (!m_picture.IsOk()) return;
+        if (m_composited) {
+            // Replace the window's pixels, alpha included.
+            std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
+            if (gc) {
+                gc->SetCompositionMode(wxCOMPOSITION_SOURCE);
+                gc->DrawBitmap(m_picture, 0, 0, m_picture.GetWidth(), m_picture.GetHeight());
+                return;
+            }
+        }
+        dc.DrawBitmap(m_picture, 0, 0, true);
+    }
+
+    bool m_composited = false;
+    wxBitmap m_picture;
+    wxRegion m_shape;
+    wxTimer m_reshape;
+    int m_reshapes = 0;
 };
 
 namespace {
+
+using gfx::draw::Brush;
+using gfx::draw::Canvas;
+using gfx::draw::StrokeStyle;
 
 // Test hooks: the pointer position and the foreground window.
 std::optional<POINT>& PointerOverride() {
@@ -74,21 +143,6 @@ POINT PointerPosition() {
     return POINT{p.x, p.y};
 }
 
-// A ring: black outside, white inside, so that it shows on any picture.
-void Ring(wxDC& dc, double cx, double cy, double diameter, bool shaping) {
-    if (diameter < 2) return;
-    dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    const wxCoord r = static_cast<wxCoord>(diameter / 2);
-    dc.SetPen(wxPen(shaping ? *wxWHITE : *wxBLACK, shaping ? 3 : 1));
-    dc.DrawCircle(static_cast<wxCoord>(cx), static_cast<wxCoord>(cy), r);
-    if (!shaping && r > 1) {
-        dc.SetPen(wxPen(*wxWHITE, 1));
-        dc.DrawCircle(static_cast<wxCoord>(cx), static_cast<wxCoord>(cy), r - 1);
-    }
-}
-
-bool Shaping(const CursorWindow* w) { return w && w->Shaping(); }
-
 RECT ScreenRectOf(const ui::Window* w) {
     RECT r{0, 0, 0, 0};
     if (w) w->GetWindowRect(&r);
@@ -96,6 +150,98 @@ RECT ScreenRectOf(const ui::Window* w) {
 }
 
 int g_cursorSuppressed = 0;
+
+int Width(const RECT& r) { return r.right - r.left; }
+int Height(const RECT& r) { return r.bottom - r.top; }
+
+gfx::ColorF Argb(std::uint32_t c) {
+    return {float((c >> 16) & 0xFF) / 255, float((c >> 8) & 0xFF) / 255, float(c & 0xFF) / 255, float(c >> 24) / 255};
+}
+
+constexpr gfx::PixelFormat kPremultiplied{gfx::DxgiFormat::B8G8R8A8_UNorm, gfx::AlphaMode::Premultiplied};
+
+// A fully transparent picture.
+gfx::BitmapPtr NewImage(int w, int h) {
+    return gfx::Bitmap::Create({uint32_t(std::max(1, w)), uint32_t(std::max(1, h))}, kPremultiplied);
+}
+
+// An ellipse inside r, inset by `inset`, as the cursors outline them.
+void EllipseIn(Canvas& c, const RECT& r, float inset, std::uint32_t argb, float width, const StrokeStyle& s = {}) {
+    const float rx = float(Width(r)) / 2 - inset, ry = float(Height(r)) / 2 - inset;
+    if (rx <= 0 || ry <= 0) return;
+    c.DrawEllipse({float(r.left + r.right) / 2, float(r.top + r.bottom) / 2}, rx, ry, Brush::Solid(Argb(argb)), width, s);
+}
+
+// A dashed pen: `on` pixels drawn, `off` left out, starting `offset` in.
+StrokeStyle Dashes(float on, float off, float width, float offset = 0) {
+    StrokeStyle s;
+    s.dashes = {on / width, off / width};
+    s.dashOffset = offset / width;
+    return s;
+}
+
+// The straight-alpha tip premultiplied, at w x h: nearest neighbour when
+// that enlarges it, its own size otherwise (the canvas reduces it).
+gfx::BitmapPtr PremultipliedTip(const gfx::BitmapPtr& tip, int w, int h) {
+    const int tw = int(tip->GetPixelSize().width), th = int(tip->GetPixelSize().height);
+    const bool enlarge = w > tw;
+    const int ow = enlarge ? w : tw, oh = enlarge ? std::max(h, 1) : th;
+    auto out = gfx::Bitmap::Create({uint32_t(ow), uint32_t(oh)}, kPremultiplied);
+    if (!out) return nullptr;
+    for (int y = 0; y < oh; ++y) {
+        const int sy = enlarge ? std::min(th - 1, y * th / oh) : y;
+        const std::uint8_t* src = tip->Data() + sy * tip->Stride();
+        std::uint8_t* dst = out->Data() + y * out->Stride();
+        for (int x = 0; x < ow; ++x) {
+            const std::uint8_t* p = src + 4 * (enlarge ? std::min(tw - 1, x * tw / ow) : x);
+            const unsigned a = p[3];
+            for (int k = 0; k < 3; ++k) dst[4 * x + k] = std::uint8_t((p[k] * a + 127) / 255);
+            dst[4 * x + 3] = std::uint8_t(a);
+        }
+    }
+    return out;
+}
+
+// A DIB's colours (top row first), opaque.
+gfx::BitmapPtr OpaqueFromDIB(const CDIBPtr& dib) {
+    if (!dib || (dib->GetBitCount() != 24 && dib->GetBitCount() != 32)) return nullptr;
+    const int w = dib->GetWidth(), h = dib->GetHeight(), step = dib->GetBitCount() / 8;
+    auto out = gfx::Bitmap::Create({uint32_t(w), uint32_t(h)}, kPremultiplied);
+    if (!out) return nullptr;
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = dib->GetScanLine(h - 1 - y);
+        std::uint8_t* dst = out->Data() + y * out->Stride();
+        for (int x = 0; x < w; ++x) {
+            dst[4 * x] = row[x * step];
+            dst[4 * x + 1] = row[x * step + 1];
+            dst[4 * x + 2] = row[x * step + 2];
+            dst[4 * x + 3] = 255;
+        }
+    }
+    return out;
+}
+
+// A bitmap stretched over the rectangle `into`.
+Brush StretchedOver(const gfx::BitmapPtr& bitmap, const RECT& into) {
+    Brush b = Brush::FromBitmap(bitmap);
+    const float sx = float(Width(into)) / float(bitmap->GetPixelSize().width);
+    const float sy = float(Height(into)) / float(bitmap->GetPixelSize().height);
+    b.transform = gfx::Matrix3x2F::Scale(sx, sy) * gfx::Matrix3x2F::Translation(float(into.left), float(into.top));
+    return b;
+}
+
+// A brush extent of `size` view pixels (at least 3 a side).
+RECT ViewExtent(sys::SIZE size) { return RECT{0, 0, std::max(3, size.cx), std::max(3, size.cy)}; }
+
+// A tip wider than the brush grows the window by the difference.
+int FeatherFor(sys::SIZE size, int innerViewSize) {
+    const int s = std::max(3, size.cx);
+    return innerViewSize > s ? (innerViewSize - s + 1) / 2 : 0;
+}
+
+wxWindow* ParentOf(const CLayerView* view) {
+    return view && view->GetWx() ? wxGetTopLevelParent(view->GetWx()) : nullptr;
+}
 
 }  // namespace
 
@@ -113,27 +259,144 @@ void SetForegroundWindowForTesting(wxWindow* window, bool set) {
         ForegroundOverride().reset();
 }
 
+sys::SIZE CursorWindowSize(sys::SIZE requested, sys::SIZE monitor) {
+    const int cap = std::max(monitor.cx, monitor.cy);
+    return {std::min(requested.cx, cap), std::min(requested.cy, cap)};
+}
+
+sys::SIZE CursorMonitorSize(const CLayerView* view) {
+    // Without a display (a cursor laid out only) nothing caps the window.
+    if (!wxTheApp) return sys::SIZE{1 << 20, 1 << 20};
+    const int index = view && view->GetWx() ? wxDisplay::GetFromWindow(view->GetWx()) : 0;
+    const wxRect area = wxDisplay(index >= 0 ? static_cast<unsigned>(index) : 0u).GetGeometry();
+    return sys::SIZE{std::max(3, area.width), std::max(3, area.height)};
+}
+
+// ---- the brush tip ----------------------------------------------------------------------
+
+gfx::BitmapPtr MakeBrushTipImage(const CDIBPtr& brush, const RECT& outer, const RECT& inner) {
+    if (!brush || brush->GetBitCount() != 32) return nullptr;
+    const int w = brush->GetWidth(), h = brush->GetHeight();
+    if (w <= 0 || h <= 0) return nullptr;
+    const int innerW = Width(inner), outerW = Width(outer);
+    const double f = innerW > 0 ? double(innerW - outerW) / (double(innerW) / w) : 0.0;
+    // The soft disc: a white dot of diameter (width - f) on black, blurred
+    // by the feather.
+    auto disc = NewImage(w, w);
+    auto canvas = Canvas::Create(disc);
+    auto factory = GetDIBFactory();
+    if (!canvas || !factory) return nullptr;
+    canvas->Clear({0, 0, 0, 1});
+    const float d = float(std::max(0.0, w - f));
+    if (d > 0) {
+        StrokeStyle round;
+        round.cap = gfx::draw::CapStyle::Round;
+        canvas->DrawLine({float(w) / 2, float(w) / 2}, {float(w) / 2 + 0.001f, float(w) / 2}, Brush::Solid({1, 1, 1, 1}),
+                         d, round);
+    }
+    canvas->Flush();
+    CDIBPtr mask = factory->GetGrayDIB(w, w);
+    if (!mask) return nullptr;
+    for (int y = 0; y < w; ++y)
+        for (int x = 0; x < w; ++x) mask->GetScanLine(w - 1 - y)[x] = disc->Data()[y * disc->Stride() + x * 4 + 1];
+    if (f > 0) {
+        CGaussianBlur blur;
+        CGaussianBlurParams params;
+        params.Radius = float(f);
+        if (CDIBPtr blurred = blur.Apply(mask, params)) mask = blurred;
+    }
+    auto tip = gfx::Bitmap::Create({uint32_t(w), uint32_t(h)}, {gfx::DxgiFormat::B8G8R8A8_UNorm, gfx::AlphaMode::Straight});
+    if (!tip) return nullptr;
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* s = brush->GetScanLine(h - 1 - y);
+        const std::uint8_t* m = mask->GetScanLine(w - 1 - std::min(y, w - 1));
+        std::uint8_t* t = tip->Data() + y * tip->Stride();
+        for (int x = 0; x < w; ++x) {
+            t[x * 4] = s[x * 4];
+            t[x * 4 + 1] = s[x * 4 + 1];
+            t[x * 4 + 2] = s[x * 4 + 2];
+            t[x * 4 + 3] = std::uint8_t(s[x * 4 + 3] * m[x] / 255);
+        }
+    }
+    return tip;
+}
+
 // ---- brush cursors ----------------------------------------------------------------------
 
 CDrawingCursor::CDrawingCursor() = default;
 
 CDrawingCursor::~CDrawingCursor() { DestroyWindow(); }
 
-void CDrawingCursor::MakeWindow(CLayerView* view, sys::SIZE size) {
-    DestroyWindow();
-    m_size = sys::SIZE{std::max(3, size.cx), std::max(3, size.cy)};
-    m_drawRect = RECT{0, 0, m_size.cx, m_size.cy};
-    wxWindow* parent = view && view->GetWx() ? wxGetTopLevelParent(view->GetWx()) : nullptr;
-    m_window = new CursorWindow(parent, this, nullptr);
-    m_window->SetSize(m_size.cx, m_size.cy);
-    m_window->ShapeFromOwner();
-}
-
 bool CDrawingCursor::Init(CLayerView* view, sys::SIZE size, int innerViewSize, const CDIBPtr& preview) {
     m_innerViewSize = innerViewSize;
     m_preview = preview;
-    MakeWindow(view, size);
-    return m_window != nullptr;
+    if (!LayOut(ViewExtent(size), FeatherFor(size, innerViewSize), CursorMonitorSize(view))) return false;
+    CentreInner(innerViewSize);
+    return Finish(view, true);
+}
+
+bool CDrawingCursor::Create(CLayerView* view, const RECT& extent, int featherMargin, const RECT& inner,
+                            const CDIBPtr& brush, sys::SIZE monitor, bool createWindow) {
+    m_brush = brush;
+    if (!LayOut(extent, featherMargin, monitor)) return false;
+    m_inner = inner;
+    return Finish(view, createWindow);
+}
+
+bool CDrawingCursor::LayOut(const RECT& extent, int featherMargin, sys::SIZE monitor) {
+    const sys::SIZE brushSize = CursorWindowSize({Width(extent), Height(extent)}, monitor);
+    RECT window{extent.left, extent.top, extent.left + brushSize.cx, extent.top + brushSize.cy};
+    const sys::SIZE grown{brushSize.cx + 2 * featherMargin, brushSize.cy + 2 * featherMargin};
+    const sys::SIZE fits = CursorWindowSize(grown, monitor);
+    if (featherMargin > 0 && fits.cx == grown.cx && fits.cy == grown.cy) {
+        window = RECT{window.left - featherMargin, window.top - featherMargin, window.right + featherMargin,
+                      window.bottom + featherMargin};
+        if (window.left < 0) {
+            window.right -= window.left;
+            window.left = 0;
+        }
+        if (window.top < 0) {
+            window.bottom -= window.top;
+            window.top = 0;
+        }
+    }
+    m_windowRect = window;
+    // The brush extent centred in the window.
+    const int w = Width(window), h = Height(window);
+    m_outer = RECT{(w - brushSize.cx) / 2, (h - brushSize.cy) / 2, (w - brushSize.cx) / 2 + brushSize.cx,
+                   (h - brushSize.cy) / 2 + brushSize.cy};
+    m_inner = m_outer;
+    m_tip.reset();
+    m_image = NewImage(w, h);
+    return m_image != nullptr;
+}
+
+void CDrawingCursor::CentreInner(int innerViewSize) {
+    if (innerViewSize <= 0) {
+        m_inner = m_outer;
+        return;
+    }
+    const int cx = (m_outer.left + m_outer.right) / 2, cy = (m_outer.top + m_outer.bottom) / 2;
+    m_inner = RECT{cx - innerViewSize / 2, cy - innerViewSize / 2, cx - innerViewSize / 2 + innerViewSize,
+                   cy - innerViewSize / 2 + innerViewSize};
+}
+
+bool CDrawingCursor::Finish(CLayerView* view, bool createWindow) {
+    if (createWindow && !MakeWindow(view)) return false;
+    DrawCursor();
+    return true;
+}
+
+bool CDrawingCursor::MakeWindow(CLayerView* view) {
+    if (m_window) {
+        m_window->Hide();
+        m_window->Destroy();
+        m_window = nullptr;
+    }
+    m_window = new CursorWindow(ParentOf(view));
+    const sys::SIZE s = GetWindowSize();
+    m_window->SetSize(m_windowRect.left, m_windowRect.top, s.cx, s.cy);
+    return true;
 }
 
 wxWindow* CDrawingCursor::GetWindow() const { return m_window; }
@@ -147,9 +410,10 @@ void CDrawingCursor::Show(bool show) {
 }
 
 void CDrawingCursor::CentreOn(POINT screen) {
-    if (!m_window) return;
-    const int cx = (m_drawRect.left + m_drawRect.right) / 2, cy = (m_drawRect.top + m_drawRect.bottom) / 2;
-    m_window->Move(screen.x - cx, screen.y - cy);
+    const int cx = (m_outer.left + m_outer.right) / 2, cy = (m_outer.top + m_outer.bottom) / 2;
+    const sys::SIZE s = GetWindowSize();
+    m_windowRect = RECT{screen.x - cx, screen.y - cy, screen.x - cx + s.cx, screen.y - cy + s.cy};
+    if (m_window) m_window->Move(m_windowRect.left, m_windowRect.top);
 }
 
 void CDrawingCursor::DestroyWindow() {
@@ -159,46 +423,120 @@ void CDrawingCursor::DestroyWindow() {
     m_window = nullptr;
 }
 
-void CDrawingCursor::PaintInto(wxDC& dc) const {
-    const bool shaping = Shaping(m_window);
-    const double cx = (m_drawRect.left + m_drawRect.right - 1) / 2.0, cy = (m_drawRect.top + m_drawRect.bottom - 1) / 2.0;
-    if (m_preview && !shaping) {
-        CDIBPtr shown = m_preview;
-        wxImage image(shown->GetWidth(), shown->GetHeight(), false);
-        for (int y = 0; y < shown->GetHeight(); ++y) {
-            const std::uint8_t* row = shown->GetScanLine(shown->GetHeight() - 1 - y);
-            const int step = shown->GetBitCount() / 8;
-            for (int x = 0; x < shown->GetWidth(); ++x) image.SetRGB(x, y, row[x * step + 2], row[x * step + 1], row[x * step]);
-        }
-        const int d = m_drawRect.right - m_drawRect.left;
-        dc.DrawBitmap(wxBitmap(image.Scale(std::max(1, d), std::max(1, d))), m_drawRect.left, m_drawRect.top);
-    } else if (m_preview && shaping) {
-        dc.SetBrush(*wxWHITE_BRUSH);
-        dc.SetPen(*wxWHITE_PEN);
-        dc.DrawCircle(static_cast<wxCoord>(cx), static_cast<wxCoord>(cy), (m_drawRect.right - m_drawRect.left) / 2);
-    }
-    Ring(dc, cx, cy, std::min(m_drawRect.right - m_drawRect.left, m_drawRect.bottom - m_drawRect.top) - 1.0, shaping);
-    if (m_innerViewSize > 1) Ring(dc, cx, cy, m_innerViewSize, shaping);
+RECT CDrawingCursor::GetCursorRect() const {
+    const sys::SIZE s = GetWindowSize();
+    return RECT{0, 0, s.cx, s.cy};
 }
+
+bool CDrawingCursor::LeftButtonDown() const {
+    if (m_buttonOverride >= 0) return m_buttonOverride != 0;
+    return wxGetMouseState().LeftIsDown();
+}
+
+void CDrawingCursor::DrawBrush() {
+    if (!m_image) return;
+    auto canvas = Canvas::Create(m_image);
+    if (!canvas) return;
+    canvas->Clear({0, 0, 0, 0});
+    // The clone source's pixels inside the ring.
+    if (const gfx::BitmapPtr preview = OpaqueFromDIB(m_preview)) {
+        const float rx = float(Width(m_outer)) / 2 - 2, ry = float(Height(m_outer)) / 2 - 2;
+        if (rx > 0 && ry > 0)
+            canvas->FillEllipse({float(m_outer.left + m_outer.right) / 2, float(m_outer.top + m_outer.bottom) / 2}, rx,
+                                ry, StretchedOver(preview, m_outer));
+    }
+    // The brush tip, built once while no stroke is being painted.
+    if (!m_tip && m_brush && !LeftButtonDown()) m_tip = MakeBrushTipImage(m_brush, m_outer, m_inner);
+    if (m_tip && Width(m_inner) > 0 && Height(m_inner) > 0) {
+        if (const gfx::BitmapPtr shown = PremultipliedTip(m_tip, Width(m_inner), Height(m_inner)))
+            canvas->FillRectangle({float(m_inner.left), float(m_inner.top), float(m_inner.right), float(m_inner.bottom)},
+                                  StretchedOver(shown, m_inner));
+    }
+    EllipseIn(*canvas, m_outer, 2, kCursorLightPen, 2);
+    EllipseIn(*canvas, m_outer, 3, kCursorDarkPen, 2);
+    if (Width(m_outer) < Width(m_inner)) {
+        // The hatch: light dashes with dark ones in their gaps.
+        EllipseIn(*canvas, m_inner, 2, kCursorHatchLight, 2, Dashes(5, 5, 2));
+        EllipseIn(*canvas, m_inner, 2, kCursorHatchDark, 2, Dashes(5, 5, 2, 5));
+    }
+    canvas->Flush();
+}
+
+void CDrawingCursor::DrawCursor() {
+    DrawBrush();
+    Push();
+}
+
+void CDrawingCursor::Push() {
+    if (m_window) m_window->Push(m_image, m_alpha);
+}
+
+void CDrawingCursor::Fade(int alpha) {
+    m_alpha = std::clamp(alpha, 0, 255);
+    Push();
+}
+
+// ---- the clone and heal cursor ------------------------------------------------------------
 
 bool CCloneHealCursor::Init(CLayerView* view, sys::SIZE size, int innerViewSize, POINT source, POINT target,
                             double scale, const CDIBPtr& preview) {
-    m_source = source;
-    m_target = target;
-    m_scale = scale;
-    m_halfSize = size.cx / 2;
     m_innerViewSize = innerViewSize;
     m_preview = preview;
-    const sys::SIZE window = GetCloneWindowSize(view, target, m_halfSize, source, scale);
-    MakeWindow(view, window);
-    // The ring sits in the middle of the window, around the target.
-    m_drawRect = RECT{window.cx / 2 - m_halfSize, window.cy / 2 - m_halfSize, window.cx / 2 + m_halfSize,
-                      window.cy / 2 + m_halfSize};
-    const int sx = window.cx / 2 + static_cast<int>((source.x - target.x) * scale);
-    const int sy = window.cy / 2 + static_cast<int>((source.y - target.y) * scale);
-    m_sourceRect = RECT{sx - 6, sy - 6, sx + 7, sy + 7};
-    if (m_window) m_window->ShapeFromOwner();
-    return m_window != nullptr;
+    const sys::SIZE monitor = CursorMonitorSize(view);
+    if (!LayOut(ViewExtent(size), FeatherFor(size, innerViewSize), monitor)) return false;
+    CentreInner(innerViewSize);
+    if (!LayOutSource(&target, source, scale, monitor)) return false;
+    return Finish(view, true);
+}
+
+bool CCloneHealCursor::Create(CLayerView* view, const RECT& extent, int featherMargin, const RECT& inner,
+                              const CDIBPtr& brush, sys::SIZE monitor, const POINT* destination, POINT source,
+                              double zoom, bool createWindow) {
+    m_brush = brush;
+    if (!LayOut(extent, featherMargin, monitor)) return false;
+    m_inner = inner;
+    if (!LayOutSource(destination, source, zoom, monitor)) return false;
+    return Finish(view, createWindow);
+}
+
+bool CCloneHealCursor::LayOutSource(const POINT* destination, POINT source, double zoom, sys::SIZE monitor) {
+    m_sourceRect = RECT{0, 0, 0, 0};
+    m_scale = zoom;
+    m_halfSize = Width(m_outer) / 2;
+    if (!destination) return true;
+    m_target = *destination;
+    m_source = source;
+    const int ox = int(std::lround((destination->x - source.x) * zoom));
+    const int oy = int(std::lround((destination->y - source.y) * zoom));
+    const int bw = Width(m_outer), bh = Height(m_outer);
+    const int r = bw / 2;
+    const sys::SIZE wanted{std::max(bw, r + std::abs(ox) + bw / 2), std::max(bh, r + std::abs(oy) + bh / 2)};
+    const sys::SIZE capped = CursorWindowSize(wanted, monitor);
+    if (capped.cx != wanted.cx || capped.cy != wanted.cy) return true;  // the plain brush window
+    // The source circle sits where the brush copies from: the brush centre
+    // back by the offset, as large as the brush.
+    const int cx = (m_outer.left + m_outer.right) / 2, cy = (m_outer.top + m_outer.bottom) / 2;
+    RECT src{cx - ox - r, cy - oy - r, cx - ox + r, cy - oy + r};
+    const RECT all{std::min({0, m_outer.left, src.left}), std::min({0, m_outer.top, src.top}),
+                   std::max({Width(m_windowRect), m_outer.right, src.right}),
+                   std::max({Height(m_windowRect), m_outer.bottom, src.bottom})};
+    // Shifted so that everything starts at 0; the window moves the other
+    // way so that the brush stays where it was on the screen.
+    const int dx = -all.left, dy = -all.top;
+    auto shift = [&](RECT& q) {
+        q.left += dx;
+        q.right += dx;
+        q.top += dy;
+        q.bottom += dy;
+    };
+    shift(m_outer);
+    shift(m_inner);
+    shift(src);
+    m_sourceRect = src;
+    m_windowRect = RECT{m_windowRect.left - dx, m_windowRect.top - dy, m_windowRect.left - dx + Width(all),
+                        m_windowRect.top - dy + Height(all)};
+    m_image = NewImage(Width(all), Height(all));
+    return m_image != nullptr;
 }
 
 void CCloneHealCursor::SetClonePoints(POINT target, int halfSize, POINT source) {
@@ -209,32 +547,44 @@ void CCloneHealCursor::SetClonePoints(POINT target, int halfSize, POINT source) 
 
 sys::SIZE CCloneHealCursor::GetCloneWindowSize(CLayerView* view, POINT target, int halfSize, POINT source,
                                                double scale) {
-    const int dx = static_cast<int>(std::abs((source.x - target.x) * scale)) + 8;
-    const int dy = static_cast<int>(std::abs((source.y - target.y) * scale)) + 8;
-    int w = 2 * std::max(halfSize + 2, dx), h = 2 * std::max(halfSize + 2, dy);
-    // Within the monitor.
-    const int monitor = view && view->GetWx() ? wxDisplay::GetFromWindow(view->GetWx()) : 0;
-    const wxRect area = wxDisplay(monitor >= 0 ? static_cast<unsigned>(monitor) : 0u).GetGeometry();
-    w = std::min(w, std::max(3, area.width));
-    h = std::min(h, std::max(3, area.height));
-    return sys::SIZE{w, h};
+    // The brush around the target and the source circle, with a margin of
+    // 10; the plain brush when that does not fit the monitor.
+    const sys::SIZE monitor = CursorMonitorSize(view);
+    const int bw = 2 * halfSize;
+    const int ox = int(std::lround(std::abs((target.x - source.x) * scale)));
+    const int oy = int(std::lround(std::abs((target.y - source.y) * scale)));
+    const sys::SIZE wanted{std::max(bw, bw + ox), std::max(bw, bw + oy)};
+    const sys::SIZE capped = CursorWindowSize(wanted, monitor);
+    if (capped.cx != wanted.cx || capped.cy != wanted.cy) return CursorWindowSize({bw, bw}, monitor);
+    return CursorWindowSize({wanted.cx + 10, wanted.cy + 10}, monitor);
 }
 
-void CCloneHealCursor::PaintInto(wxDC& dc) const {
-    CDrawingCursor::PaintInto(dc);
-    // The source: a cross.
-    const bool shaping = Shaping(m_window);
-    const int cx = (m_sourceRect.left + m_sourceRect.right) / 2, cy = (m_sourceRect.top + m_sourceRect.bottom) / 2;
-    dc.SetPen(wxPen(shaping ? *wxWHITE : *wxBLACK, shaping ? 3 : 1));
-    dc.DrawLine(m_sourceRect.left, cy, m_sourceRect.right, cy);
-    dc.DrawLine(cx, m_sourceRect.top, cx, m_sourceRect.bottom);
+void CCloneHealCursor::DrawCursor() {
+    DrawBrush();
+    // While painting with a round brush: the circle the brush copies from.
+    if (LeftButtonDown() && !m_brush && Width(m_sourceRect) > 0) {
+        if (auto canvas = Canvas::Create(m_image)) {
+            EllipseIn(*canvas, m_sourceRect, 2, kCursorLightPen, 2, Dashes(2, 2, 2));
+            EllipseIn(*canvas, m_sourceRect, 3, kCursorDarkPen, 2, Dashes(2, 2, 2, 2));
+            canvas->Flush();
+        }
+    }
+    Push();
 }
 
 // ---- the gradient cursor ----------------------------------------------------------------
 
-CGradientCursor::CGradientCursor(CLayerView* view) {
-    wxWindow* parent = view && view->GetWx() ? wxGetTopLevelParent(view->GetWx()) : nullptr;
-    m_window = new CursorWindow(parent, nullptr, this);
+CGradientCursor::CGradientCursor(CLayerView* view, bool createWindow) : m_monitor(CursorMonitorSize(view)) {
+    sys::SIZE size{1, 1};
+    if (view && view->GetWx()) {
+        const wxSize s = view->GetWx()->GetSize();
+        size = CursorWindowSize({s.x, s.y}, m_monitor);
+    }
+    m_image = NewImage(size.cx, size.cy);
+    if (createWindow) {
+        m_window = new CursorWindow(ParentOf(view));
+        m_window->SetSize(0, 0, size.cx, size.cy);
+    }
 }
 
 CGradientCursor::~CGradientCursor() { DestroyWindow(); }
@@ -256,15 +606,21 @@ void CGradientCursor::Show(bool show) {
 }
 
 void CGradientCursor::SetPoints(POINT a, POINT b, POINT c, POINT d, int highlighted) {
+    // The view hands the points on every pointer move: a picture that would
+    // come out the same is neither drawn nor pushed again.
+    const POINT given[4] = {a, b, c, d};
+    if (!m_grips.empty() && highlighted == m_highlighted && m_radial == m_drawnRadial &&
+        std::equal(given, given + 4, m_points, [](POINT p, POINT q) { return p.x == q.x && p.y == q.y; }))
+        return;
     m_points[0] = a, m_points[1] = b, m_points[2] = c, m_points[3] = d;
     m_highlighted = highlighted;
-    Reshape();
+    DrawCursor();
 }
 
 void CGradientCursor::SetHighlightedHandle(int handle) {
     if (handle == m_highlighted) return;
     m_highlighted = handle;
-    if (m_window) m_window->Refresh(false);
+    DrawCursor();
 }
 
 POINT CGradientCursor::GetExtraHandle(POINT a, POINT b, double scale) {
@@ -276,43 +632,105 @@ POINT CGradientCursor::GetExtraHandle(POINT a, POINT b, double scale) {
     return POINT{static_cast<int>(std::lround(mx - dy * k)), static_cast<int>(std::lround(my + dx * k))};
 }
 
+void CGradientCursor::Resize(sys::SIZE size) {
+    const sys::SIZE s = CursorWindowSize(size, m_monitor);
+    if (m_image && int(m_image->GetPixelSize().width) == s.cx && int(m_image->GetPixelSize().height) == s.cy) return;
+    m_image = NewImage(s.cx, s.cy);
+    m_grips.clear();  // nothing drawn on the new picture yet
+    if (m_window) m_window->SetSize(s.cx, s.cy);
+}
+
 void CGradientCursor::Cover(const RECT& screen) {
     if (!m_window) return;
-    m_window->SetSize(screen.left, screen.top, screen.right - screen.left, screen.bottom - screen.top);
-    Reshape();
+    Resize({Width(screen), Height(screen)});
+    m_window->Move(screen.left, screen.top);
+    DrawCursor();
     Show(true);
 }
 
-void CGradientCursor::Reshape() {
-    if (m_window) {
-        m_window->ShapeFromOwner();
-        m_window->Refresh(false);
-    }
-}
-
-void CGradientCursor::PaintInto(wxDC& dc) const {
-    const bool shaping = Shaping(m_window);
-    const POINT a = m_points[0], b = m_points[1];
-    const POINT mid{(a.x + b.x) / 2, (a.y + b.y) / 2};
-    const POINT extra = GetExtraHandle(a, b);
-    dc.SetPen(wxPen(shaping ? *wxWHITE : *wxBLACK, shaping ? 3 : 1));
-    dc.DrawLine(a.x, a.y, b.x, b.y);
+void CGradientCursor::DrawCursor() {
+    m_grips.clear();
+    m_drawnRadial = m_radial;
+    if (!m_image) return;
+    auto canvas = Canvas::Create(m_image);
+    if (!canvas) return;
+    canvas->Clear({0, 0, 0, 0});
+    auto at = [](POINT p) { return gfx::Point2F{float(p.x), float(p.y)}; };
+    // The gradient runs from A (its start) to B (its end).
+    const gfx::Point2F s = at(m_points[0]), e = at(m_points[1]);
+    const float vx = e.x - s.x, vy = e.y - s.y;
+    const float length = std::sqrt(vx * vx + vy * vy);
+    const float nx = length > 0 ? -vy / length : 0, ny = length > 0 ? vx / length : 1;  // perpendicular
+    const gfx::Point2F mid{(s.x + e.x) / 2, (s.y + e.y) / 2};
+    auto square = [&](gfx::Point2F p, int which) {
+        m_grips.push_back(which);
+        if (which == m_highlighted)
+            canvas->FillRectangle({p.x - 15, p.y - 15, p.x + 15, p.y + 15}, Brush::Solid(Argb(kCursorHotGrip)));
+        canvas->DrawRectangle({p.x - 14, p.y - 14, p.x + 14, p.y + 14}, Brush::Solid(Argb(kCursorLightPen)), 1);
+        canvas->DrawRectangle({p.x - 15, p.y - 15, p.x + 15, p.y + 15}, Brush::Solid(Argb(kCursorDarkPen)), 1);
+    };
+    auto round = [&](gfx::Point2F p, int which) {
+        m_grips.push_back(which);
+        if (which == m_highlighted) canvas->FillEllipse(p, 9, 9, Brush::Solid(Argb(kCursorHotGrip)));
+        canvas->DrawEllipse(p, 7, 7, Brush::Solid(Argb(kCursorLightPen)), 2);
+        canvas->DrawEllipse(p, 9, 9, Brush::Solid(Argb(kCursorDarkPen)), 2);
+    };
+    auto hatchLine = [&](gfx::Point2F a, gfx::Point2F b, float on, float off) {
+        canvas->DrawLine(a, b, Brush::Solid(Argb(kCursorHatchLight)), 2, Dashes(on, off, 2));
+        canvas->DrawLine(a, b, Brush::Solid(Argb(kCursorHatchDark)), 2, Dashes(on, off, 2, on));
+    };
     if (m_radial) {
-        dc.DrawLine(m_points[2].x, m_points[2].y, m_points[3].x, m_points[3].y);
-        dc.DrawLine(mid.x, mid.y, extra.x, extra.y);
+        // Centred between the ends, turned to the gradient's angle plus 90
+        // degrees: as high as the gradient is long, as wide as C to D.
+        const gfx::Point2F c = at(m_points[2]), d = at(m_points[3]);
+        const float halfWidth = std::hypot(d.x - c.x, d.y - c.y) / 2;
+        const float angle = float(std::atan2(vy, vx) * 180.0 / 3.14159265358979323846) + 90.0f;
+        if (halfWidth > 0 && length > 0) {
+            canvas->SetTransform(gfx::Matrix3x2F::Rotation(angle, mid));
+            canvas->DrawEllipse(mid, halfWidth, length / 2, Brush::Solid(Argb(kCursorDarkPen)), 3);
+            canvas->DrawEllipse(mid, halfWidth, length / 2, Brush::Solid(Argb(kCursorLightPen)), 2);
+            canvas->SetTransform(gfx::Matrix3x2F::Identity());
+        }
+        hatchLine(c, d, 5, 5);
+        square(c, kHandleC);
+        square(d, kHandleD);
+    } else {
+        // Guide lines across both ends.
+        for (gfx::Point2F p : {s, e}) hatchLine({p.x - nx * 250, p.y - ny * 250}, {p.x + nx * 250, p.y + ny * 250}, 5, 5);
     }
-    // Handles in hit-test order: 1 B, 2 A, 3 the middle, 4 the extra, 5 C, 6 D.
-    const POINT handles[6] = {b, a, mid, extra, m_points[2], m_points[3]};
-    const int count = m_radial ? 6 : 3;
-    for (int i = 0; i < count; ++i) {
-        const bool lit = m_highlighted == i + 1;
-        dc.SetPen(wxPen(shaping ? *wxWHITE : *wxBLACK, 1));
-        dc.SetBrush(shaping ? *wxWHITE_BRUSH : (lit ? wxBrush(wxColour(255, 200, 0)) : *wxWHITE_BRUSH));
-        dc.DrawCircle(handles[i].x, handles[i].y, 6);
+    hatchLine(s, e, 2, 5);
+    square(s, kHandleA);
+    square(e, kHandleB);
+    if (length > kShortGradient) {
+        const gfx::Point2F turn = at(GetExtraHandle(m_points[0], m_points[1]));
+        // The rotation grip with an arrow from the middle to it.
+        hatchLine(mid, turn, 2, 2);
+        const float ax = turn.x - mid.x, ay = turn.y - mid.y, al = std::hypot(ax, ay);
+        if (al > 0) {
+            const float ux = ax / al, uy = ay / al;
+            const gfx::Point2F base{turn.x - ux * 9, turn.y - uy * 9};
+            for (float side : {-1.0f, 1.0f})
+                canvas->DrawLine(base, {base.x - ux * 6 + side * uy * 5, base.y - uy * 6 - side * ux * 5},
+                                 Brush::Solid(Argb(kCursorDarkPen)), 2);
+        }
+        round(mid, kMidpoint);
+        round(turn, kRotation);
     }
+    canvas->Flush();
+    if (m_window) m_window->Push(m_image, 255);
 }
 
 // ---- the manager --------------------------------------------------------------------
+
+int CDrawingCursorManager::HasBrushCursor() const {
+    std::lock_guard guard(m_lock);
+    return m_brush && m_brush->HasWindow();
+}
+
+int CDrawingCursorManager::HasGradientCursor() const {
+    std::lock_guard guard(m_lock);
+    return m_gradient && m_gradient->HasWindow();
+}
 
 void CDrawingCursorManager::SetBrushCursor(std::unique_ptr<CDrawingCursor> cursor) {
     std::lock_guard guard(m_lock);
@@ -327,6 +745,10 @@ void CDrawingCursorManager::SetGradientCursor(std::unique_ptr<CGradientCursor> c
 }
 
 void CDrawingCursorManager::StampTime() { m_stamp = std::chrono::steady_clock::now(); }
+
+double CDrawingCursorManager::ElapsedSeconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_stamp).count();
+}
 
 void CDrawingCursorManager::Positioned(POINT position) {
     const auto now = std::chrono::steady_clock::now();
@@ -542,12 +964,13 @@ void CLayerView::UpdateBrushCursor(const int* size, const int* inner, const POIN
             if (area.left >= 0 && area.top >= 0)
                 preview = GetCursorSourceImage(m_renderer ? m_renderer->GetDocument().get() : nullptr, area);
         }
-        const sys::SIZE have = cursor->GetWindowSize();
+        // The brush's extent within the window (the window itself also
+        // holds a wider tip and a clone source).
+        const RECT& have = cursor->GetDrawRect();
         const bool kindChanges = cursor->IsClone() != src.has_value();
         const bool remake = kindChanges || cursor->GetInnerViewSize() != innerView ||
-                            (!src && (std::abs(have.cx - d) > 1 || std::abs(have.cy - d) > 1)) ||
-                            (src && clone && (std::abs(clone->GetDrawRect().right - clone->GetDrawRect().left - d) > 1 ||
-                                              clone->GetSource().x != src->x || clone->GetSource().y != src->y)) ||
+                            std::abs(have.right - have.left - d) > 1 || std::abs(have.bottom - have.top - d) > 1 ||
+                            (src && clone && (clone->GetSource().x != src->x || clone->GetSource().y != src->y)) ||
                             (preview && preview != cursor->m_preview);
         if (remake) {
             std::unique_ptr<CDrawingCursor> made;
@@ -607,6 +1030,7 @@ void CLayerView::PositionDrawingCursor() {
     } else if (CDrawingCursor* c = manager.GetBrushCursor()) {
         if (IsCursorOverView() || !m_cursorFollows) {
             const POINT p = PointerPosition();
+            c->SetPositionInfo(CursorPositionInfo{p, 0, p});
             c->CentreOn(p);
             c->Show(true);
             manager.Positioned(p);
@@ -619,7 +1043,9 @@ void CLayerView::PositionDrawingCursor() {
 }
 
 void CLayerView::SetCursorPreviewImage(CDrawingCursor* cursor, const CDIBPtr& image) {
-    if (cursor) cursor->m_preview = image;
+    if (!cursor) return;
+    cursor->m_preview = image;
+    cursor->DrawCursor();
 }
 
 CDIBPtr CLayerView::GetCursorSourceImage(CEMMultiLayerManager* document, const RECT& rect) {
