@@ -300,11 +300,8 @@ int CDBTableManager::ImportFromFolder(const std::string& folder, unsigned short 
 }
 
 int CDBTableManager::readDocument(const std::string& file, CXMLDocument& doc) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return DB_BAD_DOCUMENT;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string version;
-    if (!ReadCatalogXml(bytes, doc) || GetVersionText(version) != DB_OK || doc.Version != version) return DB_BAD_DOCUMENT;
+    if (!ReadCatalogXmlFile(file, doc) || GetVersionText(version) != DB_OK || doc.Version != version) return DB_BAD_DOCUMENT;
     return DB_OK;
 }
 

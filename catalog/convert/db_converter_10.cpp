@@ -274,6 +274,7 @@ std::unique_ptr<CDBConverterBase> MakeCatalogConverter(const CDBConverterRequest
     const int k = r.Kind;
     auto make = [&]() -> std::unique_ptr<CDBConverterBase> {
         switch (k) {
+            case 3: return std::make_unique<CDB6XConverter>(r.Core, r.Source, r.IDs, r.Messages, r.Queue);
             case 4: return std::make_unique<CDB70Converter>(r.Core, r.Source, r.IDs, r.Messages, r.Queue);
             case 5: return std::make_unique<CDB80Converter>(r.Core, r.Source, r.IDs, r.Messages, r.Queue);
             case 6:
@@ -288,11 +289,33 @@ std::unique_ptr<CDBConverterBase> MakeCatalogConverter(const CDBConverterRequest
             case 15: return std::make_unique<CDBVrel40Converter>(r.Core, r.Source, r.IDs, r.Messages, r.Queue);
             case 16:
             case 17: return std::make_unique<CDBVrel50Converter>(r.Core, r.Source, r.IDs, r.Messages, r.Queue);
+            case 18:
+            case 19: return std::make_unique<CDBVrel60Converter>(r.Core, r.Source, r.IDs, r.Messages, r.Queue);
+            case 20: return std::make_unique<CDB160Converter>(r.Core, r.Source, r.IDs, r.Messages, r.Queue);
+            case 21:
+            case 22: return std::make_unique<CDBVrel70Converter>(r.Core, r.Source, r.IDs, r.Messages, r.Queue);
+            case 23:
+            case 24:
+            case 25: return std::make_unique<CDBVrel80Converter>(r.Core, r.Source, r.IDs, r.Messages, r.Queue);
+            case 26:
+            case 27:
+            case 28: return std::make_unique<CDBVrel90Converter>(r.Core, r.Source, r.IDs, r.Messages, r.Queue);
+            case 30:
+            case 31:
+            case 32: return std::make_unique<CDBVrel100Converter>(r.Core, r.Source, r.IDs, r.Messages, r.Queue);
+            case 34:
+            case 35:
+            case 36: return std::make_unique<CDBVrel2018Converter>(r.Core, r.Source, r.IDs, r.Messages, r.Queue);
+            case 37:
+            case 38:
+            case 39: return std::make_unique<CDBVrel2019Converter>(r.Core, r.Source, r.IDs, r.Messages, r.Queue);
             default: return nullptr;
         }
     };
     // The local roots of an old catalog are listed alike from 8.0 on.
-    if (r.ForListing) return k >= 5 && k <= 17 ? std::make_unique<CDB80Converter>(r.Core, r.Source, r.IDs, r.Messages, r.Queue) : nullptr;
+    if (r.ForListing && (k == 3 || k == 4))
+        return std::make_unique<CDB6XConverter>(r.Core, r.Source, r.IDs, r.Messages, r.Queue);
+    if (r.ForListing) return k >= 5 && k <= 39 && k != 29 && k != 33 ? std::make_unique<CDB80Converter>(r.Core, r.Source, r.IDs, r.Messages, r.Queue) : nullptr;
     return make();
 }
 

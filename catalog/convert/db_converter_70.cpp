@@ -89,11 +89,7 @@ int CDB70Converter::ConvertFolderRoots() {
     CDBFolderInterface* folders = core_->FolderInterface();
     return WalkOldTable("FolderRoot.dbf", [&](CDBOldTableRow& row) {
         CDBFolderRootRec rec;
-        rec.FOLD_RT_ID = row.ID("FOLD_RT_ID");
-        rec.DISC_ID = row.Text("DISC_ID");
-        rec.SYS_PATH = row.Text("SYS_PATH");
-        rec.NAME = row.Text("NAME");
-        rec.ROOT_TYPE = row.Text("ROOT_TYPE");
+        ReadFolderRootBase(row, rec);
         if (rec.ROOT_TYPE == "PhotoDisc") photoDiscRoots_.push_back(static_cast<double>(rec.FOLD_RT_ID));
         (void)folders->AddFolderRootDirect(&rec);
         return true;
@@ -345,7 +341,7 @@ int CDB70Converter::ConvertSyncDeviceAssetJoins() {
 int CDB70Converter::ConvertThumbnails() {
     std::unique_ptr<xbase::Data4> folders, thumbs;
     int rc = OpenOldTable("Folder.dbf", folders);
-    if (rc == DB_OK) rc = OpenOldTable("Thumb1.dbf", thumbs);
+    if (rc == DB_OK) rc = OpenOldTable(thumbFile_, thumbs);
     if (rc != DB_OK) return rc;
     if (folders->select("FR_IT_TAG") != 0 || thumbs->select("ASS_ID_TAG") != 0) return DB_NO_TAG;
     const std::int64_t start = counter_;

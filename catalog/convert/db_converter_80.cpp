@@ -130,11 +130,7 @@ int CDB80Converter::ConvertFolderRoots() {
     CDBFolderInterface* folders = core_->FolderInterface();
     return WalkOldTable("FolderRoot.dbf", [&](CDBOldTableRow& row) {
         CDBFolderRootRec rec;
-        rec.FOLD_RT_ID = row.ID("FOLD_RT_ID");
-        rec.DISC_ID = row.Text("DISC_ID");
-        rec.SYS_PATH = row.Text("SYS_PATH");
-        rec.NAME = row.Text("NAME");
-        rec.ROOT_TYPE = row.Text("ROOT_TYPE");
+        ReadFolderRootBase(row, rec);
         rec.VOL_NAME = row.Text("VOL_NAME");
         rec.FS_TYPE = row.Text("FS_TYPE");
         (void)folders->AddFolderRootDirect(&rec);
@@ -261,11 +257,7 @@ int CDB80Converter::GetLocalFolderRoots(CDBFolderRootList& roots) {
         while (!type.empty() && type.front() == ' ') type.erase(type.begin());
         if (sys::CompareNoCase(type, "Local") != 0) continue;
         auto rec = std::make_unique<CDBFolderRootRec>();
-        rec->FOLD_RT_ID = row.ID("FOLD_RT_ID");
-        rec->DISC_ID = row.Text("DISC_ID");
-        rec->SYS_PATH = row.Text("SYS_PATH");
-        rec->NAME = row.Text("NAME");
-        rec->ROOT_TYPE = row.Text("ROOT_TYPE");
+        ReadFolderRootBase(row, *rec);
         rec->VOL_NAME = row.Text("VOL_NAME");
         const std::int64_t id = rec->FOLD_RT_ID;
         (void)roots.Add(id, std::move(rec));

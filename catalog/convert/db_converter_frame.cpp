@@ -83,6 +83,14 @@ CDBTimestamp CDBOldTableRow::Time(const char* name) const {
     return JoinTimestamp(p);
 }
 
+void CDB70Converter::ReadFolderRootBase(CDBOldTableRow& row, CDBFolderRootRec& rec) {
+    rec.FOLD_RT_ID = row.ID("FOLD_RT_ID");
+    rec.DISC_ID = row.Text("DISC_ID");
+    rec.SYS_PATH = row.Text("SYS_PATH");
+    rec.NAME = row.Text("NAME");
+    rec.ROOT_TYPE = row.Text("ROOT_TYPE");
+}
+
 // ---------------------------------------------------------------- life
 
 CDB70Converter::CDB70Converter(CDBInterfaceContext* core, const std::string& oldFolder, CDBConverterIDs* ids,
@@ -235,6 +243,9 @@ int CDB70Converter::CopyTable(CDBTableBase* table, int flag) {
     const fs::path folder = file.parent_path();
     // The old table must open, and have the layout of the new one: its
     // files take the new table's place as they are.
+    // A table without its index is missing a file, not unreadable, for the
+    // converters that tell the two apart.
+    if (missingIndexNotFound_ && fs::exists(oldFolder_ + stem + ".dbf") && !fs::exists(oldFolder_ + stem + ".cdx")) return DB_NOT_FOUND;
     std::unique_ptr<xbase::Data4> old;
     int rc = OpenOldTable(stem + ".dbf", old);
     if (rc == DB_NOT_FOUND && flag) return DB_OK;

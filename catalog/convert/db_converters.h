@@ -12,7 +12,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,8 +31,8 @@ struct CDBAssetRec;
 // Makes the converters of this library known to the catalog's conversion
 // (once; later calls do nothing). The request layer calls it at start.
 void RegisterCatalogConverters();
-// The converter of a version code (4 to 17), or for listing the local
-// folder roots (codes 5 to 17); null for other codes.
+// The converter of a version code (4 to 39 but 29 and 33), or for listing
+// the local folder roots (codes 5 and up); null for other codes.
 std::unique_ptr<CDBConverterBase> MakeCatalogConverter(const CDBConverterRequest& request);
 
 // One row of an old table read by field name with the accessor that suits
@@ -125,6 +127,8 @@ protected:
     int ConvertThumbnails();
     // The fields every asset step reads alike.
     void ReadAssetBase(CDBOldTableRow& row, CDBAssetRec& rec);
+    // The id and texts of an old folder root.
+    static void ReadFolderRootBase(CDBOldTableRow& row, CDBFolderRootRec& rec);
 
     int minor_ = 0;      // the Config minor version of the class's format
     bool utf8_ = false;  // the old texts are UTF-8 (else ANSI)
@@ -134,6 +138,10 @@ protected:
     std::vector<double> photoDiscRoots_;
     std::int64_t skippedRoot_ = 0;
     std::vector<CDBTableBase*> explicit_;
+    // The old thumbnails ConvertThumbnails reads.
+    std::string thumbFile_ = "Thumb1.dbf";
+    // CopyTable answers 1017 (not 1024) for an old table without its index.
+    bool missingIndexNotFound_ = false;
 };
 
 class CDB80Converter : public CDB70Converter {
@@ -256,6 +264,144 @@ public:
 
 protected:
     bool RowByRow(const std::string& alias) const override;
+};
+
+// The converters of table layouts 1.10 to 1.17: each takes its own layout
+// straight to the current one. Tables of unchanged layout are taken over
+// file for file; category roots (in some layouts), collections (1.13),
+// folder roots, assets and the AssetExif table (1.10 to 1.13) are rewritten
+// row by row, keeping every old id.
+class CDBVrel60Converter : public CDBVrel50Converter {
+public:
+    CDBVrel60Converter(CDBInterfaceContext* core, const std::string& oldFolder, CDBConverterIDs* ids,
+                       std::vector<std::string>* messages, CQueryResultQueue* queue);
+    // The class's version code, or 0 with the failure in `result`.
+    virtual int GetCatalogVersionCode(int& result) { return CheckVersionCode(result); }
+
+    // What the plan of a layout does beyond the tables every layout copies.
+    enum class AssetForm { A, B, C, D };
+    enum class ExifForm { Copied, NoteDropped, NoteKept };
+    enum class CollectionStep { None, Rows, Copied };
+    struct Plan {
+        bool categoryRootsByRow = true;
+        CollectionStep collections = CollectionStep::None;
+        bool importTables = false;
+        bool faceTables = false;
+        AssetForm assets = AssetForm::A;
+        ExifForm exif = ExifForm::NoteDropped;
+        bool thumbnails3 = false;
+    };
+    const Plan& GetPlan() const { return plan_; }
+
+    // The asset rows of the old catalog; form D marks the assets of `faces`.
+    int ConvertLaterAssets(const std::set<std::int64_t>* faces);
+    // The old AssetExif rows into `table`, columns by position; assets whose
+    // makers' note asks for it are marked as not scanned.
+    int ConvertAssetExif(CDBTableBase& table, CDBAssetTable& assets, const std::string& noteColumn,
+                         const std::string& makeColumn);
+    // The assets with a face that names a person, by hand or recognised.
+    int CollectFaceAssets(std::set<std::int64_t>& assets);
+
+protected:
+    int RunSequence() override { return ConvertTables(); }
+    int ConvertTables();
+    virtual int ConvertCollections() { return DB_OK; }
+    Plan plan_;
+};
+
+class CDB160Converter : public CDBVrel60Converter {
+public:
+    CDB160Converter(CDBInterfaceContext* core, const std::string& oldFolder, CDBConverterIDs* ids,
+                    std::vector<std::string>* messages, CQueryResultQueue* queue);
+};
+
+class CDBVrel70Converter : public CDB160Converter {
+public:
+    CDBVrel70Converter(CDBInterfaceContext* core, const std::string& oldFolder, CDBConverterIDs* ids,
+                       std::vector<std::string>* messages, CQueryResultQueue* queue);
+};
+
+class CDBVrel80Converter : public CDBVrel70Converter {
+public:
+    CDBVrel80Converter(CDBInterfaceContext* core, const std::string& oldFolder, CDBConverterIDs* ids,
+                       std::vector<std::string>* messages, CQueryResultQueue* queue);
+};
+
+class CDBVrel90Converter : public CDBVrel80Converter {
+public:
+    CDBVrel90Converter(CDBInterfaceContext* core, const std::string& oldFolder, CDBConverterIDs* ids,
+                       std::vector<std::string>* messages, CQueryResultQueue* queue);
+    // Collection.dbf row by row, icons moved into the current range.
+    int ConvertCollections() override;
+    // The icon a converted collection takes.
+    static int CollectionIcon(int iconId, int attribs);
+};
+
+class CDBVrel100Converter : public CDBVrel90Converter {
+public:
+    CDBVrel100Converter(CDBInterfaceContext* core, const std::string& oldFolder, CDBConverterIDs* ids,
+                        std::vector<std::string>* messages, CQueryResultQueue* queue);
+};
+
+class CDBVrel2018Converter : public CDBVrel100Converter {
+public:
+    CDBVrel2018Converter(CDBInterfaceContext* core, const std::string& oldFolder, CDBConverterIDs* ids,
+                         std::vector<std::string>* messages, CQueryResultQueue* queue);
+};
+
+class CDBVrel2019Converter : public CDBVrel2018Converter {
+public:
+    CDBVrel2019Converter(CDBInterfaceContext* core, const std::string& oldFolder, CDBConverterIDs* ids,
+                         std::vector<std::string>* messages, CQueryResultQueue* queue);
+};
+
+// The converter of the 6.x generation (Config MAJOR_VER 0): folder and
+// category trees kept as nested sets, every table read row by row. Folder
+// roots on removable media are left out with their folders and assets.
+class CDB6XConverter : public CDB70Converter {
+public:
+    CDB6XConverter(CDBInterfaceContext* core, const std::string& oldFolder, CDBConverterIDs* ids,
+                   std::vector<std::string>* messages, CQueryResultQueue* queue);
+    int Convert() override;
+    // MAJOR_VER 0 is this generation; 1024 when Config.dbf does not open.
+    int CheckVersion() override;
+    // The progress total over the old tables; 1024 for one that does not
+    // open (the thumbnails excepted).
+    int CountRecords() override;
+    // The "Local" roots of the old catalog.
+    int GetFolderRootList(CDBFolderRootList& roots) override;
+
+    // The tree passes, in the order a conversion runs them.
+    int ConvertFolderRoots6X();
+    int ConvertFolders6X();
+    int ConvertCategoryRoots6X();
+    int ConvertCategories6X();
+    int ConvertCategoryLinks6X();
+    // The item passes, run between the folders and the category roots.
+    int ConvertLookupListItems6X();
+    int ConvertAssets6X();
+    int ConvertLookupValues6X();
+    // Keyword items merged into the first of the same cleaned text.
+    const std::map<std::int64_t, std::int64_t>& KeywordMerges() const { return keywordMerge_; }
+
+    const std::set<std::int64_t>& SkippedRoots() const { return skippedRoots_; }
+    const std::set<std::int64_t>& SkippedFolders() const { return skippedFolders_; }
+    std::set<std::int64_t>& SkippedAssets() { return skippedAssets_; }
+    std::int64_t ThumbnailRecords() const { return oldThumbRows_; }
+
+private:
+    // Each live node's nearest enclosing live node of the same root (0 for
+    // none); nodes are (root id, own id, left, right).
+    struct NestedNode {
+        std::int64_t root, id, left, right;
+    };
+    static std::map<std::int64_t, std::int64_t> NearestParents(std::vector<NestedNode> nodes);
+    int OpenOld(const char* file, std::unique_ptr<xbase::Data4>& table);
+
+    std::set<std::int64_t> skippedRoots_, skippedFolders_, skippedAssets_;
+    std::map<std::string, std::int64_t> keywordValues_;
+    std::map<std::int64_t, std::int64_t> keywordMerge_;
+    std::int64_t leftOutCategoryRoot_ = 0;
 };
 
 // The develop-parameter document of an asset's develop settings: integer and

@@ -260,11 +260,15 @@ int CDBTableBase::FixDBFHeader(const std::string& dbfPath) {
     if (rl <= 0 || hl < 33 || len < hl) {
         rc = DB_TABLE_CORRUPT;
     } else {
+        // The whole records count; what follows them but the end mark is the
+        // part of a record whose write was torn (a write stopped by a crash or
+        // a kill ends at a page boundary, the count in the header written or
+        // not): it is cut off.
         const std::int32_t c = static_cast<std::int32_t>((len - hl) / rl);
-        if (static_cast<std::uint32_t>(c) != n) {
+        const off_t whole = static_cast<off_t>(rl) * c + hl;
+        if (static_cast<std::uint32_t>(c) != n || len > whole + 1) {
             h[4] = c & 0xFF; h[5] = (c >> 8) & 0xFF; h[6] = (c >> 16) & 0xFF; h[7] = (c >> 24) & 0xFF;
-            if (::pwrite(fd, h, 32, 0) != 32 || ::ftruncate(fd, static_cast<off_t>(rl) * c + hl) != 0)
-                rc = core_->ReportWindowsError(errno);
+            if (::pwrite(fd, h, 32, 0) != 32 || ::ftruncate(fd, whole) != 0) rc = core_->ReportWindowsError(errno);
         }
     }
     ::close(fd);

@@ -18,5 +18,8 @@ std::string WriteCatalogXml(const CXMLDocument& doc);
 // Reads the file's bytes into the document (emptied first); false with the
 // first error's text when the bytes are not such a document.
 bool ReadCatalogXml(std::string_view bytes, CXMLDocument& doc, std::string* error = nullptr);
+// The same from a file; false too when it cannot be read or is larger than
+// an exchange document may be.
+bool ReadCatalogXmlFile(const std::string& file, CXMLDocument& doc, std::string* error = nullptr);
 
 }  // namespace cat

@@ -66,20 +66,46 @@ TEST_F(RepairTest, DeletedIndexIsRebuilt) {
     EXPECT_GT(next, ids.back());
 }
 
-TEST_F(RepairTest, TruncatedTableKeepsEveryWholeRecord) {
-    // Cut the data file in the middle of the last record (a write torn by a crash).
+// A write torn by a crash or a kill: the writer's pwrite of a record stops
+// at a page boundary, the header's count written or not.
+TEST_F(RepairTest, TornWritesKeepEveryWholeRecord) {
     const std::string dbf = file("Asset.dbf");
-    const auto size = fs::file_size(dbf);
-    fs::resize_file(dbf, size - 200);
-    ASSERT_EQ(DB_OK, conn.Connect(catalogPath, DB_MODE_SHARED));
-    ExpectAssets(19);
-    std::int64_t id = 0;
-    EXPECT_EQ(DB_NOT_FOUND, conn.GetQueryInterface()->GetAssetIDByPath(rootId, "Shots/shot19.jpg", &id));
-    // The torn asset can be catalogued again.
-    EXPECT_GT(AddAsset(folder, "shot19.jpg"), 0);
-    conn.Disconnect();
-    ASSERT_EQ(DB_OK, conn.Connect(catalogPath, DB_MODE_SHARED));
-    ASSERT_EQ(DB_OK, conn.GetQueryInterface()->GetAssetIDByPath(rootId, "Shots/shot19.jpg", &id));
+    unsigned char header[12];
+    {
+        std::ifstream f(dbf, std::ios::binary);
+        f.read(reinterpret_cast<char*>(header), sizeof header);
+    }
+    const std::uintmax_t headerLength = header[8] | header[9] << 8, recordLength = header[10] | header[11] << 8;
+    const std::uintmax_t whole = headerLength + 20 * recordLength;
+    ASSERT_EQ(fs::file_size(dbf), whole + 1);  // 20 records and the end mark
+    struct Case {
+        const char* what;
+        std::uintmax_t length;
+        std::size_t kept;
+    } const cases[] = {
+        {"the last record cut short", whole - 200, 19},
+        {"half a new record behind the counted ones", whole + recordLength / 2, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string saved = dir.file("saved.dbf");
+        fs::copy_file(dbf, saved, fs::copy_options::overwrite_existing);
+        fs::resize_file(dbf, c.length);
+        ASSERT_EQ(DB_OK, conn.Connect(catalogPath, DB_MODE_SHARED));
+        ExpectAssets(c.kept);
+        std::int64_t id = 0;
+        if (c.kept < 20) {
+            EXPECT_EQ(DB_NOT_FOUND, conn.GetQueryInterface()->GetAssetIDByPath(rootId, "Shots/shot19.jpg", &id));
+        }
+        // The catalog takes new assets after the repair, and keeps them.
+        EXPECT_GT(AddAsset(folder, "after.jpg"), 0);
+        conn.Disconnect();
+        ASSERT_EQ(DB_OK, conn.Connect(catalogPath, DB_MODE_SHARED));
+        EXPECT_EQ(DB_OK, conn.GetQueryInterface()->GetAssetIDByPath(rootId, "Shots/after.jpg", &id));
+        conn.Disconnect();
+        fs::copy_file(saved, dbf, fs::copy_options::overwrite_existing);
+        fs::remove(file("Asset.cdx"));  // the index of the saved records is made anew
+    }
 }
 
 TEST_F(RepairTest, DamagedIndexFileIsRebuilt) {

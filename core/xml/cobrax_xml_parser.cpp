@@ -186,22 +186,13 @@ bool COBRAXXMLParser::SetFloatingPointArrayParam(std::string_view id, const floa
                         ArrayToText(values, count, [](float v) { return Printf("%g", static_cast<double>(v)); }));
 }
 
-bool COBRAXXMLParser::GetIntParam(std::string_view id, std::int32_t& value) const {
-    const qel::CXMLNode* p = FindParam(id, "int");
+bool COBRAXXMLParser::IntValue(const qel::CXMLNode* p, std::int32_t& value) {
     if (!p || !p->HasText()) return false;
     value = ParseInt32(p->GetText());
     return true;
 }
 
-bool COBRAXXMLParser::GetDwordParam(std::string_view id, std::int32_t& value) const {
-    const qel::CXMLNode* p = FindParam(id, "dword");
-    if (!p || !p->HasText()) return false;
-    value = ParseInt32(p->GetText());
-    return true;
-}
-
-bool COBRAXXMLParser::GetFloatParam(std::string_view id, double& value) const {
-    const qel::CXMLNode* p = FindParam(id, "float");
+bool COBRAXXMLParser::FloatValue(const qel::CXMLNode* p, double& value) {
     if (!p || !p->HasText()) return false;
     const std::optional<double> v = ParseDouble(p->GetText());
     if (!v) return false;
@@ -209,12 +200,29 @@ bool COBRAXXMLParser::GetFloatParam(std::string_view id, double& value) const {
     return true;
 }
 
-bool COBRAXXMLParser::GetStringParam(std::string_view id, std::string& buffer, std::size_t length) const {
-    const qel::CXMLNode* p = FindParam(id, "string");
+bool COBRAXXMLParser::StringValue(const qel::CXMLNode* p, std::string& buffer, std::size_t length) {
     if (!p) return false;
     if (!p->HasText()) return true;
     buffer = sys::TruncateUtf16(p->GetText(), length);
     return true;
+}
+
+std::optional<std::int32_t> COBRAXXMLParser::ArrayCount(const qel::CXMLNode* param) { return StoredCount(param); }
+
+bool COBRAXXMLParser::GetIntParam(std::string_view id, std::int32_t& value) const {
+    return IntValue(FindParam(id, "int"), value);
+}
+
+bool COBRAXXMLParser::GetDwordParam(std::string_view id, std::int32_t& value) const {
+    return IntValue(FindParam(id, "dword"), value);
+}
+
+bool COBRAXXMLParser::GetFloatParam(std::string_view id, double& value) const {
+    return FloatValue(FindParam(id, "float"), value);
+}
+
+bool COBRAXXMLParser::GetStringParam(std::string_view id, std::string& buffer, std::size_t length) const {
+    return StringValue(FindParam(id, "string"), buffer, length);
 }
 
 std::optional<std::string> COBRAXXMLParser::GetStringParamCopy(std::string_view id) const {
@@ -238,19 +246,19 @@ bool COBRAXXMLParser::GetByteArrayParamSize(std::string_view id, std::int32_t& c
     return true;
 }
 
-bool COBRAXXMLParser::GetIntArrayParam(std::string_view id, std::int32_t* values, std::int32_t capacity,
-                                       std::int32_t& count) const {
+bool COBRAXXMLParser::IntArrayValues(const qel::CXMLNode* param, std::int32_t* values, std::int32_t capacity,
+                                     std::int32_t& count) {
     if (!values) return false;
-    return ReadArray(FindParam(id, "int-array"), capacity, count, [&](std::size_t i, const std::string& item) {
+    return ReadArray(param, capacity, count, [&](std::size_t i, const std::string& item) {
         values[i] = ParseInt32(item);
         return true;
     });
 }
 
-bool COBRAXXMLParser::GetFloatArrayParam(std::string_view id, double* values, std::int32_t capacity,
-                                         std::int32_t& count) const {
+bool COBRAXXMLParser::FloatArrayValues(const qel::CXMLNode* param, double* values, std::int32_t capacity,
+                                       std::int32_t& count) {
     if (!values) return false;
-    return ReadArray(FindParam(id, "float-array"), capacity, count, [&](std::size_t i, const std::string& item) {
+    return ReadArray(param, capacity, count, [&](std::size_t i, const std::string& item) {
         const std::optional<double> v = ParseDouble(item);
         if (!v) return false;
         values[i] = *v;
@@ -258,14 +266,28 @@ bool COBRAXXMLParser::GetFloatArrayParam(std::string_view id, double* values, st
     });
 }
 
+bool COBRAXXMLParser::FloatingPointArrayValues(const qel::CXMLNode* param, float* values, std::int32_t capacity,
+                                               std::int32_t& count) {
+    if (!values) return false;
+    return ReadArray(param, capacity, count, [&](std::size_t i, const std::string& item) {
+        const std::optional<double> v = ParseDouble(item);
+        if (!v || !std::isfinite(static_cast<float>(*v))) return false;
+        values[i] = static_cast<float>(*v);
+        return true;
+    });
+}
+
+bool COBRAXXMLParser::GetIntArrayParam(std::string_view id, std::int32_t* values, std::int32_t capacity,
+                                       std::int32_t& count) const {
+    return IntArrayValues(FindParam(id, "int-array"), values, capacity, count);
+}
+
+bool COBRAXXMLParser::GetFloatArrayParam(std::string_view id, double* values, std::int32_t capacity,
+                                         std::int32_t& count) const {
+    return FloatArrayValues(FindParam(id, "float-array"), values, capacity, count);
+}
+
 bool COBRAXXMLParser::GetFloatingPointArrayParam(std::string_view id, float* values, std::int32_t capacity,
                                                  std::int32_t& count) const {
-    if (!values) return false;
-    return ReadArray(FindParam(id, "floatingPoint-array"), capacity, count,
-                     [&](std::size_t i, const std::string& item) {
-                         const std::optional<double> v = ParseDouble(item);
-                         if (!v || !std::isfinite(static_cast<float>(*v))) return false;
-                         values[i] = static_cast<float>(*v);
-                         return true;
-                     });
+    return FloatingPointArrayValues(FindParam(id, "floatingPoint-array"), values, capacity, count);
 }

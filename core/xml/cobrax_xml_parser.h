@@ -82,8 +82,25 @@ public:
     bool GetFloatingPointArrayParam(std::string_view id, float* values, std::int32_t capacity,
                                     std::int32_t& count) const;
 
+    // The "parameters" element; null when the document has none.
+    const qel::CXMLNode* Parameters() const;
+
+    // The getters' readings of one parameter element (null reads as
+    // missing), for callers that find the elements themselves.
+    static bool IntValue(const qel::CXMLNode* param, std::int32_t& value);
+    static bool FloatValue(const qel::CXMLNode* param, double& value);
+    static bool StringValue(const qel::CXMLNode* param, std::string& buffer, std::size_t length);
+    // The count an array parameter declares; none when it is missing or
+    // negative.
+    static std::optional<std::int32_t> ArrayCount(const qel::CXMLNode* param);
+    static bool IntArrayValues(const qel::CXMLNode* param, std::int32_t* values, std::int32_t capacity,
+                               std::int32_t& count);
+    static bool FloatArrayValues(const qel::CXMLNode* param, double* values, std::int32_t capacity,
+                                 std::int32_t& count);
+    static bool FloatingPointArrayValues(const qel::CXMLNode* param, float* values, std::int32_t capacity,
+                                         std::int32_t& count);
+
 private:
     const qel::CXMLNode* Command() const;
-    const qel::CXMLNode* Parameters() const;
     bool SetParamText(std::string_view id, std::string_view type, std::string_view text);
 };

@@ -114,6 +114,75 @@ public:
     const std::uint8_t* GetBinary();
     std::size_t GetBinarySize() const { return cacheSize_; }
 
+    // Typed values of parameter elements (xml_node_values.cpp). Writers
+    // return the new child (null for a null parent); readers find the first
+    // direct child of the name and fail only when it (or a required part) is
+    // missing. Integers are written "%d", unsigned "%u", reals "%.12f"; they
+    // are read as the leading number of the text (0 when there is none).
+    struct IntPoint { std::int32_t x = 0, y = 0; bool operator==(const IntPoint&) const = default; };
+    struct FloatPoint { float x = 0, y = 0; bool operator==(const FloatPoint&) const = default; };
+    struct DoublePoint { double x = 0, y = 0; bool operator==(const DoublePoint&) const = default; };
+    struct IntRect {
+        std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+        bool operator==(const IntRect&) const = default;
+    };
+
+    // The leading decimal integer of a text (0 when none), saturated.
+    static std::int32_t TextToInt(std::string_view text);
+    static CXMLNode* AddChild(CXMLNode* parent, std::string_view name);
+    static bool AddAttribute(CXMLNode* element, std::string_view name, std::string_view value);
+    static bool AddIntAttribute(CXMLNode* element, std::string_view name, std::int32_t value);
+    static bool GetIntAttribute(const CXMLNode* element, std::string_view name, std::int32_t& value);
+    static CXMLNode* AddTextChild(CXMLNode* parent, std::string_view name, std::string_view text);
+    static CXMLNode* AddStringChild(CXMLNode* parent, std::string_view name, std::string_view text) {
+        return AddTextChild(parent, name, text);
+    }
+    static CXMLNode* AddIntChild(CXMLNode* parent, std::string_view name, std::int32_t value);
+    static CXMLNode* AddUIntChild(CXMLNode* parent, std::string_view name, std::uint32_t value);
+    static CXMLNode* AddDoubleChild(CXMLNode* parent, std::string_view name, double value);
+    static CXMLNode* AddByteChild(CXMLNode* parent, std::string_view name, std::uint8_t value);
+    static CXMLNode* AddPointChild(CXMLNode* parent, std::string_view name, IntPoint value);
+    static CXMLNode* AddFloatPointChild(CXMLNode* parent, std::string_view name, FloatPoint value);
+    static CXMLNode* AddRectChild(CXMLNode* parent, std::string_view name, const IntRect& value);
+    static bool AddIntArrayChild(CXMLNode* parent, std::string_view name, const std::vector<std::int32_t>& values);
+    static bool AddFloatArrayChild(CXMLNode* parent, std::string_view name, const std::vector<float>& values);
+    static bool AddDoubleArrayChild(CXMLNode* parent, std::string_view name, const std::vector<double>& values);
+    static bool AddPointListChildren(CXMLNode* parent, std::string_view name, const std::vector<IntPoint>& points);
+    static bool AddFloatPointListChildren(CXMLNode* parent, std::string_view name,
+                                          const std::vector<DoublePoint>& points);
+
+    static bool GetStringChild(const CXMLNode* element, std::string_view name, std::string& text);
+    static bool GetIntChild(const CXMLNode* element, std::string_view name, std::int32_t& value);
+    static bool GetUIntChild(const CXMLNode* element, std::string_view name, std::uint32_t& value);
+    static bool GetDoubleChild(const CXMLNode* element, std::string_view name, double& value);
+    static bool GetFloatChild(const CXMLNode* element, std::string_view name, float& value);
+    static bool GetByteChild(const CXMLNode* element, std::string_view name, std::uint8_t& value);
+    static bool GetPointChild(const CXMLNode* element, std::string_view name, IntPoint& value);
+    static bool GetFloatPointChild(const CXMLNode* element, std::string_view name, FloatPoint& value);
+    static bool GetRectChild(const CXMLNode* element, std::string_view name, IntRect& value);
+    // Size entries at most `maxSize` (larger or negative sizes are refused).
+    static bool GetIntArrayChild(const CXMLNode* element, std::string_view name, std::vector<std::int32_t>& values,
+                                 std::int32_t maxSize = 1 << 20);
+    static bool GetFloatArrayChild(const CXMLNode* element, std::string_view name, std::vector<float>& values,
+                                   std::int32_t maxSize = 1 << 20);
+    static bool GetDoubleArrayChild(const CXMLNode* element, std::string_view name, std::vector<double>& values,
+                                    std::int32_t maxSize = 1 << 20);
+    // Appends the points in "Index" order; nothing is appended on failure.
+    static bool GetPointListChildren(const CXMLNode* element, std::string_view name, std::vector<IntPoint>& points);
+    static bool GetFloatPointListChildren(const CXMLNode* element, std::string_view name,
+                                          std::vector<DoublePoint>& points);
+
+    // "version": "1" below major 2, else "major.minor".
+    static void SetVersionAttribute(CXMLNode* element, std::uint32_t major, std::uint32_t minor);
+    static bool ParseVersionAttribute(const CXMLNode* element, std::uint32_t& major, std::uint32_t& minor);
+    // "idx": the step's index in its script.
+    static bool AddIndexAttribute(CXMLNode* element, std::int32_t index) {
+        return AddIntAttribute(element, "idx", index);
+    }
+    static bool GetIndexAttribute(const CXMLNode* element, std::int32_t& index) {
+        return GetIntAttribute(element, "idx", index);
+    }
+
 private:
     friend class CXMLParser;
 
@@ -153,6 +222,13 @@ public:
 private:
     std::unique_ptr<CXMLNode> root_;
 };
+
+// True when the element exists, is named `name` (exactly) and its "version"
+// parses with a major number not above `maxMajor`; else false, both outs 0.
+bool CheckXMLElementVersion(const CXMLNode* element, std::string_view name, std::uint32_t maxMajor,
+                            std::uint32_t& major, std::uint32_t& minor);
+// The same without the name test.
+bool CheckXMLVersion(const CXMLNode* element, std::uint32_t maxMajor, std::uint32_t& major, std::uint32_t& minor);
 
 // Removes every leading and trailing character that belongs to `set`.
 void TrimChars(std::string& text, std::string_view set);

@@ -503,6 +503,19 @@ bool GetFileSizeEx(const fs::path& p, ULONGLONG* size) {
     return Succeed();
 }
 
+bool ReadAt(int fd, std::uint64_t offset, void* out, std::size_t count) {
+    auto* p = static_cast<char*>(out);
+    while (count > 0) {
+        const ssize_t n = ::pread(fd, p, count, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        offset += static_cast<std::uint64_t>(n);
+        count -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 bool GetDiskFreeSpaceEx(const fs::path& p, ULONGLONG* freeBytesAvailable, ULONGLONG* totalBytes,
                         ULONGLONG* totalFreeBytes) {
     struct statvfs v;

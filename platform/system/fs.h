@@ -44,6 +44,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -151,6 +152,10 @@ bool SetFileTime(const std::filesystem::path& p, const FILETIME* creation, const
 bool GetFileSizeEx(const std::filesystem::path& p, ULONGLONG* size);
 bool GetDiskFreeSpaceEx(const std::filesystem::path& p, ULONGLONG* freeBytesAvailable, ULONGLONG* totalBytes,
                         ULONGLONG* totalFreeBytes);
+
+// Reads exactly count bytes at offset of an open file, going on after short
+// reads and interruptions; false at the end of the file or on an error.
+bool ReadAt(int fd, std::uint64_t offset, void* out, std::size_t count);
 
 // ---- operations --------------------------------------------------------------------------
 

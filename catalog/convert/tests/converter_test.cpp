@@ -38,22 +38,8 @@ const Format kFormats[] = {{4, 0, "7.0"},      {5, 2, "8.0"},      {7, 3, "Vrel 
                            {8, 4, "9.0"},      {9, 5, "10"},       {11, 6, "Vrel 2.5"},
                            {13, 7, "Vrel 3.0"}, {15, 8, "Vrel 4.0"}, {17, 9, "Vrel 5.0"}};
 
-class ConvertTest : public CatalogTest {
+class ConvertTest : public ConverterTest {
 protected:
-    void SetUp() override {
-        CatalogTest::SetUp();
-        RegisterCatalogConverters();
-    }
-    // A new, empty catalog opened exclusively, as a conversion needs it.
-    void OpenTarget(CDBConnection& c, const std::string& name) {
-        const std::string path = dir.file(name);
-        ASSERT_EQ(DB_OK, c.CreateCatalog(path, false, false));
-        ASSERT_EQ(DB_OK, c.Connect(path, DB_MODE_EXCLUSIVE));
-    }
-    int Convert(CDBConnection& c, int kind, const std::string& old, CQueryResultQueue* queue = nullptr) {
-        CDBConverterIDs ids;
-        return c.Core()->MaintenanceInterface()->ConvertDatabase(kind, old, "", &ids, nullptr, queue, false);
-    }
     static long Assets(CDBConnection& c) {
         long n = 0;
         c.Core()->TableManager()->AssetTable()->GetRecordCount(false, n);

@@ -7,8 +7,11 @@
 #include <sstream>
 
 #include "catalog/api/db_lookup_list_interface.h"
+#include "catalog/api/db_maintenance_interface.h"
+#include "catalog/convert/db_converters.h"
 #include "catalog/connection/db_connection.h"
 #include "catalog/connection/db_table_manager.h"
+#include "catalog/tables/db_field_set_tables.h"
 #include "catalog/tables/db_lookup_list_table.h"
 #include "catalog/tables/db_lookup_value_item_table.h"
 #include "platform/xbase/data4.h"
@@ -25,7 +28,8 @@ void Assign(xbase::Data4& d, const std::string& name, const OldValue& v) {
     xbase::Field4 f;
     if (f.init(d, name.c_str()) != 0 || !f.isValid()) return;
     switch (f.type()) {
-        case 'C': f.assign(v.text.c_str()); break;
+        case 'C':
+        case 'L': f.assign(v.text.c_str()); break;
         case 'M':
         case 'X': xbase::Field4memo(f).assign(v.text.data(), v.text.size()); break;
         case 'T':
@@ -74,10 +78,16 @@ void OldCatalog::AppendRows(const std::string& path, const std::vector<OldRow>& 
     d.close();
 }
 
-OldCatalog::OldCatalog(const std::string& folder, int minor) : folder_(folder), minor_(minor) {
+OldCatalog::OldCatalog(const std::string& folder, int minor, bool rowCategoryRoots) : folder_(folder), minor_(minor) {
     // The tables each format's converter reads row by row; the others are
     // copied whole and so have the current layout.
     rowByRow_ = {"Config", "FolderRoot", "CategoryRoot", "Asset"};
+    if (minor >= 10) {
+        if (!rowCategoryRoots || minor >= 15) rowByRow_.erase("CategoryRoot");
+        if (minor <= 13) rowByRow_.insert("AssetExif");
+        if (minor == 13) rowByRow_.insert("Collection");
+        return;
+    }
     if (minor == 0)
         for (const char* t : {"Folder", "FileType", "AssetType", "LookupListItem", "JoinAssetTypeFileType",
                               "LookupValueItem", "Category", "JoinCategoryAsset", "SyncDevice", "JoinSyncDeviceAsset",
@@ -124,6 +134,11 @@ std::vector<OldField> OldCatalog::layout(const std::string& t) const {
         if (minor_ >= 6) f.insert(f.end(), {{"QELDBUPOFF", 'I', 4}, {"HASQELDBSC", 'I', 4}});
         if (minor_ == 7 || minor_ == 8) f.insert(f.end(), {{"QELONLINE", 'I', 4}, {"IMGEDITED", 'I', 4}, {"DEVELOPED", 'I', 4}});
         if (minor_ == 9) f.insert(f.end(), {{"QELONLINE", 'I', 4}, {"LABEL", 'M', 4}});
+        if (minor_ >= 10)
+            f.insert(f.end(), {{"QELONLINE", 'I', 4}, {"IMGEDITED", 'I', 4}, {"DEVELOPED", 'I', 4}, {"LABEL", 'M', 4}});
+        if (minor_ >= 13) f.insert(f.end(), {{"ISORPHAN", 'I', 4}, {"SNAPSHOTS", 'M', 4}});
+        if (minor_ >= 16) f.insert(f.end(), {{"ISREMOTE", 'I', 4}, {"RSVDMEMO1", 'M', 4}});
+        if (minor_ >= 17) f.insert(f.end(), {{"RSVDBOOL1", 'I', 4}, {"LMTFACESCN", 'T', 8}});
         return f;
     }
     if (t == "JoinAssetTypeFileType") return {{"FILE_TP_ID", 'B', 8}, {"ASST_TP_ID", 'B', 8}};
@@ -141,6 +156,9 @@ std::vector<OldField> OldCatalog::layout(const std::string& t) const {
     if (t == "Thumb1")
         return {{"ASSET_ID", 'B', 8}, {"CRC", 'I', 4}, {"SIZE", 'I', 4}, {"WIDTH", 'I', 4}, {"HEIGHT", 'I', 4},
                 {"THUMBNAIL", 'M', 4}};
+    if (t == "Collection")
+        return {{"COL_ID", 'B', 8},  {"NAME", 'C', 40},       {"CLR_ROOTID", 'B', 8}, {"PRNT_ID", 'B', 8},
+                {"ATTRIBS", 'I', 4}, {"IS_EXCLUDE", 'I', 4}, {"ICON_ID", 'I', 4}};
     if (t == "DateInfo") return {{"DATEINFOID", 'B', 8}, {"DATEINFDTE", 'C', 8}, {"DESC", 'C', 100}};
     return {};
 }
@@ -162,6 +180,9 @@ void OldCatalog::Write() {
         ASSERT_EQ(DB_OK, c.Core()->TableManager()->LookupListTable()->GetLookupListByName("Keyword", list));
         keywordList = list.LUL_ID;
         keywordItem = 500;
+        CDBFieldSetFieldTable* fields = c.Core()->TableManager()->FieldSetFieldTable();
+        (void)fields->GetColumnNameByClientID(103, noteColumn);
+        (void)fields->GetColumnNameByClientID(60, makeColumn);
         c.Disconnect();
     }
     const bool ansi = minor_ < 6;
@@ -191,6 +212,14 @@ void OldCatalog::Write() {
         {{"ASSET_ID", 20}, {"NAME", "b.jpg"}, {"FOLDER_ID", 21}, {"FILE_TP_ID", 2}, {"SIZE", 1}},
         {{"ASSET_ID", 35}, {"NAME", "c.jpg"}, {"FOLDER_ID", 22}, {"FILE_TP_ID", 2}, {"SIZE", 1}},
     };
+    if (minor_ >= 10) {
+        // What the later layouts carry: blanks kept in texts, flags of every
+        // kind, an id with a fraction, a deleted-to-be row.
+        assets[2].insert({{"CAPTION", "sea  "}, {"ISHIDDEN", -1}, {"ISREADONLY", 2}, {"SNAPSHOTS", "snap"},
+                          {"ISREMOTE", 1}, {"RSVDMEMO1", "memo"}, {"RSVDBOOL1", 1},
+                          {"LMTFACESCN", OldValue::Time(Day(2021, 1, 1))}, {"FTCREATED", OldValue::Time(0)}});
+        assets.push_back({{"ASSET_ID", 41.9}, {"NAME", "d.jpg  "}, {"FOLDER_ID", 12}, {"FILE_TP_ID", 2}, {"SIZE", 2}});
+    }
     table("Asset", assets);
     // The old image type (field set 14), the legacy keyword (field set 20,
     // the keywords field from 8.0 on).
@@ -219,22 +248,58 @@ void OldCatalog::Write() {
     if (RowByRow("DateInfo"))
         table("DateInfo", {{{"DATEINFOID", 1}, {"DATEINFDTE", "20070315"}, {"DESC", "Trip"}},
                            {{"DATEINFOID", 2}, {"DATEINFDTE", "00000000"}, {"DESC", "None"}}});
+    if (RowByRow("Collection"))
+        table("Collection", {{{"COL_ID", 5}, {"NAME", "Best"}, {"CLR_ROOTID", 1}, {"ATTRIBS", 0x50}, {"ICON_ID", 0}},
+                             {{"COL_ID", 6}, {"NAME", "Old"}, {"CLR_ROOTID", 1}, {"PRNT_ID", 5}, {"ICON_ID", 17999}},
+                             {{"COL_ID", 7}, {"NAME", "Kept"}, {"CLR_ROOTID", 1}, {"PRNT_ID", 5}, {"ICON_ID", 18000}}});
+    if (minor_ == 17) {
+        // Faces: a hand-named one on b.jpg, a recognised person's on c.jpg.
+        table("Face", {{{"FACE_ID", 1}, {"ASSET_ID", 20}}, {{"FACE_ID", 2}, {"ASSET_ID", 35}, {"DESC_ID", 9}},
+                       {{"FACE_ID", 3}, {"ASSET_ID", 10}, {"DESC_ID", 4}}});
+        table("ManualFacePerson", {{{"FACE_ID", 1}, {"PERSON_ID", 1}}});
+        table("RecognizedPerson", {{{"DESC_ID_R", 9}, {"PERSON_ID", 1}}});
+    }
     // A metadata table of fewer fields than now, of those the format fills
     // row by row: two columns before the last two (ASSET_ID, TS) are missing.
-    if (minor_ >= 2) {
-        const std::string path = folder_ + (minor_ == 9 ? "/AssetExif.dbf" : "/ExifGPS.dbf");
+    auto narrowed = [&](const std::string& name, const std::vector<OldRow>& rows) {
+        const std::string path = folder_ + "/" + name + ".dbf";
         xbase::Code4 code;
         xbase::Data4 now;
         ASSERT_EQ(0, now.open(code, path.c_str()));
         xbase::Field4info fi = now.fieldInfo();
         now.close();
-        ASSERT_GT(fi.items.size(), 4u);
+        ASSERT_GT(fi.items.size(), 6u);
+        for (auto it = fi.items.end() - 4; it != fi.items.end() - 2; ++it)
+            ASSERT_TRUE(it->name != noteColumn && it->name != makeColumn);
         fi.items.erase(fi.items.end() - 4, fi.items.end() - 2);
         std::vector<OldField> fields;
         for (const auto& i : fi.items) fields.push_back({i.name.c_str(), i.type, i.len});
         // The names live in fi; the table is made before it goes.
-        MakeTable(path, fields, {{"ID_TAG", "ASSET_ID"}}, {{{"ASSET_ID", 10}}});
-    }
+        MakeTable(path, fields, {{"ID_TAG", "ASSET_ID"}}, rows);
+    };
+    if (RowByRow("AssetExif"))
+        // The makers' note and the camera make filled.
+        narrowed("AssetExif", {{{"ASSET_ID", 10}, {makeColumn, "nikon corporation"}, {noteColumn, "note"}},
+                               {{"ASSET_ID", 20}, {makeColumn, "Canon"}},
+                               {{"ASSET_ID", 35}, {makeColumn, "Leica"}, {noteColumn, "note"}}});
+    else if (minor_ >= 2 && minor_ < 10)
+        narrowed(minor_ == 9 ? "AssetExif" : "ExifGPS", {{{"ASSET_ID", 10}}});
+}
+
+void ConverterTest::SetUp() {
+    CatalogTest::SetUp();
+    RegisterCatalogConverters();
+}
+
+void ConverterTest::OpenTarget(CDBConnection& c, const std::string& name) {
+    const std::string path = dir.file(name);
+    ASSERT_EQ(DB_OK, c.CreateCatalog(path, false, false));
+    ASSERT_EQ(DB_OK, c.Connect(path, DB_MODE_EXCLUSIVE));
+}
+
+int ConverterTest::Convert(CDBConnection& c, int kind, const std::string& old, CQueryResultQueue* queue) {
+    CDBConverterIDs ids;
+    return c.Core()->MaintenanceInterface()->ConvertDatabase(kind, old, "", &ids, nullptr, queue, false);
 }
 
 std::map<std::string, std::string> FolderBytes(const std::string& folder) {

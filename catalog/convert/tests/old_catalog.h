@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "catalog/engine/db_timestamp.h"
+#include "catalog/tests/catalog_fixture.h"
 
 namespace cat::test {
 
@@ -43,10 +44,12 @@ struct OldField {
 };
 
 // The formats: Config minor version 0 (7.0), 2 (8.0), 3 (Vrel 1.x), 4 (9.0),
-// 5 (10), 6 (Vrel 2.5) to 9 (Vrel 5.0).
+// 5 (10), 6 (Vrel 2.5) to 9 (Vrel 5.0), and the table layouts 1.10 to 1.17
+// (10 to 13, 15 to 17). Layout 1.11 is read by two converters: one takes
+// the category roots row by row, the other copies them whole.
 class OldCatalog {
 public:
-    OldCatalog(const std::string& folder, int minor);
+    OldCatalog(const std::string& folder, int minor, bool rowCategoryRoots = true);
     // Writes the tables; the rows are those of Rows() below.
     void Write();
     const std::string& folder() const { return folder_; }
@@ -55,6 +58,8 @@ public:
     bool RowByRow(const std::string& table) const { return rowByRow_.count(table) != 0; }
     // Ids the generated rows use.
     std::int64_t keywordList = 0, keywordItem = 0;
+    // The AssetExif columns of the EXIF makers' note and camera make.
+    std::string noteColumn, makeColumn;
 
     // Helpers for other shapes of old catalogs.
     static void MakeTable(const std::string& path, const std::vector<OldField>& fields,
@@ -68,6 +73,15 @@ private:
     std::string folder_;
     int minor_;
     std::set<std::string> rowByRow_;
+};
+
+// A test that converts old catalogs into new, empty ones.
+class ConverterTest : public CatalogTest {
+protected:
+    void SetUp() override;
+    // A new, empty catalog opened exclusively, as a conversion needs it.
+    void OpenTarget(CDBConnection& c, const std::string& name);
+    int Convert(CDBConnection& c, int kind, const std::string& old, CQueryResultQueue* queue = nullptr);
 };
 
 // Every file of a folder with its bytes, to tell that nothing changed.

@@ -90,6 +90,18 @@ TEST(CatalogXmlFile, WhatIsWrittenReadsBackTheSame) {
     EXPECT_EQ(WriteCatalogXml(doc), WriteCatalogXml(back));
 }
 
+// A version read from a file may hold quotes, ampersands and angle brackets:
+// written as they stood, they made a document that did not read back.
+TEST(CatalogXmlFile, AVersionWithQuotesAndMarkupReadsBackTheSame) {
+    CXMLDocument doc;
+    doc.Version = "1.18 \"beta\" <x> & 'y'";
+    CXMLDocument back;
+    std::string error;
+    ASSERT_TRUE(ReadCatalogXml(WriteCatalogXml(doc), back, &error)) << error;
+    EXPECT_EQ(doc.Version, back.Version);
+    EXPECT_EQ(WriteCatalogXml(doc), WriteCatalogXml(back));
+}
+
 TEST(CatalogXmlFile, TheReaderTakesTheFormsAroundTheDocumentAndRefusesBrokenOnes) {
     const std::string keywordsOnly = "<KeywordList><Keyword><Name>x</Name><Attributes>0</Attributes></Keyword></KeywordList>";
     struct Case {
@@ -103,6 +115,9 @@ TEST(CatalogXmlFile, TheReaderTakesTheFormsAroundTheDocumentAndRefusesBrokenOnes
          "</Keyword></KeywordList></QELDB>",
          true},
         {"an empty asset list", "<QELDB Version=\"1\"><AssetList/></QELDB>", true},
+        {"references in the version", "<QELDB Version='1 &amp; &quot;2&quot;'/>", true},
+        {"a '<' in the version", "<QELDB Version='1<2'/>", false},
+        {"an unknown reference in the version", "<QELDB Version='1&x;'/>", false},
         {"version in lower case", "<QELDB version=\"1\"/>", false},
         {"version twice", "<QELDB Version=\"1\" Version=\"2\"/>", false},
         {"a keyword list without keywords", "<QELDB Version=\"1\"><KeywordList></KeywordList></QELDB>", false},

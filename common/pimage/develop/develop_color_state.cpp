@@ -233,10 +233,12 @@ bool CDevelopColorState::BuildCameraColor(const DevelopColorSettings& settings, 
 void CDevelopColorState::BuildCameraCurveTable(const DevelopColorSettings& settings, const DevelopRawColorInfo& raw,
                                                int outMax, int tableSize) {
     EnsureTable(cameraCurveTable, 3 * static_cast<size_t>(kToneCurvePlane));
-    auto nodes = [](const DevelopCurve& c) { return ToneCurveNodes{c.nodeCount, c.x.data(), c.y.data(), 1.0}; };
+    auto nodes = [](const DevelopToneCurve& c) {
+        return ToneCurveNodes{c.UsedNodes(), c.NodesX.data(), c.NodesY.data(), c.Gamma};
+    };
     const bool groupCurves = settings.curvesActive &&
                              std::all_of(settings.curves.begin(), settings.curves.end(),
-                                         [](const DevelopCurve& c) { return c.nodeCount >= 1; });
+                                         [](const DevelopToneCurve& c) { return c.NodeCount >= 1; });
     if (groupCurves) {
         if (!settings.SameCurvesGroup(lastParams)) {
             BuildToneCurveTable(cameraCurveTable.get(), nodes(settings.curves[0]), nodes(settings.curves[1]),
@@ -244,9 +246,9 @@ void CDevelopColorState::BuildCameraCurveTable(const DevelopColorSettings& setti
             // The table no longer holds the camera curve.
             cameraCurveCopy = DevelopCameraCurve();
         }
-    } else if (raw.cameraCurve.flag) {
+    } else if (raw.cameraCurve.Flag) {
         if (raw.cameraCurve != cameraCurveCopy || settings.curvesActive != lastParams.curvesActive) {
-            const auto& c = raw.cameraCurve.curves;
+            const auto& c = raw.cameraCurve.Curves;
             BuildToneCurveTable(cameraCurveTable.get(), nodes(c[0]), nodes(c[1]), nodes(c[2]), nodes(c[3]),
                                 tableSize, 0);
             cameraCurveCopy = raw.cameraCurve;
@@ -420,7 +422,7 @@ int CDevelopColorState::RawPixelToDisplayColor(const std::uint16_t* sample, std:
     }
     if (outputEncodeTable)
         for (int& x : rgb) x = std::clamp(outputEncodeTable[x], 0, 65535);
-    if (raw.cameraCurve.flag && cameraCurveTable)
+    if (raw.cameraCurve.Flag && cameraCurveTable)
         for (int k = 0; k < 3; ++k) rgb[k] = cameraCurveTable[k * kToneCurvePlane + rgb[k]];
     out[2] = static_cast<std::uint8_t>(std::clamp((rgb[0] + 128) / 256, 0, 255));
     out[1] = static_cast<std::uint8_t>(std::clamp((rgb[1] + 128) / 256, 0, 255));

@@ -19,27 +19,12 @@
 #include <memory>
 #include <string>
 
+#include "common/pimage/filters/develop/develop_tone_curve_params.h"
 #include "platform/dng/dng_color_space.h"
 #include "platform/dng/dng_color_spec.h"
 #include "platform/dng/dng_matrix.h"
 
 struct CameraColorProfile;
-
-// A node curve: x and y in 0..1.
-struct DevelopCurve {
-    std::int32_t nodeCount = 0;
-    std::array<double, 256> x{};
-    std::array<double, 256> y{};
-    bool operator==(const DevelopCurve&) const = default;
-};
-
-// The camera curve an image carries: a flag and four curves (RGB, red,
-// green, blue).
-struct DevelopCameraCurve {
-    std::int32_t flag = 0;
-    std::array<DevelopCurve, 4> curves{};
-    bool operator==(const DevelopCameraCurve&) const = default;
-};
 
 // The develop settings the colour state reads.
 struct DevelopColorSettings {
@@ -62,7 +47,7 @@ struct DevelopColorSettings {
     int curvesActive = 0;
     int curvesVersion = 9;
     int useLegacyCameraCurve = 0;
-    std::array<DevelopCurve, 4> curves{};
+    std::array<DevelopToneCurve, 4> curves{};
     // What the selective adjustments (brushes, gradients, radial gradients)
     // change among their active adjustments.
     int localExposure = 0;

@@ -14,16 +14,16 @@ CDevelopGeometryMapper::CDevelopGeometryMapper(sys::SIZE sourceSize, const CDeve
                                                int extraRotation, int mirror, int cropOff,
                                                const DevelopCropOverride* crop)
     : m_sourceSize(sourceSize),
-      m_settings(settings ? settings->Clone() : std::make_unique<CDevelopParams>()),
+      m_settings(settings ? std::make_unique<CDevelopParams>(*settings) : std::make_unique<CDevelopParams>()),
       m_extraRotation(extraRotation),
       m_mirror(mirror) {
     if (cropOff) m_settings->Crop.Active = 0;
     if (crop) {
         m_settings->Crop.Active = crop->active;
-        m_settings->Crop.m_left = crop->left;
-        m_settings->Crop.m_top = crop->top;
-        m_settings->Crop.m_right = crop->right;
-        m_settings->Crop.m_bottom = crop->bottom;
+        m_settings->Crop.Left = crop->left;
+        m_settings->Crop.Top = crop->top;
+        m_settings->Crop.Right = crop->right;
+        m_settings->Crop.Bottom = crop->bottom;
     }
 }
 
@@ -34,7 +34,7 @@ CDevelopGeometryMapper::~CDevelopGeometryMapper() = default;
 int CDevelopGeometryMapper::QuarterTurn() const {
     const CDevelopRotationParams& r = m_settings->Rotation;
     if (!r.Active) return 0;
-    switch (r.m_rotate90) {
+    switch (r.Rotate90) {
         case -1: return -90;
         case 1: return 90;
         case 2: return 180;
@@ -52,7 +52,7 @@ bool CDevelopGeometryMapper::PerspectiveActive() const {
 }
 
 bool CDevelopGeometryMapper::StraightenActive() const {
-    return m_settings->Rotation.Active && m_settings->Rotation.m_straightenAngle != 0.0;
+    return m_settings->Rotation.Active && m_settings->Rotation.StraightenAngle != 0.0;
 }
 
 bool CDevelopGeometryMapper::CropActive() const { return m_settings->Crop.IsCropping(); }
@@ -69,19 +69,19 @@ void CDevelopGeometryMapper::Prepare() {
     m_straightenInputSize = m_straightenOutputSize = size;
     if (StraightenActive() && !PerspectiveActive())
         m_straightenOutputSize = size =
-            CFreeAngleRotate::RotatedSize(size.cx, size.cy, m_settings->Rotation.m_straightenAngle);
+            CFreeAngleRotate::RotatedSize(size.cx, size.cy, m_settings->Rotation.StraightenAngle);
     m_cropInputSize = m_croppedSize = size;
     if (CropActive()) {
         const CDevelopCropParams& c = m_settings->Crop;
-        m_croppedSize = size = {static_cast<int>((c.m_right - c.m_left) * m_cropInputSize.cx + 0.5),
-                                static_cast<int>((c.m_bottom - c.m_top) * m_cropInputSize.cy + 0.5)};
+        m_croppedSize = size = {static_cast<int>((c.Right - c.Left) * m_cropInputSize.cx + 0.5),
+                                static_cast<int>((c.Bottom - c.Top) * m_cropInputSize.cy + 0.5)};
     }
     m_outputSize = size;
 }
 
 sys::POINT CDevelopGeometryMapper::CropOffset() const {
     const CDevelopCropParams& c = m_settings->Crop;
-    return {static_cast<int>(m_cropInputSize.cx * c.m_left + 0.5), static_cast<int>(m_cropInputSize.cy * c.m_top + 0.5)};
+    return {static_cast<int>(m_cropInputSize.cx * c.Left + 0.5), static_cast<int>(m_cropInputSize.cy * c.Top + 0.5)};
 }
 
 // ---- lens distortion -----------------------------------------------------------------------
@@ -131,7 +131,7 @@ void CDevelopGeometryMapper::MapToOutput(const sys::POINT& in, sys::POINT& out) 
         PerspectiveMapPointsFromSource(m_perspectiveInputSize, corners.data(), &p, 1);
     } else if (StraightenActive()) {
         std::vector<sys::POINT> one{p};
-        RotatePoints(m_straightenInputSize, m_straightenOutputSize, m_settings->Rotation.m_straightenAngle, one);
+        RotatePoints(m_straightenInputSize, m_straightenOutputSize, m_settings->Rotation.StraightenAngle, one);
         p = one[0];
     }
     if (CropActive()) {
@@ -154,7 +154,7 @@ void CDevelopGeometryMapper::MapToSource(const sys::POINT& in, sys::POINT& out) 
         ComputeGeometryCorners(m_perspectiveInputSize, *m_settings, corners);
         PerspectiveMapPointsToSource(m_perspectiveInputSize, corners.data(), &p, 1);
     } else if (StraightenActive()) {
-        const double angle = m_settings->Rotation.m_straightenAngle;
+        const double angle = m_settings->Rotation.StraightenAngle;
         std::vector<sys::POINT> one{p};
         RotatePoints(m_straightenOutputSize, m_straightenInputSize, angle > 0 ? 360.0 - angle : -angle, one);
         p = one[0];

@@ -579,7 +579,7 @@ CDIBPtr RunToneAndColorPass(const CDIBPtr& source, RECT region, const ToneColorP
                             if (W && !c.useLegacyCameraCurve)
                                 for (int& v : rgb) v = std::clamp(W[Clamp16i(v)], 0, 65535);
                             if (sample && s.histogramAfterTone) Count(counts.first, rgb[0], rgb[1], rgb[2]);
-                            if (s.raw.cameraCurve.flag && CC)
+                            if (s.raw.cameraCurve.Flag && CC)
                                 for (int k = 0; k < 3; ++k) rgb[k] = CC[k * kToneCurvePlane + Clamp16i(rgb[k])];
                         }
 

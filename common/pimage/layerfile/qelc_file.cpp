@@ -235,17 +235,7 @@ protected:
 
 private:
     // Exactly n bytes at pos; a file that shrank meanwhile fails.
-    bool Fill(std::uint64_t pos, char* dst, std::size_t n) {
-        while (n > 0) {
-            const ssize_t got = ::pread(m_fd, dst, n, static_cast<off_t>(pos));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return false;
-            dst += got;
-            pos += static_cast<std::uint64_t>(got);
-            n -= static_cast<std::size_t>(got);
-        }
-        return true;
-    }
+    bool Fill(std::uint64_t pos, char* dst, std::size_t n) { return sys::ReadAt(m_fd, pos, dst, n); }
 
     int m_fd = -1;
     std::vector<char> m_buf;

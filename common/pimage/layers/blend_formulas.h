@@ -221,11 +221,13 @@ TOLVEX_LANE void NormalOver(I (&d)[4], const I (&s)[4], I w) {
     const I sA = s[3], dA = d[3];
     const auto bothOpaque = And(sA == M, dA == M);
     const auto full = w >= M;
-    if constexpr (Types<I>::kLanes == 1) {
-        if (bothOpaque) {
-            for (int i = 0; i < 3; ++i) d[i] = full ? s[i] : Lerp<M>(d[i], s[i], w);
-            return;
-        }
+    // Both opaque (in every lane): the colours lerp and the alpha stays.
+    bool allOpaque;
+    if constexpr (Types<I>::kLanes == 1) allOpaque = bothOpaque;
+    else allOpaque = AllOf(bothOpaque);
+    if (allOpaque) {
+        for (int i = 0; i < 3; ++i) d[i] = Select(full, s[i], Lerp<M>(d[i], s[i], w));
+        return;
     }
     constexpr float kMax = static_cast<float>(M);
     constexpr float m2 = kMax * kMax;
@@ -260,7 +262,9 @@ TOLVEX_LANE void NormalOverFull8(I (&d)[4], const I (&s)[4]) {
         if (!opaque) return NormalOver<kM8>(d, s, kM8);
     }
     I over[4] = {d[0], d[1], d[2], d[3]};
-    if constexpr (Types<I>::kLanes > 1) NormalOver<kM8>(over, s, I(kM8));
+    if constexpr (Types<I>::kLanes > 1) {
+        if (!AllOf(opaque)) NormalOver<kM8>(over, s, I(kM8));
+    }
     const F a = RatioF(s[3], 255);
     for (int i = 0; i < 3; ++i) {
         const I fast = TruncF(Min(ToF(s[i]) * a + ToF(d[i]) * (1.0f - a), F(255.0f)));
@@ -316,6 +320,9 @@ TOLVEX_LANE void ModeOver(I (&d)[4], const I (&s)[4], I w, ColourFn&& mode) {
     const auto sOpaque = sA == M, dOpaque = dA == M, either = Or(sOpaque, dOpaque);
     const D add = Select(either, D(0.0), D(0.5));
     const auto covered = cover > 0.0;
+    // Where every lane has an opaque pixel no quotient is kept: none is taken.
+    bool noQuotient = false;
+    if constexpr (Types<I>::kLanes > 1) noQuotient = AllOf(either);
     for (int i = 0; i < 3; ++i) {
         // One sum serves every case: an opaque source makes op 0 (the sum is
         // t mp + p E), an opaque destination makes E 0 (t mp + d op), both
@@ -323,6 +330,7 @@ TOLVEX_LANE void ModeOver(I (&d)[4], const I (&s)[4], I w, ColourFn&& mode) {
         const D sum = ToD(p[i]) * E + ToD(d[i]) * op + ToD(t[i]) * mp;
         D v;
         if constexpr (Types<I>::kLanes == 1) v = either ? sum : (covered ? sum / cover : 0.0);
+        else if (noQuotient) v = sum;
         else v = Select(either, sum, Select(covered, sum / cover, D(0.0)));
         d[i] = Min(TruncD(v + add), I(M));
     }

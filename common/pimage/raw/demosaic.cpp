@@ -1,5 +1,8 @@
 #include "common/pimage/raw/demosaic.h"
 
+#include "common/pimage/raw/demosaic_duplicate_rows.h"
+#include "common/pimage/raw/lmmse_demosaic.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -519,37 +522,32 @@ int ThreadedDemosaic::Run(ThreadedDemosaic* self, const CDIBPtr& image, const CD
     if (!self || image.IsEmpty() || params.Filters == 0 || image->GetBitCount() != 64) return 0;
     self->m_image = image;
     const int factor = std::max(params.RowFactor, 1);
-    const int w = image->GetWidth(), h = image->GetHeight();
-    const int rows = (h + factor - 1) / factor;
-    // The pattern of the rows taken: row i of the picture is sensor row
-    // i * factor.
-    std::uint32_t filters = params.Filters;
-    if (filters != 9 && factor > 1) {
-        filters = 0;
+    // Filters describes the sensor's rows; the worker takes the pattern of
+    // the rows it keeps (row i of those is sensor row i * factor).
+    std::uint32_t pattern = params.Filters;
+    if (factor > 1) {
+        pattern = 0;
         for (int i = 0; i < 8; ++i)
             for (int col = 0; col < 2; ++col)
-                filters |= static_cast<std::uint32_t>(CDemosaik::PatternColor(params.Filters, i * factor, col))
+                pattern |= static_cast<std::uint32_t>(CDemosaik::PatternColor(params.Filters, i * factor, col))
                            << (((i << 1) | col) << 1);
     }
-    CDIBPtr part = GetDIBFactory()->GetDIB(w, rows, 64);
-    if (part.IsEmpty()) {
-        self->m_image.Release();
-        return 0;
-    }
-    const size_t rowBytes = static_cast<size_t>(w) * 8;
-    for (int i = 0; i < rows; ++i) std::memcpy(part->GetScanLine(i), image->GetScanLine(i * factor), rowBytes);
-    CDemosaikParams sub = params;
-    sub.Filters = filters;
-    sub.RowFactor = 1;
-    sub.SecondaryFactor = 1;
-    sub.RowStart = 0;
-    sub.RowEnd = rows;
-    CDemosaik filter;
-    const bool ok = !filter.Run(part, sub).IsEmpty();
-    if (ok) {
-        for (int i = 0; i < rows; ++i)
-            for (int k = 0; k < factor && i * factor + k < h; ++k)
-                std::memcpy(image->GetScanLine(i * factor + k), part->GetScanLine(i), rowBytes);
+    DuplicateRowsParams rows;
+    rows.Pattern = pattern;
+    rows.Method = std::clamp(params.Quality, 0, 2);
+    rows.RowFactor = factor;
+    rows.Colors = 3;
+    for (int k = 0; k < 4; ++k) rows.Gains[k] = params.WhiteBalance[k];
+    rows.UseGains = params.ApplyWhiteBalance;
+    rows.ProgressCallback = params.ProgressCallback;
+    rows.ProgressUserData = params.ProgressUserData;
+    CDemosaikDuplicateRows worker;
+    const bool ok = worker.Run(self->m_image, rows);
+    if (ok && self->m_image.Get() != image.Get()) {
+        // A bitmap held in strips was demosaiced in a contiguous copy.
+        const size_t rowBytes = static_cast<size_t>(image->GetWidth()) * 8;
+        for (int r = 0; r < image->GetHeight(); ++r)
+            std::memcpy(image->GetScanLine(r), self->m_image->GetScanLine(r), rowBytes);
     }
     self->m_image.Release();
     return ok ? 1 : 0;
@@ -560,78 +558,13 @@ int ThreadedDemosaic::Run(ThreadedDemosaic* self, const CDIBPtr& image, const CD
 namespace BandedDemosaic {
 
 int Run(const BandedDemosaicJob& job, FilterProgressCallback callback, void* userData) {
-    const int w = job.width, h = job.height;
-    if (!job.pixels || w <= 0 || h <= 0 || job.pattern != 9) return 0;
-    std::uint16_t* mem = job.pixels;
-    auto at = [&](int row, int col) { return mem + (static_cast<size_t>(row) * w + col) * 4; };
-
-    // The colour of each cell: the channel holding the most non-zero samples.
-    long long counts[36][3] = {};
-    for (int row = 0; row < h; ++row)
-        for (int col = 0; col < w; ++col) {
-            const std::uint16_t* px = at(row, col);
-            for (int k = 0; k < 3; ++k)
-                if (px[k]) ++counts[(row % 6) * 6 + col % 6][k];
-        }
-    int cell[36];
-    for (int i = 0; i < 36; ++i) {
-        cell[i] = 1;
-        if (counts[i][0] > counts[i][cell[i]]) cell[i] = 0;
-        if (counts[i][2] > counts[i][cell[i]]) cell[i] = 2;
-    }
-    auto color = [&](int row, int col) { return cell[(row % 6) * 6 + col % 6]; };
-
-    // The interpolated channels go into a second buffer so that every pixel
-    // reads only sensor samples.
-    std::vector<std::uint16_t> out(static_cast<size_t>(w) * h * 4);
-    constexpr int kBands = 16;
-    const long long bandRows = (h + kBands - 1) / kBands;
-    par::ProgressCtl ctl;
-    if (callback) ctl.SetCallback([&](const par::Progress& p) { return callback(userData, p.percent, 100) != 0; });
-    ctl.SetTotal(h);
-    const bool done = par::For(
-        h, bandRows,
-        [&](par::BlockContext& block) {
-            for (long long r = block.begin(); r < block.end(); ++r) {
-                if (!block.Continue()) return;
-                const int row = static_cast<int>(r);
-                for (int col = 0; col < w; ++col) {
-                    const int own = color(row, col);
-                    std::uint16_t* dst = out.data() + (static_cast<size_t>(row) * w + col) * 4;
-                    const std::uint16_t* src = at(row, col);
-                    dst[own] = src[own];
-                    dst[3] = src[3];
-                    bool filled[3] = {false, false, false};
-                    filled[own] = true;
-                    for (int reach = 1; reach <= 2; ++reach) {
-                        long long sum[3] = {0, 0, 0};
-                        int count[3] = {0, 0, 0};
-                        for (int y = std::max(row - reach, 0); y <= std::min(row + reach, h - 1); ++y)
-                            for (int x = std::max(col - reach, 0); x <= std::min(col + reach, w - 1); ++x) {
-                                const int k = color(y, x);
-                                sum[k] += at(y, x)[k];
-                                ++count[k];
-                            }
-                        bool missing = false;
-                        for (int k = 0; k < 3; ++k) {
-                            if (filled[k]) continue;
-                            if (count[k]) {
-                                dst[k] = static_cast<std::uint16_t>(sum[k] / count[k]);
-                                filled[k] = true;
-                            } else {
-                                missing = true;
-                            }
-                        }
-                        if (!missing) break;
-                    }
-                }
-                if (!block.Step(1)) return;
-            }
-        },
-        &ctl);
-    if (!done) return 0;
-    std::memcpy(mem, out.data(), out.size() * sizeof(std::uint16_t));
-    return 1;
+    if (!job.pixels || job.width <= 0 || job.height <= 0 || job.pattern != 9) return 0;
+    LmmseContext context;
+    context.Height = job.height;
+    context.Width = job.width;
+    context.Image = job.pixels;
+    context.Pattern = job.pattern;
+    return LmmseDemosaicRun(context, callback, userData) ? 1 : 0;
 }
 
 }  // namespace BandedDemosaic

@@ -135,10 +135,11 @@ private:
     float m_inverse[4] = {1, 1, 1, 1};
 };
 
-// Images whose sensor rows repeat (RowFactor above 1): every RowFactor-th
-// row is demosaiced as one picture under the pattern those rows have, and
-// each result row is repeated RowFactor times. A SecondaryFactor above 1
-// alone demosaics the whole picture the same way.
+// Images whose sensor rows repeat (RowFactor above 1): hands the picture to
+// CDemosaikDuplicateRows, which demosaics one row of each repeat and copies
+// it over the others; Quality picks its pass sequence and WhiteBalance its
+// gains. A SecondaryFactor above 1 alone demosaics the whole picture the
+// same way.
 class ThreadedDemosaic {
 public:
     ThreadedDemosaic() = default;
@@ -150,11 +151,8 @@ private:
 };
 
 // The 6 x 6 pattern: pixels of four 16-bit channels, contiguous, each holding
-// its sample in the channel of its colour. The colour of each of the 36
-// cells of the pattern is read off the image (the channel that holds
-// non-zero samples there); every other channel of a pixel becomes the mean of
-// that colour's samples in its 3 x 3 neighbourhood (5 x 5 when the 3 x 3 has
-// none). Runs in 16 horizontal bands, the first on the calling thread.
+// its sample in the channel of its colour; demosaiced by the LMMSE method in
+// row bands on parallel threads.
 struct BandedDemosaicJob {
     int height = 0;
     int width = 0;

@@ -8,9 +8,9 @@
 #include <numbers>
 #include <thread>
 
-#include <opencv2/imgproc.hpp>
 
 #include "common/pimage/bitmap/dib_factory.h"
+#include "common/pimage/raw/local_min_max.h"
 #include "platform/system/profile.h"
 #include "platform/par/par.h"
 
@@ -23,38 +23,6 @@ T* Row(const CDIBPtr& img, int memoryRow) {
 
 // Every format the filter takes.
 bool SupportedDepth(int bpp) { return bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32 || bpp == 64; }
-
-// The two measures of a pixel for the level maps.
-void PixelMeasures(const CDIBPtr& source, int row, int col, int levelSource, std::uint8_t* black,
-                   std::uint8_t* white) {
-    const int bpp = source->GetBitCount();
-    int r, g, b;
-    switch (bpp) {
-        case 8: *black = *white = Row<std::uint8_t>(source, row)[col]; return;
-        case 16: *black = *white = static_cast<std::uint8_t>(Row<std::uint16_t>(source, row)[col] >> 8); return;
-        case 24:
-        case 32: {
-            const std::uint8_t* p = Row<std::uint8_t>(source, row) + col * (bpp / 8);
-            b = p[0], g = p[1], r = p[2];
-            break;
-        }
-        default: {
-            const std::uint16_t* p = Row<std::uint16_t>(source, row) + col * 4;
-            r = p[0] >> 8, g = p[1] >> 8, b = p[2] >> 8;
-            break;
-        }
-    }
-    if (levelSource == 1) {
-        *black = static_cast<std::uint8_t>(std::min({r, g, b}));
-        *white = static_cast<std::uint8_t>(std::max({r, g, b}));
-    } else {
-        *black = *white = static_cast<std::uint8_t>((306 * r + 601 * g + 117 * b + 512) >> 10);
-    }
-}
-
-cv::Mat MapView(const CDIBPtr& map) {
-    return cv::Mat(map->GetHeight(), map->GetWidth(), CV_8UC1, map->GetBits(), static_cast<size_t>(map->GetStride()));
-}
 
 // Reports a position of the range, at most every 30 ms, from the calling
 // thread only; a stop request clears the shared continue flag.
@@ -89,7 +57,7 @@ private:
 }  // namespace
 
 int ComputeLocalLevels(const CDIBPtr& source, const CDIBPtr& blackMap, const CDIBPtr& whiteMap, int darkeningRadius,
-                       int brighteningRadius, int levelSource, int iterationMode, FilterProgressCallback callback,
+                       int brighteningRadius, int levelSource, int /*iterationMode*/, FilterProgressCallback callback,
                        void* userData, double progressStart, double progressEnd) {
     if (source.IsEmpty() || blackMap.IsEmpty() || whiteMap.IsEmpty() || !SupportedDepth(source->GetBitCount()))
         return 0;
@@ -97,54 +65,19 @@ int ComputeLocalLevels(const CDIBPtr& source, const CDIBPtr& blackMap, const CDI
     for (const CDIBPtr* map : {&blackMap, &whiteMap})
         if ((*map)->GetWidth() != w || (*map)->GetHeight() != h || (*map)->GetBitCount() != 8 || !(*map)->GetBits())
             return 0;
-    const int grey = source->GetBitCount() <= 16;
-    par::For(h, 0, [&](par::BlockContext& block) {
-        for (long long r = block.begin(); r < block.end(); ++r) {
-            std::uint8_t* bl = Row<std::uint8_t>(blackMap, static_cast<int>(r));
-            std::uint8_t* wh = Row<std::uint8_t>(whiteMap, static_cast<int>(r));
-            for (int c = 0; c < w; ++c) PixelMeasures(source, static_cast<int>(r), c, grey ? 0 : levelSource, bl + c, wh + c);
-        }
-    });
-
-    int factor = 2, least = 10;
-    if (iterationMode) {
-        factor = sys::GetTuningInt("LocalLevels", "IterDivFac", 5);
-        least = sys::GetTuningInt("LocalLevels", "IterMinRad", 1);
-    }
-    factor = std::max(factor, 2);
-    least = std::max(least, 1);
-    auto radii = [&](int radius) {
-        std::vector<int> list;
-        for (int r = radius; r > 0; r /= factor) {
-            list.push_back(r);
-            if (r <= least) break;
-        }
-        return list;
-    };
-    const std::vector<int> blackRadii = radii(darkeningRadius), whiteRadii = radii(brighteningRadius);
-    const double steps = static_cast<double>(blackRadii.size() + whiteRadii.size());
-    int step = 0;
-    auto report = [&]() {
-        ++step;
-        if (!callback) return true;
-        const double position = (step / steps * (progressEnd - progressStart) + progressStart) * 100.0;
-        return callback(userData, static_cast<int>(std::lround(position)), 100) != 0;
-    };
-    // Local black: the neighbourhood's darkest level, smoothed; local white:
-    // its brightest, smoothed. Coarse radii first, then finer ones.
-    struct Pass {
-        const CDIBPtr* map;
-        const std::vector<int>* radii;
-        int morph;
-    } passes[] = {{&blackMap, &blackRadii, cv::MORPH_ERODE}, {&whiteMap, &whiteRadii, cv::MORPH_DILATE}};
-    for (const auto& pass : passes) {
-        cv::Mat view = MapView(*pass.map);
-        for (int r : *pass.radii) {
-            const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * r + 1, 2 * r + 1));
-            cv::morphologyEx(view, view, pass.morph, kernel, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
-            cv::blur(view, view, cv::Size(2 * r + 1, 2 * r + 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
-            if (!report()) return 0;
-        }
+    // The black map is the local minimum over the darkening radius, the
+    // white map the local maximum over the brightening radius; the filters
+    // work on buffers of their own row layout, copied into the maps' rows.
+    const int method = sys::GetTuningInt("LCE", "LocalMinMaxMethod", 2);
+    const std::size_t stride = static_cast<std::size_t>(LocalFilterStride(w));
+    std::vector<std::uint8_t> low(stride * h), high(stride * h);
+    if (!LocalMinMaxFilter(source, low.data(), high.data(), darkeningRadius,
+                           brighteningRadius, levelSource, method, callback, userData,
+                           static_cast<float>(progressStart), static_cast<float>(progressEnd)))
+        return 0;
+    for (int r = 0; r < h; ++r) {
+        std::memcpy(Row<std::uint8_t>(blackMap, r), low.data() + stride * r, static_cast<std::size_t>(w));
+        std::memcpy(Row<std::uint8_t>(whiteMap, r), high.data() + stride * r, static_cast<std::size_t>(w));
     }
     return 1;
 }

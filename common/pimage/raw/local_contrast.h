@@ -36,15 +36,14 @@ public:
 };
 
 // Fills the black and white level maps (8-bit grey images of the source's
-// size) of an 8-, 16-, 24-, 32- or 64-bit source. Each pixel's measure (with
-// `levelSource` 1 on colour images the smallest channel for the black map
-// and the largest for the white map, else its grey or luminance level) is
-// spread by a neighbourhood minimum (black) or maximum (white) and smoothed
-// by a box mean, over radii that start at the map's radius and shrink by a
-// factor down to a least radius: 5 and 1 (or "IterDivFac" and "IterMinRad"
-// of section "LocalLevels" of the developer tuning file) when
-// `iterationMode` is non-zero, else 2 and 10. Non-zero on success; 0 when
-// cancelled or the images do not fit.
+// size) of an 8-, 16-, 24-, 32- or 64-bit source. Each pixel's measure
+// (`levelSource` is LocalMinMaxFilter's channel mode: 1 on colour images the
+// smallest channel for the black map and the largest for the white map)
+// goes through the multiscale local min/max filter, the black map over the
+// darkening radius and the white map over the brightening radius, by the
+// method of key "LocalMinMaxMethod" of section "LCE" of the developer tuning
+// file (2 when absent); `iterationMode` is kept for the callers' records.
+// Non-zero on success; 0 when cancelled or the images do not fit.
 int ComputeLocalLevels(const CDIBPtr& source, const CDIBPtr& blackMap, const CDIBPtr& whiteMap, int darkeningRadius,
                        int brighteningRadius, int levelSource, int iterationMode, FilterProgressCallback callback,
                        void* userData, double progressStart, double progressEnd);

@@ -200,6 +200,11 @@ static_assert(offsetof(DecodeRequest, developSettings) == 56);
 inline constexpr std::int32_t kRequestKeepSize = 0x2;   // full size, 16-bit channels kept
 inline constexpr std::int32_t kRequestAlpha = 0x4;      // keep the alpha channel (32 or 64 bpp)
 inline constexpr std::int32_t kRequestOption = 0x8;     // plug-in option (one-piece path only)
+// Raw decoders: the sensor data for the develop pipeline instead of a picture
+// (one-piece path only): the unrotated visible sensor area as a 64-bit DIB,
+// each sample in the channel of its filter colour (0 red, 1 green, 2 blue),
+// black subtracted, and a RawSensorInfo block in DecodeResult::rawInfo.
+inline constexpr std::int32_t kRequestSensorData = 0x20;
 
 // The result of PageDecode (48 bytes).
 struct DecodeResult {
@@ -215,13 +220,55 @@ static_assert(offsetof(DecodeResult, dib) == 8);
 static_assert(offsetof(DecodeResult, metafile) == 16);
 static_assert(offsetof(DecodeResult, rawInfo) == 24);
 
-inline constexpr std::uint32_t kResultRawInfo = 0x01;   // rawInfo holds a block
+inline constexpr std::uint32_t kResultRawInfo = 0x01;   // rawInfo holds a block (RawSensorInfo)
 inline constexpr std::uint32_t kResultBitA = 0x02;
 inline constexpr std::uint32_t kResultBitB = 0x04;
 inline constexpr std::uint32_t kResultRotated = 0x08;
 inline constexpr std::uint32_t kResultAlpha = 0x10;     // the DIB carries a meaningful alpha channel
 // Set by our decoders in kResultBitA: the DIB is a reduced (scaled) decode.
 inline constexpr std::uint32_t kResultScaled = kResultBitA;
+
+// What a raw decoder tells the develop pipeline about a sensor-data decode
+// (a block of AllocBlock memory; the host frees it with FreeBlock). Texts are
+// UTF-8, zero-terminated and cut to fit.
+struct RawSensorInfo {
+    std::uint32_t size;                // 0: sizeof(RawSensorInfo)
+    std::uint32_t version;             // 4: 1
+    std::int32_t width;                // 8: the DIB's size
+    std::int32_t height;               // 12
+    std::int32_t blackLevel;           // 16: left in the samples (0: subtracted)
+    std::int32_t whiteLevel;           // 20: the saturation level of the samples
+    std::uint32_t filters;             // 24: colour of memory row r (bottom up), column c:
+                                       //     (filters >> ((((r & 7) << 1) | (c & 1)) << 1)) & 3; 9: 6 x 6 pattern
+    std::int32_t rowFactor;            // 28: sensor rows repeated (1: none)
+    std::int32_t secondaryFactor;      // 32
+    std::int32_t orientationAngle;     // 36: degrees clockwise that show the picture upright
+    std::int32_t orientationMirror;    // 40: 1: rows reversed first
+    std::int32_t colorCount;           // 44: 3
+    double asShotMultipliers[4];       // 48: channel gains of the as-shot white balance, green 1
+    double baselineExposure;           // 80: EV
+    std::uint32_t illuminant1;         // 88: EXIF light source of the matrices (17 A, 21 D65)
+    std::uint32_t illuminant2;         // 92
+    double colorMatrix1[9];            // 96: XYZ to camera, row major
+    double colorMatrix2[9];            // 168
+    double forwardMatrix1[9];          // 240: camera to XYZ (D50); all 0 when absent
+    double forwardMatrix2[9];          // 312
+    std::uint32_t warpPlanes;          // 384: rectilinear lens warp (0: none)
+    std::uint32_t reserved;            // 388
+    double warpRadial[4][4];           // 392
+    double warpTangential[4][2];       // 520
+    double warpCenterH;                // 584
+    double warpCenterV;                // 592
+    char make[64];                     // 600
+    char model[64];                    // 664
+    char lens[128];                    // 728
+};
+static_assert(sizeof(RawSensorInfo) == 856);
+static_assert(offsetof(RawSensorInfo, filters) == 24);
+static_assert(offsetof(RawSensorInfo, asShotMultipliers) == 48);
+static_assert(offsetof(RawSensorInfo, colorMatrix1) == 96);
+static_assert(offsetof(RawSensorInfo, warpPlanes) == 384);
+static_assert(offsetof(RawSensorInfo, make) == 600);
 
 // Filled by PageDecodeStart: what the following steps deliver.
 struct DecodeInfo {

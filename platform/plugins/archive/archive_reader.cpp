@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <lzma.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +13,11 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "platform/plugins/abi/archive_abi.h"
+#include "platform/plugins/archive/archive_bytes.h"
+#include "platform/plugins/archive/seven_zip_check.h"
 
 namespace apla {
 namespace {
@@ -66,12 +70,115 @@ Reader OpenReader(Format format, const std::string& passphrase) {
             archive_read_support_format_rar5(a.get());
             break;
     }
+    // xz is decoded by XzSource, within a memory limit libarchive's own xz
+    // filter does not set.
     archive_read_support_filter_gzip(a.get());
     archive_read_support_filter_bzip2(a.get());
-    archive_read_support_filter_xz(a.get());
     archive_read_support_filter_zstd(a.get());
     if (!passphrase.empty()) archive_read_add_passphrase(a.get(), passphrase.c_str());
     return a;
+}
+
+// An xz-compressed archive, decoded for libarchive. libarchive's own xz
+// filter lets the decoder allocate whatever a block header asks for (up to a
+// 4 GB dictionary from a file of a hundred bytes); here the decoder is held
+// to kMaxCoderMemory, and a stream that needs more is refused as too large.
+class XzSource {
+public:
+    explicit XzSource(ArchiveBytes bytes) : m_bytes(std::move(bytes)), m_in(1 << 16), m_out(1 << 16) {}
+    ~XzSource() { lzma_end(&m_stream); }
+    XzSource(const XzSource&) = delete;
+    XzSource& operator=(const XzSource&) = delete;
+
+    static bool Holds(const ArchiveBytes& bytes) {
+        static const std::uint8_t kMagic[6] = {0xFD, '7', 'z', 'X', 'Z', 0x00};
+        std::uint8_t head[6];
+        return bytes.size >= sizeof head && bytes.read(0, head, sizeof head) && std::memcmp(head, kMagic, sizeof head) == 0;
+    }
+    bool Refused() const { return m_refused; }
+
+    // libarchive's read call-back.
+    static la_ssize_t Read(archive* a, void* self, const void** block) {
+        return static_cast<XzSource*>(self)->Next(a, block);
+    }
+
+private:
+    la_ssize_t Next(archive* a, const void** block) {
+        if (!m_started) {
+            m_started = true;
+            if (lzma_stream_decoder(&m_stream, kMaxCoderMemory, LZMA_CONCATENATED) != LZMA_OK)
+                return Error(a, ENOMEM, "no xz decoder");
+        }
+        *block = m_out.data();
+        m_stream.next_out = m_out.data();
+        m_stream.avail_out = m_out.size();
+        while (!m_ended && m_stream.avail_out == m_out.size()) {
+            if (m_stream.avail_in == 0 && m_offset < m_bytes.size) {
+                const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(m_in.size(), m_bytes.size - m_offset));
+                if (!m_bytes.read(m_offset, m_in.data(), n)) return Error(a, EIO, "the archive cannot be read");
+                m_offset += n;
+                m_stream.next_in = m_in.data();
+                m_stream.avail_in = n;
+            }
+            const lzma_action action = m_stream.avail_in == 0 ? LZMA_FINISH : LZMA_RUN;
+            const lzma_ret r = lzma_code(&m_stream, action);
+            if (r == LZMA_STREAM_END) {
+                m_ended = true;
+            } else if (r == LZMA_MEMLIMIT_ERROR) {
+                m_refused = true;
+                return Error(a, ENOMEM, "the xz stream needs more memory than allowed");
+            } else if (r != LZMA_OK) {
+                return Error(a, EILSEQ, "damaged xz stream");
+            }
+        }
+        return static_cast<la_ssize_t>(m_out.size() - m_stream.avail_out);
+    }
+    static la_ssize_t Error(archive* a, int error, const char* text) {
+        archive_set_error(a, error, "%s", text);
+        return ARCHIVE_FATAL;
+    }
+
+    ArchiveBytes m_bytes;
+    std::uint64_t m_offset = 0;
+    lzma_stream m_stream = LZMA_STREAM_INIT;
+    std::vector<std::uint8_t> m_in, m_out;
+    bool m_started = false, m_ended = false, m_refused = false;
+};
+
+// An archive opened for libarchive, after the checks its readers need
+// (libarchive trusts what 7-Zip headers and xz block headers declare).
+struct Opened {
+    Fd fd;
+    std::unique_ptr<XzSource> xz;
+    Reader reader;  // freed first: it reads through the two above
+
+    // `code`, or too large when the xz decoder needed more than allowed.
+    int Code(int code) const { return code != 0 && xz && xz->Refused() ? apl::kAmErrTooLarge : code; }
+};
+
+// 0, or the code of the refusal. `openPlain` hands libarchive the bytes
+// themselves when they are not xz-compressed.
+int OpenChecked(const ArchiveBytes& bytes, Format format, const std::string& passphrase, Opened* o,
+                const std::function<int(archive*)>& openPlain) {
+    if (const int code = CheckSevenZip(bytes)) return code;
+    o->reader = OpenReader(format, passphrase);
+    if (!o->reader) return apl::kAmErrCorrupt;
+    int r;
+    if (XzSource::Holds(bytes)) {
+        o->xz = std::make_unique<XzSource>(bytes);
+        r = archive_read_open(o->reader.get(), o->xz.get(), nullptr, &XzSource::Read, nullptr);
+    } else {
+        r = openPlain(o->reader.get());
+    }
+    return r == ARCHIVE_OK ? 0 : o->Code(apl::kAmErrNotArchive);
+}
+
+int OpenFile(const std::string& path, const std::string& passphrase, Opened* o) {
+    o->fd.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (o->fd.fd < 0) return apl::kAmErrNotArchive;
+    const int fd = o->fd.fd;
+    return OpenChecked(FileBytes(fd), Format::Any, passphrase, o,
+                       [fd](archive* a) { return archive_read_open_fd(a, fd, 1 << 16); });
 }
 
 std::string EntryPath(archive_entry* e) {
@@ -95,6 +202,15 @@ Member Describe(archive_entry* e) {
     return m;
 }
 
+// Whether the current member is a ZIP member compressed with LZMA or xz.
+// libarchive decodes those with no memory limit and whatever dictionary the
+// member's data declares (4 GB from a file of a hundred bytes), from the
+// first read or skip of the data on: the walk stops before it.
+bool HasUnboundedZipDecoder(archive* a) {
+    const char* name = archive_format_name(a);
+    return name && std::strncmp(name, "ZIP", 3) == 0 && (std::strstr(name, "(lzma)") || std::strstr(name, "(xz)"));
+}
+
 // Walks the members; `each` reads or skips the data and may stop the walk.
 template <class Each>
 ReadResult Walk(archive* a, std::vector<Member>* out, Each each) {
@@ -107,7 +223,7 @@ ReadResult Walk(archive* a, std::vector<Member>* out, Each each) {
             result.code = i == 0 ? apl::kAmErrNotArchive : apl::kAmErrCorrupt;
             break;
         }
-        if (i >= kMaxMembers) {
+        if (i >= kMaxMembers || HasUnboundedZipDecoder(a)) {
             result.code = apl::kAmErrTooLarge;
             break;
         }
@@ -173,25 +289,30 @@ Format FormatOfName(const std::string& path) {
 
 ReadResult ListFile(const std::string& path, const std::string& passphrase, std::vector<Member>* out) {
     out->clear();
-    Reader a = OpenReader(Format::Any, passphrase);
-    if (!a) return ReadResult{apl::kAmErrCorrupt, false};
-    if (archive_read_open_filename(a.get(), path.c_str(), 1 << 16) != ARCHIVE_OK)
-        return ReadResult{apl::kAmErrNotArchive, false};
-    return Walk(a.get(), out, [&](std::size_t, archive_entry*, const Member&) {
-        archive_read_data_skip(a.get());
+    Opened o;
+    if (const int code = OpenFile(path, passphrase, &o)) return ReadResult{code, false};
+    archive* a = o.reader.get();
+    ReadResult result = Walk(a, out, [&](std::size_t, archive_entry*, const Member&) {
+        archive_read_data_skip(a);
         return true;
     });
+    result.code = o.Code(result.code);
+    return result;
 }
 
 ReadResult ListMemory(const void* data, std::size_t size, Format format, std::vector<Member>* out) {
     out->clear();
-    Reader a = OpenReader(format, "");
-    if (!a) return ReadResult{apl::kAmErrCorrupt, false};
-    if (archive_read_open_memory(a.get(), data, size) != ARCHIVE_OK) return ReadResult{apl::kAmErrNotArchive, false};
-    return Walk(a.get(), out, [&](std::size_t, archive_entry*, const Member& m) {
-        if (!m.folder && !m.link) ReadMemberData(a.get(), m, [](std::uint64_t, const void*, std::size_t) { return 0; });
+    Opened o;
+    if (const int code = OpenChecked(MemoryBytes(data, size), format, "", &o,
+                                     [&](archive* a) { return archive_read_open_memory(a, data, size); }))
+        return ReadResult{code, false};
+    archive* a = o.reader.get();
+    ReadResult result = Walk(a, out, [&](std::size_t, archive_entry*, const Member& m) {
+        if (!m.folder && !m.link) ReadMemberData(a, m, [](std::uint64_t, const void*, std::size_t) { return 0; });
         return true;
     });
+    result.code = o.Code(result.code);
+    return result;
 }
 
 namespace {
@@ -237,13 +358,13 @@ std::string TempName(const std::string& name) {
 
 int ExtractMember(const std::string& archivePath, const std::string& passphrase, std::size_t index,
                   const std::string& folder, const std::function<bool(std::uint64_t, std::uint64_t)>& progress) {
-    Reader a = OpenReader(Format::Any, passphrase);
-    if (!a) return apl::kAmErrCorrupt;
-    if (archive_read_open_filename(a.get(), archivePath.c_str(), 1 << 16) != ARCHIVE_OK) return apl::kAmErrNotArchive;
+    Opened o;
+    if (const int code = OpenFile(archivePath, passphrase, &o)) return code;
+    archive* a = o.reader.get();
     int code = apl::kAmErrNoMember;
-    Walk(a.get(), nullptr, [&](std::size_t i, archive_entry*, const Member& m) {
+    const ReadResult walked = Walk(a, nullptr, [&](std::size_t i, archive_entry*, const Member& m) {
         if (i != index) {
-            archive_read_data_skip(a.get());
+            archive_read_data_skip(a);
             return true;
         }
         if (m.unsafe || m.link) {
@@ -276,7 +397,7 @@ int ExtractMember(const std::string& archivePath, const std::string& passphrase,
             code = apl::kAmErrWrite;
             return false;
         }
-        code = ReadMemberData(a.get(), m, [&](std::uint64_t offset, const void* block, std::size_t size) {
+        code = ReadMemberData(a, m, [&](std::uint64_t offset, const void* block, std::size_t size) {
             const auto* p = static_cast<const char*>(block);
             for (std::size_t done = 0; done < size;) {
                 const ssize_t n = ::pwrite(out.fd, p + done, size - done, static_cast<off_t>(offset + done));
@@ -290,7 +411,9 @@ int ExtractMember(const std::string& archivePath, const std::string& passphrase,
         if (code != 0) ::unlinkat(dir.fd, temp.c_str(), 0);
         return false;
     });
-    return code;
+    // The walk ended before the member: damaged, or beyond a limit.
+    if (code == apl::kAmErrNoMember && walked.code != 0) code = walked.code;
+    return o.Code(code);
 }
 
 int RewriteArchive(const std::string& path, Format format, const std::string& passphrase,
@@ -335,13 +458,14 @@ int RewriteArchive(const std::string& path, Format format, const std::string& pa
     if (archive_write_open_fd(w.get(), tempFd.fd) != ARCHIVE_OK) return fail(apl::kAmErrWrite);
     std::vector<char> buffer(1 << 16);
     if (exists) {
-        Reader a = OpenReader(Format::Any, passphrase);
-        if (!a || archive_read_open_filename(a.get(), path.c_str(), 1 << 16) != ARCHIVE_OK) return fail(apl::kAmErrNotArchive);
+        Opened o;
+        if (const int code = OpenFile(path, passphrase, &o)) return fail(code);
+        archive* a = o.reader.get();
         int code = 0;
-        const ReadResult read = Walk(a.get(), nullptr, [&](std::size_t i, archive_entry* e, const Member& m) {
+        const ReadResult read = Walk(a, nullptr, [&](std::size_t i, archive_entry* e, const Member& m) {
             std::string newPath = m.path;
             if (!keep || !keep(i, &newPath)) {
-                archive_read_data_skip(a.get());
+                archive_read_data_skip(a);
                 return true;
             }
             archive_entry_set_pathname_utf8(e, newPath.c_str());
@@ -349,7 +473,7 @@ int RewriteArchive(const std::string& path, Format format, const std::string& pa
                 code = apl::kAmErrWrite;
                 return false;
             }
-            for (la_ssize_t n; (n = archive_read_data(a.get(), buffer.data(), buffer.size())) != 0;) {
+            for (la_ssize_t n; (n = archive_read_data(a, buffer.data(), buffer.size())) != 0;) {
                 if (n < 0) {
                     code = m.encrypted ? apl::kAmErrPassword : apl::kAmErrCorrupt;
                     return false;
@@ -362,7 +486,7 @@ int RewriteArchive(const std::string& path, Format format, const std::string& pa
             return true;
         });
         if (code == 0) code = read.code;
-        if (code != 0) return fail(code);
+        if (code != 0) return fail(o.Code(code));
     }
     for (std::size_t i = 0; i < sources.size() && i < names.size(); ++i) {
         if (!IsSafeMemberPath(names[i])) return fail(apl::kAmErrUnsafePath);

@@ -56,6 +56,10 @@ public:
 
     // 0 when the decoder applied the file's orientation itself.
     virtual int IsAutoRotated() { return 1; }
+
+    // After a Decode: a raw information block (AllocBlock memory, now the
+    // caller's) to hand over with the picture, or null.
+    virtual void* TakeRawInfo() { return nullptr; }
 };
 
 // The memory of page `d` decoded whole, in the widest DIB format it can take.

@@ -364,6 +364,10 @@ std::int32_t GluePageDecode(apl::ImageHandle image, const apl::DecodeRequest* re
         if (rc == 0) {
             result->flags = flags;
             result->dib = img->output.Release();
+            if (void* info = img->codec->TakeRawInfo()) {
+                result->rawInfo = info;
+                result->flags |= apl::kResultRawInfo;
+            }
         }
         DibBuffer none;
         img->output.Swap(none);

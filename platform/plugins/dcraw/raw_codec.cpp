@@ -1,6 +1,7 @@
 // Raw camera files over LibRaw. Small requests are served from the embedded
 // JPEG preview; full decodes are developed to 16 bits a channel. Ordinary
 // TIFF files are refused from their first directory, without starting LibRaw.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -97,9 +98,44 @@ int Orient(DibBuffer& dib, int flip) {
     return 0;
 }
 
+// Copies text into a fixed field, cut at a UTF-8 character boundary.
+template <std::size_t N>
+void PutText(char (&field)[N], const char* text) {
+    std::size_t n = text ? std::strlen(text) : 0;
+    if (n >= N) {
+        n = N - 1;
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    }
+    if (n) std::memcpy(field, text, n);
+    field[n] = 0;
+}
+
+// LibRaw's flip code as a clockwise turn and a row reversal done first.
+void FlipToOrientation(int flip, std::int32_t& angle, std::int32_t& mirror) {
+    angle = 0;
+    mirror = 0;
+    switch (flip) {
+        case 3: angle = 180; break;
+        case 5: angle = 270; break;
+        case 6: angle = 90; break;
+        case 1: mirror = 1; angle = 180; break;  // columns reversed: rows reversed, then a half turn
+        case 2: mirror = 1; break;
+        case 4: mirror = 1; angle = 90; break;
+        case 7: mirror = 1; angle = 270; break;
+        default: break;
+    }
+}
+
 class RawCodec final : public SinglePageCodec {
 public:
     RawCodec(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
+    ~RawCodec() override { DropInfo(); }
+
+    void* TakeRawInfo() override {
+        void* info = m_info;
+        m_info = nullptr;
+        return info;
+    }
 
     int Init() {
         m_raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
@@ -130,6 +166,8 @@ public:
     int IsAutoRotated() override { return 0; }
 
     int Decode(int, const apl::DecodeRequest& req, DibBuffer& out, std::uint32_t& flags) override {
+        DropInfo();
+        if (req.flags & apl::kRequestSensorData) return DecodeSensor(req, out);
         const bool keep = (req.flags & apl::kRequestKeepSize) != 0;
         if (!keep && req.width > 0 && req.height > 0 && TryPreview(req, out)) {
             flags |= apl::kResultScaled;
@@ -203,8 +241,117 @@ private:
         return rc;
     }
 
+    void DropInfo() {
+        if (m_info) apl::FreeBlock(m_info);
+        m_info = nullptr;
+    }
+
+    // The visible sensor area, unrotated, each sample in the channel of its
+    // filter colour with the black level taken off, and what the develop
+    // pipeline needs to know about it.
+    int DecodeSensor(const apl::DecodeRequest& req, DibBuffer& out) {
+        m_raw->imgdata.params.half_size = 0;
+        m_raw->set_progress_handler(OnProgress, const_cast<apl::DecodeRequest*>(&req));
+        int rc = 0;
+        if (!m_unpacked) {
+            rc = RawCode(m_raw->unpack());
+            m_unpacked = rc == 0;
+        }
+        if (rc == 0) rc = RawCode(m_raw->raw2image());
+        m_raw->set_progress_handler(nullptr, nullptr);
+        if (rc) return rc;
+        const auto& S = m_raw->imgdata.sizes;
+        const auto& C = m_raw->imgdata.color;
+        const auto& I = m_raw->imgdata.idata;
+        const int w = S.iwidth, h = S.iheight;
+        if (w <= 0 || h <= 0 || w != S.width || h != S.height || !m_raw->imgdata.image) return apl::kIdErrUnsupported;
+        if (I.filters == 0 || I.colors != 3) return apl::kIdErrUnsupported;  // not a colour-filter mosaic
+        rc = out.Create(w, h, DibFormat::Rgba64);
+        if (rc) return rc;
+        // Green is green whichever of LibRaw's two greens (1 and 3) it is.
+        auto colour = [&](int row, int col) {
+            const int c = m_raw->COLOR(row, col);
+            return c == 3 ? 1 : std::clamp(c, 0, 2);
+        };
+        unsigned black[4];
+        for (int c = 0; c < 4; ++c) black[c] = C.black + C.cblack[c];
+        for (int y = 0; y < h; ++y) {
+            auto* px = reinterpret_cast<std::uint16_t*>(out.Row(y));
+            const auto* src = m_raw->imgdata.image + static_cast<std::size_t>(y) * w;
+            for (int x = 0; x < w; ++x, px += 4) {
+                const int raw = m_raw->COLOR(y, x);
+                const int c = raw == 3 ? 1 : std::clamp(raw, 0, 2);
+                const unsigned v = src[x][std::clamp(raw, 0, 3)];
+                const unsigned b = black[std::clamp(raw, 0, 3)];
+                px[0] = px[1] = px[2] = px[3] = 0;
+                px[c] = static_cast<std::uint16_t>(v > b ? v - b : 0);
+            }
+            if ((y & 127) == 0 && !ReportProgress(&req, y, h)) return apl::kIdErrCancelled;
+        }
+        auto* info = static_cast<apl::RawSensorInfo*>(apl::AllocBlock(sizeof(apl::RawSensorInfo)));
+        if (!info) return apl::kIdErrNoMemory;
+        std::memset(info, 0, sizeof *info);
+        info->size = sizeof *info;
+        info->version = 1;
+        info->width = w;
+        info->height = h;
+        info->blackLevel = 0;
+        info->whiteLevel = static_cast<std::int32_t>(C.maximum > black[0] ? C.maximum - black[0] : C.maximum);
+        if (I.filters == 9) {
+            info->filters = 9;
+        } else {
+            // The pattern word of the develop filters counts bitmap rows from
+            // the bottom: memory row m is picture row h - 1 - m.
+            std::uint32_t f = 0;
+            for (int m = 0; m < 8; ++m) {
+                int row = h - 1 - m;
+                while (row < 0) row += 8;
+                for (int col = 0; col < 2; ++col)
+                    f |= static_cast<std::uint32_t>(colour(row, col)) << ((((m & 7) << 1) | col) << 1);
+            }
+            info->filters = f;
+        }
+        info->rowFactor = 1;
+        info->secondaryFactor = 1;
+        FlipToOrientation(S.flip, info->orientationAngle, info->orientationMirror);
+        info->colorCount = 3;
+        const double g = C.cam_mul[1] > 0 ? C.cam_mul[1] : 1.0;
+        for (int c = 0; c < 4; ++c) {
+            const double m = c == 3 && C.cam_mul[3] <= 0 ? C.cam_mul[1] : C.cam_mul[c];
+            info->asShotMultipliers[c] = m > 0 ? m / g : 1.0;
+        }
+        info->baselineExposure = C.dng_levels.baseline_exposure;
+        // The file's own matrices (DNG) or the library's for the camera (D65).
+        const bool dngMatrices = C.dng_color[0].illuminant != 0 || C.dng_color[0].colormatrix[0][0] != 0;
+        for (int k = 0; k < 2; ++k) {
+            const auto& d = C.dng_color[k];
+            double* cm = k == 0 ? info->colorMatrix1 : info->colorMatrix2;
+            double* fm = k == 0 ? info->forwardMatrix1 : info->forwardMatrix2;
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) {
+                    cm[r * 3 + c] = dngMatrices ? d.colormatrix[r][c] : C.cam_xyz[r][c];
+                    fm[r * 3 + c] = dngMatrices ? d.forwardmatrix[r][c] : 0.0;
+                }
+            (k == 0 ? info->illuminant1 : info->illuminant2) =
+                dngMatrices && d.illuminant ? d.illuminant : 21u;
+        }
+        if (dngMatrices && C.dng_color[1].colormatrix[0][0] == 0 && C.dng_color[1].illuminant == 0) {
+            std::memcpy(info->colorMatrix2, info->colorMatrix1, sizeof info->colorMatrix1);
+            std::memcpy(info->forwardMatrix2, info->forwardMatrix1, sizeof info->forwardMatrix1);
+            info->illuminant2 = info->illuminant1;
+        }
+        info->warpCenterH = 0.5;
+        info->warpCenterV = 0.5;
+        PutText(info->make, I.make);
+        PutText(info->model, I.model);
+        PutText(info->lens, m_raw->imgdata.lens.Lens);
+        m_info = info;
+        return 0;
+    }
+
     const std::uint8_t* m_data;
     std::size_t m_size;
+    void* m_info = nullptr;    // the raw information of the last sensor-data decode, until taken
     std::unique_ptr<LibRaw> m_raw;
     JpegReadPtr m_preview;   // the embedded preview's decode while it runs
     int m_flip = 0;

@@ -27,6 +27,20 @@ bool Accepted(aplk::Codec& codec, int page, const apl::DecodeRequest& req) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::unique_ptr<aplk::Codec> codec;
     if (aplk::APL_FUZZ_PROBE(data, size, codec) != 0 || !codec) return 0;
+#if APL_FUZZ_SENSOR
+    // The develop request: the sensor data and its raw information block.
+    {
+        apl::DecodeRequest req{};
+        req.flags = apl::kRequestSensorData;
+        if (Accepted(*codec, 0, req)) {
+            aplk::DibBuffer dib;
+            std::uint32_t flags = 0;
+            codec->Decode(0, req, dib, flags);
+            if (void* info = codec->TakeRawInfo()) apl::FreeBlock(info);
+        }
+        return 0;
+    }
+#endif
     const int pages = codec->PageCount();
     for (int p = 0; p < pages && p < 4; ++p) {
         aplk::PageDesc desc;

@@ -116,6 +116,60 @@ TEST(RawDecoder, FullDecodeIsSixteenBit) {
     EXPECT_FALSE(flags & apl::kResultScaled);
 }
 
+// The develop request: the sensor samples in their filter colours' channels,
+// the pattern word for bitmap rows counted from the bottom, and the camera's
+// data in the raw information block.
+TEST(RawDecoder, SensorDataForTheDevelopPipeline) {
+    ASSERT_TRUE(Raw().Loaded());
+    const auto dng = fixtures::Dng(64, 48, 16, 12);
+    harness::MemorySource src(dng);
+    apl::ImageHandle h = nullptr;
+    ASSERT_EQ(Raw().open(&src.desc, &h), 0);
+    apl::DecodeRequest req = harness::Request(0, 0, 0, apl::kRequestSensorData);
+    apl::DecodeResult res{};
+    ASSERT_EQ(Raw().decode(h, &req, &res), 0);
+    ASSERT_TRUE(res.flags & apl::kResultRawInfo);
+    ASSERT_NE(res.rawInfo, nullptr);
+    const apl::RawSensorInfo info = *static_cast<const apl::RawSensorInfo*>(res.rawInfo);
+    apl::FreeBlock(res.rawInfo);
+    const harness::Dib d = harness::ReadDib(res.dib);
+    ASSERT_EQ(d.bpp, 64);
+    ASSERT_EQ(d.width, 64);
+    ASSERT_EQ(d.height, 48);
+    EXPECT_EQ(info.size, sizeof(apl::RawSensorInfo));
+    EXPECT_EQ(info.width, 64);
+    EXPECT_EQ(info.height, 48);
+    EXPECT_EQ(info.blackLevel, 0);
+    EXPECT_GE(info.whiteLevel, 60000);
+    EXPECT_STREQ(info.make, "Tolvex");
+    EXPECT_STREQ(info.model, "Test Camera");
+    EXPECT_EQ(info.orientationAngle, 0);
+    EXPECT_EQ(info.illuminant1, 21u);
+    EXPECT_DOUBLE_EQ(info.colorMatrix1[0], 1.0);
+    EXPECT_DOUBLE_EQ(info.colorMatrix1[4], 1.0);
+    EXPECT_DOUBLE_EQ(info.colorMatrix1[1], 0.0);
+    for (double m : info.asShotMultipliers) EXPECT_NEAR(m, 1.0, 1e-6);
+    // RGGB from the top; every sample in the channel the pattern word names
+    // for its bitmap row, bright red on the left, bright green on the right.
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            unsigned px[4];
+            d.Pixel(x, y, px);
+            const int memoryRow = 47 - y;
+            const int c = static_cast<int>((info.filters >> ((((memoryRow & 7) << 1) | (x & 1)) << 1)) & 3);
+            const int expected = (y & 1) ? ((x & 1) ? 2 : 1) : ((x & 1) ? 1 : 0);
+            ASSERT_EQ(c, expected) << x << "," << y;
+            for (int k = 0; k < 3; ++k) {
+                if (k != c) {
+                    ASSERT_EQ(px[k], 0u) << x << "," << y;
+                }
+            }
+            const bool bright = x < 32 ? c == 0 : c == 1;
+            ASSERT_EQ(px[c], bright ? 60000u : 2000u) << x << "," << y;
+        }
+    Raw().close(h);
+}
+
 TEST(RawDecoder, OneHandleDecodesAgainAtAnotherSize) {
     ASSERT_TRUE(Raw().Loaded());
     const auto dng = fixtures::Dng(64, 48, 0, 0);   // a preview too small to serve anything

@@ -9,6 +9,7 @@
 #include <wx/log.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -23,6 +24,10 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Output goes out line by line: a test the runner stops (a hang past its
+    // time-out, a crash) leaves the steps it got through in the log rather
+    // than nothing at all.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the tests (CTest does so before running them) needs no display.
     if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
@@ -30,6 +35,11 @@ int main(int argc, char** argv) {
     setenv("NO_AT_BRIDGE", "1", 0);
     // Desktop settings the tests change stay in this process.
     setenv("GSETTINGS_BACKEND", "memory", 0);
+    // Messages logged while the toolkit starts go to stderr. Left to itself the
+    // toolkit would gather them for a message box, shown when it starts: a
+    // failed first connection below then left the program waiting on a box
+    // that nobody closes.
+    wxLog::SetActiveTarget(new wxLogStderr);
     // A display server busy with many test programs starting at once can
     // refuse a connection now and then: try again a few times before giving up.
     bool started = false;
@@ -40,6 +50,8 @@ int main(int argc, char** argv) {
         char* wxArgv[] = {argv[0], nullptr};
         started = wxEntryStart(wxArgc, wxArgv);
     }
+    // A successful start drops the sink above; never a message box from logging.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
     if (!started) {
         fprintf(stderr, "cannot start the toolkit (no display?)\n");
         return 1;
@@ -50,7 +62,6 @@ int main(int argc, char** argv) {
     dlopen("libGLX_mesa.so.0", RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
     wxTheApp->CallOnInit();
     wxInitAllImageHandlers();
-    delete wxLog::SetActiveTarget(new wxLogStderr);  // never a message box from logging
     ui::InstallToolkitPump();
     ui::SetAnimationsEnabled(false);  // slides complete at once unless a test drives them
     const int rc = RUN_ALL_TESTS();

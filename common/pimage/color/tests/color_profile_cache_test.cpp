@@ -205,7 +205,16 @@ TEST_F(ProfileCache, SignatureFollowsEverySettingAndIsZeroWithoutPreview) {
     differs("intent");
     options.engine = 1;
     differs("engine");
-    options.proofProfile = WriteProfile(colorDir, "Proof.icc", "proof");
+    // The signature keeps only the bits 0x0AA4 of the proof profile's name
+    // hash: two paths match in them one time in 32, and the test folder's
+    // random name decides it for any one name. Take a name whose bits differ
+    // from the first profile's.
+    std::string proof;
+    for (int i = 0; proof.empty(); ++i) {
+        const std::string name = "Proof" + std::to_string(i) + ".icc";
+        if ((ProfileNameHash((colorDir / name).string(), b) & 0x0AA4) != (c & 0x0AA4)) proof = name;
+    }
+    options.proofProfile = WriteProfile(colorDir, proof, "proof");
     differs("proof profile");
 
     options.preview = 0;

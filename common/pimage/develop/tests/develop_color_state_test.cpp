@@ -249,22 +249,22 @@ TEST(DevelopColorState, WorkingAndOutputSpacesByNameAndLegacySwitch) {
     EXPECT_FALSE(other.workingDecodeTable);
 }
 
-DevelopCurve Nodes(std::initializer_list<std::pair<double, double>> points) {
-    DevelopCurve c;
+DevelopToneCurve Nodes(std::initializer_list<std::pair<double, double>> points) {
+    DevelopToneCurve c;
     for (auto [x, y] : points) {
-        c.x[c.nodeCount] = x;
-        c.y[c.nodeCount] = y;
-        ++c.nodeCount;
+        c.NodesX[c.NodeCount] = x;
+        c.NodesY[c.NodeCount] = y;
+        ++c.NodeCount;
     }
     return c;
 }
 
 TEST(DevelopColorState, CameraCurveTableSources) {
-    const DevelopCurve identity = Nodes({{0, 0}, {1, 1}});
-    const DevelopCurve invert = Nodes({{0, 1}, {1, 0}});
+    const DevelopToneCurve identity = Nodes({{0, 0}, {1, 1}});
+    const DevelopToneCurve invert = Nodes({{0, 1}, {1, 0}});
     DevelopRawColorInfo withCurve = Raw();
-    withCurve.cameraCurve.flag = 1;
-    withCurve.cameraCurve.curves = {identity, invert, identity, identity};  // RGB, red, green, blue
+    withCurve.cameraCurve.Flag = 1;
+    withCurve.cameraCurve.Curves = {identity, invert, identity, identity};  // RGB, red, green, blue
     DevelopRawColorInfo without = Raw();
 
     DevelopColorSettings plain;
@@ -272,7 +272,7 @@ TEST(DevelopColorState, CameraCurveTableSources) {
     curves.curvesActive = 1;
     curves.curves = {identity, identity, identity, invert};  // blue inverted
     DevelopColorSettings oneEmpty = curves;
-    oneEmpty.curves[2].nodeCount = 0;
+    oneEmpty.curves[2].NodeCount = 0;
 
     struct Step {
         const char* what;

@@ -55,11 +55,11 @@ TEST_F(DevelopGeometryMapper, QuarterTurnsMirrorAndCropMoveByWholePixels) {
     for (const Case& c : cases) {
         CDevelopParams settings;
         settings.Rotation.Active = 1;
-        settings.Rotation.m_rotate90 = c.rotate90;
+        settings.Rotation.Rotate90 = c.rotate90;
         if (c.cropLeft != 0 || c.cropTop != 0) {
             settings.Crop.Active = 1;
-            settings.Crop.m_left = c.cropLeft;
-            settings.Crop.m_top = c.cropTop;
+            settings.Crop.Left = c.cropLeft;
+            settings.Crop.Top = c.cropTop;
         }
         CDevelopGeometryMapper m(c.source, &settings, c.extra, c.mirror);
         m.Prepare();
@@ -77,7 +77,7 @@ TEST_F(DevelopGeometryMapper, QuarterTurnsMirrorAndCropMoveByWholePixels) {
 TEST_F(DevelopGeometryMapper, CropCanBeSwitchedOffOrReplaced) {
     CDevelopParams settings;
     settings.Crop.Active = 1;
-    settings.Crop.m_left = 0.25;
+    settings.Crop.Left = 0.25;
     CDevelopGeometryMapper off({100, 100}, &settings, 0, 0, 1);
     off.Prepare();
     EXPECT_EQ(ToOutput(off, {50, 50}).x, 50);
@@ -88,7 +88,7 @@ TEST_F(DevelopGeometryMapper, CropCanBeSwitchedOffOrReplaced) {
     EXPECT_EQ(ToOutput(replaced, {50, 50}).y, 30);
     EXPECT_EQ(replaced.OutputSize().cx, 50);
     // The settings passed in are not changed: the mapper works on a copy.
-    EXPECT_EQ(settings.Crop.m_left, 0.25);
+    EXPECT_EQ(settings.Crop.Left, 0.25);
     // Without settings: defaults, nothing moves.
     CDevelopGeometryMapper none({10, 10}, nullptr);
     none.Prepare();
@@ -120,7 +120,7 @@ TEST_F(DevelopGeometryMapper, StraightenFollowsTheFreeRotation) {
 
         CDevelopParams settings;
         settings.Rotation.Active = 1;
-        settings.Rotation.m_straightenAngle = angle;
+        settings.Rotation.StraightenAngle = angle;
         CDevelopGeometryMapper m({w, h}, &settings);
         m.Prepare();
         EXPECT_EQ(m.OutputSize().cx, turned->GetWidth()) << angle;
@@ -137,9 +137,9 @@ TEST_F(DevelopGeometryMapper, StraightenFollowsTheFreeRotation) {
 TEST_F(DevelopGeometryMapper, PerspectiveTakesTheStraightenAngleIntoItsCorners) {
     CDevelopParams settings;
     settings.Perspective.Active = 1;
-    settings.Perspective.m_trapezoidH = 10;
+    settings.Perspective.TrapezoidH = 10;
     settings.Rotation.Active = 1;
-    settings.Rotation.m_straightenAngle = 5.0;
+    settings.Rotation.StraightenAngle = 5.0;
     std::array<sys::POINT, 4> corners;
     const sys::SIZE box = ComputeGeometryCorners({100, 50}, settings, corners);
     CDevelopGeometryMapper m({100, 50}, &settings);
@@ -269,9 +269,9 @@ TEST_F(DevelopGeometryMapper, RedEyeSquaresFollowTheDevelopGeometry) {
     const sys::SIZE base{100, 50};
     CDevelopParams settings;
     settings.Rotation.Active = 1;
-    settings.Rotation.m_rotate90 = 1;
+    settings.Rotation.Rotate90 = 1;
     settings.Crop.Active = 1;
-    settings.Crop.m_top = 0.2;
+    settings.Crop.Top = 0.2;
     CDevelopGeometryMapper m(base, &settings, 0, 0);
     m.Prepare();
     const sys::SIZE rendered = m.OutputSize();  // 50 x 80

@@ -10,6 +10,7 @@
 
 #include "common/pimage/bitmap/dib_convert.h"
 #include "common/pimage/filters/develop/develop_params.h"
+#include "common/pimage/filters/develop/selective_collectors.h"
 #include "platform/par/par.h"
 
 bool CVariableBlurParams::Equals(const CFilterParams& other) const {
@@ -389,10 +390,11 @@ bool CVariableBlur::ComputeDevelopLayout(const CDevelopParams& dev, const CVaria
     if (layout.OffsetX < 0 || layout.OffsetY < 0 || layout.OffsetX + outW > workW || layout.OffsetY + outH > workH)
         return false;
 
-    SelectiveMaskList lists[3];
+    AdjustmentCollection<int> lists[3];
     for (int i = 0; i < 3; ++i)
-        if (dev.GetDetailGroup(i).HasActiveAdjustments()) BuildSelectiveMaskList(&dev, i, lists[i]);
-    const float global = static_cast<float>(dev.GlobalSharpness) / 3.0f;
+        if (dev.GetDetailGroup(i).HasActiveAdjustments())
+            CollectAdjustmentSharpness(CDevelopParams::kFirstDetailGroup + i, &dev, &lists[i]);
+    const float global = static_cast<float>(dev.Sharpening.Amount) / 3.0f;
     float scale = p.FilterFloat;
     if (!(scale > 0.0f) || !std::isfinite(scale)) scale = 1.0f;
 
@@ -404,10 +406,10 @@ bool CVariableBlur::ComputeDevelopLayout(const CDevelopParams& dev, const CVaria
         std::vector<int> col, row;
     };
     std::vector<MaskMap> maps;
-    for (const SelectiveMaskList& list : lists)
+    for (const AdjustmentCollection<int>& list : lists)
         for (int j = 0; j < list.Count; ++j) {
             const CDIB& m = *list.Masks[static_cast<std::size_t>(j)];
-            MaskMap mm{&m, list.Weights[static_cast<std::size_t>(j)], std::vector<int>(outW), std::vector<int>(outH)};
+            MaskMap mm{&m, list.Values[static_cast<std::size_t>(j)], std::vector<int>(outW), std::vector<int>(outH)};
             const int mw = m.GetWidth(), mh = m.GetHeight();
             for (int x = 0; x < outW; ++x) {
                 const double ix = crop.left + (x + layout.OffsetX + 0.5) / sx;

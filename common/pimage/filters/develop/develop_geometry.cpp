@@ -53,8 +53,8 @@ sys::SIZE ComputeGeometryCorners(sys::SIZE size, const CDevelopParams& settings,
     const double w = size.cx, h = size.cy;
     double xs[4] = {0, w, w, 0}, ys[4] = {0, 0, h, h};
     const CDevelopPerspectiveParams& p = settings.Perspective;
-    ApplyPerspectiveToCorners(xs, ys, size, p.m_horizontal, p.m_vertical, p.m_trapezoidH, p.m_trapezoidV);
-    if (settings.Rotation.Active) RotateCornersAboutCentre(xs, ys, settings.Rotation.m_straightenAngle);
+    ApplyPerspectiveToCorners(xs, ys, size, p.Horizontal, p.Vertical, p.TrapezoidH, p.TrapezoidV);
+    if (settings.Rotation.Active) RotateCornersAboutCentre(xs, ys, settings.Rotation.StraightenAngle);
     long rx[4], ry[4];
     for (int i = 0; i < 4; ++i) {
         rx[i] = std::lround(xs[i]);

@@ -28,7 +28,7 @@ bool RotateSelectiveMasks(CSelectiveAdjustmentGroup& group, int angle) {
         return true;
     }
     for (CSelectiveAdjustment& a : group.Adjustments) {
-        if (a.IsActive && a.Enabled && !a.Mask.IsEmpty()) {
+        if (a.Active && a.Enabled && !a.Mask.IsEmpty()) {
             const CDIBPtr turned = RotateDIB90(a.Mask, -angle);
             if (turned.IsEmpty()) return false;
             a.Mask = turned;
@@ -47,7 +47,7 @@ bool SelectiveAdjustmentDiffers(const CSelectiveAdjustment& a, const CSelectiveA
 }
 
 bool CloneHealCacheMatches(const CCloneHealCacheMgr& cache, const CDevelopParams& settings) {
-    const std::vector<std::string>& wanted = settings.CloneHeal.m_strokes;
+    const std::vector<std::string>& wanted = settings.CloneHeal.Strokes;
     if (cache.m_strokes.size() != wanted.size()) return false;
     for (size_t i = 0; i < wanted.size(); ++i) {
         const std::string& a = cache.m_strokes[i];

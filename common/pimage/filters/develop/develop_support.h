@@ -8,6 +8,7 @@
 #include <array>
 #include <string>
 
+#include "common/pimage/filters/develop/clone_heal_cache.h"
 #include "common/pimage/filters/develop/develop_params.h"
 
 // The size of the first enabled mask of the first active group of a kind

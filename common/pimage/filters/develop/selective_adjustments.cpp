@@ -17,8 +17,22 @@ bool IsIdentityCurve(const Curve& c) {
     return c.size() == 2 && Near(c[0].x, 0) && Near(c[0].y, 0) && Near(c[1].x, 1) && Near(c[1].y, 1);
 }
 
+bool HasNonIdentityCurves(const CSelectiveAdjustment& a) {
+    return !IsIdentityCurve(a.CurveRGB) || !IsIdentityCurve(a.CurveR) || !IsIdentityCurve(a.CurveG) ||
+           !IsIdentityCurve(a.CurveB);
+}
+
 CSelectiveAdjustment::CSelectiveAdjustment()
     : CurveRGB(IdentityCurve()), CurveR(IdentityCurve()), CurveG(IdentityCurve()), CurveB(IdentityCurve()) {}
+
+CSelectiveAdjustment CSelectiveAdjustment::SettingsEntry() {
+    CSelectiveAdjustment a;
+    a.Feathering = 30;
+    a.OverlayHue = 0.3f;
+    for (auto& table : a.CurveTables)
+        for (int k = 0; k < kCurveTableSize; ++k) table[static_cast<std::size_t>(k)] = k;
+    return a;
+}
 
 bool CSelectiveAdjustment::Equals(const CSelectiveAdjustment& o) const {
     return std::fabs(Exposure - o.Exposure) < 1e-5 && std::fabs(FillLight - o.FillLight) < 1e-5 &&
@@ -76,9 +90,7 @@ bool CSelectiveAdjustment::UsesFeature(int code) const {
         case 9: return Feature9 != 0;
         case 10: return Vibrance != 0;
         case 11: return HasBandAdjustments();
-        case 12:
-            return !IsIdentityCurve(CurveRGB) || !IsIdentityCurve(CurveR) || !IsIdentityCurve(CurveG) ||
-                   !IsIdentityCurve(CurveB);
+        case 12: return HasNonIdentityCurves(*this);
         case 13: return Temp != 0 || Tint != 0;
         case 14: return OverlaySaturation != 0;
         default: return false;
@@ -93,7 +105,7 @@ bool CSelectiveAdjustmentGroup::Equals(const CSelectiveAdjustmentGroup& o) const
         return false;
     for (std::size_t i = 0; i < Adjustments.size(); ++i) {
         const auto &a = Adjustments[i], &b = o.Adjustments[i];
-        if (a.IsActive != b.IsActive || !a.Equals(b) || a.Strokes != b.Strokes) return false;
+        if (a.Active != b.Active || !a.Equals(b) || a.Strokes != b.Strokes) return false;
     }
     return true;
 }
@@ -105,7 +117,7 @@ void CSelectiveAdjustmentGroup::SetAdjustment(int index, CDIBPtr mask, CSelectiv
     a.Mask = std::move(mask);
     a.CopySettings(settings);
     a.Enabled = enabled;
-    a.IsActive = active;
+    a.Active = active;
 }
 
 void CSelectiveAdjustmentGroup::AddStroke(int index, const std::string& stroke) {
@@ -128,7 +140,7 @@ bool CSelectiveAdjustmentGroup::HasActiveAdjustments() const {
     if (!Active) return false;
     const bool anyFeature = IsFeatureUsed(0);
     for (const auto& a : Adjustments)
-        if (!a.Mask.IsEmpty() && a.IsActive && a.Enabled && (anyFeature || a.LastExtra)) return true;
+        if (!a.Mask.IsEmpty() && a.Active && a.Enabled && (anyFeature || a.LastExtra)) return true;
     return false;
 }
 
@@ -136,7 +148,7 @@ int CSelectiveAdjustmentGroup::FindFirstActive() const {
     if (!Active) return -1;
     for (std::size_t i = 0; i < Adjustments.size(); ++i) {
         const auto& a = Adjustments[i];
-        if (a.IsActive && a.Enabled && !a.Mask.IsEmpty() && a.LastExtra) return static_cast<int>(i);
+        if (a.Active && a.Enabled && !a.Mask.IsEmpty() && a.LastExtra) return static_cast<int>(i);
     }
     return -1;
 }
@@ -144,7 +156,7 @@ int CSelectiveAdjustmentGroup::FindFirstActive() const {
 bool CSelectiveAdjustmentGroup::IsFeatureUsed(int code) const {
     if (!Active) return false;
     for (const auto& a : Adjustments)
-        if (!a.Mask.IsEmpty() && a.IsActive && a.UsesFeature(code)) return true;
+        if (!a.Mask.IsEmpty() && a.Active && a.UsesFeature(code)) return true;
     return false;
 }
 
@@ -176,7 +188,7 @@ bool CDevelopLensDistortionParams::Equals(const CDevelopLensDistortionParams& o)
     return !AutoCorrectionEnabled || *Auto == *o.Auto;
 }
 
-void CDevelopLensDistortionParams::Reset() {
+void CDevelopLensDistortionParams::Init() {
     Active = 0;
     Version = 9;
     Correction = 0;

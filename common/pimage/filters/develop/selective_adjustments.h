@@ -9,16 +9,8 @@
 #include <vector>
 
 #include "common/pimage/bitmap/dib_ptr.h"
+#include "common/pimage/filters/develop/develop_param_base.h"
 #include "platform/system/wintypes.h"
-
-class CDevelopParamBase {
-public:
-    virtual ~CDevelopParamBase() = default;
-    virtual void Reset() {}
-
-    int Active = 0;
-    int Version = 9;
-};
 
 struct CurveNode {
     float x = 0, y = 0;
@@ -28,9 +20,19 @@ using Curve = std::vector<CurveNode>;
 // True for the two nodes (0, 0) and (1, 1), each coordinate within 0.001.
 bool IsIdentityCurve(const Curve& curve);
 
+class CSelectiveAdjustment;
+// True unless all four curves of the adjustment are the identity.
+bool HasNonIdentityCurves(const CSelectiveAdjustment& adjustment);
+
 class CSelectiveAdjustment {
 public:
+    static constexpr int kCurveTableSize = 256;
+
+    // Every number 0, curves the identity, the curve tables 0, no mask.
     CSelectiveAdjustment();
+    // An entry of a settings object: as above, with the settings' own
+    // defaults (feathering 30, overlay hue 0.3, curve tables the identity).
+    static CSelectiveAdjustment SettingsEntry();
 
     bool Equals(const CSelectiveAdjustment& other) const;
     void CopySettings(const CSelectiveAdjustment& other);
@@ -42,22 +44,30 @@ public:
     int Contrast = 0, Saturation = 0, Vibrance = 0;
     std::array<int, 32> Bands{};  // Sat0..7, Hue0..7, Bri0..7, Contrast0..7
     int FirstExtra = 0;
-    std::array<std::array<std::uint32_t, 256>, 3> CurveTables{};
+    // The R, G and B tables the curves make (rebuilt when the curves are
+    // read from the settings text).
+    std::array<std::array<std::int32_t, kCurveTableSize>, 3> CurveTables{};
     Curve CurveRGB, CurveR, CurveG, CurveB;
     int Clarity = 0, Sharpness = 0, Feature9 = 0, Temp = 0, Tint = 0, Feathering = 0;
     float OverlayHue = 0, OverlaySaturation = 0;
     int LastExtra = 0;
     CDIBPtr Mask;
     int Enabled = 0;
-    int IsActive = 0;
+    int Active = 0;
     std::vector<std::string> Strokes;
 };
 
 class CSelectiveAdjustmentGroup : public CDevelopParamBase {
 public:
     static constexpr int kRecords = 8;
+    // Places in EditorState.
+    static constexpr std::size_t kSoloIndex = 9;  // the solo adjustment, -1 for none
+    static constexpr std::size_t kToolKind = 10;  // 2 brushes, 3 gradients, 4 radial gradients
+    static constexpr std::size_t kTarget = 11;    // 2 tuning, 3 detail
 
     CSelectiveAdjustmentGroup();
+    // Nothing to restore here: the owner of the group sets it up.
+    void Init() override {}
 
     bool Equals(const CSelectiveAdjustmentGroup& other) const;
     void SetAdjustment(int index, CDIBPtr mask, CSelectiveAdjustment settings, int enabled, int active);
@@ -82,6 +92,9 @@ public:
     // CopyAdjustmentsFrom.
     sys::RECT MaskAreaRect{0, 0, 0, 0};
     sys::RECT RenderRect{0, 0, 0, 0};
+    // 0: the masks are in the picture's orientation, 1: in the raw file's
+    // stored orientation.
+    int MaskState = 0;
 };
 
 struct AutoLensCorrectionParams {
@@ -105,7 +118,7 @@ public:
 
     void CopyFrom(const CDevelopLensDistortionParams& other);
     bool Equals(const CDevelopLensDistortionParams& other) const;
-    void Reset() override;
+    void Init() override;
 
     int Correction = 0;
     int LegacyScaleCalculation = 0;

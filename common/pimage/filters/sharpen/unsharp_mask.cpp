@@ -14,6 +14,7 @@
 
 #include "common/pimage/filters/blur/gaussian_blur.h"
 #include "common/pimage/filters/develop/develop_params.h"
+#include "common/pimage/filters/develop/selective_collectors.h"
 #include "common/pimage/filters/framework/crop.h"
 #include "common/pimage/filters/framework/resample.h"
 #include "common/pimage/filters/framework/ycbcr.h"
@@ -515,13 +516,13 @@ bool CUnsharpMask::SharpenLumaDevelop(const CDIBPtr& source, const CDIBPtr& outp
     const Gain g = MakeGain(p, deep);
     const int maxV = deep ? 65535 : 255;
 
-    SelectiveMaskList lists[3];
+    AdjustmentCollection<int> lists[3];
     std::array<bool, 3> groupActive{};
     bool masks = false;
     for (int i = 0; i < 3; ++i) {
         if (!dev.GetDetailGroup(i).HasActiveAdjustments()) continue;
         groupActive[static_cast<std::size_t>(i)] = true;
-        BuildSelectiveMaskList(&dev, i, lists[i]);
+        CollectAdjustmentSharpness(CDevelopParams::kFirstDetailGroup + i, &dev, &lists[i]);
         masks = masks || lists[i].Count > 0;
     }
     CDevelopParams::SelectiveOverlay overlay;
@@ -575,12 +576,12 @@ bool CUnsharpMask::SharpenLumaDevelop(const CDIBPtr& source, const CDIBPtr& outp
             maskWidths.clear();
             weights.clear();
             if (masks) {
-                for (const SelectiveMaskList& list : lists)
+                for (const AdjustmentCollection<int>& list : lists)
                     for (int j = 0; j < list.Count; ++j) {
                         const CDIBPtr& m = list.Masks[static_cast<std::size_t>(j)];
                         maskRows.push_back(m->GetScanLine(DevelopMaskRow(rg, k, m->GetHeight())));
                         maskWidths.push_back(m->GetWidth());
-                        weights.push_back(list.Weights[static_cast<std::size_t>(j)]);
+                        weights.push_back(list.Values[static_cast<std::size_t>(j)]);
                     }
             }
             for (int i = 0; i < regionW; ++i) {

@@ -38,12 +38,12 @@ TEST(DevelopGeometryCorners, EachCorrectionOnA100By50Image) {
     for (const Case& c : cases) {
         CDevelopParams settings;
         settings.Perspective.Active = 1;
-        settings.Perspective.m_horizontal = c.horizontal;
-        settings.Perspective.m_vertical = c.vertical;
-        settings.Perspective.m_trapezoidH = c.trapezoidH;
-        settings.Perspective.m_trapezoidV = c.trapezoidV;
+        settings.Perspective.Horizontal = c.horizontal;
+        settings.Perspective.Vertical = c.vertical;
+        settings.Perspective.TrapezoidH = c.trapezoidH;
+        settings.Perspective.TrapezoidV = c.trapezoidV;
         settings.Rotation.Active = c.rotationActive;
-        settings.Rotation.m_straightenAngle = c.straighten;
+        settings.Rotation.StraightenAngle = c.straighten;
         std::array<sys::POINT, 4> corners;
         const sys::SIZE size = ComputeGeometryCorners({100, 50}, settings, corners);
         EXPECT_EQ(size.cx, c.size.cx) << c.what;

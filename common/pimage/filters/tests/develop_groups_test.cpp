@@ -1,4 +1,4 @@
-// The small develop settings groups, the clone-and-heal cache and the develop
+// The geometry settings groups' comparisons, the clone-and-heal cache and the develop
 // pipeline's support routines.
 #include "common/pimage/bitmap/dib_factory.h"
 #include "common/pimage/filters/develop/develop_support.h"
@@ -17,31 +17,31 @@ protected:
 };
 
 TEST_F(DevelopGroupsTest, EqualityAndReset) {
-    EXPECT_TRUE(NearlyEqual(10.0, 10.00001));
-    EXPECT_FALSE(NearlyEqual(10.0, 10.001));
-    EXPECT_TRUE(NearlyEqual(0.0, 1e-38));
-    EXPECT_FALSE(NearlyEqual(0.0, 1e-30));
+    EXPECT_TRUE(IsNearlyEqual(10.0, 10.00001));
+    EXPECT_FALSE(IsNearlyEqual(10.0, 10.001));
+    EXPECT_TRUE(IsNearlyEqual(0.0, 1e-38));
+    EXPECT_FALSE(IsNearlyEqual(0.0, 1e-30));
 
     CDevelopRotationParams r1, r2;
-    r1.m_straightenAngle = 10.0;
-    r2.m_straightenAngle = 10.00001;
+    r1.StraightenAngle = 10.0;
+    r2.StraightenAngle = 10.00001;
     EXPECT_TRUE(r1.Equals(r2));
-    r2.m_straightenAngle = 10.001;
+    r2.StraightenAngle = 10.001;
     EXPECT_FALSE(r1.Equals(r2));
 
     // The proportion's numbers count only without the original proportion.
     CDevelopCropParams c1, c2;
-    c2.m_proportionNum = 4;
+    c2.ProportionNum = 4;
     EXPECT_TRUE(c1.Equals(c2));
-    c1.m_proportionConstrainedOriginal = c2.m_proportionConstrainedOriginal = 0;
+    c1.ProportionConstrainedOriginal = c2.ProportionConstrainedOriginal = 0;
     EXPECT_FALSE(c1.Equals(c2));
 
     // Clone-and-heal groups: versions do not count, strokes do.
     CDevelopCloneHealParams h1, h2;
-    h1.m_strokes = h2.m_strokes = {"1, 0.5,0.5, 1.0, 0.0, 9, 0.1,0.2, 0.3,0.4, 100"};
+    h1.Strokes = h2.Strokes = {"1, 0.5,0.5, 1.0, 0.0, 9, 0.1,0.2, 0.3,0.4, 100"};
     h2.Version = 10;
     EXPECT_TRUE(h1.Equals(h2));
-    h2.m_strokes[0][0] = '2';
+    h2.Strokes[0][0] = '2';
     EXPECT_FALSE(h1.Equals(h2));
 
     // Tone curves: the default is the identity; unused node slots and the
@@ -49,45 +49,47 @@ TEST_F(DevelopGroupsTest, EqualityAndReset) {
     CDevelopToneCurveParams t0(0), t1(1);
     EXPECT_TRUE(t0.IsIdentity());
     EXPECT_FALSE(t1.IsIdentity());
-    EXPECT_EQ(t1.m_curves[2].m_whitePoint, 255);
-    EXPECT_EQ(t1.m_curves[2].m_nodeCount, 0);
+    EXPECT_EQ(t1.Curves[2].WhitePoint, 255);
+    EXPECT_EQ(t1.Curves[2].NodeCount, 0);
     CDevelopToneCurveParams t0b(0);
-    t0b.m_curves[1].m_nodesX[5] = 0.7;
-    t0b.m_curveKind = 3;
+    t0b.Curves[1].NodesX[5] = 0.7;
+    t0b.CurveKind = 3;
     EXPECT_TRUE(t0.Equals(t0b));
-    t0b.m_curves[1].m_nodesY[1] = 0.9;
+    t0b.Curves[1].NodesY[1] = 0.9;
     EXPECT_FALSE(t0.Equals(t0b));
     EXPECT_FALSE(t0b.IsIdentity());
     CDevelopToneCurveParams other(7);
-    EXPECT_EQ(other.m_curves[0].m_whitePoint, 0);
+    EXPECT_EQ(other.Curves[0].WhitePoint, 0);
 
     // Reset gives every default back.
     CDevelopCropParams crop;
     crop.Active = 1;
     crop.Version = 3;
-    crop.m_left = 0.3;
-    crop.Reset();
+    crop.Left = 0.3;
+    crop.Init();
     EXPECT_TRUE(crop.Equals(CDevelopCropParams()));
     CDevelopCloneHealParams heal;
-    heal.m_strokes = {"x"};
-    heal.m_patchPos = 4;
-    heal.Reset();
-    EXPECT_TRUE(heal.m_strokes.empty());
-    EXPECT_EQ(heal.m_patchPos, 0);
+    heal.Strokes = {"x"};
+    heal.StrokePoint = {4, 4};
+    heal.Init();
+    EXPECT_TRUE(heal.Strokes.empty());
+    EXPECT_EQ(heal.StrokePoint.x, 0);
     CDevelopChromaticAberrationParams ca;
-    EXPECT_EQ(ca.m_defringeRadius, 1);
-    EXPECT_EQ(ca.m_defringeColor, 50);
+    EXPECT_EQ(ca.DefringeRadius, 1);
+    EXPECT_EQ(ca.DefringeColor, 50);
     CDevelopCrossProcessParams style;
-    EXPECT_EQ(style.GradientMapColorDark, 0xFF0000u);
+    EXPECT_EQ(style.GradientMapColorDark, 0xFF0000);
     EXPECT_EQ(style.GrainSharpness, 30);
 
     // The settings copy and compare their groups.
     CDevelopParams a;
-    a.Rotation.m_rotate90 = 1;
-    a.CloneHeal.m_strokes = {"s"};
-    const auto copy = a.Clone();
+    a.Rotation.Rotate90 = 1;
+    a.CloneHeal.Strokes = {"s"};
+    const std::unique_ptr<CFilterParams> clone = a.Clone();
+    auto* copy = dynamic_cast<CDevelopParams*>(clone.get());
+    ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->Equals(a));
-    copy->Perspective.m_vertical = 3;
+    copy->Perspective.Vertical = 3;
     EXPECT_FALSE(copy->Equals(a));
 }
 
@@ -109,7 +111,7 @@ TEST_F(DevelopGroupsTest, CloneHealCache) {
         CCloneHealCacheMgr cache;
         for (const auto& s : c.cached) cache.AddStroke(s);
         cache.m_image = GetDIBFactory()->GetDIB(2, 2, 24);
-        settings.CloneHeal.m_strokes = c.wanted;
+        settings.CloneHeal.Strokes = c.wanted;
         EXPECT_EQ(CloneHealCacheMatches(cache, settings), c.matches);
         cache.Validate(&settings);
         EXPECT_EQ(cache.m_strokes.size(), c.kept ? c.cached.size() : 0u);

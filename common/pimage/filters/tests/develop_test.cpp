@@ -8,6 +8,7 @@
 
 #include "common/pimage/filters/blur/variable_blur.h"
 #include "common/pimage/filters/develop/develop_params.h"
+#include "common/pimage/filters/develop/selective_collectors.h"
 #include "common/pimage/filters/framework/crop.h"
 #include "common/pimage/filters/sharpen/unsharp_mask.h"
 #include "common/pimage/filters/tests/test_images.h"
@@ -25,7 +26,7 @@ void AddLocal(CDevelopParams& dev, int detailGroup, int record, const CDIBPtr& m
     a.Mask = mask;
     a.Sharpness = sharpness;
     a.Enabled = 1;
-    a.IsActive = 1;
+    a.Active = 1;
     a.LastExtra = highlighted ? 1 : 0;
 }
 
@@ -56,38 +57,82 @@ TEST(DevelopParams, GroupsKeysCopyAndCompare) {
     EXPECT_STREQ(CDevelopParams::GroupKey(6), "");
     EXPECT_EQ(&a.GetDetailGroup(0), &a.Groups[3]);
     AddLocal(a, 1, 2, ft::MakeConst(4, 4, 8, 255), -40);
-    a.GlobalSharpness = 12;
+    a.Sharpening.Amount = 12;
     CDevelopParams b(a);
     EXPECT_TRUE(b.Equals(a));
     EXPECT_EQ(b.GetDetailGroup(1).Adjustments[2].Mask, a.GetDetailGroup(1).Adjustments[2].Mask);
-    b.GlobalSharpness = 13;
+    b.Sharpening.Amount = 13;
     EXPECT_FALSE(b.Equals(a));
     b = a;
     b.GetDetailGroup(1).Adjustments[2].Sharpness = 41;
     EXPECT_FALSE(b.Equals(a));
 }
 
-TEST(DevelopParams, MaskListsTakeEnabledMaskedAdjustments) {
+TEST(DevelopParams, CollectorsTakeActiveAdjustmentsWithMasksInOrder) {
     CDevelopParams dev;
     CDIBPtr m8 = ft::MakeConst(6, 4, 8, 200), m24 = ft::MakeConst(6, 4, 24, 200);
-    AddLocal(dev, 0, 0, m8, 30);
-    AddLocal(dev, 0, 3, m8, -70);
-    AddLocal(dev, 0, 4, m8, 55);
-    dev.GetDetailGroup(0).Adjustments[4].Enabled = 0;  // disabled: left out
-    AddLocal(dev, 0, 5, m24, 10);                       // not an 8-bit mask: left out
-    dev.GetDetailGroup(0).Adjustments[6].Enabled = 1;   // no mask: left out
-    SelectiveMaskList list;
-    BuildSelectiveMaskList(&dev, 0, list);
-    ASSERT_EQ(list.Count, 2);
-    EXPECT_EQ(list.Weights, (std::vector<int>{30, -70}));
-    EXPECT_EQ(list.Masks[1], m8);
-    for (int bad : {1, -1, 3}) {
-        BuildSelectiveMaskList(&dev, bad, list);
-        EXPECT_EQ(list.Count, 0) << bad;
-        EXPECT_TRUE(list.Masks.empty());
+    CSelectiveAdjustmentGroup& g = dev.GetGroup(CDevelopParams::TuningGradients);
+    auto set = [&](int i, CDIBPtr mask, int active, int contrast) {
+        CSelectiveAdjustment& a = g.Adjustments[static_cast<std::size_t>(i)];
+        a.Mask = std::move(mask);
+        a.Active = active;
+        a.Enabled = 0;  // not consulted
+        a.Contrast = contrast;
+        a.Exposure = contrast * 0.5;
+        a.OverlaySaturation = 0.25f;
+        a.OverlayHue = 0.75f;
+    };
+    set(0, m8, 1, 10);
+    set(1, CDIBPtr(), 1, 20);  // no mask
+    set(2, m8, 1, 30);
+    set(3, m8, 0, 40);   // switched off
+    set(4, m24, 1, 50);  // not an 8-bit mask
+    const int group = CDevelopParams::TuningGradients;
+
+    AdjustmentCollection<int> positions, contrast;
+    CollectAdjustmentPositions(group, &dev, &positions);
+    EXPECT_EQ(positions.Values, (std::vector<int>{0, 2}));
+    ASSERT_EQ(positions.Count, 2);
+    EXPECT_EQ(positions.Masks[1], m8);
+    CollectAdjustmentContrast(group, &dev, &contrast);
+    EXPECT_EQ(contrast.Values, (std::vector<int>{10, 30}));
+    AdjustmentCollection<double> exposure;
+    CollectAdjustmentExposure(group, &dev, &exposure);
+    EXPECT_EQ(exposure.Values, (std::vector<double>{5, 15}));
+    AdjustmentCollection<AdjustmentOverlay> overlay;
+    CollectAdjustmentOverlay(group, &dev, &overlay);
+    ASSERT_EQ(overlay.Values.size(), 2u);
+    EXPECT_EQ(overlay.Values[0].Saturation, 0.25f);  // saturation first
+    EXPECT_EQ(overlay.Values[0].Hue, 0.75f);
+
+    // All eight in order.
+    for (int i = 0; i < 8; ++i) set(i, m8, 1, i);
+    CollectAdjustmentContrast(group, &dev, &contrast);
+    EXPECT_EQ(contrast.Count, 8);
+    EXPECT_EQ(contrast.Values, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+
+    // Nothing collected: the collection stays as it was.
+    struct Empty {
+        int group;
+        const CDevelopParams* settings;
+    } empties[] = {{CDevelopParams::TuningBrushes, &dev}, {group, nullptr}, {-1, &dev}, {6, &dev}};
+    for (const Empty& e : empties) {
+        AdjustmentMasks masks;
+        EXPECT_FALSE(CollectAdjustmentMasks(e.group, e.settings, &masks)) << e.group;
+        EXPECT_EQ(masks.Count, 0);
+        EXPECT_TRUE(masks.Masks.empty());
     }
-    BuildSelectiveMaskList(nullptr, 0, list);
-    EXPECT_EQ(list.Count, 0);
+    EXPECT_FALSE(CollectAdjustmentMasks(group, &dev, nullptr));
+    // Sharpness belongs to the detail groups, the tone values to the tuning ones.
+    AdjustmentCollection<int> sharp;
+    CollectAdjustmentSharpness(group, &dev, &sharp);
+    EXPECT_EQ(sharp.Count, 0);
+    AddLocal(dev, 1, 2, m8, -40);
+    CollectAdjustmentSharpness(CDevelopParams::DetailGradients, &dev, &sharp);
+    EXPECT_EQ(sharp.Values, (std::vector<int>{-40}));
+    AdjustmentCollection<int> none;
+    CollectAdjustmentContrast(CDevelopParams::DetailGradients, &dev, &none);
+    EXPECT_EQ(none.Count, 0);
 }
 
 TEST(DevelopParams, MaskSizeOfTheFirstActiveGroupOfACategory) {
@@ -425,7 +470,7 @@ std::vector<unsigned> RowOf(const CDIBPtr& img, int y) {
 
 TEST(DevelopSoftFocus, NothingNegativeLeavesThePicture) {
     CDevelopParams dev;
-    dev.GlobalSharpness = 40;  // sharpening, not softening
+    dev.Sharpening.Amount = 40;  // sharpening, not softening
     AddLocal(dev, 0, 0, ft::MakeConst(9, 7, 8, 255), 30);
     for (int bpp : {8, 24, 64}) {
         SCOPED_TRACE(bpp);
@@ -465,7 +510,7 @@ TEST(DevelopSoftFocus, GlobalSoftnessByHand) {
         for (int bpp : {24, 64}) {
             SCOPED_TRACE(std::string(c.name) + " " + std::to_string(bpp));
             CDevelopParams dev;
-            dev.GlobalSharpness = c.global;
+            dev.Sharpening.Amount = c.global;
             CDIBPtr out = SoftFocus(Rows(c.row, 5, bpp), dev, c.filterFloat);
             ASSERT_FALSE(out.IsEmpty());
             // The columns are flat, so the vertical stage keeps them.
@@ -498,7 +543,7 @@ TEST(DevelopSoftFocus, OnlyWhereTheMaskIsSet) {
 TEST(DevelopSoftFocus, RenderRectangleSizesTheResult) {
     CDIBPtr src = Rows({0, 0, 0, 100, 0, 0, 0, 0}, 6, 24);
     CDevelopParams dev;
-    dev.GlobalSharpness = -15;  // radius 1
+    dev.Sharpening.Amount = -15;  // radius 1
     dev.GetDetailGroup(0).RenderRect = {2, 1, 6, 4};
     CDIBPtr out = SoftFocus(src, dev);
     ASSERT_FALSE(out.IsEmpty());
@@ -526,7 +571,7 @@ TEST(DevelopSoftFocus, RenderRectangleSizesTheResult) {
 
 TEST(DevelopSoftFocus, ProgressRisesAndCancelGivesNothing) {
     CDevelopParams dev;
-    dev.GlobalSharpness = -30;
+    dev.Sharpening.Amount = -30;
     CVariableBlur f;
     CVariableBlurParams p;
     p.DevelopParams = &dev;

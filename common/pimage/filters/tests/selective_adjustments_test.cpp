@@ -73,7 +73,7 @@ TEST(SelectiveAdjustments, ActiveRecords) {
     h.CopyAdjustmentsFrom(g);
     EXPECT_EQ(h.Adjustments[0].Exposure, 0.5);
     EXPECT_TRUE(h.Adjustments[0].Mask.IsEmpty());
-    EXPECT_EQ(h.Adjustments[0].IsActive, 0);
+    EXPECT_EQ(h.Adjustments[0].Active, 0);
 }
 
 TEST(SelectiveAdjustments, LensDistortion) {
@@ -86,7 +86,7 @@ TEST(SelectiveAdjustments, LensDistortion) {
     CDevelopLensDistortionParams c(a);
     EXPECT_TRUE(c.Equals(a));
     EXPECT_NE(c.Auto.get(), a.Auto.get());
-    c.Reset();
+    c.Init();
     EXPECT_EQ(c.Version, 9);
     EXPECT_EQ(c.Auto->m_dFocalDistance, 1000.0);
     EXPECT_EQ(c.Auto->m_strLensModel, "");

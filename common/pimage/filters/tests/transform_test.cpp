@@ -4,6 +4,7 @@
 #include <random>
 
 #include "common/pimage/bitmap/dib_convert.h"
+#include "common/pimage/filters/framework/crop.h"
 #include "common/pimage/filters/tests/test_images.h"
 #include "common/pimage/filters/transform/free_angle_rotate.h"
 #include "common/pimage/filters/transform/transform.h"
@@ -298,6 +299,71 @@ TEST(FreeAngleRotate, SizesRightAnglesAndBackground) {
     EXPECT_EQ(ft::Get(turned, 0, 0, 3), 255u);
     p.Angle = std::nan("");
     EXPECT_TRUE(f.Apply(src, p).IsEmpty());
+}
+
+// The region form turns a cut-out of a picture into a cut-out of the turned
+// canvas: the same pixels as the whole turn gives there, and RotatePoints
+// says where a picture point lands.
+TEST(FreeAngleRotate, RegionFormMatchesTheWholeTurn) {
+    struct Case {
+        double angle;
+        RECT source, crop;
+    } cases[] = {
+        {17, {0, 0, 40, 30}, {10, 8, 30, 26}},   // the whole picture as the region
+        {17, {6, 4, 36, 28}, {14, 12, 30, 24}},  // a cut-out holding everything the crop reads
+        {-33, {2, 3, 38, 29}, {20, 18, 30, 28}},
+        {90, {0, 10, 40, 20}, {10, 0, 20, 40}},  // a band of rows becomes a band of columns
+    };
+    // A smooth picture (6 and 8 levels a pixel), so that the quantised sample
+    // positions of the two forms differ by a level or two at most while a
+    // pixel's misplacement shows.
+    CDIBPtr src = Opaque(40, 30, 32, 21);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            ft::Set(src, x, y, 0, static_cast<unsigned>(x * 6));
+            ft::Set(src, x, y, 1, static_cast<unsigned>(y * 8));
+            ft::Set(src, x, y, 2, static_cast<unsigned>((x + y) * 3));
+        }
+    for (const auto& k : cases) {
+        CFreeAngleRotate f;
+        CFreeAngleRotateParams whole;
+        whole.Angle = k.angle;
+        const CDIBPtr full = f.Apply(src, whole);
+        ASSERT_FALSE(full.IsEmpty());
+        CCrop cutter;
+        CCropParams cut(k.source);
+        const CDIBPtr part = cutter.Apply(src, cut);
+        ASSERT_FALSE(part.IsEmpty());
+        CFreeAngleRotateParams region = whole;
+        region.UseRegion = 1;
+        region.SourceRegion = k.source;
+        region.Sizes = {40, 30};
+        region.Crop = k.crop;
+        const CDIBPtr out = f.Apply(part, region);
+        ASSERT_FALSE(out.IsEmpty()) << k.angle;
+        ASSERT_EQ(out->GetWidth(), k.crop.right - k.crop.left);
+        ASSERT_EQ(out->GetHeight(), k.crop.bottom - k.crop.top);
+        // Bitmap rows run bottom up: the crop's bottom row is the first.
+        const int rowShift = full->GetHeight() - k.crop.bottom;
+        for (int y = 0; y < out->GetHeight(); ++y)
+            for (int x = 0; x < out->GetWidth(); ++x)
+                for (int c = 0; c < 4; ++c)
+                    ASSERT_NEAR(static_cast<int>(ft::Get(out, x, y, c)),
+                                static_cast<int>(ft::Get(full, x + k.crop.left, y + rowShift, c)), 3)
+                        << k.angle << " at " << x << "," << y << " channel " << c;
+    }
+    // A quarter turn moves the top-left corner to the bottom-left.
+    sys::POINT p[2] = {{0, 0}, {39, 29}};
+    CFreeAngleRotate::RotatePoints(p, 2, {40, 30}, 90);
+    EXPECT_EQ(p[0].x, 0);
+    EXPECT_EQ(p[0].y, 39);
+    EXPECT_EQ(p[1].x, 29);
+    EXPECT_EQ(p[1].y, 0);
+    // A region form without a crop or a whole size is refused.
+    CFreeAngleRotate f;
+    CFreeAngleRotateParams bad;
+    bad.UseRegion = 1;
+    EXPECT_TRUE(f.Apply(src, bad).IsEmpty());
 }
 
 // The processor pass's vector kernel must give exactly the pixels of the

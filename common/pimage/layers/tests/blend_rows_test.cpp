@@ -189,6 +189,46 @@ TEST(BlendRows, ShortRunsAndTheirEndsLandExactly) {
     }
 }
 
+// Whole vectors of opaque pixels take shortcuts of their own (no coverage
+// to divide by, or the plain lerp): destinations, sources or both opaque
+// over runs of eight, beside runs where only some are, for every kernel over
+// both alphas.
+TEST(BlendRows, OpaqueRunsGiveWhatTheMixedOnesGive) {
+    if (!HaveAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+    const Fixture& f = TheFixture();
+    constexpr int kDst = 1, kSrc = 2;
+    for (const int which : {kDst, kSrc, kDst | kSrc}) {
+        // Every other run of eight pixels opaque on the chosen sides; every
+        // fourth only in its first pixel.
+        std::vector<std::uint8_t> d0 = f.dst, s0 = f.src;
+        for (int i = 0; i < f.count; ++i) {
+            const int run = i / 8;
+            if (run % 2 == 1 || (run % 4 == 0 && i % 8 == 0)) {
+                if (which & kDst) d0[static_cast<std::size_t>(i) * 4 + 3] = 255;
+                if (which & kSrc) s0[static_cast<std::size_t>(i) * 4 + 3] = 255;
+            }
+        }
+        const std::vector<std::uint8_t> s3 = Fixture::Rgb(s0);
+        for (const KernelKey& key : AllKeys()) {
+            if (key.alphaMode != 1) continue;
+            blend_rows::Kernel vector = blend_rows::VectorKernel(key);
+            if (!vector) continue;
+            SCOPED_TRACE(Describe(key) + " opaque " + std::to_string(which));
+            const std::vector<std::uint8_t>& src = key.srcBytes == 3 ? s3 : s0;
+            std::vector<std::int32_t> weight = f.weight;
+            if (key.family == Family::kNormalOverFull8)
+                for (auto& w : weight) w = 255;
+            std::vector<std::uint8_t> expected = d0, wide = d0;
+            for (int i = 0; i < f.count; ++i)
+                if (weight[i] != 0)
+                    Reference(key, &expected[static_cast<std::size_t>(i) * 4], &src[static_cast<std::size_t>(i) * key.srcBytes],
+                              weight[i], nullptr);
+            vector(wide.data(), src.data(), weight.data(), f.count, nullptr);
+            ASSERT_EQ(wide, expected);
+        }
+    }
+}
+
 // ---- whole blends ---------------------------------------------------------------------------
 
 class BlendStackTest : public dib_test::FactoryTest {
