@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kDng = 7, kJpeg = 3, kCr2 = 9;
 
-struct FakeEntry : CDirEntry {
+struct FakeEntry : IDirEntry {
     std::string path;
     DirEntryRefCountPtr parent, sidecar;
     int kind = 2, state = 0, format = kJpeg;

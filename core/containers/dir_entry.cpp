@@ -11,7 +11,7 @@ std::mutex& EntryLock() {
 
 }  // namespace
 
-DirEntryRefCountPtr::DirEntryRefCountPtr(CDirEntry* entry) {
+DirEntryRefCountPtr::DirEntryRefCountPtr(IDirEntry* entry) {
     std::lock_guard<std::mutex> guard(EntryLock());
     handle_.Attach(entry);
 }
@@ -28,7 +28,7 @@ DirEntryRefCountPtr::DirEntryRefCountPtr(DirEntryRefCountPtr&& other) noexcept {
 
 DirEntryRefCountPtr& DirEntryRefCountPtr::operator=(const DirEntryRefCountPtr& other) {
     if (this != &other) {
-        RefCountPtr<CDirEntry> old;
+        RefCountPtr<IDirEntry> old;
         {
             std::lock_guard<std::mutex> guard(EntryLock());
             old = std::move(handle_);
@@ -42,7 +42,7 @@ DirEntryRefCountPtr& DirEntryRefCountPtr::operator=(const DirEntryRefCountPtr& o
 
 DirEntryRefCountPtr& DirEntryRefCountPtr::operator=(DirEntryRefCountPtr&& other) noexcept {
     if (this != &other) {
-        RefCountPtr<CDirEntry> old;
+        RefCountPtr<IDirEntry> old;
         {
             std::lock_guard<std::mutex> guard(EntryLock());
             old = std::move(handle_);
@@ -55,7 +55,7 @@ DirEntryRefCountPtr& DirEntryRefCountPtr::operator=(DirEntryRefCountPtr&& other)
 DirEntryRefCountPtr::~DirEntryRefCountPtr() { Release(); }
 
 void DirEntryRefCountPtr::Release() {
-    RefCountPtr<CDirEntry> old;
+    RefCountPtr<IDirEntry> old;
     {
         std::lock_guard<std::mutex> guard(EntryLock());
         old = std::move(handle_);
@@ -67,7 +67,7 @@ std::int32_t DirEntryRefCountPtr::UseCount() const {
     return handle_.UseCount();
 }
 
-bool CDirEntry::IsMetadataSidecar() const {
+bool IDirEntry::IsMetadataSidecar() const {
     std::string path;
     GetPathText(path, 0);
     if (path.size() < 3) return false;

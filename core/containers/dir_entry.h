@@ -1,7 +1,8 @@
-// The least the core needs of the directory-entry model: the entry interface,
-// its counted handle (copies and releases run under one program-wide lock)
-// and the ordered table of handles in which listings and selections travel.
-// The directory-entry model derives its entries from CDirEntry.
+// The directory entry as the layers below the directory-entry model see it:
+// the entry interface, its counted handle (copies and releases run under one
+// program-wide lock) and the ordered table of handles in which listings and
+// selections travel. The directory-entry model's CDirEntry implements
+// IDirEntry; the asset object answers an entry's catalog questions.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,7 @@
 #include "core/containers/table.h"
 
 class CDataManager;
-class CDirEntry;
+class IDirEntry;
 namespace cat {
 struct CDBAssetRec;
 }
@@ -22,7 +23,7 @@ class MetadataValue;
 class DirEntryRefCountPtr {
 public:
     DirEntryRefCountPtr() = default;
-    explicit DirEntryRefCountPtr(CDirEntry* entry);
+    explicit DirEntryRefCountPtr(IDirEntry* entry);
     DirEntryRefCountPtr(const DirEntryRefCountPtr& other);
     DirEntryRefCountPtr(DirEntryRefCountPtr&& other) noexcept;
     DirEntryRefCountPtr& operator=(const DirEntryRefCountPtr& other);
@@ -30,21 +31,21 @@ public:
     ~DirEntryRefCountPtr();
 
     void Release();
-    CDirEntry* get() const { return handle_.get(); }
-    CDirEntry* operator->() const { return handle_.get(); }
+    IDirEntry* get() const { return handle_.get(); }
+    IDirEntry* operator->() const { return handle_.get(); }
     explicit operator bool() const { return handle_.get() != nullptr; }
     bool IsNull() const { return handle_.get() == nullptr; }
     std::int32_t UseCount() const;
 
 private:
-    RefCountPtr<CDirEntry> handle_;
+    RefCountPtr<IDirEntry> handle_;
 };
 
 // One item of a listing. Everything here has a neutral default so that the
 // core can hold and pass entries without knowing their kind.
-class CDirEntry {
+class IDirEntry {
 public:
-    virtual ~CDirEntry() = default;
+    virtual ~IDirEntry() = default;
 
     // Variant 0: the key text (full path); variant 1: the name shown in lists.
     virtual void GetPathText(std::string& out, int variant) const {
@@ -185,11 +186,52 @@ public:
         (void)option;
         return {};
     }
+
+    // ---- what an asset asks of the entries around it ----
+    // The path of the entry's asset relative to its base entry, and the
+    // folder path that prefixes it.
+    virtual std::string GetRelativePath() const { return {}; }
+    virtual std::string GetFolderPath() const { return {}; }
+    // The entry of the folder that lists this entry (empty when none).
+    virtual DirEntryRefCountPtr GetContainingFolderEntry() const { return {}; }
+    // Whether the item at the path, listed by this folder entry, is a folder.
+    virtual bool IsFolderItem(const std::string& path) const {
+        (void)path;
+        return false;
+    }
+    virtual bool IsLibrary() const { return false; }
+    // Whether the entry lies inside the program's private folder.
+    virtual bool IsInPrivateFolder(int option1, int option2) const {
+        (void)option1;
+        (void)option2;
+        return false;
+    }
+    // The kind of the virtual folder the entry stands for (10: a portable
+    // device's folder); 0 for none.
+    virtual int GetVirtualFolderKind() const { return 0; }
+    // Where the entry lies: a photo disc, an archive, a device folder, and
+    // the kind of drive that holds it (5: an optical drive).
+    virtual bool IsOnPhotoDisc(int option) const {
+        (void)option;
+        return false;
+    }
+    virtual bool IsInArchive(int option) const {
+        (void)option;
+        return false;
+    }
+    virtual bool IsInDeviceFolder(int option) const {
+        (void)option;
+        return false;
+    }
+    virtual int GetDriveType(int option) const {
+        (void)option;
+        return 0;
+    }
 };
 
 // Ordered table of entry handles.
-class CDirRefTable : public Table<CDirEntry, DirEntryRefCountPtr> {
+class CDirRefTable : public Table<IDirEntry, DirEntryRefCountPtr> {
 public:
-    using Table<CDirEntry, DirEntryRefCountPtr>::Table;
+    using Table<IDirEntry, DirEntryRefCountPtr>::Table;
     ~CDirRefTable() override = default;
 };

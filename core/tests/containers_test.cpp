@@ -22,7 +22,7 @@ struct Tracked {
     virtual ~Tracked() { ++destroyed; }
 };
 
-class FakeEntry : public CDirEntry {
+class FakeEntry : public IDirEntry {
 public:
     explicit FakeEntry(std::string path) : path_(std::move(path)) {}
     ~FakeEntry() override { ++destroyed; }

@@ -147,7 +147,7 @@ TEST(UpdateKindsTest, TableNamesTheCarryingClass) {
     EXPECT_TRUE(IsEveryFrameKind(45) && IsEveryFrameKind(46) && !IsEveryFrameKind(44));
 }
 
-class CountedEntry : public CDirEntry {
+class CountedEntry : public IDirEntry {
 public:
     ~CountedEntry() override { ++destroyed; }
     static inline int destroyed = 0;

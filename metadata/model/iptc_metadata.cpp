@@ -131,6 +131,14 @@ void IptcMetadata::Add(IptcMetadataItem* item) {
     else m_items.insert(it, std::move(owned));
 }
 
+void IptcMetadata::Append(IptcMetadataItem* item) {
+    if (!item) return;
+    std::unique_ptr<IptcMetadataItem> owned(item);
+    auto it = std::upper_bound(m_items.begin(), m_items.end(), item->GetKey(),
+                               [](std::uint32_t k, const auto& x) { return KeyLess(k, x->GetKey()); });
+    m_items.insert(it, std::move(owned));
+}
+
 bool IptcMetadata::Remove(std::uint32_t key) {
     auto it = std::find_if(m_items.begin(), m_items.end(), [&](const auto& x) { return x->GetKey() == key; });
     if (it == m_items.end()) return false;

@@ -62,6 +62,9 @@ public:
     // Takes ownership; replaces a dataset of the same key; kept in key order
     // of record first, then dataset.
     void Add(IptcMetadataItem* item);
+    // Takes ownership and keeps every dataset: after those of the same key,
+    // in key order otherwise (repeated datasets keep the order they came in).
+    void Append(IptcMetadataItem* item);
     bool Remove(std::uint32_t key);
 
     // The datasets as an IPTC-IIM stream (UTF-8 declared), through exiv2.

@@ -193,7 +193,18 @@ CMetadataList* ReadMetadataFromMemory(const void* data, std::size_t size) {
 }
 
 fs::path GetSidecarPath(const fs::path& file) {
-    std::string s = file.string() + ".xmp";
+    std::string s = file.string();
+    const std::string ext = sys::LowerCase(file.extension().string());
+    if (ext == ".xmp") {
+        // A sidecar is its own sidecar.
+    } else if (IsRawExtension(file)) {
+        // A raw file's sidecar takes the place of its extension, so that it
+        // goes with the picture whatever converter wrote it.
+        s = file.parent_path().empty() ? file.stem().string() : (file.parent_path() / file.stem()).string();
+        s += ".xmp";
+    } else {
+        s += s.empty() || s.back() != '.' ? ".xmp" : "xmp";
+    }
     if (sys::Utf16Length(s) > kMaxSidecarPath) return {};
     return fs::path(s);
 }
@@ -415,6 +426,7 @@ CMetadataList* MergeMetadataForRewrite(const CMetadataList* list, const ExifMeta
     auto ownTable = std::make_shared<QelMetadata>();
     if (auto t = GetQelTable(list)) *ownTable = *t;
     bool ownChanged = false;
+    std::vector<std::uint16_t> removedExif;
     if (exif && exif->GetCount()) {
         auto table = std::make_shared<ExifMetadata>();
         if (auto t = GetExifItemList(list)) *table = *t;
@@ -425,6 +437,7 @@ CMetadataList* MergeMetadataForRewrite(const CMetadataList* list, const ExifMeta
                 continue;
             }
             table->Remove(item->GetTag());
+            removedExif.push_back(item->GetTag());
             if (item->GetTag() == 45058 || item->GetTag() == 45060) {
                 ownTable->Set(QelMetadataItem(item->GetTag() == 45058 ? QMK_GPS_LATITUDE_EXIST : QMK_GPS_LONGITUDE_EXIST, "0"));
                 ownChanged = true;
@@ -434,6 +447,14 @@ CMetadataList* MergeMetadataForRewrite(const CMetadataList* list, const ExifMeta
         table->SetRawBlock(table->Serialize());
         out->RemoveItems(MDK_EXIF);
         MetadataItemPtr item(new CExifMetadataItem(table));
+        out->AddItem(item.get());
+    }
+    // A tag taken out of the EXIF block leaves its XMP copy behind no more.
+    const std::string packet = removedExif.empty() ? std::string() : ListXmpPacket(list);
+    std::string cleaned;
+    if (!packet.empty() && RemoveExifMirrorsFromXmp(packet, removedExif, &cleaned)) {
+        out->RemoveItems(MDK_XMP);
+        MetadataItemPtr item(new CStringMetadataItem(MDK_XMP, cleaned));
         out->AddItem(item.get());
     }
     if (iptc && iptc->GetCount()) {

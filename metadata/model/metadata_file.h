@@ -2,7 +2,7 @@
 // exiv2 (EXIF, IPTC, makers' notes, the XMP packet) and exempi (the XMP data
 // model). Files are never written in place: the new file is made beside the
 // old one and replaces it; formats exiv2 cannot write, and camera raw files,
-// get a sidecar ("name.ext.xmp") instead.
+// get a sidecar (GetSidecarPath) instead.
 //
 // Bad input never throws out of here: a broken file gives an empty or partial
 // list and the reason goes to the debug channel.
@@ -26,7 +26,10 @@ inline constexpr std::size_t kMaxSidecarPath = 270;
 CMetadataList* ReadMetadataFromFile(const std::filesystem::path& path, bool readSidecar = true);
 CMetadataList* ReadMetadataFromMemory(const void* data, std::size_t size);
 
-// "name.ext" + ".xmp"; empty when the result would exceed kMaxSidecarPath.
+// The one rule for every sidecar: a camera raw file's extension is replaced
+// ("IMG_1.CR2" -> "IMG_1.xmp"), other files get ".xmp" appended ("a.jpg" ->
+// "a.jpg.xmp", "a." -> "a.xmp"), and an ".xmp" file is its own sidecar.
+// Empty when the result would exceed kMaxSidecarPath.
 std::filesystem::path GetSidecarPath(const std::filesystem::path& file);
 // The sidecar's text, or empty when there is none (or it cannot be read).
 std::string ReadSidecarXmp(const std::filesystem::path& file);

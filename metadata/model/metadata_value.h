@@ -69,6 +69,11 @@ public:
     virtual std::string GetAssignedItemText(std::uint64_t id) const { return std::to_string(id); }
     LookupItemList& LookupList() { return m_lookup; }
 
+protected:
+    // The catalog's field descriptor takes the type of the catalog field it
+    // is bound to.
+    void SetFieldType(int type) { m_type = type; }
+
 private:
     int m_tag;
     int m_type;

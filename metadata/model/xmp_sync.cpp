@@ -779,3 +779,16 @@ bool IsXmpEmpty(std::string_view packet) {
     xmp_iterator_free(it);
     return empty;
 }
+
+bool RemoveExifMirrorsFromXmp(std::string_view packet, const std::vector<std::uint16_t>& tags, std::string* out) {
+    Xmp x;
+    if (!x.Parse(packet)) return false;
+    for (std::uint16_t tag : tags) {
+        const ExifXmpRow* row = FindExifXmpRow(tag);
+        if (!row) continue;
+        if (row->primary.ns && row->primary.name) x.Delete(row->primary.ns, row->primary.name);
+        if (row->alternate.ns && row->alternate.name) x.Delete(row->alternate.ns, row->alternate.name);
+    }
+    *out = x.Serialize();
+    return true;
+}

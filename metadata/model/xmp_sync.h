@@ -73,3 +73,6 @@ bool FillTablesFromXmp(std::string_view packet, ExifMetadata* exif, IptcMetadata
 bool MergeXmpPackets(std::string_view base, std::string_view update, std::string* out);
 // True when a packet holds no property at all (or is empty).
 bool IsXmpEmpty(std::string_view packet);
+// The packet without the XMP mirrors of the given EXIF tags (so that an EXIF
+// tag taken out of a file, the GPS position say, leaves no copy behind).
+bool RemoveExifMirrorsFromXmp(std::string_view packet, const std::vector<std::uint16_t>& tags, std::string* out);

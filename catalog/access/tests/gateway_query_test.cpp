@@ -18,7 +18,7 @@ namespace cat::test {
 namespace {
 
 // An entry of an asset record: its path, and whether its format was resolved.
-class RecordEntry : public CDirEntry {
+class RecordEntry : public IDirEntry {
 public:
     explicit RecordEntry(const CDBAssetRec& r) : path(r.FolderPath), id(r.ASSET_ID), mask(r.FieldMask) {}
     void GetPathText(std::string& out, int) const override { out = path; }
@@ -31,7 +31,7 @@ public:
 };
 
 // A folder entry with its catalog folder id.
-class FolderEntry : public CDirEntry {
+class FolderEntry : public IDirEntry {
 public:
     explicit FolderEntry(std::int64_t id) : id_(id) {}
     bool GetFolderID(std::int64_t& folderId, int) const override {

@@ -10,7 +10,7 @@
 
 namespace cat::test {
 
-class FakeEntry : public CDirEntry {
+class FakeEntry : public IDirEntry {
 public:
     explicit FakeEntry(std::int64_t assetId, std::string path = {}, bool withheld = false)
         : assetId_(assetId), path_(std::move(path)), withheld_(withheld) {
@@ -31,7 +31,7 @@ public:
     }
     double GetFileSize(int) const override { return size; }
     bool IsSpecialItem(int, int, int) const override { return special; }
-    std::uint32_t GetUniqueID() const override { return unique ? unique : CDirEntry::GetUniqueID(); }
+    std::uint32_t GetUniqueID() const override { return unique ? unique : IDirEntry::GetUniqueID(); }
     CDataManager* GetDataManager() const override { return dataManager; }
     CDBAssetRec* LockAssetRec() override {
         ++locks;

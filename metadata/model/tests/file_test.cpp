@@ -290,6 +290,41 @@ TEST(Sidecar, UnwritableFormatsGetAMergedSidecarDeletedWhenEmpty) {
     EXPECT_FALSE(WriteSidecarMetadata(longName, empty.get()));
 }
 
+TEST(Sidecar, OneRuleNamesEverySidecar) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/p/IMG_1.CR2", "/p/IMG_1.xmp"},   // a raw file's extension is replaced
+        {"/p/IMG_1.dng", "/p/IMG_1.xmp"},
+        {"IMG_1.NEF", "IMG_1.xmp"},
+        {"/p/photo.jpg", "/p/photo.jpg.xmp"},  // other files append
+        {"/p/photo.", "/p/photo.xmp"},
+        {"/p/photo", "/p/photo.xmp"},
+        {"/p/IMG_1.XMP", "/p/IMG_1.XMP"},  // a sidecar is its own
+    };
+    for (const auto& [file, sidecar] : cases) EXPECT_EQ(fs::path(sidecar), GetSidecarPath(file)) << file;
+}
+
+TEST(Sidecar, RawFilesKeepTheirPropertiesBesideThemUnderTheirStem) {
+    mdtest::TempDir dir;
+    const fs::path raw = dir / "IMG_1.CR2";
+    mdtest::WriteFile(raw, "not really a raw file");
+    auto own = std::make_shared<QelMetadata>();
+    own->Set(QelMetadataItem(QMK_RATING, "4"));
+    MetadataListPtr list(new CMetadataList);
+    MetadataItemPtr item(new CQelMetadataItem(own));
+    list->AddItem(item.get());
+    WriteTarget target;
+    ASSERT_TRUE(WriteMetadataListToFile(raw, list.get(), &target));
+    EXPECT_EQ(WriteTarget::Sidecar, target);
+    EXPECT_TRUE(fs::exists(dir / "IMG_1.xmp"));
+    EXPECT_FALSE(fs::exists(dir / "IMG_1.CR2.xmp"));
+    EXPECT_EQ("not really a raw file", mdtest::ReadFile(raw));
+    // Read back through the same rule.
+    MetadataListPtr back(ReadMetadataFromFile(raw));
+    std::shared_ptr<QelMetadata> table = GetQelTable(back.get());
+    ASSERT_TRUE(table);
+    ASSERT_NE(nullptr, table->FindItem(QMK_RATING));
+}
+
 TEST(ListOperations, StripByMask) {
     MetadataListPtr list(new CMetadataList);
     for (const sys::GUID& k : {MDK_EXIF, MDK_MAKERNOTE_POS, MDK_IPTC, MDK_XMP, MDK_QEL, MDK_ICC, MDK_AUDIO}) {

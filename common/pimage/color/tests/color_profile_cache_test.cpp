@@ -58,7 +58,7 @@ public:
     int exifSpace = 0, opens = 0, saves = 0, exifReads = 0;
 };
 
-class RawEntry : public CDirEntry {
+class RawEntry : public IDirEntry {
 public:
     bool IsRAW() const override { return true; }
     void GetDevelopSettings(std::u16string& out, int) const override { out = settings; }

@@ -174,7 +174,7 @@ TEST_F(ColorProfiles, MonitorProfilesComeFromTheDisplayLayer) {
     EXPECT_EQ(GetDeviceProfile(""), "");
 }
 
-class MetadataEntry : public CDirEntry {
+class MetadataEntry : public IDirEntry {
 public:
     explicit MetadataEntry(std::vector<std::pair<int, std::string>> f) : fields(std::move(f)) {}
     bool GetMetadataValue(int id, MetadataValue& out, int, int) const override {
