@@ -396,6 +396,95 @@ bool CDirEntry::GetMetadataValue(int fieldId, MetadataValue& out, int fetchMode,
     return false;
 }
 
+bool CDirEntry::IsFolder(int fetchMode, int follow, int resolve) const {
+    (void)fetchMode;
+    if (follow && IsShortcut()) {
+        DirEntryRefCountPtr target = GetShortcutTarget(0, resolve ? 0 : 1);
+        if (auto* t = dynamic_cast<CDirEntry*>(target.get())) return t->IsFolder(fetchMode, 0, resolve);
+        if (!resolve) return false;
+    }
+    return IsFolder();
+}
+
+namespace {
+
+// One image value of the asset's record: whether the asset knows it (as the
+// fetch mode allows) and holds it.
+template <class T, class M>
+bool ImageValue(CAsset* asset, std::uint64_t bit, M cat::CDBAssetRec::*member, T* out, int fetchMode) {
+    if (!asset) return false;
+    asset->Lock();
+    bool known = asset->GetImageInfoField(bit, fetchMode) && asset->Record() && asset->Record()->IsValid(bit);
+    if (known && out) *out = static_cast<T>(asset->Record()->*member);
+    asset->Unlock();
+    return known;
+}
+
+}  // namespace
+
+int CDirEntry::GetSortOrder(int fetchMode) const {
+    (void)fetchMode;
+    if (!asset_) return -1;
+    asset_->Lock();
+    const CAssetRecord* r = asset_->Record();
+    const int order = r && r->IsValid(cat::AssetMask::SORT_ORDER) ? r->SORT_ORDER : -1;
+    asset_->Unlock();
+    return order;
+}
+
+int CDirEntry::GetFolderSortOrder(int fetchMode) const {
+    (void)fetchMode;
+    static std::once_flag logged;
+    std::call_once(logged, [] {
+        sys::DebugOut("CDirEntry::GetFolderSortOrder: skipped, the asset keeps no container order yet\n");
+    });
+    return -1;
+}
+
+int CDirEntry::GetCollectionSortOrder(int fetchMode) const {
+    (void)fetchMode;
+    static std::once_flag logged;
+    std::call_once(logged, [] {
+        sys::DebugOut("CDirEntry::GetCollectionSortOrder: skipped, the asset keeps no collection order yet\n");
+    });
+    return -1;
+}
+
+bool CDirEntry::GetImageWidth(int* out, int fetchMode) const {
+    return ImageValue(asset_.get(), AssetBit::WIDTH, &cat::CDBAssetRec::WIDTH, out, fetchMode);
+}
+
+bool CDirEntry::GetImageHeight(int* out, int fetchMode) const {
+    return ImageValue(asset_.get(), AssetBit::HEIGHT, &cat::CDBAssetRec::HEIGHT, out, fetchMode);
+}
+
+bool CDirEntry::GetBitsPerPixel(int* out, int fetchMode) const {
+    return ImageValue(asset_.get(), AssetBit::BPP, &cat::CDBAssetRec::BPP, out, fetchMode);
+}
+
+bool CDirEntry::GetImageType(std::int64_t* out, int fetchMode) const {
+    return ImageValue(asset_.get(), AssetBit::IMAGE_TYPE, &cat::CDBAssetRec::IMAGE_TYPE, out, fetchMode);
+}
+
+bool CDirEntry::GetPageCount(int* out, int fetchMode) const {
+    return ImageValue(asset_.get(), AssetBit::NUM_PAGES, &cat::CDBAssetRec::NUM_PAGES, out, fetchMode);
+}
+
+std::int64_t CDirEntry::GetAssetID(int lookup) const {
+    (void)lookup;
+    if (!asset_) return 0;
+    asset_->Lock();
+    const std::int64_t id = asset_->Record() ? asset_->Record()->ASSET_ID : 0;
+    asset_->Unlock();
+    return id;
+}
+
+cat::CDBAssetRec* CDirEntry::LockAssetRec() { return asset_ ? asset_->GetAssetRecLocked() : nullptr; }
+
+void CDirEntry::UnlockAssetRec(cat::CDBAssetRec* record) {
+    if (record && asset_) asset_->Unlock();
+}
+
 // ---- kinds ----------------------------------------------------------------------------------
 
 bool CDirEntry::IsRegularItem() const {

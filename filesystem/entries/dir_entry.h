@@ -120,6 +120,22 @@ public:
     // Whether the item is not a folder (cached; refresh asks again).
     virtual bool IsFile(int refresh) const;
     bool GetMetadataValue(int fieldId, MetadataValue& out, int fetchMode, int follow) const override;
+    // The folder test with a fetch mode; with follow a shortcut answers
+    // for its target (resolving it only when resolve is set).
+    virtual bool IsFolder(int fetchMode, int follow, int resolve) const;
+    // Catalog and image values of the asset; each answers whether the
+    // entry has the value.
+    virtual int GetSortOrder(int fetchMode) const;
+    virtual int GetFolderSortOrder(int fetchMode) const;
+    virtual int GetCollectionSortOrder(int fetchMode) const;
+    virtual bool GetImageWidth(int* out, int fetchMode) const;
+    virtual bool GetImageHeight(int* out, int fetchMode) const;
+    virtual bool GetBitsPerPixel(int* out, int fetchMode) const;
+    virtual bool GetImageType(std::int64_t* out, int fetchMode) const;
+    virtual bool GetPageCount(int* out, int fetchMode) const;
+    std::int64_t GetAssetID(int lookup) const override;
+    cat::CDBAssetRec* LockAssetRec() override;
+    void UnlockAssetRec(cat::CDBAssetRec* record) override;
     std::int64_t GetIconIndexCache() const { return iconIndex_.load(); }
     void SetIconIndexCache(std::int64_t index) { iconIndex_.store(index); }
 
