@@ -106,6 +106,32 @@ TEST_F(MetadataImportTest, ValuesThatDoNotConvertAreSkipped) {
     EXPECT_EQ("kept", asset->Record()->CAPTION);
 }
 
+TEST_F(MetadataImportTest, HostileSidecarsNeverCrash) {
+    std::string deep = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>";
+    for (int i = 0; i < 20000; ++i) deep += "<rdf:Description><rdf:Bag><rdf:li>";
+    const std::string huge(3u << 20, 'x');
+    struct Case {
+        const char* what;
+        std::string sidecar;
+        std::size_t captionSize;  // what the caption holds afterwards
+    };
+    const Case cases[] = {
+        {"huge caption", OwnPacket({{QMK_CAPTION, huge.c_str()}}), huge.size()},
+        {"broken date", OwnPacket({{QMK_DATETIME, "2021-13-45T99:99:99"}, {QMK_CAPTION, "c"}}), 1},
+        {"deep nesting", deep, 0},
+        {"not XML", std::string("\0\xff<x:xmpmeta", 16), 0},
+    };
+    for (const Case& c : cases) {
+        mdtest::MakeBmp(folder + "/h.bmp");
+        mdtest::WriteFile(folder + "/h.bmp.xmp", c.sidecar);
+        auto asset = assetOf("h.bmp");
+        MetadataImportRequest r = request(asset.get(), "h.bmp");
+        (void)ImportFileMetadata(r);
+        EXPECT_EQ(c.captionSize, asset->Record()->CAPTION.size()) << c.what;
+        EXPECT_EQ(0u, asset->Record()->QELDATE) << c.what;
+    }
+}
+
 TEST_F(MetadataImportTest, RequestedFieldAndGuards) {
     struct Case {
         const char* what;
