@@ -70,4 +70,10 @@ struct Corpus {
     }
 };
 
+// The one corpus of the program, made on first use.
+inline Corpus& GetCorpus() {
+    static Corpus corpus;
+    return corpus;
+}
+
 }  // namespace bench_corpus

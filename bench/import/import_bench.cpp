@@ -38,12 +38,8 @@ namespace fs = std::filesystem;
 namespace {
 
 using bench_corpus::Corpus;
+using bench_corpus::GetCorpus;
 using bench_corpus::kFiles;
-
-Corpus& GetCorpus() {
-    static Corpus corpus;
-    return corpus;
-}
 
 // The folder of the corpus as the catalog knows it.
 class Folder : public IDirEntry {

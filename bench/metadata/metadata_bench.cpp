@@ -23,12 +23,8 @@ namespace fs = std::filesystem;
 namespace {
 
 using bench_corpus::Corpus;
+using bench_corpus::GetCorpus;
 using bench_corpus::kFiles;
-
-Corpus& GetCorpus() {
-    static Corpus corpus;
-    return corpus;
-}
 
 void BM_ExiftoolFastJson(benchmark::State& state) {
     Corpus& c = GetCorpus();

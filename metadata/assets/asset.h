@@ -257,6 +257,10 @@ private:
     template <class T>
     void setPlain(T cat::CDBAssetRec::*member, T value, std::uint64_t bit, int mode, bool always = false);
     bool annotate(bool differs, bool keepCatalogDate);
+    // The annotation pattern on one member: false inside the private folder,
+    // an unknown mode changes nothing, else set, flag and commit.
+    template <class T>
+    bool setAnnotation(T cat::CDBAssetRec::*member, const T& value, std::uint64_t bit, int mode, bool keepCatalogDate);
     void annotated(int mode);
     void dropImageTexts(bool dimensions);
     void setFileAttribute(bool on, int mode, std::uint32_t attribute, int cat::CDBAssetRec::*member, std::uint64_t bit);

@@ -107,38 +107,19 @@ void fillFieldValue(cat::CDBFieldValueBase& field, int kind, const MetadataValue
 }  // namespace
 
 bool CAsset::SetAuthor(const std::string& author, int mode, bool keepCatalogDate) {
-    if (IsInPrivateFolder()) return false;
-    std::lock_guard<std::recursive_mutex> l(m_lock);
-    if (mode < WRITE_FILE_AND_CATALOG || mode > WRITE_RECORD) return true;
-    annotate(author != m_pAssetRec->AUTHOR, keepCatalogDate);
-    m_pAssetRec->AUTHOR = author;
-    m_pAssetRec->SetChanged(AUTHOR_BIT);
-    annotated(mode);
-    m_pAssetRec->m_validFields &= ~DESCRIPTIVE;
+    if (!setAnnotation(&CAssetRecord::AUTHOR, author, AUTHOR_BIT, mode, keepCatalogDate)) return false;
+    m_pAssetRec->m_validFields &= ~DESCRIPTIVE;  // asked again
     return true;
 }
 
 bool CAsset::SetCaption(const std::string& caption, int mode, bool keepCatalogDate) {
-    if (IsInPrivateFolder()) return false;
-    std::lock_guard<std::recursive_mutex> l(m_lock);
-    if (mode < WRITE_FILE_AND_CATALOG || mode > WRITE_RECORD) return true;
-    annotate(caption != m_pAssetRec->CAPTION, keepCatalogDate);
-    m_pAssetRec->CAPTION = caption;
-    m_pAssetRec->SetChanged(CAPTION_BIT);
-    annotated(mode);
-    m_pAssetRec->m_validFields &= ~DESCRIPTIVE;
+    if (!setAnnotation(&CAssetRecord::CAPTION, caption, CAPTION_BIT, mode, keepCatalogDate)) return false;
+    m_pAssetRec->m_validFields &= ~DESCRIPTIVE;  // asked again
     return true;
 }
 
 bool CAsset::SetQelDate(cat::CDBTimestamp date, int mode, bool keepCatalogDate) {
-    if (IsInPrivateFolder()) return false;
-    std::lock_guard<std::recursive_mutex> l(m_lock);
-    if (mode < WRITE_FILE_AND_CATALOG || mode > WRITE_RECORD) return true;
-    annotate(date != m_pAssetRec->QELDATE, keepCatalogDate);
-    m_pAssetRec->QELDATE = date;
-    m_pAssetRec->SetChanged(QELDATE_BIT);
-    annotated(mode);
-    return true;
+    return setAnnotation(&CAssetRecord::QELDATE, date, QELDATE_BIT, mode, keepCatalogDate);
 }
 
 bool CAsset::SetMetadataValue(unsigned tag, const MetadataValue* value, int mode, bool embedTagged,

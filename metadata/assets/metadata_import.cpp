@@ -50,6 +50,13 @@ void storeEmpty(CAsset* asset, int tag, MetadataField* field, int storeMode) {
     store(asset, tag, empty, storeMode, false);
 }
 
+// In import modes 0 and 4 a requested field the source no longer carries
+// is cleared.
+void clearUnlessFound(MetadataImportRequest& r, bool found) {
+    if ((r.importMode == 0 || r.importMode == 4) && !found && r.tag != -1)
+        if (MetadataField* field = r.handler->GetTagInfo(r.tag)) storeEmpty(r.asset, r.tag, field, r.storeMode);
+}
+
 // 0 and 1 stand for a format no decoder lists.
 bool knownFormat(Image* image) { return image && image->GetFormatId() > 1; }
 
@@ -313,8 +320,7 @@ int ImportExifMetadata(MetadataImportRequest& r) {
     }
     if (r.tag == -1 && exif->FindItem(kMakerNoteExifTag))
         sys::DebugOut("metadata import: makers' note skipped, its decoded texts have no labels in this build\n");
-    if ((r.importMode == 0 || r.importMode == 4) && !found && r.tag != -1)
-        if (MetadataField* field = r.handler->GetTagInfo(r.tag)) storeEmpty(r.asset, r.tag, field, r.storeMode);
+    clearUnlessFound(r, found);
     return 1;
 }
 
@@ -350,8 +356,7 @@ int ImportIptcMetadata(MetadataImportRequest& r) {
     ApplyIptcDateTime(createdDate, createdTime, kCreationDateTag, r.asset, r.handler->GetTagInfo(kCreationDateTag),
                       r.storeMode);
     if (releaseDate || releaseTime || createdDate || createdTime) r.imported = true;
-    if ((r.importMode == 0 || r.importMode == 4) && !found && r.tag != -1)
-        if (MetadataField* field = r.handler->GetTagInfo(r.tag)) storeEmpty(r.asset, r.tag, field, r.storeMode);
+    clearUnlessFound(r, found);
     return 1;
 }
 
@@ -399,8 +404,7 @@ int ImportMediaMetadata(MetadataImportRequest& r) {
         }
         r.imported = true;
     }
-    if ((r.importMode == 0 || r.importMode == 4) && !found && r.tag != -1)
-        if (MetadataField* field = r.handler->GetTagInfo(r.tag)) storeEmpty(r.asset, r.tag, field, r.storeMode);
+    clearUnlessFound(r, found);
     return 1;
 }
 
