@@ -9,7 +9,34 @@
 #include "core/containers/dir_entry.h"
 #include "metadata/assets/metadata_handler.h"
 
+#include <filesystem>
+
+#include "plugins/plugin_manager.h"
+#include "plugins/tests/plugin_test_env.h"
+
 namespace cat::test {
+
+// Loads the standard decoder from a plug-in folder under the given one;
+// false when it is not built. The caller shuts the manager down.
+inline bool StartStandardDecoder(const std::string& folder) {
+    const std::string standard = std::string(STANDARD_PLUGIN_DIR) + "/IDE_QELStd.apl";
+    if (!std::filesystem::exists(standard)) return false;
+    plugtest::ProcessRegistryDir();
+    const std::string plugins = folder + "/PlugIns";
+    std::filesystem::create_directories(plugins);
+    std::filesystem::create_symlink(standard, plugins + "/IDE_QELStd.apl");
+    PlugInManagerParams params;
+    params.productName = "Tolvex Test Product Name";
+    PlugInManager().InitPlugInManager(params, 1, 0);
+    PlugInManager().EnableSilentQuarantine();
+    PlugInManager().AddPlugInFolder(plugins);
+    PlugInManager().ScanPlugInFolders(-1);
+    return true;
+}
+
+struct DecoderShutdown {
+    ~DecoderShutdown() { PlugInManager().ShutdownPlugInManager(); }
+};
 
 // A parent folder entry that knows its catalog folder id.
 class ParentFolder : public IDirEntry {

@@ -15,8 +15,6 @@
 #include "metadata/model/xmp_sync.h"
 #include "platform/system/time.h"
 #include "plugins/image.h"
-#include "plugins/plugin_manager.h"
-#include "plugins/tests/plugin_test_env.h"
 
 namespace cat::test {
 namespace {
@@ -165,22 +163,8 @@ TEST_F(MetadataImportTest, RequestedFieldAndGuards) {
 }
 
 TEST_F(MetadataImportTest, ExifAndIptcOfAJpeg) {
-    // The standard decoder names the format.
-    const std::string standard = std::string(STANDARD_PLUGIN_DIR) + "/IDE_QELStd.apl";
-    if (!std::filesystem::exists(standard)) GTEST_SKIP() << "the standard decoder is not built";
-    plugtest::ProcessRegistryDir();
-    const std::string plugins = dir.file("PlugIns");
-    std::filesystem::create_directories(plugins);
-    std::filesystem::create_symlink(standard, plugins + "/IDE_QELStd.apl");
-    PlugInManagerParams params;
-    params.productName = "Tolvex Test Product Name";
-    PlugInManager().InitPlugInManager(params, 1, 0);
-    PlugInManager().EnableSilentQuarantine();
-    PlugInManager().AddPlugInFolder(plugins);
-    PlugInManager().ScanPlugInFolders(-1);
-    struct Shutdown {
-        ~Shutdown() { PlugInManager().ShutdownPlugInManager(); }
-    } shutdown;
+    if (!StartStandardDecoder(dir.file("decoders"))) GTEST_SKIP() << "the standard decoder is not built";
+    DecoderShutdown shutdown;
 
     Exiv2::IptcData iptc;
     iptc["Iptc.Application2.ReleaseDate"] = "2020-01-02";
