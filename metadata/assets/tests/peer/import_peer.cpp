@@ -14,24 +14,10 @@
 #include "platform/system/time.h"
 #include "plugins/image.h"
 
+#include "metadata/assets/tests/peer/exiftool_json.h"
+
 namespace cat::test {
 namespace {
-
-Json::Value ExiftoolFlat(const std::string& file) {
-    const std::string cmd = "exiftool -j '" + file + "' 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(cmd.c_str(), "r"), ::pclose);
-    std::string out;
-    char buf[4096];
-    std::size_t n = 0;
-    while (pipe && (n = std::fread(buf, 1, sizeof buf, pipe.get())) > 0) out.append(buf, n);
-    Json::Value root;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(out.data(), out.data() + out.size(), &root, &errors) || !root.isArray() || root.empty())
-        return Json::Value();
-    return root[0];
-}
 
 // A user field's number (rationals as their quotient); false for a text.
 bool FieldNumber(const CDBFieldValueBase* v, double* out) {
@@ -72,7 +58,7 @@ TEST_F(ImportPeer, ImportedFieldsMatchExiftool) {
     r.handler = handler;
     ASSERT_NE(0, ImportFileMetadata(r));
 
-    const Json::Value j = ExiftoolFlat(folder + "/p.jpg");
+    const Json::Value j = ExiftoolJson(folder + "/p.jpg", "");
     ASSERT_TRUE(j.isObject()) << "exiftool read nothing";
     struct Case {
         const char* name;  // exiftool's
