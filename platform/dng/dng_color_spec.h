@@ -1,7 +1,7 @@
 // The camera colour model of the DNG format: a camera profile (colour
 // matrices from XYZ to the camera's channels for one or two calibration
 // illuminants, optional forward matrices from white-balanced camera values to
-// the profile connection space) and the colour specification made from it
+// the profile connection space) and the colour set-up made from it
 // for one white: the camera's neutral for that white, the white of a camera
 // neutral, and the matrix from camera values to the connection space.
 //

@@ -1,5 +1,5 @@
 // The colour model: matrices, temperature and tint, the standard spaces and
-// a camera's colour specification.
+// a camera's colour set-up for one white.
 #include "platform/dng/dng_color_space.h"
 #include "platform/dng/dng_color_spec.h"
 #include "platform/dng/dng_temperature.h"
