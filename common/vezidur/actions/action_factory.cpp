@@ -15,6 +15,7 @@
 #include "common/vezidur/actions/noise_geometry_actions.h"
 #include "common/vezidur/actions/photo_actions.h"
 #include "common/vezidur/actions/selection_action.h"
+#include "common/vezidur/actions/tone_color_actions.h"
 
 CEditActionFactory::CEditActionFactory() {
     Register<CExposureBrightnessAction>();
@@ -22,6 +23,9 @@ CEditActionFactory::CEditActionFactory() {
     Register<CColorCastAction>();
     Register<CColorHSLAction>();
     Register<CSplitToneAction>();
+    Register<CCurvesAction>();
+    Register<CBlackAndWhiteAction>();
+    Register<CAdvancedColorProcessorAction>();
     Register<CDespeckleAction>();
     Register<CMedianAction>();
     Register<CAddNoiseAction>();

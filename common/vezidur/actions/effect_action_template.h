@@ -123,7 +123,7 @@ bool ReadEffectFields(const qel::CXMLNode* e, std::span<const EffectField<P>> fi
 }
 
 // Derived gives kScriptName, kActionId and Fields(); it may give
-// kAlphaPolicy (2: the source's alpha goes through the filter too) and hide
+// kMajorVersion (the version written, 1 otherwise), kAlphaPolicy (2: the source's alpha goes through the filter too) and hide
 // Run to set up the run (a computed or scaled parameter).
 template <class Derived, class P, class Filter>
 class CParamEffectAction : public CEffectAction {
@@ -131,14 +131,15 @@ public:
     using Params = P;
     using FilterType = Filter;
 
-    CParamEffectAction() : CEffectAction(1, 0, UsesSelectionFlag()), m_params(std::make_shared<P>()) {
+    CParamEffectAction() : CEffectAction(MajorVersion(), 0, UsesSelectionFlag()), m_params(std::make_shared<P>()) {
         Hook(*m_params);
     }
     // Takes a copy of parameters of its own class; others (or none) give the
     // effect's defaults.
     // The parameter object reports progress to this action: no copies.
     CParamEffectAction(const CParamEffectAction&) = delete;
-    explicit CParamEffectAction(const CFilterParams* params) : CEffectAction(1, 0, UsesSelectionFlag()) {
+    explicit CParamEffectAction(const CFilterParams* params)
+        : CEffectAction(MajorVersion(), 0, UsesSelectionFlag()) {
         const P* own = dynamic_cast<const P*>(params);
         m_params = own ? std::make_shared<P>(*own) : std::make_shared<P>();
         Hook(*m_params);
@@ -184,6 +185,14 @@ protected:
     P& MutableParams() { return *m_params; }
 
 private:
+    // The version the class writes: 1 unless Derived gives kMajorVersion.
+    static constexpr int MajorVersion() {
+        if constexpr (requires { Derived::kMajorVersion; }) {
+            return Derived::kMajorVersion;
+        } else {
+            return 1;
+        }
+    }
     // 1 unless Derived gives kUsesSelection.
     static constexpr int UsesSelectionFlag() {
         if constexpr (requires { Derived::kUsesSelection; }) {
