@@ -26,6 +26,8 @@ CEditActionFactory::CEditActionFactory() {
     Register<CCurvesAction>();
     Register<CBlackAndWhiteAction>();
     Register<CAdvancedColorProcessorAction>();
+    Register<CVignetteAction>();
+    Register<CRedEyeAction>();
     Register<CDespeckleAction>();
     Register<CMedianAction>();
     Register<CAddNoiseAction>();

@@ -19,7 +19,7 @@ namespace actions {
 // script may hold (anything else refuses the element).
 template <class P>
 struct EffectField {
-    enum Form { kInt, kColor, kReal, kMatrix, kFloat, kIntList };
+    enum Form { kInt, kColor, kReal, kMatrix, kFloat, kIntList, kUInt };
     std::string_view name;
     Form form;
     int P::*intField = nullptr;
@@ -49,6 +49,10 @@ struct EffectField {
     static constexpr EffectField IntList(std::string_view n, std::vector<int> P::*f) {
         return {n, kIntList, nullptr, nullptr, nullptr, nullptr, 0.0, 0.0, nullptr, f};
     }
+    // An int written and read as an unsigned number (a base prefix allowed).
+    static constexpr EffectField UInt(std::string_view n, int P::*f, int lo, int hi) {
+        return {n, kUInt, f, nullptr, nullptr, nullptr, static_cast<double>(lo), static_cast<double>(hi)};
+    }
     // A single-precision value written through a double.
     static constexpr EffectField Float(std::string_view n, float P::*f, double lo, double hi) {
         return {n, kFloat, nullptr, nullptr, nullptr, nullptr, lo, hi, f};
@@ -62,6 +66,9 @@ bool WriteEffectFields(qel::CXMLNode* e, std::span<const EffectField<P>> fields,
         switch (f.form) {
             case F::kInt: qel::CXMLNode::AddIntChild(e, f.name, p.*(f.intField)); break;
             case F::kColor: qel::CXMLNode::AddUIntChild(e, f.name, p.*(f.colorField)); break;
+            case F::kUInt:
+                qel::CXMLNode::AddUIntChild(e, f.name, static_cast<std::uint32_t>(p.*(f.intField)));
+                break;
             case F::kReal: qel::CXMLNode::AddDoubleChild(e, f.name, p.*(f.realField)); break;
             case F::kFloat: qel::CXMLNode::AddDoubleChild(e, f.name, p.*(f.floatField)); break;
             case F::kIntList:
@@ -91,6 +98,12 @@ bool ReadEffectFields(const qel::CXMLNode* e, std::span<const EffectField<P>> fi
                 std::uint32_t v = 0;
                 if (!qel::CXMLNode::GetUIntChild(e, f.name, v) || v > f.high) return false;
                 p.*(f.colorField) = v;
+                break;
+            }
+            case F::kUInt: {
+                std::uint32_t v = 0;
+                if (!qel::CXMLNode::GetUIntChild(e, f.name, v) || v < f.low || v > f.high) return false;
+                p.*(f.intField) = static_cast<int>(v);
                 break;
             }
             case F::kReal: {

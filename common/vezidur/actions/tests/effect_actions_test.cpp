@@ -31,7 +31,8 @@ struct EffectCase {
         for (const auto& f : A::Fields()) {
             using F = actions::EffectField<typename A::Params>;
             switch (f.form) {
-                case F::kInt: p.*(f.intField) = static_cast<int>(f.low + f.high) / 2 == p.*(f.intField)
+                case F::kInt:
+                case F::kUInt: p.*(f.intField) = static_cast<int>(f.low + f.high) / 2 == p.*(f.intField)
                                                      ? static_cast<int>(f.low)
                                                      : static_cast<int>(f.low + f.high) / 2;
                     break;
@@ -69,7 +70,7 @@ using EffectActions = ::testing::Types<CBlindsAction, CClarityAction, CColoredEd
                                        CColorizeAction, CShiftAction, CSobelAction, CStainedGlassAction, CSwirlAction,
                                        CThresholdAction, CWeaveAction, CGaussianBlurAction, CSpreadAction,
                                        CSmartBlurAction, CLensBlurAction>;
-using EffectActionsC = ::testing::Types<CSkinTuneAction, CTurbulenceAction, CJiggleAction, CDespeckleAction, CMedianAction, CAddNoiseAction, CFlipAction, CChannelMixerAction, CSplitToneAction, CUnsharpMaskAction, CConvolveAction, CBathroomWindowAction, CBulgeAction, CGrainAction, CPaintingAction, CGraniteAction, CMirrorAction, COilPaintAction, COldAction, CCollageAction, CPixelExplosionAction, CRadialWavesAction, CRainAction, CDramaticAction, CGrungeAction, CGloomAction, CPhotoEffectAction, CChildhoodAction, CShearAction, CSolarizeAction, CSunspotAction, CTopographyAction, CWaterAction, CWaterDropsAction, CWavesAction, CWindAction, CCartoonAction, CLinearBlurAction, CRadialBlurAction, CZoomBlurAction, CSheetMetalAction>;
+using EffectActionsC = ::testing::Types<CVignetteAction, CSkinTuneAction, CTurbulenceAction, CJiggleAction, CDespeckleAction, CMedianAction, CAddNoiseAction, CFlipAction, CChannelMixerAction, CSplitToneAction, CUnsharpMaskAction, CConvolveAction, CBathroomWindowAction, CBulgeAction, CGrainAction, CPaintingAction, CGraniteAction, CMirrorAction, COilPaintAction, COldAction, CCollageAction, CPixelExplosionAction, CRadialWavesAction, CRainAction, CDramaticAction, CGrungeAction, CGloomAction, CPhotoEffectAction, CChildhoodAction, CShearAction, CSolarizeAction, CSunspotAction, CTopographyAction, CWaterAction, CWaterDropsAction, CWavesAction, CWindAction, CCartoonAction, CLinearBlurAction, CRadialBlurAction, CZoomBlurAction, CSheetMetalAction>;
 TYPED_TEST_SUITE_P(EffectActionTest);
 
 TYPED_TEST_P(EffectActionTest, WriteThenReadGivesEqualParameters) {
@@ -126,6 +127,7 @@ TYPED_TEST_P(EffectActionTest, OutOfRangeValuesRefused) {
         ASSERT_NE(c, nullptr);
         switch (f.form) {
             case F::kInt:
+            case F::kUInt:
                 // Past the top, or below the bottom for fields open upwards.
                 c->SetText(std::to_string(f.high < std::numeric_limits<int>::max() ? static_cast<long long>(f.high) + 1
                                                                                    : static_cast<long long>(f.low) - 1));
