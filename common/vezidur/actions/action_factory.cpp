@@ -6,6 +6,7 @@
 #include "common/vezidur/actions/effect_actions_b.h"
 #include "common/vezidur/actions/effect_actions_c.h"
 #include "common/vezidur/actions/effect_actions_d.h"
+#include "common/vezidur/actions/exposure_actions.h"
 #include "common/vezidur/actions/image_selection_actions.h"
 #include "common/vezidur/actions/layer_add_actions.h"
 #include "common/vezidur/actions/layer_effect_actions.h"
@@ -20,6 +21,8 @@
 CEditActionFactory::CEditActionFactory() {
     Register<CExposureBrightnessAction>();
     Register<CChannelMixerAction>();
+    Register<CExposureAutoAction>();
+    Register<CExposureLevelsAction>();
     Register<CColorCastAction>();
     Register<CColorHSLAction>();
     Register<CSplitToneAction>();

@@ -8,15 +8,6 @@
 
 using qel::CXMLNode;
 
-namespace {
-
-// The levels routine reports through the action's progress function.
-int LevelsProgress(void* action, unsigned done, unsigned total) {
-    return CFilterAction::FilterProgressProc(action, static_cast<int>(done), static_cast<int>(total));
-}
-
-}  // namespace
-
 bool CExposureBrightnessAction::WriteParams(CXMLNode* parent, int stepIndex, IActionImageStore* store) {
     CXMLNode* e = WriteFrame(parent, stepIndex, 1, 0);
     if (!e) return false;
@@ -67,7 +58,7 @@ CDIBPtr CExposureBrightnessAction::RunFilter(const CDIBPtr& source) {
         }
     }
     if (source->GetBitCount() == 16 || source->GetBitCount() == 64) l.WhitePoint = 65535;
-    return ApplyLevelsToDIB(source, l, &LevelsProgress, this, 0);
+    return ApplyLevelsToDIB(source, l, &CFilterAction::BitmapProgressProc, static_cast<CFilterAction*>(this), 0);
 }
 
 CDIBPtr CExposureBrightnessAction::ApplyToImage(const CDIBPtr& source,

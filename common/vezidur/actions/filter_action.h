@@ -170,6 +170,10 @@ public:
 
     // The progress function filters call; `user` is the action.
     static int FilterProgressProc(void* user, int done, int total);
+    // The same for the bitmap-level routines (levels, conversions).
+    static int BitmapProgressProc(void* user, unsigned done, unsigned total) {
+        return FilterProgressProc(user, static_cast<int>(done), static_cast<int>(total));
+    }
 
 protected:
     // Keeps the call-back for the length of one run.
