@@ -7,6 +7,7 @@
 #include "common/vezidur/actions/effect_actions_c.h"
 #include "common/vezidur/actions/effect_actions_d.h"
 #include "common/vezidur/actions/exposure_actions.h"
+#include "common/vezidur/actions/geometry_actions.h"
 #include "common/vezidur/actions/image_selection_actions.h"
 #include "common/vezidur/actions/layer_add_actions.h"
 #include "common/vezidur/actions/layer_effect_actions.h"
@@ -23,6 +24,8 @@ CEditActionFactory::CEditActionFactory() {
     Register<CChannelMixerAction>();
     Register<CExposureAutoAction>();
     Register<CExposureLevelsAction>();
+    Register<CPerspectiveCorrectionAction>();
+    Register<CRotateAngleAction>();
     Register<CColorCastAction>();
     Register<CColorHSLAction>();
     Register<CSplitToneAction>();
