@@ -10,6 +10,7 @@
 #include "common/vezidur/actions/geometry_actions.h"
 #include "common/vezidur/actions/image_selection_actions.h"
 #include "common/vezidur/actions/layer_add_actions.h"
+#include "common/vezidur/actions/lens_actions.h"
 #include "common/vezidur/actions/layer_effect_actions.h"
 #include "common/vezidur/actions/layer_list_actions.h"
 #include "common/vezidur/actions/layer_mask_actions.h"
@@ -26,6 +27,9 @@ CEditActionFactory::CEditActionFactory() {
     Register<CExposureLevelsAction>();
     Register<CPerspectiveCorrectionAction>();
     Register<CRotateAngleAction>();
+    Register<CDistortionCorrectionAction>();
+    Register<CChromaticAberrationAction>();
+    Register<CLensCorrectionAction>();
     Register<CColorCastAction>();
     Register<CColorHSLAction>();
     Register<CSplitToneAction>();

@@ -91,6 +91,9 @@ struct StepImageScaling {
     double Factor = 1.0;
     bool ActiveLayer = true;
     int LayerChannel = 0;  // 0 the layer's image, 1 its mask
+    // What the image records of its lens (0: not known).
+    double LensFocalLength = 0.0;
+    double LensFocusDistance = 0.0;
 };
 
 class IFilterActionProgressCallback {
