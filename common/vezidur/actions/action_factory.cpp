@@ -1,6 +1,7 @@
 // The registry's constructor: every action class of this build under its
 // script name, in the order of the registry table.
 #include "common/vezidur/actions/adjustment_actions.h"
+#include "common/vezidur/actions/canvas_actions.h"
 #include "common/vezidur/actions/edit_action.h"
 #include "common/vezidur/actions/effect_actions_a.h"
 #include "common/vezidur/actions/effect_actions_b.h"
@@ -30,6 +31,9 @@ CEditActionFactory::CEditActionFactory() {
     Register<CDistortionCorrectionAction>();
     Register<CChromaticAberrationAction>();
     Register<CLensCorrectionAction>();
+    Register<CCropAction>();
+    Register<CResizeAction>();
+    Register<CResizeCanvasAction>();
     Register<CColorCastAction>();
     Register<CColorHSLAction>();
     Register<CSplitToneAction>();

@@ -88,7 +88,10 @@ private:
 // was scaled before the steps ran, and by how much.
 struct StepImageScaling {
     int Scaled = 0;
-    double Factor = 1.0;
+    double Factor = 1.0;  // the larger of ScaleX and ScaleY
+    double ScaleX = 1.0;  // scaled width / unscaled width
+    double ScaleY = 1.0;
+    sys::SIZE UnscaledSize{0, 0};
     bool ActiveLayer = true;
     int LayerChannel = 0;  // 0 the layer's image, 1 its mask
     // What the image records of its lens (0: not known).
