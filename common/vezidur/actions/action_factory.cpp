@@ -2,6 +2,7 @@
 // script name, in the order of the registry table.
 #include "common/vezidur/actions/adjustment_actions.h"
 #include "common/vezidur/actions/canvas_actions.h"
+#include "common/vezidur/actions/color_effect_actions.h"
 #include "common/vezidur/actions/edit_action.h"
 #include "common/vezidur/actions/effect_actions_a.h"
 #include "common/vezidur/actions/effect_actions_b.h"
@@ -34,6 +35,9 @@ CEditActionFactory::CEditActionFactory() {
     Register<CCropAction>();
     Register<CResizeAction>();
     Register<CResizeCanvasAction>();
+    Register<CVibranceAction>();
+    Register<CDehazeAction>();
+    Register<CColorLUTEffectAction>();
     Register<CColorCastAction>();
     Register<CColorHSLAction>();
     Register<CSplitToneAction>();

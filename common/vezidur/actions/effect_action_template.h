@@ -19,7 +19,7 @@ namespace actions {
 // script may hold (anything else refuses the element).
 template <class P>
 struct EffectField {
-    enum Form { kInt, kColor, kReal, kMatrix, kFloat, kIntList, kUInt };
+    enum Form { kInt, kColor, kReal, kMatrix, kFloat, kIntList, kUInt, kIntArray };
     std::string_view name;
     Form form;
     int P::*intField = nullptr;
@@ -30,6 +30,7 @@ struct EffectField {
     double high = 0;
     float P::*floatField = nullptr;
     std::vector<int> P::*listField = nullptr;
+    int entries = 0;
 
     static constexpr EffectField Int(std::string_view n, int P::*f, int lo, int hi) {
         return {n, kInt, f, nullptr, nullptr, nullptr, static_cast<double>(lo), static_cast<double>(hi)};
@@ -48,6 +49,12 @@ struct EffectField {
     // "Value"s); sides 1 to 7.
     static constexpr EffectField IntList(std::string_view n, std::vector<int> P::*f) {
         return {n, kIntList, nullptr, nullptr, nullptr, nullptr, 0.0, 0.0, nullptr, f};
+    }
+    // An int array of exactly `n` entries (the non-zero ones written), each
+    // within lo .. hi.
+    static constexpr EffectField IntArray(std::string_view name, std::vector<int> P::*f, int n, int lo, int hi) {
+        return {name, kIntArray, nullptr, nullptr, nullptr, nullptr, static_cast<double>(lo), static_cast<double>(hi),
+                nullptr, f, n};
     }
     // An int written and read as an unsigned number (a base prefix allowed).
     static constexpr EffectField UInt(std::string_view n, int P::*f, int lo, int hi) {
@@ -72,6 +79,7 @@ bool WriteEffectFields(qel::CXMLNode* e, std::span<const EffectField<P>> fields,
             case F::kReal: qel::CXMLNode::AddDoubleChild(e, f.name, p.*(f.realField)); break;
             case F::kFloat: qel::CXMLNode::AddDoubleChild(e, f.name, p.*(f.floatField)); break;
             case F::kIntList:
+            case F::kIntArray:
                 if (!qel::CXMLNode::AddIntArrayChild(e, f.name, p.*(f.listField))) return false;
                 break;
             case F::kMatrix:
@@ -124,6 +132,16 @@ bool ReadEffectFields(const qel::CXMLNode* e, std::span<const EffectField<P>> fi
                 int side = 1;
                 while (side * side < static_cast<int>(v.size())) ++side;
                 if (v.empty() || side * side != static_cast<int>(v.size())) return false;
+                p.*(f.listField) = std::move(v);
+                break;
+            }
+            case F::kIntArray: {
+                std::vector<int> v;
+                if (!qel::CXMLNode::GetIntArrayChild(e, f.name, v, f.entries) ||
+                    v.size() != static_cast<std::size_t>(f.entries))
+                    return false;
+                for (int x : v)
+                    if (x < f.low || x > f.high) return false;
                 p.*(f.listField) = std::move(v);
                 break;
             }

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "common/vezidur/actions/adjustment_actions.h"
+#include "common/vezidur/actions/color_effect_actions.h"
 #include "common/vezidur/actions/effect_actions_a.h"
 #include "common/vezidur/actions/effect_actions_b.h"
 #include "common/vezidur/actions/effect_actions_c.h"
@@ -42,6 +43,11 @@ struct EffectCase {
                     p.*(f.floatField) = static_cast<float>(f.low + std::min(2.5, (f.high - f.low) / 2));
                     break;
                 case F::kIntList: p.*(f.listField) = {1, 2, 1, 2, 4, 2, 1, 2, 1}; break;
+                case F::kIntArray:
+                    p.*(f.listField) = std::vector<int>(static_cast<std::size_t>(f.entries), 0);
+                    (p.*(f.listField))[3] = static_cast<int>(f.high);
+                    (p.*(f.listField))[7] = static_cast<int>(f.low);
+                    break;
                 case F::kMatrix: NudgeKernel(p, f.matrixField); break;
             }
         }
@@ -70,7 +76,7 @@ using EffectActions = ::testing::Types<CBlindsAction, CClarityAction, CColoredEd
                                        CColorizeAction, CShiftAction, CSobelAction, CStainedGlassAction, CSwirlAction,
                                        CThresholdAction, CWeaveAction, CGaussianBlurAction, CSpreadAction,
                                        CSmartBlurAction, CLensBlurAction>;
-using EffectActionsC = ::testing::Types<CVignetteAction, CSkinTuneAction, CTurbulenceAction, CJiggleAction, CDespeckleAction, CMedianAction, CAddNoiseAction, CFlipAction, CChannelMixerAction, CSplitToneAction, CUnsharpMaskAction, CConvolveAction, CBathroomWindowAction, CBulgeAction, CGrainAction, CPaintingAction, CGraniteAction, CMirrorAction, COilPaintAction, COldAction, CCollageAction, CPixelExplosionAction, CRadialWavesAction, CRainAction, CDramaticAction, CGrungeAction, CGloomAction, CPhotoEffectAction, CChildhoodAction, CShearAction, CSolarizeAction, CSunspotAction, CTopographyAction, CWaterAction, CWaterDropsAction, CWavesAction, CWindAction, CCartoonAction, CLinearBlurAction, CRadialBlurAction, CZoomBlurAction, CSheetMetalAction>;
+using EffectActionsC = ::testing::Types<CVibranceAction, CDehazeAction, CVignetteAction, CSkinTuneAction, CTurbulenceAction, CJiggleAction, CDespeckleAction, CMedianAction, CAddNoiseAction, CFlipAction, CChannelMixerAction, CSplitToneAction, CUnsharpMaskAction, CConvolveAction, CBathroomWindowAction, CBulgeAction, CGrainAction, CPaintingAction, CGraniteAction, CMirrorAction, COilPaintAction, COldAction, CCollageAction, CPixelExplosionAction, CRadialWavesAction, CRainAction, CDramaticAction, CGrungeAction, CGloomAction, CPhotoEffectAction, CChildhoodAction, CShearAction, CSolarizeAction, CSunspotAction, CTopographyAction, CWaterAction, CWaterDropsAction, CWavesAction, CWindAction, CCartoonAction, CLinearBlurAction, CRadialBlurAction, CZoomBlurAction, CSheetMetalAction>;
 TYPED_TEST_SUITE_P(EffectActionTest);
 
 TYPED_TEST_P(EffectActionTest, WriteThenReadGivesEqualParameters) {
@@ -137,6 +143,7 @@ TYPED_TEST_P(EffectActionTest, OutOfRangeValuesRefused) {
             case F::kFloat: c->SetText("1e30"); break;
             case F::kMatrix: c->FindChild("Size")->SetText("9"); break;
             case F::kIntList: c->FindAttribute("Size")->SetValue("64"); break;
+            case F::kIntArray: c->FindAttribute("Size")->SetValue(std::to_string(f.entries + 1)); break;
         }
         A read;
         int step = 0;
