@@ -38,6 +38,7 @@ CEditActionFactory::CEditActionFactory() {
     Register<CVibranceAction>();
     Register<CDehazeAction>();
     Register<CColorLUTEffectAction>();
+    Register<CTiltShiftAction>();
     Register<CColorCastAction>();
     Register<CColorHSLAction>();
     Register<CSplitToneAction>();

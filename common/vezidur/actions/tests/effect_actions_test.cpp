@@ -215,3 +215,57 @@ TEST(EffectActionRuns, ScaledSizesFollowTheStep) {
 }
 
 }  // namespace
+
+namespace {
+
+CTiltShiftParams TiltBand() {
+    CTiltShiftParams p;
+    p.blurType = 1;
+    p.Blur = 40;
+    p.Saturation = -10;
+    p.StartGradient = {0.25, 0.05};
+    p.RestartBlur = {0.75, 0.95};
+    p.LensBlur.Size = 0.5;
+    p.LensBlur.Quality = 2;
+    return p;
+}
+
+TEST(TiltShiftAction, RoundTripPointsAndLensStage) {
+    const CTiltShiftParams band = TiltBand();
+    CTiltShiftAction written(&band);
+    EXPECT_EQ(written.GetParams().LensBlur.ProgressUserData, written.GetParams().ProgressUserData);
+    written.SetTargetLayerIndex(0);
+    CXMLNode root("Script");
+    ASSERT_TRUE(written.WriteParams(&root, 0, nullptr));
+    CTiltShiftAction read;
+    int step = 0;
+    ASSERT_TRUE(read.ReadParams(root.ChildAt(0), step, nullptr));
+    EXPECT_TRUE(SameOwnFields(read.GetParams(), band));
+
+    // A point without Y fails the read with X kept and Y at 0.
+    root.ChildAt(0)->FindChild("StopGradient")->RemoveChildNamed("Y");
+    CTiltShiftAction failed;
+    EXPECT_FALSE(failed.ReadParams(root.ChildAt(0), step, nullptr));
+    EXPECT_EQ(failed.GetParams().StopGradient.x, 0.5);
+    EXPECT_EQ(failed.GetParams().StopGradient.y, 0.0);
+}
+
+TEST(TiltShiftAction, BlurFollowsTheImageDiagonalForOneRun) {
+    EXPECT_EQ(CTiltShiftAction::ScaledBlur(50, 3000, 4000), 250);
+    EXPECT_EQ(CTiltShiftAction::ScaledBlur(50, 10, 10), 0);
+    CTiltShiftParams band = TiltBand();
+    band.blurType = 0;
+    for (int bpp : {24, 32, 64}) {
+        SCOPED_TRACE(bpp);
+        const CDIBPtr source = at::Pattern(200, 150, bpp);
+        CTiltShiftAction action(&band);
+        CTiltShiftParams p = band;
+        p.Blur = CTiltShiftAction::ScaledBlur(band.Blur, 200, 150);
+        const CDIBPtr direct = CTiltShift().Apply(source, p);
+        ASSERT_FALSE(direct.IsEmpty());
+        EXPECT_TRUE(at::SameBytes(action.ApplyToImage(source, nullptr, nullptr, nullptr, nullptr), direct));
+        EXPECT_EQ(action.GetParams().Blur, 40);
+    }
+}
+
+}  // namespace
