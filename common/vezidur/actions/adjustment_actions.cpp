@@ -61,13 +61,6 @@ CDIBPtr CExposureBrightnessAction::RunFilter(const CDIBPtr& source) {
     return ApplyLevelsToDIB(source, l, &CFilterAction::BitmapProgressProc, static_cast<CFilterAction*>(this), 0);
 }
 
-CDIBPtr CExposureBrightnessAction::ApplyToImage(const CDIBPtr& source,
-                                                const std::shared_ptr<CSelectionMaskCache>& selection,
-                                                IFilterActionProgressCallback* progress, void* progressUser,
-                                                const std::shared_ptr<StepImageScaling>&) {
-    return RunAndCombine(source, selection, progress, progressUser, [&] { return RunFilter(source); });
-}
-
 std::span<const actions::EffectField<CChannelMixerParams>> CChannelMixerAction::Fields() {
     using F = actions::EffectField<CChannelMixerParams>;
     using P = CChannelMixerParams;
@@ -169,10 +162,10 @@ CDIBPtr CColorCastAction::Run(CWhiteBalanceTintTemp& filter, const CDIBPtr& sour
 
 // ---- colour HSL ----
 
-CColorHSLAction::CColorHSLAction() : CFilterAction(1, 0, 1) { Hook(); }
+CColorHSLAction::CColorHSLAction() : CRunFilterAction(1, 0, 1) { Hook(); }
 
 CColorHSLAction::CColorHSLAction(const CVibranceParams& vibrance, const CRGBParams& rgb)
-    : CFilterAction(1, 0, 1), m_vibrance(vibrance), m_rgb(rgb) {
+    : CRunFilterAction(1, 0, 1), m_vibrance(vibrance), m_rgb(rgb) {
     Hook();
 }
 
@@ -274,12 +267,6 @@ CDIBPtr CColorHSLAction::RunFilter(const CDIBPtr& source) {
         out = CRGB().Apply(out, m_rgb);
     }
     return out;
-}
-
-CDIBPtr CColorHSLAction::ApplyToImage(const CDIBPtr& source, const std::shared_ptr<CSelectionMaskCache>& selection,
-                                      IFilterActionProgressCallback* progress, void* progressUser,
-                                      const std::shared_ptr<StepImageScaling>&) {
-    return RunAndCombine(source, selection, progress, progressUser, [&] { return RunFilter(source); });
 }
 
 std::span<const actions::EffectField<CSplitToningParams>> CSplitToneAction::Fields() {

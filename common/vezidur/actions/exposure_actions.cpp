@@ -57,12 +57,6 @@ CDIBPtr CExposureAutoAction::RunFilter(const CDIBPtr& source) {
                : AutoLevelsFromHistogram(source, clip, clip, histogram, &CFilterAction::BitmapProgressProc, self, 0);
 }
 
-CDIBPtr CExposureAutoAction::ApplyToImage(const CDIBPtr& source, const std::shared_ptr<CSelectionMaskCache>& selection,
-                                          IFilterActionProgressCallback* progress, void* progressUser,
-                                          const std::shared_ptr<StepImageScaling>&) {
-    return RunAndCombine(source, selection, progress, progressUser, [&] { return RunFilter(source); });
-}
-
 // ---- levels ----
 
 bool CExposureLevelsAction::WriteParams(CXMLNode* parent, int stepIndex, IActionImageStore* store) {
@@ -185,11 +179,4 @@ CDIBPtr CExposureLevelsAction::RunFilter(const CDIBPtr& source) {
     if (work.IsEmpty()) return {};
     // The points found here are the run's alone: a replay finds them again.
     return ApplySettings(work, ResolveSettings(source));
-}
-
-CDIBPtr CExposureLevelsAction::ApplyToImage(const CDIBPtr& source,
-                                            const std::shared_ptr<CSelectionMaskCache>& selection,
-                                            IFilterActionProgressCallback* progress, void* progressUser,
-                                            const std::shared_ptr<StepImageScaling>&) {
-    return RunAndCombine(source, selection, progress, progressUser, [&] { return RunFilter(source); });
 }

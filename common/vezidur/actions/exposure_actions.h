@@ -10,14 +10,15 @@
 // The clip percentage at each end for a strength offset x = strength - 51.
 double ExposureAutoClipPercent(int x);
 
-class CExposureAutoAction : public CFilterAction {
+class CExposureAutoAction : public CRunFilterAction {
 public:
     static constexpr std::string_view kScriptName = "ExposureAuto";
     static constexpr int kActionId = 85;
     enum Kind { kAutoContrast = 0, kAutoLevels = 1, kAutoColor = 2 };
 
-    CExposureAutoAction() : CFilterAction(1, 0, 1) {}
-    CExposureAutoAction(int strength, int levels) : CFilterAction(1, 0, 1), m_strength(strength), m_levels(levels) {}
+    CExposureAutoAction() : CRunFilterAction(1, 0, 1) {}
+    CExposureAutoAction(int strength, int levels)
+        : CRunFilterAction(1, 0, 1), m_strength(strength), m_levels(levels) {}
 
     std::string_view GetScriptName() const override { return kScriptName; }
     int GetActionId() const override { return kActionId; }
@@ -26,10 +27,7 @@ public:
 
     bool WriteParams(qel::CXMLNode* parent, int stepIndex, IActionImageStore* store) override;
     bool ReadParams(const qel::CXMLNode* element, int& stepIndex, IActionImageReader* reader) override;
-    CDIBPtr ApplyToImage(const CDIBPtr& source, const std::shared_ptr<CSelectionMaskCache>& selection,
-                         IFilterActionProgressCallback* progress, void* progressUser,
-                         const std::shared_ptr<StepImageScaling>& context) override;
-    CDIBPtr RunFilter(const CDIBPtr& source);
+    CDIBPtr RunFilter(const CDIBPtr& source) override;
 
 private:
     int m_strength = 0;
@@ -48,14 +46,14 @@ struct ExposureLevelsSettings {
     bool operator==(const ExposureLevelsSettings&) const = default;
 };
 
-class CExposureLevelsAction : public CFilterAction {
+class CExposureLevelsAction : public CRunFilterAction {
 public:
     static constexpr std::string_view kScriptName = "ExposureLevels";
     static constexpr int kActionId = 90;
     enum Entry { kRed = 0, kBlue = 1, kGreen = 2, kAll = 3 };
 
-    CExposureLevelsAction() : CFilterAction(1, 0, 1) {}
-    explicit CExposureLevelsAction(const ExposureLevelsSettings& s) : CFilterAction(1, 0, 1), m_settings(s) {}
+    CExposureLevelsAction() : CRunFilterAction(1, 0, 1) {}
+    explicit CExposureLevelsAction(const ExposureLevelsSettings& s) : CRunFilterAction(1, 0, 1), m_settings(s) {}
 
     std::string_view GetScriptName() const override { return kScriptName; }
     int GetActionId() const override { return kActionId; }
@@ -63,12 +61,9 @@ public:
 
     bool WriteParams(qel::CXMLNode* parent, int stepIndex, IActionImageStore* store) override;
     bool ReadParams(const qel::CXMLNode* element, int& stepIndex, IActionImageReader* reader) override;
-    CDIBPtr ApplyToImage(const CDIBPtr& source, const std::shared_ptr<CSelectionMaskCache>& selection,
-                         IFilterActionProgressCallback* progress, void* progressUser,
-                         const std::shared_ptr<StepImageScaling>& context) override;
     // Works the automatic points out on `source` (they are not kept) and
     // maps it.
-    CDIBPtr RunFilter(const CDIBPtr& source);
+    CDIBPtr RunFilter(const CDIBPtr& source) override;
     // The settings a run on `image` uses: the automatic points filled in
     // (8-bit levels) when their search succeeds, else the stored ones.
     ExposureLevelsSettings ResolveSettings(const CDIBPtr& image) const;

@@ -232,6 +232,20 @@ private:
     void* m_progressUser = nullptr;
 };
 
+// A filter action whose run on an image is its own RunFilter, blended
+// through the masks as every filter-family run is.
+class CRunFilterAction : public CFilterAction {
+public:
+    using CFilterAction::CFilterAction;
+    CDIBPtr ApplyToImage(const CDIBPtr& source, const std::shared_ptr<CSelectionMaskCache>& selection,
+                         IFilterActionProgressCallback* progress, void* progressUser,
+                         const std::shared_ptr<StepImageScaling>&) override {
+        return RunAndCombine(source, selection, progress, progressUser, [&] { return RunFilter(source); });
+    }
+    // The filtered image, or empty on failure or cancel.
+    virtual CDIBPtr RunFilter(const CDIBPtr& source) = 0;
+};
+
 class CEffectAction : public CFilterAction {
 public:
     CEffectAction(int major, int minor, int usesSelection) : CFilterAction(major, minor, usesSelection) {}

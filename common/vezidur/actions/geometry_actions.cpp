@@ -236,9 +236,3 @@ CDIBPtr CRotateAngleAction::RunFilter(const CDIBPtr& source) {
     CCropParams c(crop);
     return CCrop().Apply(result, c);
 }
-
-CDIBPtr CRotateAngleAction::ApplyToImage(const CDIBPtr& source, const std::shared_ptr<CSelectionMaskCache>& selection,
-                                         IFilterActionProgressCallback* progress, void* progressUser,
-                                         const std::shared_ptr<StepImageScaling>&) {
-    return RunAndCombine(source, selection, progress, progressUser, [&] { return RunFilter(source); });
-}

@@ -54,13 +54,13 @@ struct RotateAngleSettings {
 
 // Applies to every layer and mask and to the selection, never through the
 // selection.
-class CRotateAngleAction : public CFilterAction {
+class CRotateAngleAction : public CRunFilterAction {
 public:
     static constexpr std::string_view kScriptName = "RotateAngle";
     static constexpr int kActionId = 92;
 
-    CRotateAngleAction() : CFilterAction(1, 0, 0) {}
-    explicit CRotateAngleAction(const RotateAngleSettings& s) : CFilterAction(1, 0, 0), m_settings(s) {}
+    CRotateAngleAction() : CRunFilterAction(1, 0, 0) {}
+    explicit CRotateAngleAction(const RotateAngleSettings& s) : CRunFilterAction(1, 0, 0), m_settings(s) {}
 
     std::string_view GetScriptName() const override { return kScriptName; }
     int GetActionId() const override { return kActionId; }
@@ -71,10 +71,7 @@ public:
 
     bool WriteParams(qel::CXMLNode* parent, int stepIndex, IActionImageStore* store) override;
     bool ReadParams(const qel::CXMLNode* element, int& stepIndex, IActionImageReader* reader) override;
-    CDIBPtr ApplyToImage(const CDIBPtr& source, const std::shared_ptr<CSelectionMaskCache>& selection,
-                         IFilterActionProgressCallback* progress, void* progressUser,
-                         const std::shared_ptr<StepImageScaling>& context) override;
-    CDIBPtr RunFilter(const CDIBPtr& source);
+    CDIBPtr RunFilter(const CDIBPtr& source) override;
 
 private:
     RotateAngleSettings m_settings;

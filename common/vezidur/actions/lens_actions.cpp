@@ -90,38 +90,6 @@ bool actions::ReadDistortionFields(const CXMLNode* e, P& p, bool* tcaRead) {
     return true;
 }
 
-// ---- manual distortion ----
-
-bool CDistortionCorrectionAction::WriteParams(CXMLNode* parent, int stepIndex, IActionImageStore* store) {
-    CXMLNode* e = WriteFrame(parent, stepIndex, 1, 0);
-    return e && actions::WriteDistortionFields(e, GetParams()) && CFilterAction::WriteParams(e, stepIndex, store);
-}
-
-bool CDistortionCorrectionAction::ReadParams(const CXMLNode* element, int& stepIndex, IActionImageReader* reader) {
-    if (!ReadFrame(element, 1, stepIndex)) return false;
-    if (actions::ReadDistortionFields(element, MutableParams(), nullptr) &&
-        CFilterAction::ReadParams(element, stepIndex, reader))
-        return true;
-    MutableParams().Init();
-    return false;
-}
-
-// ---- chromatic aberration ----
-
-bool CChromaticAberrationAction::WriteParams(CXMLNode* parent, int stepIndex, IActionImageStore* store) {
-    CXMLNode* e = WriteFrame(parent, stepIndex, 1, 0);
-    return e && actions::WriteDistortionFields(e, GetParams()) && CFilterAction::WriteParams(e, stepIndex, store);
-}
-
-bool CChromaticAberrationAction::ReadParams(const CXMLNode* element, int& stepIndex, IActionImageReader* reader) {
-    if (!ReadFrame(element, 1, stepIndex)) return false;
-    if (actions::ReadDistortionFields(element, MutableParams(), nullptr) &&
-        CFilterAction::ReadParams(element, stepIndex, reader))
-        return true;
-    MutableParams().Init();
-    return false;
-}
-
 // ---- lens correction ----
 
 bool CLensCorrectionAction::WriteParams(CXMLNode* parent, int stepIndex, IActionImageStore* store) {

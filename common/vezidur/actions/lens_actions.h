@@ -35,6 +35,19 @@ public:
     explicit CDistortionFamilyAction(const CFilterParams* params) : Base(params) {}
     static std::span<const EffectField<CDistortionCorrectionParams>> Fields() { return {}; }
     bool UsesTransparentBackground() const { return this->GetParams().UseTransparentBg != 0; }
+
+    bool WriteParams(qel::CXMLNode* parent, int stepIndex, IActionImageStore* store) override {
+        qel::CXMLNode* e = this->WriteFrame(parent, stepIndex, 1, 0);
+        return e && WriteDistortionFields(e, this->GetParams()) && CFilterAction::WriteParams(e, stepIndex, store);
+    }
+    bool ReadParams(const qel::CXMLNode* element, int& stepIndex, IActionImageReader* reader) override {
+        if (!this->ReadFrame(element, 1, stepIndex)) return false;
+        if (ReadDistortionFields(element, this->MutableParams(), nullptr) &&
+            CFilterAction::ReadParams(element, stepIndex, reader))
+            return true;
+        this->MutableParams().Init();
+        return false;
+    }
 };
 
 }  // namespace actions
@@ -45,8 +58,6 @@ public:
     static constexpr int kActionId = 96;
     static constexpr int kUsesSelection = 0;
     using CDistortionFamilyAction::CDistortionFamilyAction;
-    bool WriteParams(qel::CXMLNode* parent, int stepIndex, IActionImageStore* store) override;
-    bool ReadParams(const qel::CXMLNode* element, int& stepIndex, IActionImageReader* reader) override;
 };
 
 // Colour fringes: the same run as the distortion correction, through the
@@ -56,8 +67,6 @@ public:
     static constexpr std::string_view kScriptName = "ChromaticAberration";
     static constexpr int kActionId = 97;
     using CDistortionFamilyAction::CDistortionFamilyAction;
-    bool WriteParams(qel::CXMLNode* parent, int stepIndex, IActionImageStore* store) override;
-    bool ReadParams(const qel::CXMLNode* element, int& stepIndex, IActionImageReader* reader) override;
 };
 
 class CLensCorrectionAction : public actions::CDistortionFamilyAction<CLensCorrectionAction> {

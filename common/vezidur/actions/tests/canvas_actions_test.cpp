@@ -9,28 +9,9 @@ namespace {
 
 using qel::CXMLNode;
 
-template <class A>
-std::string Written(A& action) {
-    action.SetTargetLayerIndex(0);
-    CXMLNode root("Script");
-    EXPECT_TRUE(action.WriteParams(&root, 6, nullptr));
-    return at::Text(root.ChildAt(0));
-}
-
-template <class A>
-bool ReadsFromText(const std::string& text, A& action) {
-    qel::CXMLParser parser;
-    const CXMLNode* root = at::Parse(parser, "<Script>" + text + "</Script>");
-    int step = 0;
-    return root && action.ReadParams(root->ChildAt(0), step, nullptr);
-}
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-    const auto at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos) text.replace(at, from.size(), to);
-    return text;
-}
+using at::ReadsFromText;
+using at::Replaced;
+using at::Written;
 
 CCropActionParams Recorded(RECT crop, RECT full) {
     CCropActionParams p;
