@@ -1,6 +1,7 @@
 #include "common/pimage/filters/framework/resample.h"
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <cmath>
 #include <vector>
@@ -181,6 +182,11 @@ CDIBPtr CResample::Run(const CDIBPtr& source, CFilterParams& baseParams) {
         if (method == 7 && w >= 8 && h >= 8 && (source->GetBitCount() == 24 || source->GetBitCount() == 64)) {
             CDIBPtr src = MakeContiguousDIB(source);
             CDIBPtr dest = src.IsEmpty() ? CDIBPtr() : AllocateLike(src, w, h);
+            // A strong reduction leaves the target's alpha words as they are:
+            // a fresh target starts cleared, so the result never depends on
+            // what its memory held before.
+            if (!dest.IsEmpty() && dest->GetBits())
+                std::memset(dest->GetBits(), 0, static_cast<std::size_t>(dest->GetStride()) * static_cast<std::size_t>(h));
             if (!dest.IsEmpty() && dest->GetBits() &&
                 pgpu::EnhancedResample(src, dest, params->Sharpen, params->SharpenInt, params->ProgressCallback,
                                        params->ProgressUserData)) {

@@ -3,10 +3,12 @@
 // (flat stays flat, an enlarged edge stays sharp).
 #include "common/pimage/bitmap/dib_factory.h"
 #include "common/pimage/gpu/enhanced_resample.h"
+#include "common/pimage/filters/framework/resample.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -160,6 +162,41 @@ TEST_F(EnhancedResampleTest, EnlargedEdgesStaySharp) {
     const CDIBPtr reduced = Grey(10, 10, 64, [](int, int) { return 0; });
     ASSERT_EQ(EnhancedResample(Grey(32, 32, 64, edges), reduced, 1.0f, 0, nullptr, nullptr), 1);
     EXPECT_EQ(At(reduced, 5, 5, 3), 0x1234);
+}
+
+}  // namespace
+}  // namespace pgpu
+
+namespace pgpu {
+namespace {
+
+// The sharpness-controlled resample method runs the enhanced resampler into a
+// target it makes itself: the same picture gives the same bytes every time,
+// alpha included (a strong reduction leaves the target's alpha words as they
+// were, so a fresh target must not hold whatever its memory held).
+TEST_F(EnhancedResampleTest, TheResampleMethodGivesTheSameBytesEveryTime) {
+    const auto ramp = [](int x, int y) { return (x * 7 + y * 13) % 256; };
+    for (int bpp : {24, 64}) {
+        for (const auto& [w, h] : std::vector<std::pair<int, int>>{{50, 37}, {123, 91}}) {
+            std::vector<std::vector<uint8_t>> bytes;
+            for (int run = 0; run < 3; ++run) {
+                // Leave a different pattern in freed memory before each run.
+                std::vector<uint8_t> litter(static_cast<size_t>(w) * h * 8 + 4096, uint8_t(0x5A + run * 0x4B));
+                litter.clear();
+                litter.shrink_to_fit();
+                CResample resample;
+                CResampleParams params(w, h);
+                params.Method = 7;
+                const CDIBPtr out = resample.Apply(Grey(80, 60, bpp, ramp), params);
+                ASSERT_FALSE(out.IsEmpty());
+                std::vector<uint8_t> b;
+                for (int y = 0; y < h; ++y) b.insert(b.end(), out->GetScanLine(y), out->GetScanLine(y) + w * bpp / 8);
+                bytes.push_back(std::move(b));
+            }
+            EXPECT_EQ(bytes[0], bytes[1]) << bpp << " bits, " << w << " x " << h;
+            EXPECT_EQ(bytes[0], bytes[2]) << bpp << " bits, " << w << " x " << h;
+        }
+    }
 }
 
 }  // namespace
