@@ -317,9 +317,11 @@ TOLVEX_LANE void OverResult(I (&d)[4], const I (&t)[4], const I (&p)[4], I sA, I
     const D B = RatioD(w, M), Dd = RatioD(dA, M);
     const D E = (1.0 - Dd) * m, mp = Dd * m, op = (1.0 - m) * Dd;
     const D cover = E + mp + op;  // 1 when either pixel is opaque
-    const auto sOpaque = sA == M, dOpaque = dA == M, either = Or(sOpaque, dOpaque);
+    const auto either = Or(sA == M, dA == M);
     const D add = Select(either, D(0.0), D(0.5));
-    const auto covered = cover > 0.0;
+    // The coverage is above 0 unless both alphas are 0 (one of E, mp, op is
+    // then above 0), told by the integers.
+    const auto covered = Or(sA != 0, dA != 0);
     // Where every lane has an opaque pixel no quotient is kept: none is taken.
     bool noQuotient = false;
     if constexpr (Types<I>::kLanes > 1) noQuotient = AllOf(either);
@@ -334,7 +336,9 @@ TOLVEX_LANE void OverResult(I (&d)[4], const I (&t)[4], const I (&p)[4], I sA, I
         else v = Select(either, sum, Select(covered, sum / cover, D(0.0)));
         d[i] = Min(TruncD(v + add), I(M));
     }
-    const D a = Select(dOpaque, ToD(pA) * B + (1.0 - B) * static_cast<double>(M), (1.0 - B) * ToD(dA) + ToD(pA) * B);
+    // Over an opaque destination this is pA B + (1 - B) M, the same double
+    // (a sum does not depend on the order of its two terms).
+    const D a = (1.0 - B) * ToD(dA) + ToD(pA) * B;
     d[3] = Min(TruncD(a), I(M));
 }
 

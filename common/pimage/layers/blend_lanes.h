@@ -228,6 +228,7 @@ TOLVEX_LANE_AVX2 bool AllOf(VM4 a) { return _mm_movemask_epi8(a.v) == 0xFFFF; }
 
 TOLVEX_LANE_AVX2 VI4 operator+(VI4 a, VI4 b) { return _mm_add_epi32(a.v, b.v); }
 TOLVEX_LANE_AVX2 VM4 operator==(VI4 a, VI4 b) { return {_mm_cmpeq_epi32(a.v, b.v)}; }
+TOLVEX_LANE_AVX2 VM4 operator!=(VI4 a, VI4 b) { return Not(a == b); }
 TOLVEX_LANE_AVX2 VI4 Min(VI4 a, VI4 b) { return _mm_min_epi32(a.v, b.v); }
 
 TOLVEX_LANE_AVX2 VD4 operator+(VD4 a, VD4 b) { return _mm256_add_pd(a.v, b.v); }
