@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <semaphore>
 #include <thread>
@@ -180,7 +181,9 @@ TEST_F(AsyncRequestTest, LongMaintenanceRunsAloneOnTheCatalogAndReportsItsEnd) {
     CDBConnection* exclusive = nullptr;
     ASSERT_EQ(REQUEST_SUCCESS, rm().OpenExclusiveConnection(db.get(), &exclusive));
     Texts refused;
-    rm().Local().OptimizeDB(handle(), &Texts::Take, reinterpret_cast<std::uint64_t>(&refused), 0);
+    // Called directly, not through the asynchronous manager: the handle stays ours.
+    const std::unique_ptr<CLocalDatabase> direct(handle());
+    rm().Local().OptimizeDB(direct.get(), &Texts::Take, reinterpret_cast<std::uint64_t>(&refused), 0);
     ASSERT_EQ(1u, refused.codes.size());
     EXPECT_EQ(REQUEST_BUSY, refused.codes[0]);
     db->SetConnection(reinterpret_cast<std::uint64_t>(exclusive));
