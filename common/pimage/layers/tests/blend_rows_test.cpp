@@ -243,6 +243,20 @@ protected:
         }
         return dib;
     }
+    // The stack blended band by band into a copy of canvas, portable and
+    // vector, gives expected.
+    void ExpectBandsGive(const CDIBPtr& canvas, const std::vector<BlendStackLayer>& layers, const CDIBPtr& expected) {
+        for (const bool vector : {false, true}) {
+            if (vector && !HaveAvx2()) continue;
+            SCOPED_TRACE(vector ? "vector" : "portable");
+            const bool was = blend_rows::UseAvx2();
+            blend_rows::UseAvx2() = vector;
+            CDIBPtr banded = factory->CloneDIB(canvas);
+            EXPECT_EQ(BlendImageStack(banded, layers), 1);
+            blend_rows::UseAvx2() = was;
+            EXPECT_TRUE(Same(banded, expected));
+        }
+    }
     static bool Same(const CDIBPtr& a, const CDIBPtr& b) {
         for (int r = 0; r < a->GetHeight(); ++r)
             if (std::memcmp(a->GetScanLine(r), b->GetScanLine(r), static_cast<std::size_t>(a->GetStride())) != 0)
@@ -277,16 +291,7 @@ TEST_F(BlendStackTest, BandsGiveWhatBlendingLayerByLayerGives) {
     CDIBPtr canvas = Noise(W, H, 32, 1);
     CDIBPtr expected = factory->CloneDIB(canvas);
     for (const auto& l : layers) ASSERT_EQ(BlendImage(expected, l.dstMask, l.src, l.srcMask, l.params), 1);
-    for (const bool vector : {false, true}) {
-        if (vector && !HaveAvx2()) continue;
-        SCOPED_TRACE(vector ? "vector" : "portable");
-        const bool was = blend_rows::UseAvx2();
-        blend_rows::UseAvx2() = vector;
-        CDIBPtr banded = factory->CloneDIB(canvas);
-        EXPECT_EQ(BlendImageStack(banded, layers), 1);
-        blend_rows::UseAvx2() = was;
-        EXPECT_TRUE(Same(banded, expected));
-    }
+    ExpectBandsGive(canvas, layers, expected);
     // A Dissolve between them: its draws follow a blend of its own.
     std::vector<BlendStackLayer> dissolving = {layers[1], layers[2], layers[3]};
     dissolving[1].params.mode = kBlendDissolve;
@@ -353,16 +358,7 @@ TEST_F(BlendStackTest, MappedLayersReadTheCanvasAsTheLayersBelowLeftIt) {
             mapped(kBlendNormal, 100, {}, nullptr), plain(bpp, kBlendLighten, 24)};
         const CDIBPtr canvas = Noise(W, H, bpp, 25);
         const CDIBPtr expected = oneByOne(canvas, layers);
-        for (const bool vector : {false, true}) {
-            if (vector && !HaveAvx2()) continue;
-            SCOPED_TRACE(vector ? "vector" : "portable");
-            const bool was = blend_rows::UseAvx2();
-            blend_rows::UseAvx2() = vector;
-            CDIBPtr banded = factory->CloneDIB(canvas);
-            EXPECT_EQ(BlendImageStack(banded, layers), 1);
-            blend_rows::UseAvx2() = was;
-            EXPECT_TRUE(Same(banded, expected));
-        }
+        ExpectBandsGive(canvas, layers, expected);
         // Dissolve draws in the order of a blend of its own.
         const std::vector<BlendStackLayer> dissolving = {plain(bpp, kBlendDarken, 26),
                                                          mapped(kBlendDissolve, 60, {}, nullptr)};
