@@ -133,7 +133,12 @@ TOLVEX_LANE_AVX2 VI Min(VI a, VI b) { return _mm256_min_epi32(a.v, b.v); }
 TOLVEX_LANE_AVX2 VI Max(VI a, VI b) { return _mm256_max_epi32(a.v, b.v); }
 TOLVEX_LANE_AVX2 VI Clamp(VI v, VI lo, VI hi) { return Min(Max(v, lo), hi); }
 TOLVEX_LANE_AVX2 VI Abs(VI v) { return _mm256_abs_epi32(v.v); }
-TOLVEX_LANE_AVX2 VI Select(VM m, VI a, VI b) { return _mm256_blendv_epi8(b.v, a.v, m.v); }
+// Per 32-bit lane (the mask's lanes are whole): a byte-wise blend here was
+// turned into wrong code by GCC 12 once AVX-512 was allowed.
+TOLVEX_LANE_AVX2 VI Select(VM m, VI a, VI b) {
+    return _mm256_castps_si256(
+        _mm256_blendv_ps(_mm256_castsi256_ps(b.v), _mm256_castsi256_ps(a.v), _mm256_castsi256_ps(m.v)));
+}
 // (v + 1 + (v >> 8)) >> 8 is v / 255 for 0 <= v <= 65534.
 TOLVEX_LANE_AVX2 VI Div255(VI v) { return (v + 1 + (v >> 8)) >> 8; }
 // (v * 43691) >> 17 is v / 3 for 0 <= v <= 65535.
