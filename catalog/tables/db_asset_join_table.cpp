@@ -41,11 +41,12 @@ void CDBAssetJoinTable::DescribeIndexTags(xbase::Tag4info& t) const {
 }
 
 void CDBAssetJoinTable::readRow(CDBJoinRow& row) {
-    row.ID = GetIDField("ID");
-    row.ASSET_ID = GetIDField("ASSET_ID");
-    row.GROUP_ID = GetIDField(GroupField());
-    row.SORT_ORDER = GetIntField("SORT_ORDER");
-    row.TS = GetTimeStampField("TS");
+    if (!fGroup_.name) fGroup_.name = GroupField();
+    row.ID = GetIDField(fId_);
+    row.ASSET_ID = GetIDField(fAssetId_);
+    row.GROUP_ID = GetIDField(fGroup_);
+    row.SORT_ORDER = GetIntField(fSortOrder_);
+    row.TS = GetTimeStampField(fTs_);
 }
 
 int CDBAssetJoinTable::seekPair(const char* tag, std::int64_t groupId, std::int64_t assetId, bool& found) {
@@ -246,7 +247,7 @@ int CDBAssetJoinTable::GetGroupAssetOrder(std::int64_t groupId, std::vector<std:
     for (long recNo : recNos) {
         const int kit = data_->go(recNo);
         if (kit != 0) return MapKitResult(kit);
-        rows.push_back({GetIDField("ID"), {GetIntField("SORT_ORDER"), GetIDField("ASSET_ID")}});
+        rows.push_back({GetIDField(fId_), {GetIntField(fSortOrder_), GetIDField(fAssetId_)}});
     }
     std::sort(rows.begin(), rows.end());
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second.first < b.second.first; });

@@ -124,6 +124,10 @@ private:
     int addPair(std::int64_t groupId, std::int64_t assetId, int sortOrder, std::int64_t* newId);
     int deleteRowsBy(const char* tag, std::int64_t id, bool unlockEach);
     int seekPair(const char* tag, std::int64_t groupId, std::int64_t assetId, bool& found);
+
+    // The row's fields, looked up once per open (the group column's name is
+    // the typed table's, taken at the first read).
+    FieldRef fId_{"ID"}, fAssetId_{"ASSET_ID"}, fGroup_{nullptr}, fSortOrder_{"SORT_ORDER"}, fTs_{"TS"};
 };
 
 // A join table over its record class (the group id member named by

@@ -4,7 +4,6 @@
 // through a tag.
 #include <algorithm>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "catalog/tables/db_table_set.h"
@@ -299,23 +298,23 @@ int CDBAssetTable::listGroup(AssetJoinKind kind, std::int64_t groupId, int searc
     std::vector<std::int64_t> sorted(ids);
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    std::unordered_map<std::int64_t, std::unique_ptr<CDBAssetRec>> found;
-    found.reserve(sorted.size());
+    // found[i] is the record of sorted[i] (none for a join to an asset no
+    // longer there).
+    std::vector<std::unique_ptr<CDBAssetRec>> found(sorted.size());
     if ((rc = Select("ID_ND_TAG")) != DB_OK) return rc;
-    for (std::int64_t id : sorted) {
-        const int kit = SeekID(id);
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        const int kit = SeekID(sorted[i]);
         if (kit != 0) {
-            if (WalkEnded(kit)) continue;  // a join to an asset no longer there
+            if (WalkEnded(kit)) continue;
             return MapKitResult(kit);
         }
-        auto rec = std::make_unique<CDBAssetRec>();
-        ReadAssetSummary(*rec);
-        found.emplace(id, std::move(rec));
+        found[i] = std::make_unique<CDBAssetRec>();
+        ReadAssetSummary(*found[i]);
     }
     for (std::int64_t id : ids) {
-        auto it = found.find(id);
-        if (it == found.end() || !it->second) continue;
-        if ((rc = list.Add(id, std::move(it->second))) != DB_OK) return rc;
+        const auto at = static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), id) - sorted.begin());
+        if (!found[at]) continue;
+        if ((rc = list.Add(id, std::move(found[at]))) != DB_OK) return rc;
     }
     return DB_OK;
 }

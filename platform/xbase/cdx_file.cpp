@@ -159,7 +159,8 @@ bool decodeLeafFlat(const char* pg, size_t klen, char pad, std::string& keys, st
         std::memcpy(key + dup, pg + dataEnd, stored);
         std::memset(key + dup + stored, pad, trail);
         if (k > 0) {
-            const int c = std::memcmp(prev, key, klen);
+            // The first dup bytes are the previous key's own: the order shows in the rest.
+            const int c = std::memcmp(prev + dup, key + dup, klen - dup);
             if (c > 0 || (c == 0 && recs[k - 1] >= rec)) return failWith(why, "leaf keys out of order");
         }
         recs[k] = rec;

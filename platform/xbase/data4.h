@@ -301,7 +301,6 @@ private:
     std::map<long, std::string> pending_;  // logged records not yet in the table file
     long fileRecCount_ = 0;                 // the record count the table file's header holds
     std::uint64_t fileDevice_ = 0, fileInode_ = 0;  // the table file, as the open found it
-    int unmappedReads_ = 0;      // records read before the table file was mapped
     long recNo_ = 0;
     bool eof_ = true, bof_ = true;
     bool changed_ = false;

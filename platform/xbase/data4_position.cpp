@@ -15,9 +15,17 @@ int Data4::go(long rec) {
     if (!open_) return err(e4struct, "the table is not open");
     if (int rc = flushRecord(); rc != 0) return rc;
     if (appending_) { appending_ = false; changed_ = false; }
-    recCount();
+    // A record within the count last read is there still (a shared table
+    // only grows, and a pack elsewhere shortens the file, which the read
+    // finds): the header is read again only for a record past that count, or
+    // when the read finds the end.
+    if (rec > recCount_) recCount();
     if (rec < 1 || rec > recCount_) return eofPosition();
     int rc = readRecord(rec);
+    if (rc == r4eof) {
+        recCount();
+        return eofPosition();
+    }
     if (rc == 0 && selected_) notePosition();
     return rc;
 }

@@ -38,9 +38,9 @@ int Data4::readRecord(long rec) {
     // Through the mapping (no system call; writes by anyone go through the
     // same page cache, so it shows them at once), else with pread.
     const std::uint64_t need = static_cast<std::uint64_t>(off) + static_cast<std::uint64_t>(recordLen_);
-    // (The first record read, the one an open makes, goes without: a table
-    // opened and left alone is not worth a mapping.)
-    bool mapped = (dbfMap_->mapped() || ++unmappedReads_ > 1) &&
+    // (The first read of each stretch of the file goes without: a table
+    // opened and left alone is not worth a mapping, nor a record read once.)
+    bool mapped = dbfMap_->readBefore(static_cast<std::uint64_t>(off)) &&
                   (dbfMap_->copy(rec_.data(), static_cast<std::uint64_t>(off), rec_.size()) ||
                    (dbfMap_->cover(fd_, need) && dbfMap_->copy(rec_.data(), static_cast<std::uint64_t>(off), rec_.size())));
     // Past the end of a file shortened under us the mapping shows zeros up to

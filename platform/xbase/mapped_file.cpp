@@ -104,6 +104,16 @@ bool MappedFile::copy(void* out, std::uint64_t at, std::size_t n) const {
     return copyFromMapping(out, base_ + at, n);
 }
 
+bool MappedFile::readBefore(std::uint64_t at) {
+    constexpr std::uint8_t kReadsBeforeMapping = 3;
+    const std::size_t stretch = static_cast<std::size_t>(at >> 16);
+    if (stretch >= reads_.size()) reads_.resize(stretch + 1, 0);
+    std::uint8_t& n = reads_[stretch];
+    if (n >= kReadsBeforeMapping) return true;
+    ++n;
+    return false;
+}
+
 void MappedFile::unmap() {
     if (base_) ::munmap(const_cast<char*>(base_), length_);
     base_ = nullptr;

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace xbase {
 
@@ -29,8 +30,16 @@ public:
     bool copy(void* out, std::uint64_t at, std::size_t n) const;
     void unmap();
     bool mapped() const { return base_ != nullptr; }
+    // Whether a read at `at` is worth the mapping: true once the 64 KB
+    // stretch of the file around it has been read a few times. The first
+    // reads of a stretch go with pread instead: a page fault costs several
+    // preads (it maps a run of neighbouring pages as well), which pays only
+    // where reads keep coming back; reads scattered once over a large file
+    // would fault on nearly every one.
+    bool readBefore(std::uint64_t at);
 
 private:
+    std::vector<std::uint8_t> reads_;  // reads of each stretch so far (up to kReadsBeforeMapping)
     const char* base_ = nullptr;
     std::size_t length_ = 0;
     int fd_ = -1;

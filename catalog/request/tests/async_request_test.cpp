@@ -233,5 +233,22 @@ TEST_F(AsyncRequestTest, ShutDownEndsARunningSearchWithoutHanging) {
         ::testing::ExitedWithCode(0), "");
 }
 
+TEST_F(AsyncRequestTest, NoJobStartsOnceShutDownHasBegun) {
+    // A request whose worker reaches the job manager only after shut-down
+    // must not leave a job behind: nobody would read or close its queue, and
+    // its work would wait for room until the process hangs at exit.
+    EXPECT_EXIT(
+        {
+            CAsyncQueryManager::Instance().Shutdown();
+            Seen seen;
+            rm().Local().AsyncFullTextSearch(db.get(), &Seen::Take, reinterpret_cast<std::uint64_t>(&seen),
+                                             std::make_unique<std::string>("sea"), FTS_OPT_NAME_PREFIX, nullptr, 0, 0);
+            const bool refused = seen.codes == std::vector<unsigned>{REQUEST_BAD_DEDICATED} &&
+                                 seen.finished == std::vector<int>{1} && seen.records == 0;
+            std::_Exit(!refused ? 3 : CAsyncQueryManager::Instance().JobCount() != 0 ? 4 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace cat::test

@@ -430,10 +430,11 @@ TEST_F(LockTest, OrphanIndexTemporariesAreRemovedByTheNextOpen) {
     for (int fd : {ready[0], ready[1], finish[0], finish[1]}) ::close(fd);
 }
 
-// Records are read through a mapping of the table file. A file shortened
-// under a shared reader (a pack elsewhere shortens it before the new count is
-// written; an outside program may do anything) ends the table there, within
-// the mapping's last page (zeros) and past it (a bus error) alike.
+// Records read again and again are read through a mapping of the table
+// file. A file shortened under a shared reader (a pack elsewhere shortens it
+// before the new count is written; an outside program may do anything) ends
+// the table there, within the mapping's last page (zeros) and past it (a bus
+// error) alike.
 TEST_F(LockTest, ATableShortenedUnderAReaderEndsWhereTheFileEnds) {
     {
         Data4 d;
@@ -443,6 +444,8 @@ TEST_F(LockTest, ATableShortenedUnderAReaderEndsWhereTheFileEnds) {
     Data4 reader;
     ASSERT_EQ(0, reader.open(code, path("t").c_str()));
     ASSERT_EQ(405, reader.recCount());
+    for (int pass = 0; pass < 4; ++pass)  // read often enough that the reads go through the mapping
+        for (long rec = 1; rec <= 405; rec += 16) ASSERT_EQ(0, reader.go(rec));
     ASSERT_EQ(0, reader.go(405));
     const std::string dbf = path("t.dbf");
     const std::string head = test::readFile(dbf).substr(0, 12);
