@@ -1,13 +1,18 @@
 // The registry's constructor: every action class of this build under its
 // script name, in the order of the registry table.
 #include "common/vezidur/actions/adjustment_actions.h"
+#include "common/vezidur/actions/canvas_actions.h"
+#include "common/vezidur/actions/color_effect_actions.h"
 #include "common/vezidur/actions/edit_action.h"
 #include "common/vezidur/actions/effect_actions_a.h"
 #include "common/vezidur/actions/effect_actions_b.h"
 #include "common/vezidur/actions/effect_actions_c.h"
 #include "common/vezidur/actions/effect_actions_d.h"
+#include "common/vezidur/actions/exposure_actions.h"
+#include "common/vezidur/actions/geometry_actions.h"
 #include "common/vezidur/actions/image_selection_actions.h"
 #include "common/vezidur/actions/layer_add_actions.h"
+#include "common/vezidur/actions/lens_actions.h"
 #include "common/vezidur/actions/layer_effect_actions.h"
 #include "common/vezidur/actions/layer_list_actions.h"
 #include "common/vezidur/actions/layer_mask_actions.h"
@@ -15,13 +20,33 @@
 #include "common/vezidur/actions/noise_geometry_actions.h"
 #include "common/vezidur/actions/photo_actions.h"
 #include "common/vezidur/actions/selection_action.h"
+#include "common/vezidur/actions/tone_color_actions.h"
 
 CEditActionFactory::CEditActionFactory() {
     Register<CExposureBrightnessAction>();
     Register<CChannelMixerAction>();
+    Register<CExposureAutoAction>();
+    Register<CExposureLevelsAction>();
+    Register<CPerspectiveCorrectionAction>();
+    Register<CRotateAngleAction>();
+    Register<CDistortionCorrectionAction>();
+    Register<CChromaticAberrationAction>();
+    Register<CLensCorrectionAction>();
+    Register<CCropAction>();
+    Register<CResizeAction>();
+    Register<CResizeCanvasAction>();
+    Register<CVibranceAction>();
+    Register<CDehazeAction>();
+    Register<CColorLUTEffectAction>();
+    Register<CTiltShiftAction>();
     Register<CColorCastAction>();
     Register<CColorHSLAction>();
     Register<CSplitToneAction>();
+    Register<CCurvesAction>();
+    Register<CBlackAndWhiteAction>();
+    Register<CAdvancedColorProcessorAction>();
+    Register<CVignetteAction>();
+    Register<CRedEyeAction>();
     Register<CDespeckleAction>();
     Register<CMedianAction>();
     Register<CAddNoiseAction>();

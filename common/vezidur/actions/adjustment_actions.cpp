@@ -8,15 +8,6 @@
 
 using qel::CXMLNode;
 
-namespace {
-
-// The levels routine reports through the action's progress function.
-int LevelsProgress(void* action, unsigned done, unsigned total) {
-    return CFilterAction::FilterProgressProc(action, static_cast<int>(done), static_cast<int>(total));
-}
-
-}  // namespace
-
 bool CExposureBrightnessAction::WriteParams(CXMLNode* parent, int stepIndex, IActionImageStore* store) {
     CXMLNode* e = WriteFrame(parent, stepIndex, 1, 0);
     if (!e) return false;
@@ -67,14 +58,7 @@ CDIBPtr CExposureBrightnessAction::RunFilter(const CDIBPtr& source) {
         }
     }
     if (source->GetBitCount() == 16 || source->GetBitCount() == 64) l.WhitePoint = 65535;
-    return ApplyLevelsToDIB(source, l, &LevelsProgress, this, 0);
-}
-
-CDIBPtr CExposureBrightnessAction::ApplyToImage(const CDIBPtr& source,
-                                                const std::shared_ptr<CSelectionMaskCache>& selection,
-                                                IFilterActionProgressCallback* progress, void* progressUser,
-                                                const std::shared_ptr<StepImageScaling>&) {
-    return RunAndCombine(source, selection, progress, progressUser, [&] { return RunFilter(source); });
+    return ApplyLevelsToDIB(source, l, &CFilterAction::BitmapProgressProc, static_cast<CFilterAction*>(this), 0);
 }
 
 std::span<const actions::EffectField<CChannelMixerParams>> CChannelMixerAction::Fields() {
@@ -178,10 +162,10 @@ CDIBPtr CColorCastAction::Run(CWhiteBalanceTintTemp& filter, const CDIBPtr& sour
 
 // ---- colour HSL ----
 
-CColorHSLAction::CColorHSLAction() : CFilterAction(1, 0, 1) { Hook(); }
+CColorHSLAction::CColorHSLAction() : CRunFilterAction(1, 0, 1) { Hook(); }
 
 CColorHSLAction::CColorHSLAction(const CVibranceParams& vibrance, const CRGBParams& rgb)
-    : CFilterAction(1, 0, 1), m_vibrance(vibrance), m_rgb(rgb) {
+    : CRunFilterAction(1, 0, 1), m_vibrance(vibrance), m_rgb(rgb) {
     Hook();
 }
 
@@ -283,12 +267,6 @@ CDIBPtr CColorHSLAction::RunFilter(const CDIBPtr& source) {
         out = CRGB().Apply(out, m_rgb);
     }
     return out;
-}
-
-CDIBPtr CColorHSLAction::ApplyToImage(const CDIBPtr& source, const std::shared_ptr<CSelectionMaskCache>& selection,
-                                      IFilterActionProgressCallback* progress, void* progressUser,
-                                      const std::shared_ptr<StepImageScaling>&) {
-    return RunAndCombine(source, selection, progress, progressUser, [&] { return RunFilter(source); });
 }
 
 std::span<const actions::EffectField<CSplitToningParams>> CSplitToneAction::Fields() {

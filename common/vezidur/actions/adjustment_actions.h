@@ -10,13 +10,13 @@
 #include "common/pimage/filters/levels/levels.h"
 #include "common/vezidur/actions/effect_action_template.h"
 
-class CExposureBrightnessAction : public CFilterAction {
+class CExposureBrightnessAction : public CRunFilterAction {
 public:
     static constexpr std::string_view kScriptName = "ExposureBrightness";
     static constexpr int kActionId = 1;
-    CExposureBrightnessAction() : CFilterAction(1, 0, 1) {}
+    CExposureBrightnessAction() : CRunFilterAction(1, 0, 1) {}
     CExposureBrightnessAction(const LevelsSettings& levels, int autoExposure)
-        : CFilterAction(1, 0, 1), m_auto(autoExposure), m_levels(levels) {}
+        : CRunFilterAction(1, 0, 1), m_auto(autoExposure), m_levels(levels) {}
 
     std::string_view GetScriptName() const override { return kScriptName; }
     int GetActionId() const override { return kActionId; }
@@ -25,11 +25,8 @@ public:
 
     bool WriteParams(qel::CXMLNode* parent, int stepIndex, IActionImageStore* store) override;
     bool ReadParams(const qel::CXMLNode* element, int& stepIndex, IActionImageReader* reader) override;
-    CDIBPtr ApplyToImage(const CDIBPtr& source, const std::shared_ptr<CSelectionMaskCache>& selection,
-                         IFilterActionProgressCallback* progress, void* progressUser,
-                         const std::shared_ptr<StepImageScaling>& context) override;
     // The levels run on one image (the automatic exposure worked out on it).
-    CDIBPtr RunFilter(const CDIBPtr& source);
+    CDIBPtr RunFilter(const CDIBPtr& source) override;
 
 private:
     int m_auto = 0;
@@ -67,7 +64,7 @@ public:
 
 // Vibrance followed, when any percentage is set, by an RGB percentage pass;
 // progress runs 0..500 then 500..1000 of 1000 over the two passes.
-class CColorHSLAction : public CFilterAction {
+class CColorHSLAction : public CRunFilterAction {
 public:
     static constexpr std::string_view kScriptName = "ColorHSL";
     static constexpr int kActionId = 4;
@@ -84,10 +81,7 @@ public:
 
     bool WriteParams(qel::CXMLNode* parent, int stepIndex, IActionImageStore* store) override;
     bool ReadParams(const qel::CXMLNode* element, int& stepIndex, IActionImageReader* reader) override;
-    CDIBPtr ApplyToImage(const CDIBPtr& source, const std::shared_ptr<CSelectionMaskCache>& selection,
-                         IFilterActionProgressCallback* progress, void* progressUser,
-                         const std::shared_ptr<StepImageScaling>& context) override;
-    CDIBPtr RunFilter(const CDIBPtr& source);
+    CDIBPtr RunFilter(const CDIBPtr& source) override;
     // The progress function of both passes; `user` is the action.
     static int ColorHSLProgressRelay(void* user, int row, int rows);
 

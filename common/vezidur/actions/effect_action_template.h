@@ -19,7 +19,7 @@ namespace actions {
 // script may hold (anything else refuses the element).
 template <class P>
 struct EffectField {
-    enum Form { kInt, kColor, kReal, kMatrix, kFloat, kIntList };
+    enum Form { kInt, kColor, kReal, kMatrix, kFloat, kIntList, kUInt, kIntArray };
     std::string_view name;
     Form form;
     int P::*intField = nullptr;
@@ -30,6 +30,7 @@ struct EffectField {
     double high = 0;
     float P::*floatField = nullptr;
     std::vector<int> P::*listField = nullptr;
+    int entries = 0;
 
     static constexpr EffectField Int(std::string_view n, int P::*f, int lo, int hi) {
         return {n, kInt, f, nullptr, nullptr, nullptr, static_cast<double>(lo), static_cast<double>(hi)};
@@ -49,6 +50,16 @@ struct EffectField {
     static constexpr EffectField IntList(std::string_view n, std::vector<int> P::*f) {
         return {n, kIntList, nullptr, nullptr, nullptr, nullptr, 0.0, 0.0, nullptr, f};
     }
+    // An int array of exactly `n` entries (the non-zero ones written), each
+    // within lo .. hi.
+    static constexpr EffectField IntArray(std::string_view name, std::vector<int> P::*f, int n, int lo, int hi) {
+        return {name, kIntArray, nullptr, nullptr, nullptr, nullptr, static_cast<double>(lo), static_cast<double>(hi),
+                nullptr, f, n};
+    }
+    // An int written and read as an unsigned number (a base prefix allowed).
+    static constexpr EffectField UInt(std::string_view n, int P::*f, int lo, int hi) {
+        return {n, kUInt, f, nullptr, nullptr, nullptr, static_cast<double>(lo), static_cast<double>(hi)};
+    }
     // A single-precision value written through a double.
     static constexpr EffectField Float(std::string_view n, float P::*f, double lo, double hi) {
         return {n, kFloat, nullptr, nullptr, nullptr, nullptr, lo, hi, f};
@@ -62,9 +73,13 @@ bool WriteEffectFields(qel::CXMLNode* e, std::span<const EffectField<P>> fields,
         switch (f.form) {
             case F::kInt: qel::CXMLNode::AddIntChild(e, f.name, p.*(f.intField)); break;
             case F::kColor: qel::CXMLNode::AddUIntChild(e, f.name, p.*(f.colorField)); break;
+            case F::kUInt:
+                qel::CXMLNode::AddUIntChild(e, f.name, static_cast<std::uint32_t>(p.*(f.intField)));
+                break;
             case F::kReal: qel::CXMLNode::AddDoubleChild(e, f.name, p.*(f.realField)); break;
             case F::kFloat: qel::CXMLNode::AddDoubleChild(e, f.name, p.*(f.floatField)); break;
             case F::kIntList:
+            case F::kIntArray:
                 if (!qel::CXMLNode::AddIntArrayChild(e, f.name, p.*(f.listField))) return false;
                 break;
             case F::kMatrix:
@@ -93,6 +108,12 @@ bool ReadEffectFields(const qel::CXMLNode* e, std::span<const EffectField<P>> fi
                 p.*(f.colorField) = v;
                 break;
             }
+            case F::kUInt: {
+                std::uint32_t v = 0;
+                if (!qel::CXMLNode::GetUIntChild(e, f.name, v) || v < f.low || v > f.high) return false;
+                p.*(f.intField) = static_cast<int>(v);
+                break;
+            }
             case F::kReal: {
                 double v = 0;
                 if (!qel::CXMLNode::GetDoubleChild(e, f.name, v) || !(v >= f.low && v <= f.high)) return false;
@@ -114,6 +135,16 @@ bool ReadEffectFields(const qel::CXMLNode* e, std::span<const EffectField<P>> fi
                 p.*(f.listField) = std::move(v);
                 break;
             }
+            case F::kIntArray: {
+                std::vector<int> v;
+                if (!qel::CXMLNode::GetIntArrayChild(e, f.name, v, f.entries) ||
+                    v.size() != static_cast<std::size_t>(f.entries))
+                    return false;
+                for (int x : v)
+                    if (x < f.low || x > f.high) return false;
+                p.*(f.listField) = std::move(v);
+                break;
+            }
             case F::kMatrix:
                 if (!GetConvolutionMatrixChild(e, f.name, p.*(f.matrixField))) return false;
                 break;
@@ -123,7 +154,7 @@ bool ReadEffectFields(const qel::CXMLNode* e, std::span<const EffectField<P>> fi
 }
 
 // Derived gives kScriptName, kActionId and Fields(); it may give
-// kAlphaPolicy (2: the source's alpha goes through the filter too) and hide
+// kMajorVersion (the version written, 1 otherwise), kAlphaPolicy (2: the source's alpha goes through the filter too) and hide
 // Run to set up the run (a computed or scaled parameter).
 template <class Derived, class P, class Filter>
 class CParamEffectAction : public CEffectAction {
@@ -131,14 +162,15 @@ public:
     using Params = P;
     using FilterType = Filter;
 
-    CParamEffectAction() : CEffectAction(1, 0, UsesSelectionFlag()), m_params(std::make_shared<P>()) {
+    CParamEffectAction() : CEffectAction(MajorVersion(), 0, UsesSelectionFlag()), m_params(std::make_shared<P>()) {
         Hook(*m_params);
     }
     // Takes a copy of parameters of its own class; others (or none) give the
     // effect's defaults.
     // The parameter object reports progress to this action: no copies.
     CParamEffectAction(const CParamEffectAction&) = delete;
-    explicit CParamEffectAction(const CFilterParams* params) : CEffectAction(1, 0, UsesSelectionFlag()) {
+    explicit CParamEffectAction(const CFilterParams* params)
+        : CEffectAction(MajorVersion(), 0, UsesSelectionFlag()) {
         const P* own = dynamic_cast<const P*>(params);
         m_params = own ? std::make_shared<P>(*own) : std::make_shared<P>();
         Hook(*m_params);
@@ -184,6 +216,14 @@ protected:
     P& MutableParams() { return *m_params; }
 
 private:
+    // The version the class writes: 1 unless Derived gives kMajorVersion.
+    static constexpr int MajorVersion() {
+        if constexpr (requires { Derived::kMajorVersion; }) {
+            return Derived::kMajorVersion;
+        } else {
+            return 1;
+        }
+    }
     // 1 unless Derived gives kUsesSelection.
     static constexpr int UsesSelectionFlag() {
         if constexpr (requires { Derived::kUsesSelection; }) {

@@ -1,7 +1,8 @@
-// Effect actions over the sharpening and convolution filters: unsharp mask
-// and convolve.
+// Effect actions over the sharpening, convolution and tilt-shift filters:
+// unsharp mask, convolve and tilt shift.
 #pragma once
 
+#include "common/pimage/effects/tilt_shift.h"
 #include "common/pimage/filters/convolution/convolve.h"
 #include "common/pimage/filters/sharpen/unsharp_mask.h"
 #include "common/vezidur/actions/effect_action_template.h"
@@ -28,4 +29,24 @@ public:
     static constexpr int kActionId = 21;
     using CParamEffectAction::CParamEffectAction;
     static std::span<const actions::EffectField<CConvolveParams>> Fields();
+};
+
+// The blur is a percentage of a tenth of the image diagonal, applied to the
+// action's own settings for the length of a run; the lens-blur stage reports
+// its progress to the action too.
+class CTiltShiftAction : public actions::CParamEffectAction<CTiltShiftAction, CTiltShiftParams, CTiltShift> {
+public:
+    static constexpr std::string_view kScriptName = "TiltShift";
+    static constexpr int kActionId = 73;
+    CTiltShiftAction() { HookLensBlur(); }
+    explicit CTiltShiftAction(const CFilterParams* params) : CParamEffectAction(params) { HookLensBlur(); }
+    static std::span<const actions::EffectField<CTiltShiftParams>> Fields();
+    bool WriteParams(qel::CXMLNode* parent, int stepIndex, IActionImageStore* store) override;
+    bool ReadParams(const qel::CXMLNode* element, int& stepIndex, IActionImageReader* reader) override;
+    CDIBPtr Run(CTiltShift& filter, const CDIBPtr& source, const std::shared_ptr<StepImageScaling>& context);
+    // The blur a run on a w x h image uses for the recorded one.
+    static int ScaledBlur(int blur, int width, int height);
+
+private:
+    void HookLensBlur();
 };

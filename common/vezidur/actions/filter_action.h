@@ -88,9 +88,15 @@ private:
 // was scaled before the steps ran, and by how much.
 struct StepImageScaling {
     int Scaled = 0;
-    double Factor = 1.0;
+    double Factor = 1.0;  // the larger of ScaleX and ScaleY
+    double ScaleX = 1.0;  // scaled width / unscaled width
+    double ScaleY = 1.0;
+    sys::SIZE UnscaledSize{0, 0};
     bool ActiveLayer = true;
     int LayerChannel = 0;  // 0 the layer's image, 1 its mask
+    // What the image records of its lens (0: not known).
+    double LensFocalLength = 0.0;
+    double LensFocusDistance = 0.0;
 };
 
 class IFilterActionProgressCallback {
@@ -170,6 +176,10 @@ public:
 
     // The progress function filters call; `user` is the action.
     static int FilterProgressProc(void* user, int done, int total);
+    // The same for the bitmap-level routines (levels, conversions).
+    static int BitmapProgressProc(void* user, unsigned done, unsigned total) {
+        return FilterProgressProc(user, static_cast<int>(done), static_cast<int>(total));
+    }
 
 protected:
     // Keeps the call-back for the length of one run.
@@ -220,6 +230,20 @@ private:
     int m_layerChannel = 0;
     IFilterActionProgressCallback* m_progress = nullptr;
     void* m_progressUser = nullptr;
+};
+
+// A filter action whose run on an image is its own RunFilter, blended
+// through the masks as every filter-family run is.
+class CRunFilterAction : public CFilterAction {
+public:
+    using CFilterAction::CFilterAction;
+    CDIBPtr ApplyToImage(const CDIBPtr& source, const std::shared_ptr<CSelectionMaskCache>& selection,
+                         IFilterActionProgressCallback* progress, void* progressUser,
+                         const std::shared_ptr<StepImageScaling>&) override {
+        return RunAndCombine(source, selection, progress, progressUser, [&] { return RunFilter(source); });
+    }
+    // The filtered image, or empty on failure or cancel.
+    virtual CDIBPtr RunFilter(const CDIBPtr& source) = 0;
 };
 
 class CEffectAction : public CFilterAction {

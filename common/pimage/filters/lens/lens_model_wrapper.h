@@ -4,11 +4,19 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "common/pimage/filters/lens/distortion_correction.h"
 #include "platform/lens/lens_models.h"
 
 struct AutoLensCorrectionParams;
+
+// Lens names as cameras record them mapped to the names the lens database
+// knows them by (exact, case-sensitive); built once.
+const std::unordered_map<std::string, std::string>& LensNameAliases();
+// The database's name for a recorded lens name.
+const std::string& LensDatabaseName(const std::string& recorded);
 
 // The model's description: makers, models, focal length and distance,
 // aperture, zoom and the distortion and lateral colour terms.

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "common/pimage/bitmap/dib_factory.h"
 #include "core/xml/xml_parser.h"
 
@@ -54,6 +56,35 @@ inline std::string Text(const qel::CXMLNode* node) {
 // The root of a parsed text (owned by the parser).
 inline const qel::CXMLNode* Parse(qel::CXMLParser& parser, const std::string& text) {
     return parser.Parse(text) ? parser.GetRoot() : nullptr;
+}
+
+// The element an action writes (target layer 0, step `index`), as text.
+template <class A>
+std::string Written(A& action, int index = 0) {
+    action.SetTargetLayerIndex(0);
+    qel::CXMLNode root("Script");
+    if (!action.WriteParams(&root, index, nullptr)) return {};
+    return Text(root.ChildAt(0));
+}
+
+// Reads the first element of `text` into the action.
+template <class A>
+bool ReadsFromText(const std::string& text, A& action) {
+    qel::CXMLParser parser;
+    const qel::CXMLNode* root = Parse(parser, "<Script>" + text + "</Script>");
+    int step = 0;
+    return root && root->ChildAt(0) && action.ReadParams(root->ChildAt(0), step, nullptr);
+}
+
+// `text` with its first `from` replaced; a `from` that is not there fails
+// the test (a refusal case must change the element it means to).
+inline std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "not in the element: " << from;
+        return {};
+    }
+    return text.replace(at, from.size(), to);
 }
 
 }  // namespace at

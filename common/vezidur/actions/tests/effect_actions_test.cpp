@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "common/vezidur/actions/adjustment_actions.h"
+#include "common/vezidur/actions/color_effect_actions.h"
 #include "common/vezidur/actions/effect_actions_a.h"
 #include "common/vezidur/actions/effect_actions_b.h"
 #include "common/vezidur/actions/effect_actions_c.h"
@@ -31,7 +32,8 @@ struct EffectCase {
         for (const auto& f : A::Fields()) {
             using F = actions::EffectField<typename A::Params>;
             switch (f.form) {
-                case F::kInt: p.*(f.intField) = static_cast<int>(f.low + f.high) / 2 == p.*(f.intField)
+                case F::kInt:
+                case F::kUInt: p.*(f.intField) = static_cast<int>(f.low + f.high) / 2 == p.*(f.intField)
                                                      ? static_cast<int>(f.low)
                                                      : static_cast<int>(f.low + f.high) / 2;
                     break;
@@ -41,6 +43,11 @@ struct EffectCase {
                     p.*(f.floatField) = static_cast<float>(f.low + std::min(2.5, (f.high - f.low) / 2));
                     break;
                 case F::kIntList: p.*(f.listField) = {1, 2, 1, 2, 4, 2, 1, 2, 1}; break;
+                case F::kIntArray:
+                    p.*(f.listField) = std::vector<int>(static_cast<std::size_t>(f.entries), 0);
+                    (p.*(f.listField))[3] = static_cast<int>(f.high);
+                    (p.*(f.listField))[7] = static_cast<int>(f.low);
+                    break;
                 case F::kMatrix: NudgeKernel(p, f.matrixField); break;
             }
         }
@@ -69,7 +76,7 @@ using EffectActions = ::testing::Types<CBlindsAction, CClarityAction, CColoredEd
                                        CColorizeAction, CShiftAction, CSobelAction, CStainedGlassAction, CSwirlAction,
                                        CThresholdAction, CWeaveAction, CGaussianBlurAction, CSpreadAction,
                                        CSmartBlurAction, CLensBlurAction>;
-using EffectActionsC = ::testing::Types<CSkinTuneAction, CTurbulenceAction, CJiggleAction, CDespeckleAction, CMedianAction, CAddNoiseAction, CFlipAction, CChannelMixerAction, CSplitToneAction, CUnsharpMaskAction, CConvolveAction, CBathroomWindowAction, CBulgeAction, CGrainAction, CPaintingAction, CGraniteAction, CMirrorAction, COilPaintAction, COldAction, CCollageAction, CPixelExplosionAction, CRadialWavesAction, CRainAction, CDramaticAction, CGrungeAction, CGloomAction, CPhotoEffectAction, CChildhoodAction, CShearAction, CSolarizeAction, CSunspotAction, CTopographyAction, CWaterAction, CWaterDropsAction, CWavesAction, CWindAction, CCartoonAction, CLinearBlurAction, CRadialBlurAction, CZoomBlurAction, CSheetMetalAction>;
+using EffectActionsC = ::testing::Types<CVibranceAction, CDehazeAction, CVignetteAction, CSkinTuneAction, CTurbulenceAction, CJiggleAction, CDespeckleAction, CMedianAction, CAddNoiseAction, CFlipAction, CChannelMixerAction, CSplitToneAction, CUnsharpMaskAction, CConvolveAction, CBathroomWindowAction, CBulgeAction, CGrainAction, CPaintingAction, CGraniteAction, CMirrorAction, COilPaintAction, COldAction, CCollageAction, CPixelExplosionAction, CRadialWavesAction, CRainAction, CDramaticAction, CGrungeAction, CGloomAction, CPhotoEffectAction, CChildhoodAction, CShearAction, CSolarizeAction, CSunspotAction, CTopographyAction, CWaterAction, CWaterDropsAction, CWavesAction, CWindAction, CCartoonAction, CLinearBlurAction, CRadialBlurAction, CZoomBlurAction, CSheetMetalAction>;
 TYPED_TEST_SUITE_P(EffectActionTest);
 
 TYPED_TEST_P(EffectActionTest, WriteThenReadGivesEqualParameters) {
@@ -126,6 +133,7 @@ TYPED_TEST_P(EffectActionTest, OutOfRangeValuesRefused) {
         ASSERT_NE(c, nullptr);
         switch (f.form) {
             case F::kInt:
+            case F::kUInt:
                 // Past the top, or below the bottom for fields open upwards.
                 c->SetText(std::to_string(f.high < std::numeric_limits<int>::max() ? static_cast<long long>(f.high) + 1
                                                                                    : static_cast<long long>(f.low) - 1));
@@ -135,6 +143,7 @@ TYPED_TEST_P(EffectActionTest, OutOfRangeValuesRefused) {
             case F::kFloat: c->SetText("1e30"); break;
             case F::kMatrix: c->FindChild("Size")->SetText("9"); break;
             case F::kIntList: c->FindAttribute("Size")->SetValue("64"); break;
+            case F::kIntArray: c->FindAttribute("Size")->SetValue(std::to_string(f.entries + 1)); break;
         }
         A read;
         int step = 0;
@@ -202,6 +211,60 @@ TEST(EffectActionRuns, ScaledSizesFollowTheStep) {
         EXPECT_TRUE(at::SameBytes(action.ApplyToImage(source, nullptr, nullptr, nullptr, context),
                                   CLinearBlur().Apply(source, direct)));
         EXPECT_EQ(action.GetParams().Strength, 50);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+CTiltShiftParams TiltBand() {
+    CTiltShiftParams p;
+    p.blurType = 1;
+    p.Blur = 40;
+    p.Saturation = -10;
+    p.StartGradient = {0.25, 0.05};
+    p.RestartBlur = {0.75, 0.95};
+    p.LensBlur.Size = 0.5;
+    p.LensBlur.Quality = 2;
+    return p;
+}
+
+TEST(TiltShiftAction, RoundTripPointsAndLensStage) {
+    const CTiltShiftParams band = TiltBand();
+    CTiltShiftAction written(&band);
+    EXPECT_EQ(written.GetParams().LensBlur.ProgressUserData, written.GetParams().ProgressUserData);
+    written.SetTargetLayerIndex(0);
+    CXMLNode root("Script");
+    ASSERT_TRUE(written.WriteParams(&root, 0, nullptr));
+    CTiltShiftAction read;
+    int step = 0;
+    ASSERT_TRUE(read.ReadParams(root.ChildAt(0), step, nullptr));
+    EXPECT_TRUE(SameOwnFields(read.GetParams(), band));
+
+    // A point without Y fails the read with X kept and Y at 0.
+    root.ChildAt(0)->FindChild("StopGradient")->RemoveChildNamed("Y");
+    CTiltShiftAction failed;
+    EXPECT_FALSE(failed.ReadParams(root.ChildAt(0), step, nullptr));
+    EXPECT_EQ(failed.GetParams().StopGradient.x, 0.5);
+    EXPECT_EQ(failed.GetParams().StopGradient.y, 0.0);
+}
+
+TEST(TiltShiftAction, BlurFollowsTheImageDiagonalForOneRun) {
+    EXPECT_EQ(CTiltShiftAction::ScaledBlur(50, 3000, 4000), 250);
+    EXPECT_EQ(CTiltShiftAction::ScaledBlur(50, 10, 10), 0);
+    CTiltShiftParams band = TiltBand();
+    band.blurType = 0;
+    for (int bpp : {24, 32, 64}) {
+        SCOPED_TRACE(bpp);
+        const CDIBPtr source = at::Pattern(200, 150, bpp);
+        CTiltShiftAction action(&band);
+        CTiltShiftParams p = band;
+        p.Blur = CTiltShiftAction::ScaledBlur(band.Blur, 200, 150);
+        const CDIBPtr direct = CTiltShift().Apply(source, p);
+        ASSERT_FALSE(direct.IsEmpty());
+        EXPECT_TRUE(at::SameBytes(action.ApplyToImage(source, nullptr, nullptr, nullptr, nullptr), direct));
+        EXPECT_EQ(action.GetParams().Blur, 40);
     }
 }
 
