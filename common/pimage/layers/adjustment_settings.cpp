@@ -127,29 +127,41 @@ bool ForEachColour(const CDIBPtr& image, F&& f) {
     });
     return true;
 }
+
+// Apply of the types that are one map of the colour values.
+bool ApplyColourMap(const CAdjustmentLayerSettings& settings, const CDIBPtr& image) {
+    std::array<std::uint8_t, 256> lut;
+    if (!settings.GetColourMap(&lut)) return false;
+    return ForEachColour(image, [&](std::uint8_t v) { return lut[v]; });
+}
 }  // namespace
 
-bool CAdjustmentLayerInvertSettings::Apply(const CDIBPtr& image) const {
-    return ForEachColour(image, [](std::uint8_t v) { return static_cast<std::uint8_t>(255 - v); });
+bool CAdjustmentLayerSettings::GetColourMap(std::array<std::uint8_t, 256>*) const { return false; }
+
+bool CAdjustmentLayerInvertSettings::GetColourMap(std::array<std::uint8_t, 256>* map) const {
+    for (int i = 0; i < 256; ++i) (*map)[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(255 - i);
+    return true;
 }
+bool CAdjustmentLayerInvertSettings::Apply(const CDIBPtr& image) const { return ApplyColourMap(*this, image); }
 std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerInvertSettings::Clone() const {
     return std::make_shared<CAdjustmentLayerInvertSettings>(*this);
 }
 
-bool CAdjustmentLayerExposureSettings::Apply(const CDIBPtr& image) const {
+bool CAdjustmentLayerExposureSettings::Apply(const CDIBPtr& image) const { return ApplyColourMap(*this, image); }
+bool CAdjustmentLayerExposureSettings::GetColourMap(std::array<std::uint8_t, 256>* map) const {
     // The settings element stores "Brightness" (50 = one stop) and "Contrast"
     // percent; an element carrying "Exposure" in stops is honoured too.
     double stops = DoubleParam(Params, "Exposure", 0.0);
     if (Params.count("Brightness")) stops = 2.0 * DoubleParam(Params, "Brightness", 0.0) * 0.01;
     const double contrast = std::clamp(DoubleParam(Params, "Contrast", 0.0), -100.0, 100.0) * 0.01;
     const double gain = std::pow(2.0, std::clamp(stops, -10.0, 10.0));
-    std::uint8_t lut[256];
     for (int i = 0; i < 256; ++i) {
         // Contrast pivots around mid-grey after the exposure gain.
         const double v = std::min(255.0, i * gain);
-        lut[i] = static_cast<std::uint8_t>(std::clamp(std::floor((v - 127.5) * (1.0 + contrast) + 127.5 + 0.5), 0.0, 255.0));
+        (*map)[static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(std::clamp(std::floor((v - 127.5) * (1.0 + contrast) + 127.5 + 0.5), 0.0, 255.0));
     }
-    return ForEachColour(image, [&](std::uint8_t v) { return lut[v]; });
+    return true;
 }
 std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerExposureSettings::Clone() const {
     return std::make_shared<CAdjustmentLayerExposureSettings>(*this);
@@ -235,18 +247,18 @@ std::array<float, 100> CAdjustmentLayerPosterizeSettings::Table(int levels) {
     return t;
 }
 
-bool CAdjustmentLayerPosterizeSettings::Apply(const CDIBPtr& image) const {
+bool CAdjustmentLayerPosterizeSettings::Apply(const CDIBPtr& image) const { return ApplyColourMap(*this, image); }
+bool CAdjustmentLayerPosterizeSettings::GetColourMap(std::array<std::uint8_t, 256>* map) const {
     // Fewer than two levels define no table: the pixels are left alone.
     const int levels = IntParam(Params, "Levels", 4);
     if (levels < 2) return false;
     const auto table = Table(levels);
-    std::uint8_t lut[256];
     for (int i = 0; i < 256; ++i) {
         // A discrete transfer: the input range split into 100 equal steps.
         const int k = std::min(99, i * 100 / 255);
-        lut[i] = Clamp8(table[static_cast<std::size_t>(k)] * 255.0);
+        (*map)[static_cast<std::size_t>(i)] = Clamp8(table[static_cast<std::size_t>(k)] * 255.0);
     }
-    return ForEachColour(image, [&](std::uint8_t v) { return lut[v]; });
+    return true;
 }
 std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerPosterizeSettings::Clone() const {
     return std::make_shared<CAdjustmentLayerPosterizeSettings>(*this);

@@ -56,6 +56,11 @@ public:
     // zoomed-out render looks like the document-sized one shrunk. The stored
     // parameters are left as they are.
     bool ApplyAtScale(const CDIBPtr& image, float scale) const;
+    // For the types that map each colour channel's values on their own
+    // (alpha kept), fills the map Apply uses and returns true; false for
+    // every other type and for settings that leave the pixels alone. The
+    // map does not depend on the scale.
+    virtual bool GetColourMap(std::array<std::uint8_t, 256>* map) const;
 
     virtual std::shared_ptr<CAdjustmentLayerSettings> Clone() const;
 
@@ -135,6 +140,7 @@ class CAdjustmentLayerInvertSettings : public CAdjustmentLayerSettings {
 public:
     CAdjustmentLayerInvertSettings() : CAdjustmentLayerSettings(6, "AdjustmentLayerInvert") {}
     bool Apply(const CDIBPtr& image) const override;
+    bool GetColourMap(std::array<std::uint8_t, 256>* map) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
     std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
                                                                      AdjustmentRenderScale& scale) override;
@@ -152,6 +158,7 @@ public:
     qel::CXMLNode* WriteXml(qel::CXMLNode* parent) const override;
     bool ReadXml(const qel::CXMLNode* element) override;
     bool Apply(const CDIBPtr& image) const override;
+    bool GetColourMap(std::array<std::uint8_t, 256>* map) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
     std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
                                                                      AdjustmentRenderScale& scale) override;
@@ -163,6 +170,7 @@ class CAdjustmentLayerPosterizeSettings : public CAdjustmentLayerSettings {
 public:
     CAdjustmentLayerPosterizeSettings() : CAdjustmentLayerSettings(4, "AdjustmentLayerPosterize") {}
     bool Apply(const CDIBPtr& image) const override;
+    bool GetColourMap(std::array<std::uint8_t, 256>* map) const override;
     std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
     std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(std::shared_ptr<CDirect2DContextWrapper>& context,
                                                                      AdjustmentRenderScale& scale) override;

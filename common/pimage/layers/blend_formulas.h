@@ -140,7 +140,7 @@ TOLVEX_LANE I Luma(I r, I g, I b) {
 template <int N, class I>
 TOLVEX_LANE void Weigh8(I (&d)[4], const I (&r)[4], I w) {
     const auto full = w >= kM8;
-    for (int i = 0; i < N; ++i)
+    TOLVEX_UNROLL for (int i = 0; i < N; ++i)
         d[i] = Select(full, Clamp(r[i], I(0), I(kM8)), Clamp(d[i] + ((w * (r[i] - d[i])) >> 8), I(0), I(kM8)));
 }
 
@@ -169,11 +169,11 @@ TOLVEX_LANE void ColourMode8(I (&d)[4], const I (&s)[4], I w, const int* level) 
     static_assert(Mode != kBlendDissolve, "Dissolve draws random numbers pixel by pixel");
     I r[4] = {d[0], d[1], d[2], d[3]};
     if constexpr (Mode == kBlendNormal) {
-        for (int i = 0; i < N; ++i) r[i] = s[i];
+        TOLVEX_UNROLL for (int i = 0; i < N; ++i) r[i] = s[i];
     } else if constexpr (Mode == kBlendDarkerColor || Mode == kBlendLighterColor) {
         const I ys = Luma(s[2], s[1], s[0]), yd = Luma(d[2], d[1], d[0]);
         const auto take = Mode == kBlendDarkerColor ? ys < yd : yd < ys;
-        for (int i = 0; i < N; ++i) r[i] = Select(take, s[i], d[i]);
+        TOLVEX_UNROLL for (int i = 0; i < N; ++i) r[i] = Select(take, s[i], d[i]);
     } else if constexpr (IsHslMode(Mode)) {
         static_assert(Types<I>::kLanes == 1, "the HSL modes blend one pixel at a time");
         HslMode(Mode, d, s, 2, 1, 0, r, false);  // alpha kept
@@ -181,10 +181,10 @@ TOLVEX_LANE void ColourMode8(I (&d)[4], const I (&s)[4], I w, const int* level) 
         using D = typename Types<I>::D;
         const D dy = (0.3 * ToD(s[2]) + 0.59 * ToD(s[1]) + 0.11 * ToD(s[0])) -
                      (0.3 * ToD(d[2]) + 0.59 * ToD(d[1]) + 0.11 * ToD(d[0]));
-        for (int c = 0; c < 3; ++c) r[c] = TruncD(Clamp(ToD(d[c]) + dy, D(0.0), D(255.0)));
+        TOLVEX_UNROLL for (int c = 0; c < 3; ++c) r[c] = TruncD(Clamp(ToD(d[c]) + dy, D(0.0), D(255.0)));
     } else {
         const I L = Div3(d[0] + d[1] + d[2]);
-        for (int i = 0; i < N; ++i) r[i] = Formula8<Mode>(d[i], s[i], L, level);
+        TOLVEX_UNROLL for (int i = 0; i < N; ++i) r[i] = Formula8<Mode>(d[i], s[i], L, level);
     }
     Weigh8<N>(d, r, w);
 }
@@ -226,7 +226,7 @@ TOLVEX_LANE void NormalOver(I (&d)[4], const I (&s)[4], I w) {
     if constexpr (Types<I>::kLanes == 1) allOpaque = bothOpaque;
     else allOpaque = AllOf(bothOpaque);
     if (allOpaque) {
-        for (int i = 0; i < 3; ++i) d[i] = Select(full, s[i], Lerp<M>(d[i], s[i], w));
+        TOLVEX_UNROLL for (int i = 0; i < 3; ++i) d[i] = Select(full, s[i], Lerp<M>(d[i], s[i], w));
         return;
     }
     constexpr float kMax = static_cast<float>(M);
@@ -238,7 +238,7 @@ TOLVEX_LANE void NormalOver(I (&d)[4], const I (&s)[4], I w) {
     const I aPart = TruncF(Min((Min(A, F(1.0f)) * t + (1.0f - t) * da) * kMax, F(kMax)));
     const I a = Select(full, aFull, aPart);
     const F fa = ToF(a);
-    for (int i = 0; i < 3; ++i) {
+    TOLVEX_UNROLL for (int i = 0; i < 3; ++i) {
         const F C = ToF(s[i]) * ToF(sA) / m2 + ToF(d[i]) * ToF(dA) * (1.0f - sa) / m2;
         const F c = Select(full, C, Min(C, F(1.0f)) * t + ToF(d[i]) * ToF(dA) * (1.0f - t) / m2);
         const I opaque = Select(full, s[i], Lerp<M>(d[i], s[i], w));
@@ -266,7 +266,7 @@ TOLVEX_LANE void NormalOverFull8(I (&d)[4], const I (&s)[4]) {
         if (!AllOf(opaque)) NormalOver<kM8>(over, s, I(kM8));
     }
     const F a = RatioF(s[3], 255);
-    for (int i = 0; i < 3; ++i) {
+    TOLVEX_UNROLL for (int i = 0; i < 3; ++i) {
         const I fast = TruncF(Min(ToF(s[i]) * a + ToF(d[i]) * (1.0f - a), F(255.0f)));
         d[i] = Select(opaque, fast, over[i]);
     }
@@ -282,9 +282,9 @@ TOLVEX_LANE void NormalPlain(I (&d)[4], const I (&s)[4], I w) {
     if constexpr (Channels == 1) {
         lerp(0);
     } else if constexpr (Channels == 3 || AlphaMode == 0) {
-        for (int i = 0; i < 3; ++i) lerp(i);
+        TOLVEX_UNROLL for (int i = 0; i < 3; ++i) lerp(i);
     } else if constexpr (AlphaMode == 2) {
-        for (int i = 0; i < 3; ++i) lerp(i);
+        TOLVEX_UNROLL for (int i = 0; i < 3; ++i) lerp(i);
         if constexpr (M == kM16) {
             d[3] = full ? s[3] : static_cast<int>(d[3] - ((static_cast<long long>(w) * (d[3] - s[3]) + 65535) >> 16));
         } else {
@@ -294,36 +294,38 @@ TOLVEX_LANE void NormalPlain(I (&d)[4], const I (&s)[4], I w) {
         lerp(3);
     } else {
         // Any other treatment: the whole pixel at full weight, nothing below.
-        for (int i = 0; i < 4; ++i) d[i] = Select(full, s[i], d[i]);
+        TOLVEX_UNROLL for (int i = 0; i < 4; ++i) d[i] = Select(full, s[i], d[i]);
     }
 }
 
-// A mode composited with both alphas (treatment 1). The mode combines the
-// destination with the source's own (straight) colour; the source's alpha
-// then decides, once, how much of that result shows over the destination,
-// and where the destination is itself translucent the source colour shows
-// through in proportion. Colours stay straight: a result over a translucent
-// destination is divided by the combined coverage. `mode(t, p, w)` blends
-// the colours of p into t.
-template <int M, class I, class ColourFn>
-TOLVEX_LANE void ModeOver(I (&d)[4], const I (&s)[4], I w, ColourFn&& mode) {
+// The source's alpha as a mode composited with both alphas (treatment 1)
+// sees it: the destination's showing through where the source leaves room.
+template <int M, class I>
+TOLVEX_LANE I OverAlpha(I sA, I dA) {
     using D = typename Types<I>::D;
-    const I sA = s[3], dA = d[3];
     const D m = RatioD(sA, M);
-    const I pA = Min(sA + TruncD(ToD(dA) * (1.0 - m)), I(M));
-    I t[4] = {d[0], d[1], d[2], d[3]};
-    const I p[4] = {s[0], s[1], s[2], pA};
-    mode(t, p, w);
+    return Min(sA + TruncD(ToD(dA) * (1.0 - m)), I(M));
+}
+
+// The second half of ModeOver: the mode's result t (of the destination d and
+// the source's colours p, p[3] its alpha from OverAlpha) shown over d.
+template <int M, class I>
+TOLVEX_LANE void OverResult(I (&d)[4], const I (&t)[4], const I (&p)[4], I sA, I w) {
+    using D = typename Types<I>::D;
+    const I dA = d[3], pA = p[3];
+    const D m = RatioD(sA, M);
     const D B = RatioD(w, M), Dd = RatioD(dA, M);
     const D E = (1.0 - Dd) * m, mp = Dd * m, op = (1.0 - m) * Dd;
     const D cover = E + mp + op;  // 1 when either pixel is opaque
-    const auto sOpaque = sA == M, dOpaque = dA == M, either = Or(sOpaque, dOpaque);
+    const auto either = Or(sA == M, dA == M);
     const D add = Select(either, D(0.0), D(0.5));
-    const auto covered = cover > 0.0;
+    // The coverage is above 0 unless both alphas are 0 (one of E, mp, op is
+    // then above 0), told by the integers.
+    const auto covered = Or(sA != 0, dA != 0);
     // Where every lane has an opaque pixel no quotient is kept: none is taken.
     bool noQuotient = false;
     if constexpr (Types<I>::kLanes > 1) noQuotient = AllOf(either);
-    for (int i = 0; i < 3; ++i) {
+    TOLVEX_UNROLL for (int i = 0; i < 3; ++i) {
         // One sum serves every case: an opaque source makes op 0 (the sum is
         // t mp + p E), an opaque destination makes E 0 (t mp + d op), both
         // make it t; only the translucent pair is divided by the coverage.
@@ -334,8 +336,46 @@ TOLVEX_LANE void ModeOver(I (&d)[4], const I (&s)[4], I w, ColourFn&& mode) {
         else v = Select(either, sum, Select(covered, sum / cover, D(0.0)));
         d[i] = Min(TruncD(v + add), I(M));
     }
-    const D a = Select(dOpaque, ToD(pA) * B + (1.0 - B) * static_cast<double>(M), (1.0 - B) * ToD(dA) + ToD(pA) * B);
+    // Over an opaque destination this is pA B + (1 - B) M, the same double
+    // (a sum does not depend on the order of its two terms).
+    const D a = (1.0 - B) * ToD(dA) + ToD(pA) * B;
     d[3] = Min(TruncD(a), I(M));
+}
+
+// A mode composited with both alphas (treatment 1). The mode combines the
+// destination with the source's own (straight) colour; the source's alpha
+// then decides, once, how much of that result shows over the destination,
+// and where the destination is itself translucent the source colour shows
+// through in proportion. Colours stay straight: a result over a translucent
+// destination is divided by the combined coverage. `mode(t, p, w)` blends
+// the colours of p into t.
+//
+// Eight lanes take the double-precision parts in two halves of four, each
+// value in one register (the same operations lane by lane).
+template <int M, class I, class ColourFn>
+TOLVEX_LANE void ModeOver(I (&d)[4], const I (&s)[4], I w, ColourFn&& mode) {
+    constexpr int kLanes = Types<I>::kLanes;
+    const I sA = s[3];
+    I pA;
+    if constexpr (kLanes == 8) pA = Join(OverAlpha<M>(Low(sA), Low(d[3])), OverAlpha<M>(High(sA), High(d[3])));
+    else pA = OverAlpha<M>(sA, d[3]);
+    I t[4] = {d[0], d[1], d[2], d[3]};
+    const I p[4] = {s[0], s[1], s[2], pA};
+    mode(t, p, w);
+    if constexpr (kLanes == 8) {
+        using H = decltype(Low(sA));
+        H dl[4], dh[4], tl[4], th[4], pl[4], ph[4];
+        TOLVEX_UNROLL for (int i = 0; i < 4; ++i) {
+            dl[i] = Low(d[i]), dh[i] = High(d[i]);
+            tl[i] = Low(t[i]), th[i] = High(t[i]);
+            pl[i] = Low(p[i]), ph[i] = High(p[i]);
+        }
+        OverResult<M>(dl, tl, pl, Low(sA), Low(w));
+        OverResult<M>(dh, th, ph, High(sA), High(w));
+        TOLVEX_UNROLL for (int i = 0; i < 4; ++i) d[i] = Join(dl[i], dh[i]);
+    } else {
+        OverResult<M>(d, t, p, sA, w);
+    }
 }
 
 // ---- 16 bits, one pixel ---------------------------------------------------------------

@@ -102,6 +102,7 @@ struct Blend {
     double f = 0.0;
     bool wide = false, maskWide = false;
     const std::int32_t* level = nullptr;
+    const ColourMap* map = nullptr;  // the source is dst's own row through it
 
     void RunRow(int r) const;
     void PixelRow(int r) const;
@@ -164,7 +165,7 @@ bool Prepare(Blend& b, const CDIBPtr& dst, const CDIBPtr& dstMask, const CDIBPtr
 
     // A source that shares the destination's memory is read from a copy, so
     // that no pixel is read after it was blended.
-    if (SharePixels(dst, src)) {
+    if (!b.map && SharePixels(dst, src)) {
         auto factory = GetDIBFactory();
         src = factory ? factory->CloneDIB(src) : CDIBPtr();
         if (!src) return false;
@@ -202,6 +203,21 @@ void Blend::RunRow(int r) const {
     const std::uint8_t* s = src->GetScanLine(static_cast<int>(r - rowBase));
     const std::size_t left = static_cast<std::size_t>(rg.left);
     const std::size_t sourceLeft = static_cast<std::size_t>(rg.left - x);
+    if (map) {
+        // The destination's row as it stands, through the map (the source
+        // is the destination itself, at no offset).
+        thread_local std::vector<std::uint8_t> mapped;
+        const std::size_t bytes = static_cast<std::size_t>(rg.right) * bytesPP;
+        if (mapped.size() < bytes) mapped.resize(bytes);
+        const ColourMap& m = *map;
+        for (std::size_t i = left * bytesPP; i < bytes; i += static_cast<std::size_t>(bytesPP)) {
+            mapped[i] = m[d[i]];
+            mapped[i + 1] = m[d[i + 1]];
+            mapped[i + 2] = m[d[i + 2]];
+            if (bytesPP == 4) mapped[i + 3] = d[i + 3];
+        }
+        s = mapped.data();
+    }
     if (copy) {
         std::memcpy(d + left * bytesPP, s + sourceLeft * bytesPP, static_cast<std::size_t>(rg.right - rg.left) * bytesPP);
     } else if (row.Valid()) {
@@ -295,6 +311,24 @@ int BlendImagesCore(const CDIBPtr& dst, const CDIBPtr& dstMask, const CDIBPtr& s
     return ForRegionRows(b.rg, progress, user, [&](int r) { b.RunRow(r); }) ? 1 : 0;
 }
 
+namespace {
+
+// A copy of a 24- or 32-bit bitmap with its colours through the map.
+CDIBPtr MappedCopy(const CDIBPtr& image, const ColourMap& map) {
+    auto factory = GetDIBFactory();
+    CDIBPtr copy = factory ? factory->CloneDIB(image) : CDIBPtr();
+    if (!copy) return {};
+    const std::size_t step = copy->GetBitCount() / 8, row = static_cast<std::size_t>(copy->GetWidth()) * step;
+    par::ForRows(copy->GetHeight(), [&](long long r, par::BlockContext&) {
+        std::uint8_t* p = copy->GetScanLine(static_cast<int>(r));
+        for (std::size_t i = 0; i < row; i += step)
+            for (std::size_t c = 0; c < 3; ++c) p[i + c] = map[p[i + c]];
+    });
+    return copy;
+}
+
+}  // namespace
+
 int BlendImageStack(const CDIBPtr& dst, const std::vector<BlendStackLayer>& layers) {
     int result = 1;
     std::vector<Blend> group;
@@ -317,6 +351,22 @@ int BlendImageStack(const CDIBPtr& dst, const std::vector<BlendStackLayer>& laye
         group.clear();
     };
     for (const BlendStackLayer& layer : layers) {
+        if (dst && layer.map) {
+            const bool colours = dst->GetPixelFormat() == kDIB_BGR24 || dst->GetPixelFormat() == kDIB_BGRA32;
+            Blend b;
+            b.map = layer.map.get();
+            if (colours && Prepare(b, dst, layer.dstMask, dst, layer.srcMask, layer.params, false) && !b.dissolve &&
+                (b.rg.Empty() || b.copy || b.row.Valid())) {
+                if (!b.rg.Empty()) group.push_back(std::move(b));
+                continue;
+            }
+            // Anything the rows cannot take goes through a mapped copy of the
+            // destination as it stands.
+            blendGroup();
+            const CDIBPtr source = colours ? MappedCopy(dst, *layer.map) : CDIBPtr();
+            if (!source || BlendImage(dst, layer.dstMask, source, layer.srcMask, layer.params) != 1) result = 0;
+            continue;
+        }
         if (!dst || !layer.src) {
             result = 0;
             continue;
@@ -354,17 +404,25 @@ int BlendImageStack(const CDIBPtr& dst, const std::vector<BlendStackLayer>& laye
     return result;
 }
 
+void BlendQueue::AddMapped(std::shared_ptr<const ColourMap> map, const CDIBPtr& srcMask, const BlendParams& params) {
+    Queue(BlendStackLayer{{}, srcMask, {}, params, std::move(map)});
+}
+
 void BlendQueue::Add(const CDIBPtr& dstMask, const CDIBPtr& src, const CDIBPtr& srcMask, const BlendParams& params,
                      bool own) {
     if (own && holdsOwn_) Flush();
+    Queue(BlendStackLayer{src, srcMask, dstMask, params, {}});
+    holdsOwn_ = holdsOwn_ || own;
+}
+
+void BlendQueue::Queue(BlendStackLayer layer) {
     Entry e;
-    e.layer = BlendStackLayer{src, srcMask, dstMask, params};
-    if (params.clip) {
-        e.clip = *params.clip;
+    e.layer = std::move(layer);
+    if (e.layer.params.clip) {
+        e.clip = *e.layer.params.clip;
         e.hasClip = true;
     }
     entries_.push_back(std::move(e));
-    holdsOwn_ = holdsOwn_ || own;
 }
 
 int BlendQueue::Flush() {

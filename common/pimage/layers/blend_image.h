@@ -4,7 +4,9 @@
 // four alpha treatments (see blend_pixel.h).
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,12 +39,19 @@ CDIBPtr CompositeImages(const CDIBPtr& dst, const CDIBPtr& dstMask, const CDIBPt
 int BlendImagesCore(const CDIBPtr& dst, const CDIBPtr& dstMask, const CDIBPtr& src, const CDIBPtr& srcMask,
                     const BlendParams& params, ProgressProc progress = nullptr, void* user = nullptr);
 
+// A map of each colour channel's values (alpha is left as it is).
+using ColourMap = std::array<std::uint8_t, 256>;
+
 // One source of a stack (see BlendImageStack).
 struct BlendStackLayer {
     CDIBPtr src;
     CDIBPtr srcMask;
     CDIBPtr dstMask;
     BlendParams params;  // a clip rectangle must outlive the call
+    // When set, the source is the destination as the layers below left it,
+    // its colours through the map (src is unused): row by row, so that no
+    // copy of the whole destination is made. 24- and 32-bit destinations.
+    std::shared_ptr<const ColourMap> map;
 };
 
 // Blends the layers into dst in order, with the result of BlendImage called
@@ -67,10 +76,15 @@ public:
     // such bitmap, blending what it holds before it takes a second.
     void Add(const CDIBPtr& dstMask, const CDIBPtr& src, const CDIBPtr& srcMask, const BlendParams& params,
              bool own = false);
+    // Queues the destination as it will stand, its colours through `map`,
+    // blended into itself (BlendStackLayer::map).
+    void AddMapped(std::shared_ptr<const ColourMap> map, const CDIBPtr& srcMask, const BlendParams& params);
     // Blends everything queued; 1 when every source blended.
     int Flush();
 
 private:
+    void Queue(BlendStackLayer layer);
+
     struct Entry {
         BlendStackLayer layer;
         RECT clip{};

@@ -19,6 +19,9 @@
 #endif
 
 #define TOLVEX_LANE [[gnu::always_inline]] inline
+// Loops over a pixel's channels are unrolled whole: an array of lanes indexed
+// in a loop stays in memory, unrolled it stays in registers.
+#define TOLVEX_UNROLL _Pragma("GCC unroll 8")
 
 #ifndef TOLVEX_BLEND_ISA
 #define TOLVEX_BLEND_ISA base
@@ -130,7 +133,12 @@ TOLVEX_LANE_AVX2 VI Min(VI a, VI b) { return _mm256_min_epi32(a.v, b.v); }
 TOLVEX_LANE_AVX2 VI Max(VI a, VI b) { return _mm256_max_epi32(a.v, b.v); }
 TOLVEX_LANE_AVX2 VI Clamp(VI v, VI lo, VI hi) { return Min(Max(v, lo), hi); }
 TOLVEX_LANE_AVX2 VI Abs(VI v) { return _mm256_abs_epi32(v.v); }
-TOLVEX_LANE_AVX2 VI Select(VM m, VI a, VI b) { return _mm256_blendv_epi8(b.v, a.v, m.v); }
+// Per 32-bit lane (the mask's lanes are whole): a byte-wise blend here was
+// turned into wrong code by GCC 12 once AVX-512 was allowed.
+TOLVEX_LANE_AVX2 VI Select(VM m, VI a, VI b) {
+    return _mm256_castps_si256(
+        _mm256_blendv_ps(_mm256_castsi256_ps(b.v), _mm256_castsi256_ps(a.v), _mm256_castsi256_ps(m.v)));
+}
 // (v + 1 + (v >> 8)) >> 8 is v / 255 for 0 <= v <= 65534.
 TOLVEX_LANE_AVX2 VI Div255(VI v) { return (v + 1 + (v >> 8)) >> 8; }
 // (v * 43691) >> 17 is v / 3 for 0 <= v <= 65535.
@@ -182,11 +190,82 @@ TOLVEX_LANE_AVX2 VD Clamp(VD v, VD lo, VD hi) { return Select(v < lo, lo, Select
 TOLVEX_LANE_AVX2 VD ToD(VI v) {
     return {_mm256_cvtepi32_pd(_mm256_castsi256_si128(v.v)), _mm256_cvtepi32_pd(_mm256_extracti128_si256(v.v, 1))};
 }
-TOLVEX_LANE_AVX2 VD RatioD(VI v, int m) { return ToD(v) / VD(static_cast<double>(m)); }
+// v / m; for m = 255 through two products, as RatioD of four lanes below.
+TOLVEX_LANE_AVX2 VD RatioD(VI v, int m) {
+    const VD x = ToD(v);
+    if (m == 255) return x * VD(0x1.0101010101p-8) + x * VD(0x1.0102p-56);
+    return x / VD(static_cast<double>(m));
+}
 TOLVEX_LANE_AVX2 VF RatioF(VI v, int m) { return ToF(v) / VF(static_cast<float>(m)); }
 TOLVEX_LANE_AVX2 VI TruncD(VD v) {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm256_cvttpd_epi32(v.lo)), _mm256_cvttpd_epi32(v.hi), 1);
 }
+
+// ---- four pixels side by side, one register of doubles per value -------------
+// The double-precision parts of the eight-pixel formulas run as two halves of
+// four lanes: a value of eight doubles takes two registers, and a formula
+// holding a dozen of them at once would spill.
+
+// A lane mask: all ones or all zeros per 32-bit lane.
+struct VM4 {
+    __m128i v;
+};
+struct VI4 {
+    __m128i v;
+    VI4() = default;
+    TOLVEX_LANE_AVX2 VI4(__m128i x) : v(x) {}
+    TOLVEX_LANE_AVX2 VI4(int x) : v(_mm_set1_epi32(x)) {}
+};
+struct VD4 {
+    __m256d v;
+    VD4() = default;
+    TOLVEX_LANE_AVX2 VD4(__m256d x) : v(x) {}
+    TOLVEX_LANE_AVX2 VD4(double x) : v(_mm256_set1_pd(x)) {}
+};
+
+template <>
+struct Types<VI4> : LaneSet<void, VD4, VM4, 4> {};
+
+TOLVEX_LANE_AVX2 VM4 And(VM4 a, VM4 b) { return {_mm_and_si128(a.v, b.v)}; }
+TOLVEX_LANE_AVX2 VM4 Or(VM4 a, VM4 b) { return {_mm_or_si128(a.v, b.v)}; }
+TOLVEX_LANE_AVX2 VM4 Not(VM4 a) { return {_mm_xor_si128(a.v, _mm_set1_epi32(-1))}; }
+TOLVEX_LANE_AVX2 bool AllOf(VM4 a) { return _mm_movemask_epi8(a.v) == 0xFFFF; }
+
+TOLVEX_LANE_AVX2 VI4 operator+(VI4 a, VI4 b) { return _mm_add_epi32(a.v, b.v); }
+TOLVEX_LANE_AVX2 VM4 operator==(VI4 a, VI4 b) { return {_mm_cmpeq_epi32(a.v, b.v)}; }
+TOLVEX_LANE_AVX2 VM4 operator!=(VI4 a, VI4 b) { return Not(a == b); }
+TOLVEX_LANE_AVX2 VI4 Min(VI4 a, VI4 b) { return _mm_min_epi32(a.v, b.v); }
+
+TOLVEX_LANE_AVX2 VD4 operator+(VD4 a, VD4 b) { return _mm256_add_pd(a.v, b.v); }
+TOLVEX_LANE_AVX2 VD4 operator-(VD4 a, VD4 b) { return _mm256_sub_pd(a.v, b.v); }
+TOLVEX_LANE_AVX2 VD4 operator*(VD4 a, VD4 b) { return _mm256_mul_pd(a.v, b.v); }
+TOLVEX_LANE_AVX2 VD4 operator/(VD4 a, VD4 b) { return _mm256_div_pd(a.v, b.v); }
+// Four 64-bit lanes of a comparison to four 32-bit ones (each all ones or
+// all zeros, kept so by the saturating pack).
+TOLVEX_LANE_AVX2 VM4 operator>(VD4 a, VD4 b) {
+    const __m256i m = _mm256_castpd_si256(_mm256_cmp_pd(a.v, b.v, _CMP_GT_OQ));
+    return {_mm_packs_epi32(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1))};
+}
+TOLVEX_LANE_AVX2 VM4 operator<(VD4 a, VD4 b) { return b > a; }
+TOLVEX_LANE_AVX2 VD4 Select(VM4 m, VD4 a, VD4 b) {
+    return _mm256_blendv_pd(b.v, a.v, _mm256_castsi256_pd(_mm256_cvtepi32_epi64(m.v)));
+}
+TOLVEX_LANE_AVX2 VD4 ToD(VI4 v) { return _mm256_cvtepi32_pd(v.v); }
+// v / m; for m = 255 through two products instead of the division, the same
+// double for |v| <= 4095: the first factor (1 / 255 cut to 41 bits) makes an
+// exact product, the second adds the rest of 1 / 255, and the one rounding of
+// their sum lands where the division's does.
+TOLVEX_LANE_AVX2 VD4 RatioD(VI4 v, int m) {
+    const VD4 x = ToD(v);
+    if (m == 255) return x * VD4(0x1.0101010101p-8) + x * VD4(0x1.0102p-56);
+    return x / VD4(static_cast<double>(m));
+}
+TOLVEX_LANE_AVX2 VI4 TruncD(VD4 v) { return _mm256_cvttpd_epi32(v.v); }
+
+// The halves of eight lanes, and eight lanes from two halves.
+TOLVEX_LANE_AVX2 VI4 Low(VI v) { return _mm256_castsi256_si128(v.v); }
+TOLVEX_LANE_AVX2 VI4 High(VI v) { return _mm256_extracti128_si256(v.v, 1); }
+TOLVEX_LANE_AVX2 VI Join(VI4 lo, VI4 hi) { return _mm256_inserti128_si256(_mm256_castsi128_si256(lo.v), hi.v, 1); }
 
 #endif  // x86
 

@@ -92,7 +92,7 @@ TOLVEX_LANE void Chunk(std::uint8_t* d, const std::uint8_t* s, const std::int32_
     Load<SrcBytes>(s, sc);
     VI out[4] = {dc[0], dc[1], dc[2], dc[3]};
     Op{}(out, sc, weight, level);
-    for (int c = 0; c < 4; ++c) out[c] = Select(skip, dc[c], out[c]);
+    TOLVEX_UNROLL for (int c = 0; c < 4; ++c) out[c] = Select(skip, dc[c], out[c]);
     Store<DstBytes>(d, out);
 }
 

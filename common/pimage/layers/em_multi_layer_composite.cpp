@@ -415,14 +415,6 @@ CDIBPtr CEMMultiLayerManager::DrawCompositeAt(sys::SIZE drawn, const RECT& regio
         if (!clipped && !layer->IsAdjustmentLayer()) base = Base{};
         if (!layer->IsVisible()) continue;
         if (layer->IsAdjustmentLayer()) {
-            blends.Flush();
-            CDIBPtr adjusted = factory->CloneDIB(canvas);
-            const bool applied = adjusted && (scaled ? layer->GetAdjustmentSettings()->ApplyAtScale(adjusted, scale)
-                                                     : layer->GetAdjustmentSettings()->Apply(adjusted));
-            if (!applied) {
-                if (strict) return {};
-                continue;
-            }
             BlendParams p;
             p.mode = layer->GetBlendMode();
             p.opacity = layer->GetOpacity();
@@ -432,6 +424,22 @@ CDIBPtr CEMMultiLayerManager::DrawCompositeAt(sys::SIZE drawn, const RECT& regio
             if (mask && scaled) mask = layer->GetScaledMask(drawn.cx, drawn.cy);
             mask = To8BitMask(mask);
             if (mask && !whole) mask = CropGrey(mask, region);
+            // An adjustment that maps each colour value on its own goes with
+            // the queued blends, band by band over the canvas as it stands;
+            // any other needs the whole canvas blended first.
+            auto map = std::make_shared<ColourMap>();
+            if (layer->GetAdjustmentSettings()->GetColourMap(map.get())) {
+                blends.AddMapped(std::move(map), mask, p);
+                continue;
+            }
+            blends.Flush();
+            CDIBPtr adjusted = factory->CloneDIB(canvas);
+            const bool applied = adjusted && (scaled ? layer->GetAdjustmentSettings()->ApplyAtScale(adjusted, scale)
+                                                     : layer->GetAdjustmentSettings()->Apply(adjusted));
+            if (!applied) {
+                if (strict) return {};
+                continue;
+            }
             blends.Add({}, adjusted, mask, p, true);
             continue;
         }

@@ -243,6 +243,20 @@ protected:
         }
         return dib;
     }
+    // The stack blended band by band into a copy of canvas, portable and
+    // vector, gives expected.
+    void ExpectBandsGive(const CDIBPtr& canvas, const std::vector<BlendStackLayer>& layers, const CDIBPtr& expected) {
+        for (const bool vector : {false, true}) {
+            if (vector && !HaveAvx2()) continue;
+            SCOPED_TRACE(vector ? "vector" : "portable");
+            const bool was = blend_rows::UseAvx2();
+            blend_rows::UseAvx2() = vector;
+            CDIBPtr banded = factory->CloneDIB(canvas);
+            EXPECT_EQ(BlendImageStack(banded, layers), 1);
+            blend_rows::UseAvx2() = was;
+            EXPECT_TRUE(Same(banded, expected));
+        }
+    }
     static bool Same(const CDIBPtr& a, const CDIBPtr& b) {
         for (int r = 0; r < a->GetHeight(); ++r)
             if (std::memcmp(a->GetScanLine(r), b->GetScanLine(r), static_cast<std::size_t>(a->GetStride())) != 0)
@@ -277,16 +291,7 @@ TEST_F(BlendStackTest, BandsGiveWhatBlendingLayerByLayerGives) {
     CDIBPtr canvas = Noise(W, H, 32, 1);
     CDIBPtr expected = factory->CloneDIB(canvas);
     for (const auto& l : layers) ASSERT_EQ(BlendImage(expected, l.dstMask, l.src, l.srcMask, l.params), 1);
-    for (const bool vector : {false, true}) {
-        if (vector && !HaveAvx2()) continue;
-        SCOPED_TRACE(vector ? "vector" : "portable");
-        const bool was = blend_rows::UseAvx2();
-        blend_rows::UseAvx2() = vector;
-        CDIBPtr banded = factory->CloneDIB(canvas);
-        EXPECT_EQ(BlendImageStack(banded, layers), 1);
-        blend_rows::UseAvx2() = was;
-        EXPECT_TRUE(Same(banded, expected));
-    }
+    ExpectBandsGive(canvas, layers, expected);
     // A Dissolve between them: its draws follow a blend of its own.
     std::vector<BlendStackLayer> dissolving = {layers[1], layers[2], layers[3]};
     dissolving[1].params.mode = kBlendDissolve;
@@ -296,6 +301,77 @@ TEST_F(BlendStackTest, BandsGiveWhatBlendingLayerByLayerGives) {
     EXPECT_EQ(BlendImageStack(other, dissolving), 1);
     par::SetMaxThreads(0);
     EXPECT_TRUE(Same(one, other));
+}
+
+// Layers whose source is the canvas itself through a map of the colour
+// values, between ordinary ones: each reads the canvas as the layers below
+// left it, row by row, as a mapped copy blended at that point would. Through
+// the rows (a mask, a clip, a plain copy) and, for what the rows cannot take
+// (Dissolve), through a copy; 32- and 24-bit canvases, portable and vector.
+TEST_F(BlendStackTest, MappedLayersReadTheCanvasAsTheLayersBelowLeftIt) {
+    const int W = 77, H = 301;
+    const RECT clip{5, 40, 70, 250};
+    auto map = std::make_shared<ColourMap>();
+    std::mt19937 rng(11);
+    for (auto& v : *map) v = static_cast<std::uint8_t>(rng() % 256);
+    auto mapped = [&](int mode, int opacity, CDIBPtr mask, const RECT* c) {
+        BlendStackLayer l;
+        l.map = map;
+        l.srcMask = std::move(mask);
+        l.params.mode = mode;
+        l.params.opacity = opacity;
+        l.params.clip = c;
+        return l;
+    };
+    auto plain = [&](int bpp, int mode, unsigned seed) {
+        BlendStackLayer l;
+        l.src = Noise(W, H, 32, seed);
+        l.params.mode = mode;
+        l.params.opacity = 80;
+        l.params.alphaMode = bpp == 32 ? 1 : 0;
+        return l;
+    };
+    // The same blends one after another, each mapped source a copy made then.
+    auto oneByOne = [&](const CDIBPtr& canvas, const std::vector<BlendStackLayer>& layers) {
+        CDIBPtr out = factory->CloneDIB(canvas);
+        for (const auto& l : layers) {
+            CDIBPtr src = l.src;
+            if (l.map) {
+                src = factory->CloneDIB(out);
+                const int step = src->GetBitCount() / 8;
+                for (int r = 0; r < H; ++r)
+                    for (int x = 0; x < W; ++x)
+                        for (int c = 0; c < 3; ++c) {
+                            std::uint8_t& v = src->GetScanLine(r)[x * step + c];
+                            v = (*l.map)[v];
+                        }
+            }
+            EXPECT_EQ(BlendImage(out, l.dstMask, src, l.srcMask, l.params), 1);
+        }
+        return out;
+    };
+    for (const int bpp : {32, 24}) {
+        SCOPED_TRACE(std::to_string(bpp) + "-bit canvas");
+        const std::vector<BlendStackLayer> layers = {
+            plain(bpp, kBlendMultiply, 21), mapped(kBlendNormal, 70, Noise(W, H, 8, 22), nullptr),
+            plain(bpp, kBlendScreen, 23),   mapped(kBlendOverlay, 100, {}, &clip),
+            mapped(kBlendNormal, 100, {}, nullptr), plain(bpp, kBlendLighten, 24)};
+        const CDIBPtr canvas = Noise(W, H, bpp, 25);
+        const CDIBPtr expected = oneByOne(canvas, layers);
+        ExpectBandsGive(canvas, layers, expected);
+        // Dissolve draws in the order of a blend of its own.
+        const std::vector<BlendStackLayer> dissolving = {plain(bpp, kBlendDarken, 26),
+                                                         mapped(kBlendDissolve, 60, {}, nullptr)};
+        par::SetMaxThreads(1);
+        const CDIBPtr one = oneByOne(canvas, dissolving);
+        CDIBPtr other = factory->CloneDIB(canvas);
+        EXPECT_EQ(BlendImageStack(other, dissolving), 1);
+        par::SetMaxThreads(0);
+        EXPECT_TRUE(Same(one, other));
+    }
+    // A grey canvas has no colours to map: refused.
+    CDIBPtr grey = Noise(W, H, 8, 27);
+    EXPECT_EQ(BlendImageStack(grey, {mapped(kBlendNormal, 100, {}, nullptr)}), 0);
 }
 
 TEST_F(BlendStackTest, RefusedLayersAreLeftOutAndReported) {
