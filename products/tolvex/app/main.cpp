@@ -106,7 +106,6 @@ public:
         env.resourceFolder = ui::res::ResourceDir();
         env.toolkitRunning = true;
         env.host = &m_host;
-        env.viewerAvailable = false;
         env.addCatalogWindows = [](cat::CCatalogCallbacks& table) { catui::AddCatalogWindows(table); };
         env.onLanguageLoaded = [](std::uint16_t language) { ui::res::SetLanguage(language); };
         if (!m_app.InitInstance(env) || g_quitRequested) {

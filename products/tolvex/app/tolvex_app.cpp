@@ -17,6 +17,7 @@
 #include "platform/system/eventlog.h"
 #include "platform/system/knownfolders.h"
 #include "products/tolvex/options/app_options.h"
+#include "products/tolvex/options/file_list_options.h"
 #include "products/tolvex/options/options.h"
 #include "products/tolvex/shell/shell_utils.h"
 
@@ -85,7 +86,7 @@ int DeleteOwnTemporaryTables(const fs::path& tempFolder) {
     return deleted;
 }
 
-CTolvexApp::CTolvexApp() = default;
+CTolvexApp::CTolvexApp() : m_categoryFactory(std::make_shared<CActionsCategoryManagerFactory>()) {}
 
 CTolvexApp::~CTolvexApp() {
     m_globalHandle.Release();
@@ -107,6 +108,136 @@ std::string CTolvexApp::GetCatalogPath() {
         m_catalogPath = SharedLocked<CGlobalOptions>::Lock(global)->DBFile;
     }
     return m_catalogPath;
+}
+
+CDataManager* CTolvexApp::GetDataManager(const std::string& catalogBasePath, int storeMaxThumbSize,
+                                         const ModeServiceHandles* services, const DataManagerSettings* settings) {
+    if (m_dataManager) return m_dataManager.get();
+    CDataManagerCreation creation;
+    creation.catalogPath = catalogBasePath;
+    creation.catalogTag = cat::LoadLayerString(1);
+    creation.modeValue = storeMaxThumbSize;
+    if (settings) {
+        creation.setting1 = settings->value1;
+        creation.setting2 = settings->value2;
+        creation.setting3 = settings->value3;
+        creation.setting4 = settings->ratio1;
+        creation.setting5 = settings->ratio2;
+        creation.text1 = settings->text1;
+        creation.text2 = settings->text2;
+    }
+    m_dataManager = std::make_unique<CDataManager>(creation);
+    if (services) m_dataManager->Initialize(services->deviceManager, services->imageSourceCache);
+    return m_dataManager.get();
+}
+
+IModeInterface* CTolvexApp::CreateFrameWithSet(ModeKind kind, ModeFrameParams& params) {
+    const ModeFrameCreator* creator = FindModeFrameCreator(kind);
+    if (!creator) {
+        sys::DebugOut("Frame creation skipped: the %s frame is not built yet\n",
+                      kind == ModeKind::Manage ? "Manage" : "View");
+        return nullptr;
+    }
+    int storeMax = 0;
+    if (params.options) {
+        auto thumbs = params.options->GetThumbnailOptions();
+        storeMax = SharedLocked<CThumbnailOptions>::Lock(thumbs)->StoreMaxThumbSize;
+    }
+    CDataManager* dm = GetDataManager(params.catalogBasePath, storeMax, &params.services, &params.dataManagerSettings);
+    if (!dm) return nullptr;
+    ModeWindowSetParams setParams;
+    setParams.dataManager = dm;
+    setParams.actionScriptManager = m_actionScriptManager;
+    setParams.frameKind = kind == ModeKind::Manage ? kFrameKindBrowser : kFrameKindViewer;
+    setParams.categoryFactory = m_categoryFactory;
+    auto set = std::make_shared<CModeWindowSet>(setParams);
+    IModeInterface* frame = (*creator)(params, set);
+    if (!frame) return nullptr;
+    set->AddMode(frame);
+    m_modeWindowSets.push_back(std::move(set));
+    return frame;
+}
+
+IModeInterface* CTolvexApp::CreateBrowserFrame(ModeFrameParams& params) {
+    return CreateFrameWithSet(ModeKind::Manage, params);
+}
+
+IModeInterface* CTolvexApp::CreateViewerFrame(ModeFrameParams& params) {
+    return CreateFrameWithSet(ModeKind::View, params);
+}
+
+namespace {
+
+bool VisitAll(const std::vector<IModeInterface*>& frames, const CTolvexApp::FrameVisitor& fn) {
+    for (IModeInterface* frame : frames) {
+        if (!fn(frame)) return false;
+    }
+    return true;
+}
+
+bool VisitKind(const ModeWindowSetList& sets, ModeKind kind, const CTolvexApp::FrameVisitor& fn) {
+    std::vector<IModeInterface*> frames;
+    for (const auto& set : sets) {
+        if (IModeInterface* frame = set->Find(kind)) frames.push_back(frame);
+    }
+    return VisitAll(frames, fn);
+}
+
+}  // namespace
+
+bool CTolvexApp::ForEachPeopleFrame(const FrameVisitor& fn) const {
+    return VisitKind(m_modeWindowSets, ModeKind::People, fn);
+}
+bool CTolvexApp::ForEachStatisticsFrame(const FrameVisitor& fn) const {
+    return VisitKind(m_modeWindowSets, ModeKind::Statistics, fn);
+}
+bool CTolvexApp::ForEachViewer(const FrameVisitor& fn) const {
+    std::vector<IModeInterface*> frames;
+    GetAllViewers(m_modeWindowSets, frames);
+    return VisitAll(frames, fn);
+}
+bool CTolvexApp::ForEachOnlineFrame(const FrameVisitor& fn) const {
+    std::vector<IModeInterface*> frames;
+    GetAllOnlineFrames(m_modeWindowSets, frames);
+    return VisitAll(frames, fn);
+}
+bool CTolvexApp::ForEachPhotosFrame(const FrameVisitor& fn) const {
+    std::vector<IModeInterface*> frames;
+    GetAllPhotosFrames(m_modeWindowSets, frames);
+    return VisitAll(frames, fn);
+}
+bool CTolvexApp::ForEachBrowser(const FrameVisitor& fn) const {
+    std::vector<IModeInterface*> frames;
+    GetAllModeBrowsersOnly(m_modeWindowSets, frames);
+    return VisitAll(frames, fn);
+}
+
+void CTolvexApp::ForEachModeInterface(const FrameVisitor& fn) const {
+    ForEachPeopleFrame(fn);
+    ForEachStatisticsFrame(fn);
+    ForEachViewer(fn);
+    ForEachOnlineFrame(fn);
+    ForEachPhotosFrame(fn);
+    ForEachBrowser(fn);
+}
+
+bool CTolvexApp::OnModeWindowClosed(IModeInterface* frame) {
+    for (auto it = m_modeWindowSets.begin(); it != m_modeWindowSets.end(); ++it) {
+        if (!(*it)->RemoveModeWindow(frame)) continue;
+        if ((*it)->IsEmpty()) m_modeWindowSets.erase(it);
+        break;
+    }
+    if (!m_modeWindowSets.empty()) return false;
+    auto global = GetGlobalOptions();
+    return SharedLocked<CGlobalOptions>::Lock(global)->RunInTray == 0;
+}
+
+void CTolvexApp::CloseCatalogWhenUnused(CDataManager* dataManager) {
+    for (const auto& set : m_modeWindowSets) {
+        if (set->GetDataManager() == dataManager) return;
+    }
+    sys::DebugOut("Catalog unused: background engine, keyword-tree cache and metadata group definitions skipped: "
+                  "not built yet\n");
 }
 
 std::string CTolvexApp::GetCatalogBasePath() {
@@ -281,7 +412,7 @@ int CTolvexApp::InitInstance(const StartupEnvironment& env) {
     Step(58, "develop call-backs", O::Skipped, "the develop page is not built yet");
 
     int result = 1;
-    if (env.args.empty() && !env.viewerAvailable) {
+    if (env.args.empty() && !HasModeFrameCreator(ModeKind::View)) {
         Step(59, "command line", O::Skipped, "the View frame is not built yet: running in the tray");
     } else if (env.host) {
         ViewerStartOptions start;
@@ -299,11 +430,9 @@ int CTolvexApp::InitInstance(const StartupEnvironment& env) {
             Step(61, "catalog", O::Stopped, "the catalog request layer did not start");
             return 0;
         }
-        CDataManagerCreation creation;
-        creation.catalogPath = tableFolder;
-        creation.catalogTag = cat::LoadLayerString(1);
-        m_dataManager = std::make_unique<CDataManager>(creation);
-        if (!m_dataManager->ConnectCatalog()) {
+        // The same data manager every mode window set will share.
+        CDataManager* dm = GetDataManager(tableFolder, 0, nullptr, nullptr);
+        if (!dm->ConnectCatalog()) {
             Step(61, "catalog", O::Stopped, "the catalog cannot be opened");
             return 0;
         }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/containers/shared_locked.h"
+#include "products/tolvex/app/mode_window_set.h"
 #include "products/tolvex/commandline/command_line.h"
 
 class CDataManager;
@@ -36,9 +37,6 @@ struct StartupEnvironment {
     std::filesystem::path resourceFolder;  // the resource library ("resources")
     bool toolkitRunning = false;  // the user-interface toolkit is up (windows can be made)
     ICommandLineHost* host = nullptr;  // the command line's frames and messages
-    // A View frame can be opened; without one an empty command line runs
-    // the program in the tray.
-    bool viewerAvailable = false;
     // Puts the catalog layer's windows into its call-back table (needs the
     // toolkit running).
     std::function<void(cat::CCatalogCallbacks&)> addCatalogWindows;
@@ -64,6 +62,41 @@ public:
     std::string GetCatalogPath();
     std::string GetCatalogBasePath();
     CDataManager* GetDataManager() const { return m_dataManager.get(); }
+    // The single catalog data manager, made on the first call; later calls get
+    // the same one whatever path they pass. `services` and `settings` may be null.
+    CDataManager* GetDataManager(const std::string& catalogBasePath, int storeMaxThumbSize,
+                                 const ModeServiceHandles* services, const DataManagerSettings* settings);
+
+    // A new mode window set with a Manage (or View) frame in it, made by the
+    // kind's registered creator; null without a data manager or a creator.
+    IModeInterface* CreateBrowserFrame(ModeFrameParams& params);
+    IModeInterface* CreateViewerFrame(ModeFrameParams& params);
+    const ModeWindowSetList& GetModeWindowSets() const { return m_modeWindowSets; }
+    std::shared_ptr<CActionsCategoryManagerFactory> GetActionsCategoryManagerFactory() const { return m_categoryFactory; }
+    std::shared_ptr<CActionScriptManager> GetActionScriptManager() const { return m_actionScriptManager; }
+
+    // Visit the first frame of a kind in each set, in set order; false as soon
+    // as the function answers false. An empty function throws
+    // std::bad_function_call when it is called.
+    using FrameVisitor = std::function<bool(IModeInterface*)>;
+    bool ForEachPeopleFrame(const FrameVisitor& fn) const;
+    bool ForEachStatisticsFrame(const FrameVisitor& fn) const;
+    bool ForEachViewer(const FrameVisitor& fn) const;
+    bool ForEachOnlineFrame(const FrameVisitor& fn) const;
+    bool ForEachPhotosFrame(const FrameVisitor& fn) const;
+    bool ForEachBrowser(const FrameVisitor& fn) const;
+    // Every open frame, kinds in the order People, Statistics, Viewer, Online,
+    // Photos, Browser; a false answer ends only the walk over its kind.
+    void ForEachModeInterface(const FrameVisitor& fn) const;
+
+    // A frame's window went away: it leaves its set, and an emptied set is
+    // dropped. True when no set remains and the program is not kept in the
+    // tray ("RunInTray"), i.e. the program should end.
+    bool OnModeWindowClosed(IModeInterface* frame);
+    // Called by a frame after it left its set: when no set uses the data
+    // manager any more, the services bound to the catalog are let go (the data
+    // manager itself stays for the next frame).
+    void CloseCatalogWhenUnused(CDataManager* dataManager);
     // The first option set (handed to hosted components); null before start-up.
     COptions* GetFirstOptions() const;
     const std::filesystem::path& GetProcessTempFolder() const { return m_tempFolder; }
@@ -91,6 +124,10 @@ private:
     SharedLocked<CGlobalOptions> m_globalHandle;
     std::unique_ptr<CDataManager> m_dataManager;
     std::unique_ptr<CFileToTempFileManager> m_fileToTempFiles;
+    ModeWindowSetList m_modeWindowSets;
+    std::shared_ptr<CActionsCategoryManagerFactory> m_categoryFactory;
+    std::shared_ptr<CActionScriptManager> m_actionScriptManager;  // empty: action scripts are not built
+    IModeInterface* CreateFrameWithSet(ModeKind kind, ModeFrameParams& params);
 };
 
 // The steps of start-up and shut-down, as they are logged.

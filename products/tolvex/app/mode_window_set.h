@@ -1,0 +1,143 @@
+// Mode window sets: the open top-level frames of the program grouped so that
+// the frames of one set (at most one of each kind) share their services, and
+// the registry through which each frame kind makes its frames.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CDataManager;
+class COptions;
+class CDBNotificationHandlers;
+class IDeviceNames;
+
+// The kinds of top-level frame. View also stands for its Develop and Edit modes.
+enum class ModeKind { Manage, View, Photos, People, Statistics, Online };
+
+// What every mode frame offers the application. A frame is kept in its set
+// through this interface; its kind decides which lookups find it.
+class IModeInterface {
+public:
+    virtual ~IModeInterface() = default;
+    virtual ModeKind GetModeKind() const = 0;
+    // The Online frame's own Manage browser; null for every other frame.
+    virtual IModeInterface* GetEmbeddedBrowser() { return nullptr; }
+};
+
+// Held by the application and shared by every set's action category manager.
+struct CActionsCategoryManagerFactory {
+    std::shared_ptr<std::recursive_mutex> mutex = std::make_shared<std::recursive_mutex>();
+};
+class CActionScriptManager;
+class CActionScriptManagerController;
+class CActionCategoryManager;
+
+// The data manager's settings block a frame is made with.
+struct DataManagerSettings {
+    std::int32_t value1 = 0;
+    std::int32_t value2 = 1;
+    std::int32_t value3 = 1;
+    float ratio1 = 0.39f;
+    float ratio2 = 0.46999997f;  // one step below the float nearest 0.47
+    std::string text1;
+    std::string text2;
+};
+
+// The portable-device manager and the image-source cache, handed to the data
+// manager when it is made.
+struct ModeServiceHandles {
+    std::shared_ptr<IDeviceNames> deviceManager;
+    std::shared_ptr<void> imageSourceCache;
+};
+
+// What a new frame is built from; lives for one frame creation.
+struct ModeFrameParams {
+    ModeFrameParams(std::string catalogBasePath, CDBNotificationHandlers* handlers, std::unique_ptr<COptions> options,
+                    ModeServiceHandles services = {});
+    ~ModeFrameParams();
+    ModeFrameParams(const ModeFrameParams&) = delete;
+    ModeFrameParams& operator=(const ModeFrameParams&) = delete;
+
+    std::string catalogBasePath;
+    CDBNotificationHandlers* notificationHandlers = nullptr;  // not owned
+    std::unique_ptr<COptions> options;                        // passes to the frame
+    ModeServiceHandles services;
+    DataManagerSettings dataManagerSettings;
+};
+
+// 0 for a set made for a Manage frame, 1 for a View frame, 2 otherwise.
+enum FrameKind : std::int32_t { kFrameKindBrowser = 0, kFrameKindViewer = 1, kFrameKindOther = 2 };
+
+struct ModeWindowSetParams {
+    CDataManager* dataManager = nullptr;
+    std::shared_ptr<CActionScriptManager> actionScriptManager;
+    std::int32_t frameKind = kFrameKindOther;
+    std::shared_ptr<CActionsCategoryManagerFactory> categoryFactory;
+};
+
+class CModeWindowSet {
+public:
+    explicit CModeWindowSet(const ModeWindowSetParams& params);
+    ~CModeWindowSet();
+    CModeWindowSet(const CModeWindowSet&) = delete;
+    CModeWindowSet& operator=(const CModeWindowSet&) = delete;
+
+    // Adds a frame (not owned: frames delete themselves with their windows).
+    void AddMode(IModeInterface* frame);
+    bool ContainsMode(const IModeInterface* frame) const;
+    // Takes a frame out; true when it was there.
+    bool RemoveModeWindow(const IModeInterface* frame);
+    // The first frame of a kind in this set, or null.
+    IModeInterface* Find(ModeKind kind) const;
+    IModeInterface* FindBrowser() const { return Find(ModeKind::Manage); }
+    IModeInterface* FindViewer() const { return Find(ModeKind::View); }
+    IModeInterface* FindOnlineFrame() const { return Find(ModeKind::Online); }
+    bool IsEmpty() const { return m_frames.empty(); }
+    const std::vector<IModeInterface*>& GetFrames() const { return m_frames; }
+
+    CDataManager* GetDataManager() const { return m_dataManager; }
+    std::int32_t GetFrameKind() const { return m_frameKind; }
+    bool HasBrowser() const { return m_hasBrowser != 0; }
+    const std::shared_ptr<CActionScriptManagerController>& GetActionsController() const { return m_actionsController; }
+    const std::shared_ptr<CActionCategoryManager>& GetActionCategoryManager() const { return m_categoryManager; }
+    const std::shared_ptr<CActionScriptManager>& GetActionScriptManager() const { return m_actionScriptManager; }
+
+    // Made by the first Manage frame of the set; not owned by the set.
+    void* onlineStorageModel = nullptr;
+    void* onlineFolderCache = nullptr;
+    void* geoTagMap = nullptr;
+    void* secondMonitorBar = nullptr;
+
+private:
+    std::vector<IModeInterface*> m_frames;
+    CDataManager* m_dataManager = nullptr;
+    std::int32_t m_frameKind = kFrameKindOther;
+    std::shared_ptr<CActionScriptManagerController> m_actionsController;
+    std::shared_ptr<CActionCategoryManager> m_categoryManager;
+    std::shared_ptr<CActionScriptManager> m_actionScriptManager;
+    std::int32_t m_hasBrowser = 0;
+};
+
+using ModeWindowSetList = std::vector<std::shared_ptr<CModeWindowSet>>;
+
+// Each frame kind registers how its frames are made. A creator builds the
+// frame from the parameters (taking their options) inside the given set and
+// returns it, or null when it cannot; the window is created by the caller.
+using ModeFrameCreator = std::function<IModeInterface*(ModeFrameParams& params, std::shared_ptr<CModeWindowSet> set)>;
+void RegisterModeFrameCreator(ModeKind kind, ModeFrameCreator creator);
+void UnregisterModeFrameCreator(ModeKind kind);
+bool HasModeFrameCreator(ModeKind kind);
+const ModeFrameCreator* FindModeFrameCreator(ModeKind kind);
+
+// Collectors: for every set in list order, the first frame of the kind.
+void GetAllViewers(const ModeWindowSetList& sets, std::vector<IModeInterface*>& out);
+void GetAllPhotosFrames(const ModeWindowSetList& sets, std::vector<IModeInterface*>& out);
+void GetAllOnlineFrames(const ModeWindowSetList& sets, std::vector<IModeInterface*>& out);
+void GetAllModeBrowsersOnly(const ModeWindowSetList& sets, std::vector<IModeInterface*>& out);
+// As GetAllModeBrowsersOnly, with after each set's browser the browser inside
+// that set's Online frame.
+void GetAllModeBrowsers(const ModeWindowSetList& sets, std::vector<IModeInterface*>& out);
