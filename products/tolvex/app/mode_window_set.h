@@ -26,6 +26,19 @@ public:
     virtual ModeKind GetModeKind() const = 0;
     // The Online frame's own Manage browser; null for every other frame.
     virtual IModeInterface* GetEmbeddedBrowser() { return nullptr; }
+    // The frame's own option set (Manage and View frames); null otherwise.
+    virtual COptions* GetOptions() { return nullptr; }
+    // The frame's top-level window.
+    virtual bool HasWindow() const { return true; }
+    virtual bool IsForeground() const { return false; }
+    virtual bool IsVisible() const { return true; }
+    virtual bool IsEnabled() const { return true; }
+    virtual void HideWindow() {}
+    virtual void RestoreWindow() {}
+    // The system colours or the theme changed: redraw in the new style.
+    virtual void OnSysColorChange() {}
+    // A long operation (a save, a batch) is running in the frame.
+    virtual bool IsOperationRunning() const { return false; }
 };
 
 // Held by the application and shared by every set's action category manager.

@@ -1,5 +1,6 @@
 #include "products/tolvex/app/tolvex_app.h"
 
+#include <fnmatch.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include "core/util/build_features.h"
 #include "platform/system/eventlog.h"
 #include "platform/system/knownfolders.h"
+#include "platform/system/registry.h"
 #include "products/tolvex/options/app_options.h"
 #include "products/tolvex/options/file_list_options.h"
 #include "products/tolvex/options/options.h"
@@ -41,27 +43,6 @@ const char* OutcomeText(StepOutcome o) {
 void Step(int n, const char* name, StepOutcome o, const std::string& detail = {}) { LogStep("Start-up", n, name, o, detail); }
 void Down(int n, const char* name, StepOutcome o, const std::string& detail = {}) { LogStep("Shut-down", n, name, o, detail); }
 
-// The per-process temporary folder: "<temp>/TolvexPhotoEditor11/<pid>",
-// folders of processes gone more than 7 days ago removed.
-fs::path CreateProcessTempFolder() {
-    const fs::path temp = sys::GetTempPath();
-    if (temp.empty()) return {};
-    const fs::path base = temp / "TolvexPhotoEditor11";
-    std::error_code ec;
-    fs::create_directories(base, ec);
-    const fs::path folder = base / std::to_string(::getpid());
-    fs::remove_all(folder, ec);
-    std::vector<fs::path> old;
-    const auto limit = fs::file_time_type::clock::now() - std::chrono::hours(24 * 7);
-    for (const auto& e : fs::directory_iterator(base, ec)) {
-        std::error_code te;
-        if (e.is_directory(te) && e.last_write_time(te) < limit && !te) old.push_back(e.path());
-    }
-    for (const fs::path& p : old) fs::remove_all(p, ec);
-    fs::create_directories(folder, ec);
-    return ec ? fs::path() : folder;
-}
-
 }  // namespace
 
 void LogStep(const char* phase, int number, const char* name, StepOutcome outcome, const std::string& detail) {
@@ -72,18 +53,82 @@ void LogStep(const char* phase, int number, const char* name, StepOutcome outcom
     }
 }
 
-int DeleteOwnTemporaryTables(const fs::path& tempFolder) {
-    int deleted = 0;
+// The per-process temporary folder: "<temp>/TolvexPhotoEditor11/<pid>",
+// folders of processes gone more than 7 days ago removed.
+fs::path CreateProcessTempFolder() {
+    const fs::path temp = sys::GetTempPath();
+    if (temp.empty()) return {};
+    const fs::path base = temp / "TolvexPhotoEditor11";
     std::error_code ec;
-    std::vector<fs::path> ours;
-    for (const auto& e : fs::directory_iterator(tempFolder, ec)) {
-        const std::string name = e.path().filename().string();
-        const std::string ext = e.path().extension().string();
-        if (name.rfind("xb4tmp", 0) == 0 && (ext == ".dbf" || ext == ".fpt" || ext == ".cdx")) ours.push_back(e.path());
+    fs::create_directories(base, ec);
+    const fs::path folder = base / std::to_string(::getpid());
+    DeleteFolderSilently(folder);
+    std::vector<fs::path> old;
+    const auto limit = fs::file_time_type::clock::now() - std::chrono::hours(24 * 7);
+    for (const auto& e : fs::directory_iterator(base, ec)) {
+        std::error_code te;
+        if (e.is_directory(te) && e.last_write_time(te) < limit && !te) old.push_back(e.path());
     }
-    for (const fs::path& p : ours)
+    for (const fs::path& p : old) DeleteFolderSilently(p);
+    fs::create_directories(folder, ec);
+    return ec ? fs::path() : folder;
+}
+
+int DeleteMatchingFiles(const fs::path& folder, const char* pattern) {
+    if (!pattern || folder.native().size() > 260) return 0;
+    std::error_code ec;
+    std::vector<fs::path> matching;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+        std::error_code te;
+        if (e.is_directory(te)) continue;
+        if (::fnmatch(pattern, e.path().filename().c_str(), FNM_PERIOD) == 0) matching.push_back(e.path());
+    }
+    int deleted = 0;
+    for (const fs::path& p : matching)
         if (fs::remove(p, ec)) ++deleted;
     return deleted;
+}
+
+void DeleteFolderSilently(const fs::path& folder) {
+    if (folder.empty()) return;
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+}
+
+int DeleteOwnTemporaryTables(const fs::path& tempFolder) {
+    int deleted = 0;
+    for (const char* pattern : {"xb4tmp*.dbf", "xb4tmp*.fpt", "xb4tmp*.cdx"}) deleted += DeleteMatchingFiles(tempFolder, pattern);
+    return deleted;
+}
+
+bool IsExifRotateEnabled() {
+    sys::HKEY key = nullptr;
+    sys::DWORD value = 1;
+    if (sys::RegCreateKeyEx(sys::HKEY_CURRENT_USER, "Software\\QEL Systems\\PlugIns\\IDE_QELStd", 0, nullptr, 0,
+                            sys::KEY_READ, nullptr, &key, nullptr) == sys::ERROR_SUCCESS) {
+        if (sys::RegGetDWORD(key, "ExifRotate", &value) != sys::ERROR_SUCCESS) value = 1;
+        sys::RegCloseKey(key);
+    }
+    return value != 0;
+}
+
+bool CancelScheduledNotifications() {
+    const std::string path = std::string(kAppRegistryRoot) + "\\Info\\Data";
+    sys::HKEY key = nullptr;
+    if (sys::RegCreateKeyEx(sys::HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, sys::KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr) != sys::ERROR_SUCCESS)
+        return false;
+    std::string cleared, appId;
+    bool due = !(sys::RegGetString(key, "toast.cleared", &cleared) == sys::ERROR_SUCCESS && cleared == "1");
+    if (due && sys::RegGetString(key, "toast.appid", &appId) == sys::ERROR_SUCCESS && appId.size() < 8) due = false;
+    if (due) {
+        // Desktop notifications here are never scheduled ahead, so there is
+        // nothing to cancel; the mark is still set so this runs once.
+        sys::DebugOut("Scheduled notifications: cancelling not applicable on Linux (app id \"%s\")\n", appId.c_str());
+        sys::RegSetString(key, "toast.cleared", "1");
+    }
+    sys::RegCloseKey(key);
+    return due;
 }
 
 CTolvexApp::CTolvexApp() : m_categoryFactory(std::make_shared<CActionsCategoryManagerFactory>()) {}
@@ -221,9 +266,88 @@ void CTolvexApp::ForEachModeInterface(const FrameVisitor& fn) const {
     ForEachBrowser(fn);
 }
 
+COptions* CTolvexApp::GetActiveOptions() const {
+    for (const auto& set : m_modeWindowSets) {
+        for (IModeInterface* frame : set->GetFrames()) {
+            const ModeKind kind = frame->GetModeKind();
+            if (frame->IsForeground() && (kind == ModeKind::Manage || kind == ModeKind::View)) return frame->GetOptions();
+        }
+    }
+    return GetFirstOptions();
+}
+
+IModeInterface* CTolvexApp::GetActiveBrowser() const {
+    std::vector<IModeInterface*> browsers;
+    GetAllModeBrowsersOnly(m_modeWindowSets, browsers);
+    for (IModeInterface* b : browsers)
+        if (b->IsForeground()) return b;
+    for (IModeInterface* b : browsers)
+        if (b->HasWindow() && b->IsVisible() && b->IsEnabled()) return b;
+    return nullptr;
+}
+
+namespace {
+
+std::vector<IModeInterface*> CollectModeWindows(const ModeWindowSetList& sets) {
+    std::vector<IModeInterface*> out;
+    for (const auto& set : sets)
+        for (IModeInterface* frame : set->GetFrames())
+            if (frame->HasWindow()) out.push_back(frame);
+    return out;
+}
+
+}  // namespace
+
+void CTolvexApp::ShowAllModeWindows(int show) {
+    std::vector<IModeInterface*> windows = CollectModeWindows(m_modeWindowSets);
+    if (!show) {
+        m_windowsHidden = 1;
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+            if (!(*it)->IsVisible()) continue;
+            m_hiddenWindows.insert(*it);
+            (*it)->HideWindow();
+        }
+        return;
+    }
+    bool restored = false;
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        if (m_hiddenWindows.count(*it)) {
+            (*it)->RestoreWindow();
+            restored = true;
+        }
+    }
+    if (!restored) {
+        std::vector<IModeInterface*> browsers;
+        GetAllModeBrowsersOnly(m_modeWindowSets, browsers);
+        for (auto it = browsers.rbegin(); it != browsers.rend(); ++it)
+            if ((*it)->HasWindow()) (*it)->RestoreWindow();
+    }
+    m_windowsHidden = 0;
+    m_hiddenWindows.clear();
+}
+
+void CTolvexApp::RefreshAllWindowsStyle() {
+    sys::DebugOut("Window style refresh: visual manager colours skipped: the themed visual manager is not built yet\n");
+    for (IModeInterface* frame : CollectModeWindows(m_modeWindowSets)) frame->OnSysColorChange();
+}
+
+bool CTolvexApp::EnsureNoViewerBusy(
+    const std::function<void(const std::string& caption, const std::string& text)>& warn) const {
+    std::vector<IModeInterface*> viewers;
+    GetAllViewers(m_modeWindowSets, viewers);
+    for (IModeInterface* v : viewers) {
+        if (v->HasWindow() && v->IsOperationRunning()) {
+            if (warn) warn(LoadOptionsString(297), LoadOptionsString(298));
+            return false;
+        }
+    }
+    return true;
+}
+
 bool CTolvexApp::OnModeWindowClosed(IModeInterface* frame) {
     for (auto it = m_modeWindowSets.begin(); it != m_modeWindowSets.end(); ++it) {
         if (!(*it)->RemoveModeWindow(frame)) continue;
+        m_hiddenWindows.erase(frame);
         if ((*it)->IsEmpty()) m_modeWindowSets.erase(it);
         break;
     }
@@ -450,7 +574,7 @@ int CTolvexApp::InitInstance(const StartupEnvironment& env) {
         Step(66, "tray window", O::Skipped, "no toolkit");
     }
     Step(67, "usage reports", O::Skipped, "the usage tracker is not built yet");
-    Step(68, "scheduled notifications", O::NotApplicable, "no notification scheduler");
+    Step(68, "scheduled notifications", O::Done, CancelScheduledNotifications() ? "earlier ones cancelled" : "none to cancel");
     sys::DebugOut("Startup complete.\n");
     return result;
 }

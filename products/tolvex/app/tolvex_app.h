@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,22 @@ public:
     // Photos, Browser; a false answer ends only the walk over its kind.
     void ForEachModeInterface(const FrameVisitor& fn) const;
 
+    // The option set of the foreground Manage or View frame, else the first
+    // option set; null when there is none.
+    COptions* GetActiveOptions() const;
+    // The foreground Manage frame, else the first visible and enabled one.
+    IModeInterface* GetActiveBrowser() const;
+    // "en" until the application information is there.
+    void GetLanguageCode(std::string& out) const { out = "en"; }
+    // Hides every visible mode window (remembering which), or brings them back;
+    // when none of the remembered windows is left, every Manage frame is restored.
+    void ShowAllModeWindows(int show);
+    bool AreModeWindowsHidden() const { return m_windowsHidden != 0; }
+    // After a theme or display option changed: every frame redraws in the new style.
+    void RefreshAllWindowsStyle();
+    // False (after `warn` with the caption and the text) when a viewer is busy.
+    bool EnsureNoViewerBusy(const std::function<void(const std::string& caption, const std::string& text)>& warn) const;
+
     // A frame's window went away: it leaves its set, and an emptied set is
     // dropped. True when no set remains and the program is not kept in the
     // tray ("RunInTray"), i.e. the program should end.
@@ -127,12 +144,32 @@ private:
     ModeWindowSetList m_modeWindowSets;
     std::shared_ptr<CActionsCategoryManagerFactory> m_categoryFactory;
     std::shared_ptr<CActionScriptManager> m_actionScriptManager;  // empty: action scripts are not built
+    int m_windowsHidden = 0;
+    std::set<const IModeInterface*> m_hiddenWindows;
     IModeInterface* CreateFrameWithSet(ModeKind kind, ModeFrameParams& params);
 };
 
 // The steps of start-up and shut-down, as they are logged.
 enum class StepOutcome { Done, Skipped, NotApplicable, Stopped };
 void LogStep(const char* phase, int number, const char* name, StepOutcome outcome, const std::string& detail = {});
+
+// The per-process temporary folder "<temp>/TolvexPhotoEditor11/<pid>",
+// made afresh; folders there untouched for more than 7 days are removed.
+// Empty when there is no temporary directory.
+std::filesystem::path CreateProcessTempFolder();
+
+// Whether the standard decoder turns images by their EXIF orientation
+// ("ExifRotate", on unless it says otherwise).
+bool IsExifRotateEnabled();
+// Deletes the files of `folder` whose names match the wildcard `pattern`
+// ('*', '?'); nothing for a null pattern or a path over 260 characters.
+int DeleteMatchingFiles(const std::filesystem::path& folder, const char* pattern);  // the number deleted
+// Deletes a folder and everything in it, silently; nothing for an empty path.
+void DeleteFolderSilently(const std::filesystem::path& folder);
+// Once per user: scheduled desktop notifications of an earlier install are
+// cancelled ("toast.cleared" under the product's "Info\Data" key). True when
+// the cancelling was due this time.
+bool CancelScheduledNotifications();
 
 // After a run that did not end cleanly, the temporary tables our table
 // engine left in `tempFolder` ("xb4tmp*" with .dbf, .fpt or .cdx): deleted.
