@@ -20,6 +20,7 @@
 #include "platform/system/registry.h"
 #include "products/tolvex/options/app_options.h"
 #include "products/tolvex/options/file_list_options.h"
+#include "products/tolvex/options/integration_options.h"
 #include "products/tolvex/options/options.h"
 #include "products/tolvex/shell/shell_utils.h"
 
@@ -266,6 +267,69 @@ void CTolvexApp::ForEachModeInterface(const FrameVisitor& fn) const {
     ForEachBrowser(fn);
 }
 
+namespace {
+
+// Reads one setting of a group of `options` under the group's lock.
+template <class Group, class Getter, class Read>
+auto ReadSetting(COptions* options, Getter getter, Read read) {
+    auto handle = (options->*getter)();
+    typename SharedLocked<Group>::Lock lock(handle);
+    return read(*lock);
+}
+
+}  // namespace
+
+void CTolvexApp::AddSettingCallbacks(cat::CCatalogCallbacks& cb) {
+    cb.GetDriveExclusionOptions = [this](int& removable, int& cd) {
+        if (COptions* o = GetFirstOptions()) {
+            std::tie(removable, cd) = ReadSetting<CFileListOptions>(o, &COptions::GetFileListOptions, [](CFileListOptions& g) {
+                return std::pair{g.AlwaysExcludeRemovableDrives, g.AlwaysExcludeCDDrives};
+            });
+        }
+    };
+    cb.GetExifRotateSetting = [] { return IsExifRotateEnabled() ? 1 : 0; };
+    cb.GetOriginalsSetting = [this](CDataManager*) {
+        COptions* o = GetFirstOptions();
+        return o ? ReadSetting<CFileOperationOptions>(o, &COptions::GetFileOperationOptions,
+                                                      [](CFileOperationOptions& g) { return g.SaveOriginals; })
+                 : 0;
+    };
+    cb.GetDecodeSetting = [this](int& value) {
+        COptions* o = GetFirstOptions();
+        value = o ? ReadSetting<CFileListOptions>(o, &COptions::GetFileListOptions,
+                                                  [](CFileListOptions& g) { return g.GenerateHighQualityThumb; })
+                  : 1;
+    };
+    cb.GetSortSetting = [this](int& value) {
+        if (COptions* o = GetFirstOptions())
+            value = ReadSetting<CFileListOptions>(o, &COptions::GetFileListOptions,
+                                                  [](CFileListOptions& g) { return g.UseSmartCompare; });
+    };
+    cb.GetCacheSetting = [this](CDataManager*) {
+        COptions* o = GetFirstOptions();
+        return o ? ReadSetting<CDisplayOptions>(o, &COptions::GetDisplayOptions,
+                                                [](CDisplayOptions& g) { return g.UseRAWEmbeddedPreview; })
+                 : 0;
+    };
+    cb.GetEntryDisplaySetting = [this](CDataManager*) {
+        COptions* o = GetActiveOptions();
+        return o ? ReadSetting<CFileListOptions>(o, &COptions::GetFileListOptions,
+                                                 [](CFileListOptions& g) { return g.EmbedPendingForTagged; })
+                 : 0;
+    };
+    cb.GetMobileSyncSetting = [this](CDataManager*) {
+        COptions* o = GetActiveOptions();
+        return o ? ReadSetting<CTolvexSyncOptions>(o, &COptions::GetSyncOptions,
+                                                   [](CTolvexSyncOptions& g) { return g.ShowRootOnFolderTree; })
+                 : 0;
+    };
+    // New catalogs go to the catalogs folder of the user's local data.
+    cb.GetCatalogFolder = [](std::string& folder) {
+        const fs::path local = sys::GetKnownFolderPath(sys::FOLDERID_LocalAppData);
+        if (!local.empty()) folder = (local / "QEL Systems" / "Catalogs" / "110Rir").string();
+    };
+}
+
 COptions* CTolvexApp::GetActiveOptions() const {
     for (const auto& set : m_modeWindowSets) {
         for (IModeInterface* frame : set->GetFrames()) {
@@ -478,9 +542,7 @@ int CTolvexApp::InitInstance(const StartupEnvironment& env) {
     {
         cat::CCatalogCallbacks callbacks;
         callbacks.PrepareCatalogNotifications = [] { return 1; };
-        callbacks.GetCatalogFolder = [this](std::string& folder) {
-            folder = fs::path(GetCatalogPath()).parent_path().string();
-        };
+        AddSettingCallbacks(callbacks);
         callbacks.SetCurrentCatalog = [this](const std::string& file) {
             auto global = GetGlobalOptions();
             SharedLocked<CGlobalOptions>::Lock(global)->SetDBFile(file, true);

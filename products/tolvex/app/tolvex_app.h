@@ -106,6 +106,10 @@ public:
     // False (after `warn` with the caption and the text) when a viewer is busy.
     bool EnsureNoViewerBusy(const std::function<void(const std::string& caption, const std::string& text)>& warn) const;
 
+    // The catalog layer's call-backs that read settings (from the first or
+    // the active option set, with the defaults the layer expects without one).
+    void AddSettingCallbacks(cat::CCatalogCallbacks& callbacks);
+
     // A frame's window went away: it leaves its set, and an emptied set is
     // dropped. True when no set remains and the program is not kept in the
     // tray ("RunInTray"), i.e. the program should end.

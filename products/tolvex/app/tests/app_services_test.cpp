@@ -11,6 +11,7 @@
 #include "core/registry/registry_key.h"
 #include "platform/system/registry.h"
 #include "platform/system/testing/temp_dir.h"
+#include "catalog/access/catalog_callbacks.h"
 #include "products/tolvex/app/tolvex_app.h"
 #include "products/tolvex/options/options.h"
 
@@ -172,6 +173,32 @@ TEST_F(AppServicesTest, ScheduledNotificationsAreCancelledOnce) {
         EXPECT_EQ(CancelScheduledNotifications(), c.due) << (c.appId ? c.appId : "none");
         EXPECT_FALSE(CancelScheduledNotifications());  // the mark is set, or nothing was due
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AppServicesTest, CatalogSettingCallbacksWithoutAnOptionSetGiveTheLayersDefaults) {
+    cat::CCatalogCallbacks cb;
+    app.AddSettingCallbacks(cb);
+    int removable = 7, cd = 8, decode = 5, sort = 6;
+    cb.GetDriveExclusionOptions(removable, cd);
+    cb.GetDecodeSetting(decode);
+    cb.GetSortSetting(sort);
+    EXPECT_EQ(std::make_tuple(removable, cd, decode, sort), std::make_tuple(7, 8, 1, 6));
+    EXPECT_EQ(cb.GetOriginalsSetting(nullptr), 0);
+    EXPECT_EQ(cb.GetCacheSetting(nullptr), 0);
+    EXPECT_EQ(cb.GetEntryDisplaySetting(nullptr), 0);
+    EXPECT_EQ(cb.GetMobileSyncSetting(nullptr), 0);
+    EXPECT_EQ(cb.GetExifRotateSetting(), 1);
+    std::string folder;
+    cb.GetCatalogFolder(folder);
+    EXPECT_EQ(folder, (home / "local" / "QEL Systems" / "Catalogs" / "110Rir").string());
+
+    // With a frame's option set in the foreground, its settings are read.
+    Open(ModeKind::Manage)->foreground = true;
+    EXPECT_EQ(cb.GetMobileSyncSetting(nullptr), 1);
 }
 
 }  // namespace
