@@ -10,10 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "core/containers/dir_entry.h"
+
 class CDataManager;
 class COptions;
 class CDBNotificationHandlers;
 class IDeviceNames;
+class Observable;
+class IBrowser;
 
 // The kinds of top-level frame. View also stands for its Develop and Edit modes.
 enum class ModeKind { Manage, View, Photos, People, Statistics, Online };
@@ -26,6 +30,8 @@ public:
     virtual ModeKind GetModeKind() const = 0;
     // The Online frame's own Manage browser; null for every other frame.
     virtual IModeInterface* GetEmbeddedBrowser() { return nullptr; }
+    // The frame's browsing side (every kind but People and Statistics).
+    virtual IBrowser* GetBrowser() { return nullptr; }
     // The frame's own option set (Manage and View frames); null otherwise.
     virtual COptions* GetOptions() { return nullptr; }
     // The frame's top-level window.
@@ -39,6 +45,42 @@ public:
     virtual void OnSysColorChange() {}
     // A long operation (a save, a batch) is running in the frame.
     virtual bool IsOperationRunning() const { return false; }
+};
+
+// Private messages the application posts to a browsing frame; the frame owns
+// the table that comes with it.
+inline constexpr unsigned kMsgDirEntriesChanged = 20148;
+inline constexpr unsigned kMsgDirEntriesUpdated = 20149;
+
+// One entry replaced by another (a file saved under a new format, say).
+struct CDirEntryReplacement {
+    DirEntryRefCountPtr oldEntry;
+    DirEntryRefCountPtr newEntry;
+};
+
+// What the application tells a browsing frame about changed entries. Each
+// frame then posts the matching notification to its own hub.
+class IBrowser {
+public:
+    virtual ~IBrowser() = default;
+    virtual void OnDirEntriesChanged(CDirRefTable& table) = 0;
+    virtual void OnDirEntrySwapped(DirEntryRefCountPtr oldEntry, DirEntryRefCountPtr newEntry) = 0;
+    virtual void OnDirEntriesAdded(DirEntryRefCountPtr folder, CDirRefTable& table, std::int32_t flags) = 0;
+    virtual void OnDirEntriesDeleted(CDirRefTable& table) = 0;
+    // `pending` is 1 while the replacement is still to be done; the Manage
+    // browser that does it sets it to 0.
+    virtual void OnDirEntriesReplaced(const CDirEntryReplacement& replacement, std::int32_t* pending) = 0;
+    virtual void OnDirEntriesUpdated(CDirRefTable& table) = 0;
+    // True when a watcher of `folder` was stopped.
+    virtual bool StopWatchingFolder(const std::string& folder) = 0;
+    virtual void WatchFolder(const std::string& folder) = 0;
+    virtual void SaveAccelerators() = 0;
+    virtual void RefreshCurrentView() {}
+    // Posts `message` (kMsgDirEntriesChanged, kMsgDirEntriesUpdated) with the
+    // table to the frame's window; false (and the table freed) when the
+    // window is gone.
+    virtual bool PostTableMessage(unsigned message, std::unique_ptr<CDirRefTable> table) = 0;
+    virtual Observable* GetHub() = 0;
 };
 
 // Held by the application and shared by every set's action category manager.

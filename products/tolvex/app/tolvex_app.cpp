@@ -11,6 +11,7 @@
 #include "catalog/access/catalog_callbacks.h"
 #include "catalog/datamanager/data_manager.h"
 #include "catalog/request/request_manager.h"
+#include "core/observer/observer.h"
 #include "core/registry/registry_key.h"
 #include "core/threads/thread_lib.h"
 #include "core/util/resource_language.h"
@@ -330,6 +331,22 @@ void CTolvexApp::AddSettingCallbacks(cat::CCatalogCallbacks& cb) {
     };
 }
 
+void CTolvexApp::AddBroadcastCallbacks(cat::CCatalogCallbacks& cb) {
+    cb.NotifyEntriesRemoved = [this](CDirRefTable& removed) { BroadcastDirEntriesDeleted(removed); };
+    cb.NotifyEntriesChanged = [this](CDirRefTable& changed, int flag) { BroadcastDirEntriesToFrames(changed, flag); };
+    cb.NotifyEntryUpdated = [this](const DirEntryRefCountPtr& entry) { BroadcastDirEntryUpdated(entry); };
+    cb.CollectFramesShowing = [this](const std::string& folder, std::vector<void*>& frames) {
+        std::vector<IBrowser*> stopped;
+        StopBrowserFolderWatching(folder, stopped);
+        frames.insert(frames.end(), stopped.begin(), stopped.end());
+    };
+    cb.ReloadFrames = [this](const std::string& folder, std::vector<void*>& frames) {
+        std::vector<IBrowser*> stopped;
+        for (void* f : frames) stopped.push_back(static_cast<IBrowser*>(f));
+        ResumeBrowserFolderWatching(folder, stopped);
+    };
+}
+
 COptions* CTolvexApp::GetActiveOptions() const {
     for (const auto& set : m_modeWindowSets) {
         for (IModeInterface* frame : set->GetFrames()) {
@@ -406,6 +423,108 @@ bool CTolvexApp::EnsureNoViewerBusy(
         }
     }
     return true;
+}
+
+namespace {
+
+// Every browser, then every viewer, as browsing interfaces.
+std::vector<IBrowser*> BroadcastReceivers(const ModeWindowSetList& sets) {
+    std::vector<IModeInterface*> frames;
+    GetAllModeBrowsers(sets, frames);
+    GetAllViewers(sets, frames);
+    std::vector<IBrowser*> out;
+    for (IModeInterface* f : frames)
+        if (IBrowser* b = f ? f->GetBrowser() : nullptr) out.push_back(b);
+    return out;
+}
+
+std::unique_ptr<CDirRefTable> CopyTable(const CDirRefTable& table) {
+    auto copy = std::make_unique<CDirRefTable>();
+    for (std::int32_t i = 0; i < table.GetCount(); ++i) copy->Add(table.GetAt(i));
+    return copy;
+}
+
+void LogEngineSkipped(const char* what) {
+    sys::DebugOut("Broadcast: background engine %s skipped: the background engine is not built yet\n", what);
+}
+
+}  // namespace
+
+void CTolvexApp::BroadcastDirEntriesAdded(DirEntryRefCountPtr folder, CDirRefTable& table, std::int32_t flags) {
+    for (IBrowser* b : BroadcastReceivers(m_modeWindowSets)) b->OnDirEntriesAdded(folder, table, flags);
+}
+
+void CTolvexApp::BroadcastDirEntriesDeleted(CDirRefTable& table) {
+    for (IBrowser* b : BroadcastReceivers(m_modeWindowSets)) b->OnDirEntriesDeleted(table);
+    LogEngineSkipped("task removal");
+}
+
+void CTolvexApp::BroadcastDirEntriesToFrames(const CDirRefTable& table, std::int32_t flag) {
+    for (IBrowser* b : BroadcastReceivers(m_modeWindowSets)) b->PostTableMessage(kMsgDirEntriesChanged, CopyTable(table));
+    if (flag == 0) LogEngineSkipped("change notice");
+}
+
+void CTolvexApp::BroadcastDirEntrySwapped(DirEntryRefCountPtr oldEntry, DirEntryRefCountPtr newEntry) {
+    for (IBrowser* b : BroadcastReceivers(m_modeWindowSets)) b->OnDirEntrySwapped(oldEntry, newEntry);
+}
+
+void CTolvexApp::BroadcastDirEntriesReplaced(const CDirEntryReplacement& replacement) {
+    std::int32_t pending = 1;
+    for (IBrowser* b : BroadcastReceivers(m_modeWindowSets)) b->OnDirEntriesReplaced(replacement, &pending);
+}
+
+void CTolvexApp::BroadcastDirEntryUpdated(const DirEntryRefCountPtr& entry) {
+    for (IBrowser* b : BroadcastReceivers(m_modeWindowSets)) {
+        auto one = std::make_unique<CDirRefTable>();
+        one->Add(entry);
+        b->PostTableMessage(kMsgDirEntriesUpdated, std::move(one));
+    }
+}
+
+void CTolvexApp::NotifyAllModeFrames(UpdateType& update) {
+    ForEachModeInterface([&](IModeInterface* frame) {
+        if (IBrowser* b = frame->GetBrowser())
+            if (Observable* hub = b->GetHub()) hub->Notify(&update);
+        return true;
+    });
+}
+
+void CTolvexApp::SaveAllFrameAccelerators() {
+    std::vector<IModeInterface*> frames;
+    GetAllModeBrowsersOnly(m_modeWindowSets, frames);
+    GetAllViewers(m_modeWindowSets, frames);
+    for (IModeInterface* f : frames)
+        if (IBrowser* b = f->GetBrowser()) b->SaveAccelerators();
+}
+
+void CTolvexApp::StopBrowserFolderWatching(const std::string& folder, std::vector<IBrowser*>& stopped) {
+    std::vector<IModeInterface*> frames;
+    GetAllModeBrowsersOnly(m_modeWindowSets, frames);
+    for (IModeInterface* f : frames) {
+        IBrowser* b = f->GetBrowser();
+        if (!b) continue;
+        try {
+            if (b->StopWatchingFolder(folder)) stopped.push_back(b);
+        } catch (...) {
+            // One frame's watcher failing does not keep the others watching.
+        }
+    }
+}
+
+void CTolvexApp::ResumeBrowserFolderWatching(const std::string& folder, const std::vector<IBrowser*>& stopped) {
+    for (IBrowser* b : stopped) {
+        try {
+            b->WatchFolder(folder);
+        } catch (...) {
+        }
+    }
+}
+
+void CTolvexApp::RefreshAllBrowserViews() {
+    std::vector<IModeInterface*> frames;
+    GetAllModeBrowsers(m_modeWindowSets, frames);
+    for (IModeInterface* f : frames)
+        if (IBrowser* b = f->GetBrowser()) b->RefreshCurrentView();
 }
 
 bool CTolvexApp::OnModeWindowClosed(IModeInterface* frame) {
@@ -543,6 +662,7 @@ int CTolvexApp::InitInstance(const StartupEnvironment& env) {
         cat::CCatalogCallbacks callbacks;
         callbacks.PrepareCatalogNotifications = [] { return 1; };
         AddSettingCallbacks(callbacks);
+        AddBroadcastCallbacks(callbacks);
         callbacks.SetCurrentCatalog = [this](const std::string& file) {
             auto global = GetGlobalOptions();
             SharedLocked<CGlobalOptions>::Lock(global)->SetDBFile(file, true);

@@ -18,6 +18,7 @@
 #include "products/tolvex/commandline/command_line.h"
 
 class CDataManager;
+struct UpdateType;
 class CGlobalOptions;
 class COptions;
 class CRegistryKey;
@@ -106,9 +107,29 @@ public:
     // False (after `warn` with the caption and the text) when a viewer is busy.
     bool EnsureNoViewerBusy(const std::function<void(const std::string& caption, const std::string& text)>& warn) const;
 
+    // Changed directory entries, told to every browser (each set's Manage
+    // browser, then the one inside its Online frame), then every viewer.
+    void BroadcastDirEntriesAdded(DirEntryRefCountPtr folder, CDirRefTable& table, std::int32_t flags);
+    void BroadcastDirEntriesDeleted(CDirRefTable& table);
+    // Posted: each frame gets its own copy of the table.
+    void BroadcastDirEntriesToFrames(const CDirRefTable& table, std::int32_t flag);
+    void BroadcastDirEntrySwapped(DirEntryRefCountPtr oldEntry, DirEntryRefCountPtr newEntry);
+    // The first Manage browser does the replacement; every frame is told.
+    void BroadcastDirEntriesReplaced(const CDirEntryReplacement& replacement);
+    void BroadcastDirEntryUpdated(const DirEntryRefCountPtr& entry);
+    void NotifyAllModeFrames(UpdateType& update);
+    void SaveAllFrameAccelerators();
+    // Around work on a watched folder: the Manage browsers watching it stop,
+    // and are collected into `stopped`; then they watch it again.
+    void StopBrowserFolderWatching(const std::string& folder, std::vector<IBrowser*>& stopped);
+    void ResumeBrowserFolderWatching(const std::string& folder, const std::vector<IBrowser*>& stopped);
+    void RefreshAllBrowserViews();
+
     // The catalog layer's call-backs that read settings (from the first or
     // the active option set, with the defaults the layer expects without one).
     void AddSettingCallbacks(cat::CCatalogCallbacks& callbacks);
+    // The catalog layer's entry changes and folder-watch pauses, to the frames.
+    void AddBroadcastCallbacks(cat::CCatalogCallbacks& callbacks);
 
     // A frame's window went away: it leaves its set, and an emptied set is
     // dropped. True when no set remains and the program is not kept in the
