@@ -81,6 +81,12 @@ public:
     // window is gone.
     virtual bool PostTableMessage(unsigned message, std::unique_ptr<CDirRefTable> table) = 0;
     virtual Observable* GetHub() = 0;
+    // Catalog changes: the frame keeps the handlers it is connected to, and
+    // gets each change's value as a message (posted, or sent and handled
+    // before this returns).
+    virtual void SetNotificationHandlers(CDBNotificationHandlers* handlers) = 0;
+    virtual bool HasFrameWindow() const = 0;
+    virtual void DeliverCatalogNotification(unsigned value, bool post) = 0;
 };
 
 // Held by the application and shared by every set's action category manager.

@@ -527,6 +527,21 @@ void CTolvexApp::RefreshAllBrowserViews() {
         if (IBrowser* b = f->GetBrowser()) b->RefreshCurrentView();
 }
 
+int CTolvexApp::ConnectCatalogNotifications() {
+    // The receiver is made with the catalog and given to it as it starts;
+    // without it the catalog has none.
+    if (!m_notificationHandlers) return 0;
+    std::vector<IModeInterface*> frames;
+    GetAllModeBrowsers(m_modeWindowSets, frames);
+    GetAllViewers(m_modeWindowSets, frames);
+    GetAllPhotosFrames(m_modeWindowSets, frames);
+    for (IModeInterface* f : frames) {
+        IBrowser* b = f->GetBrowser();
+        if (b && m_notificationHandlers->AddFrame(b)) b->SetNotificationHandlers(m_notificationHandlers.get());
+    }
+    return 1;
+}
+
 bool CTolvexApp::OnModeWindowClosed(IModeInterface* frame) {
     for (auto it = m_modeWindowSets.begin(); it != m_modeWindowSets.end(); ++it) {
         if (!(*it)->RemoveModeWindow(frame)) continue;
@@ -660,7 +675,7 @@ int CTolvexApp::InitInstance(const StartupEnvironment& env) {
     // Call-back tables of the catalog layer.
     {
         cat::CCatalogCallbacks callbacks;
-        callbacks.PrepareCatalogNotifications = [] { return 1; };
+        callbacks.PrepareCatalogNotifications = [this] { return ConnectCatalogNotifications(); };
         AddSettingCallbacks(callbacks);
         AddBroadcastCallbacks(callbacks);
         callbacks.SetCurrentCatalog = [this](const std::string& file) {
@@ -731,7 +746,8 @@ int CTolvexApp::InitInstance(const StartupEnvironment& env) {
 
     // The catalog, through the request layer's data manager.
     if (result) {
-        m_requestLayerStarted = cat::StartCatalogRequestLayer(nullptr);
+        m_notificationHandlers = std::make_unique<CDBNotificationHandlers>();
+        m_requestLayerStarted = cat::StartCatalogRequestLayer(m_notificationHandlers.get());
         if (!m_requestLayerStarted) {
             Step(61, "catalog", O::Stopped, "the catalog request layer did not start");
             return 0;
@@ -788,7 +804,8 @@ int CTolvexApp::ExitInstance() {
             Down(14, "catalog request layer", O::Skipped, "not started");
         }
         if (m_catalogWindowsAdded) cat::SetCatalogCallbacks(cat::CCatalogCallbacks());
-        Down(15, "catalog notification handlers", O::Skipped, "not built yet");
+        m_notificationHandlers.reset();
+        Down(15, "catalog notification handlers", O::Done);
         Down(16, "XMP and XML", O::Skipped, "nothing to end");
         // Option sets first, then the global group: each writes itself back.
         m_optionSets.clear();

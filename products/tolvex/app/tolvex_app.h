@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/containers/shared_locked.h"
+#include "products/tolvex/app/db_notification_handlers.h"
 #include "products/tolvex/app/mode_window_set.h"
 #include "products/tolvex/commandline/command_line.h"
 
@@ -125,6 +126,12 @@ public:
     void ResumeBrowserFolderWatching(const std::string& folder, const std::vector<IBrowser*>& stopped);
     void RefreshAllBrowserViews();
 
+    // The catalog's change receiver (made with the catalog) and the
+    // connection of every open browser, viewer and Photos frame to it: 0
+    // when the catalog took no receiver, else 1.
+    CDBNotificationHandlers* GetNotificationHandlers() const { return m_notificationHandlers.get(); }
+    int ConnectCatalogNotifications();
+
     // The catalog layer's call-backs that read settings (from the first or
     // the active option set, with the defaults the layer expects without one).
     void AddSettingCallbacks(cat::CCatalogCallbacks& callbacks);
@@ -169,6 +176,7 @@ private:
     ModeWindowSetList m_modeWindowSets;
     std::shared_ptr<CActionsCategoryManagerFactory> m_categoryFactory;
     std::shared_ptr<CActionScriptManager> m_actionScriptManager;  // empty: action scripts are not built
+    std::unique_ptr<CDBNotificationHandlers> m_notificationHandlers;
     int m_windowsHidden = 0;
     std::set<const IModeInterface*> m_hiddenWindows;
     IModeInterface* CreateFrameWithSet(ModeKind kind, ModeFrameParams& params);

@@ -3,6 +3,7 @@
 // once, and the pause of folder watching around folder work.
 #include <gtest/gtest.h>
 
+#include "catalog/engine/db_update_notif.h"
 #include "core/observer/observer.h"
 #include "platform/system/testing/temp_dir.h"
 #include "products/tolvex/app/tolvex_app.h"
@@ -44,6 +45,13 @@ struct Frame : IModeInterface, IBrowser {
         return true;
     }
     Observable* GetHub() override { return &hub; }
+    void SetNotificationHandlers(CDBNotificationHandlers* h) override { handlers = h; }
+    bool HasFrameWindow() const override { return hasWindow; }
+    void DeliverCatalogNotification(unsigned value, bool post) override {
+        log->push_back(name + (post ? " posted " : " sent ") + std::to_string(value));
+    }
+    CDBNotificationHandlers* handlers = nullptr;
+    bool hasWindow = true;
 
     ModeKind kind;
     std::string name;
@@ -158,6 +166,43 @@ TEST_F(BroadcastTest, AcceleratorsAndHubNotificationsReachTheirFrames) {
     app.NotifyAllModeFrames(update);
     EXPECT_EQ(onViewer.told, 1);
     EXPECT_EQ(onOnline.told, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BroadcastTest, CatalogChangesReachEveryConnectedFrameNewestFirst) {
+    CDBNotificationHandlers handlers;
+    for (Frame* f : {manage1, viewer, manage2}) {
+        EXPECT_TRUE(handlers.AddFrame(f));
+        f->SetNotificationHandlers(&handlers);
+    }
+    EXPECT_FALSE(handlers.AddFrame(viewer));  // once only
+    manage1->hasWindow = false;               // skipped
+
+    struct Case { int kind; unsigned flags; int delivery; std::vector<std::string> expected; };
+    const Case cases[] = {
+        {cat::NOTIFY_UPDATE, 5, 1, {"manage2 posted 5", "viewer posted 5"}},
+        {cat::NOTIFY_UPDATE, 6, 0, {"manage2 sent 6", "viewer sent 6"}},
+        {cat::NOTIFY_UPDATE, 0, 1, {}},  // no value: nothing to tell
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        cat::CDBUpdateNotif n;
+        n.flags = c.flags;
+        n.delivery = c.delivery;
+        EXPECT_EQ(handlers.OnCatalogNotification(&n), 1);
+        EXPECT_EQ(log, c.expected) << c.flags;
+    }
+    log.clear();
+    cat::CNotification other(cat::NOTIFY_UPDATE + 1);
+    EXPECT_EQ(handlers.OnCatalogNotification(&other), 1);
+    EXPECT_TRUE(log.empty());
+
+    handlers.RemoveFrame(manage2);
+    EXPECT_FALSE(handlers.ContainsFrame(manage2));
+    EXPECT_TRUE(handlers.ContainsFrame(viewer));
 }
 
 }  // namespace
