@@ -14,8 +14,11 @@
 #       NO_LEAK_CHECK names (a regular expression over test names) the tests
 #       whose run drives an uninstrumented library with threads of its own
 #       that LeakSanitizer's exit-time tracer cannot stop (the OpenCL
-#       processor runtime): in the sanitizer build they run with the address
-#       and undefined-behaviour checks but without the exit leak check.
+#       processor runtime), or that load a library which keeps a few blocks
+#       allocated through a library built without frame pointers, so that no
+#       suppression can name the frame (lensfun's database loader through
+#       glib): in the sanitizer build they run with the address and
+#       undefined-behaviour checks but without the exit leak check.
 #   tolvex_add_fuzzer(<name> SOURCES ... [DEPS ...] [SEEDS <folder>]
 #                     [SEED_GENERATOR <program> [arguments...]])
 #       A libFuzzer program, built only when TOLVEX_FUZZ is on (clang), and its

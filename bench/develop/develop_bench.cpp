@@ -185,8 +185,8 @@ int main(int argc, char** argv) {
     settings.Exposure.Contrast = 20;
     settings.Exposure.HighlightRecovery = 0.2;
     settings.NoiseReduction.Active = denoise ? 1 : 0;
-    settings.NoiseReduction.Luma = 20;
-    settings.NoiseReduction.Color = 30;
+    settings.NoiseReduction.Luma = 0.2;
+    settings.NoiseReduction.Color = 0.3;
 
     std::vector<double> decodeMs, renderMs, writeMs;
     for (int run = 0; run < runs; ++run) {

@@ -11,10 +11,12 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#include <opencv2/photo.hpp>
 
 #include "common/pimage/bitmap/dib_factory.h"
 #include "common/pimage/develop/tone_color_pass.h"
 #include "common/pimage/raw/demosaic.h"
+#include "common/pimage/raw/nlm_denoise_plane.h"
 
 namespace {
 
@@ -119,6 +121,45 @@ void BM_ToneAndColorPass(benchmark::State& state) {
         benchmark::DoNotOptimize(RunToneAndColorPass(developed, RECT{0, 0, kW, kH}, s, lists, colorState, nullptr));
 }
 
+// Luma noise reduction of a 16-bit plane (a 2000 x 1500 cut of the samples,
+// scaled to 16 bits) at luma amount 0.5: our pyramid non-local means with a
+// 5 x 5 patch and a search disc of radius 2, against OpenCV's non-local
+// means on the same plane with a 5 x 5 template and a 5 x 5 search window
+// (one scale, L1 norm, the only one it takes for 16 bits).
+constexpr int kPlaneW = 2000, kPlaneH = 1500;
+
+const std::vector<std::uint16_t>& PlaneSamples() {
+    static std::vector<std::uint16_t> p = [] {
+        std::vector<std::uint16_t> v(static_cast<size_t>(kPlaneW) * kPlaneH);
+        for (int y = 0; y < kPlaneH; ++y)
+            for (int x = 0; x < kPlaneW; ++x)
+                v[static_cast<size_t>(y) * kPlaneW + x] =
+                    static_cast<std::uint16_t>(Samples()[static_cast<size_t>(y) * kW + x] * 4);
+        return v;
+    }();
+    return p;
+}
+
+void BM_LumaDenoise(benchmark::State& state) {
+    CreateDIBFactory();
+    CDIBPtr plane = GetDIBFactory()->GetDIB(kPlaneW, kPlaneH, 16);
+    for (int y = 0; y < kPlaneH; ++y)
+        std::memcpy(plane->GetScanLine(y), PlaneSamples().data() + static_cast<size_t>(y) * kPlaneW, kPlaneW * 2);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            DenoiseLumaPlane(plane, 0.25, 0.75, 0.0, true, false, nullptr, nullptr, 0, 1, false));
+}
+
+void BM_OpenCVNLMeans(benchmark::State& state) {
+    cv::Mat plane(kPlaneH, kPlaneW, CV_16UC1, const_cast<std::uint16_t*>(PlaneSamples().data()));
+    const std::vector<float> h = {800.0f};
+    for (auto _ : state) {
+        cv::Mat out;
+        cv::fastNlMeansDenoising(plane, out, h, 5, 5, cv::NORM_L1);
+        benchmark::DoNotOptimize(out.data);
+    }
+}
+
 BENCHMARK(BM_DemosaicFast)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenCVBilinear)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DemosaicFull)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -126,6 +167,8 @@ BENCHMARK(BM_OpenCVEdgeAware)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DemosaicFullBoxMedian)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DemosaicGradient)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ToneAndColorPass)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LumaDenoise)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenCVNLMeans)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

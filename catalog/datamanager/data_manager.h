@@ -8,6 +8,7 @@
 // thumbnails. There is one per process.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -62,6 +63,11 @@ public:
     bool GetTagFieldSetFieldID(int tag, std::int64_t& fieldId) override;
     bool GetTagLookupListID(int tag, std::int64_t& listId) override;
     void GetFieldSelectionIDs(int selection, cat::CDBIDVector& fieldIds, std::uint64_t& mask) override;
+
+    // Whether name sorts compare runs of digits by their value (2 before 10),
+    // as the file lists show names by default.
+    int GetLogicalNameSort() const { return m_logicalNameSort.load(); }
+    void SetLogicalNameSort(int on) { m_logicalNameSort.store(on ? 1 : 0); }
 
     // ---- services, made on first use ----
     IMetadataHandler* GetMetadataHandler(int reload = 0);
@@ -175,6 +181,7 @@ public:
     static void SetProcessExit(std::function<void(int)> exit);
 
 private:
+    std::atomic<int> m_logicalNameSort{1};
     template <class T, class Make>
     T* service(std::unique_ptr<T>& member, Make&& make, bool connect);
     bool loadMetadataHandler();

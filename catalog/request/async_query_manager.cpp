@@ -73,19 +73,26 @@ unsigned CAsyncQueryManager::StartJob(CQueryHandle** handle, CDBConnection* conn
     job->dedicated = dedicated;
     job->end = end;
     job->returnConnection = returnConnection_.load() ? returnConnection_.load() : &ReturnJobConnection;
-    const std::uint32_t id = ThreadLib_CreateThread(&CAsyncQueryManager::jobThread, job.get(), 0);
-    if (id == 0) return REQUEST_BAD_DEDICATED;
-    ThreadLib_SetThreadName(id, "CAsyncQueryManager DBThreadFunc");
-    job->handle.threadId = id;
     {
+        // Once shut-down has begun no job starts: its queue would miss the
+        // closing pass, and its work would wait for room for ever.
         std::lock_guard<std::mutex> l(lock_);
+        if (state_.load() != kRunning) return REQUEST_BAD_DEDICATED;
         jobs_[&job->handle] = job;
     }
+    auto forget = [&] {
+        std::lock_guard<std::mutex> l(lock_);
+        jobs_.erase(&job->handle);
+    };
+    const std::uint32_t id = ThreadLib_CreateThread(&CAsyncQueryManager::jobThread, job.get(), 0);
+    if (id == 0) {
+        forget();
+        return REQUEST_BAD_DEDICATED;
+    }
+    ThreadLib_SetThreadName(id, "CAsyncQueryManager DBThreadFunc");
+    job->handle.threadId = id;
     if (!ThreadLib_ResumeThread(id)) {
-        {
-            std::lock_guard<std::mutex> l(lock_);
-            jobs_.erase(&job->handle);
-        }
+        forget();
         ThreadLib_TerminateThread(id);
         return REQUEST_BAD_DEDICATED;
     }
@@ -214,9 +221,11 @@ int CAsyncQueryManager::StartTimeoutThread(ConnectionReturn returnConnection) {
 
 void CAsyncQueryManager::Shutdown() {
     if (state_.load() != kRunning) return;
-    state_ = kStopping;
     {
+        // Under the job lock, so that a job either is registered before this
+        // pass (and closed by it) or sees the state and does not start.
         std::lock_guard<std::mutex> l(lock_);
+        state_ = kStopping;
         for (auto& [h, job] : jobs_)
             if (job->handle.queue) job->handle.queue->Close();
     }

@@ -51,7 +51,8 @@ public:
     CAsyncQueryManager& operator=(const CAsyncQueryManager&) = delete;
 
     // 513 with the job's handle; 613 for a connection that is not connected
-    // or no work, or a thread that cannot be started; 614 out of memory.
+    // or no work, a thread that cannot be started or a manager that has
+    // begun to shut down; 614 out of memory.
     unsigned StartJob(CQueryHandle** handle, CDBConnection* connection, CDBConnection* dedicated, int kind,
                       WorkFunction work, int end);
     // Waits for the job's next report: 1 with it, 0 when the job is not held

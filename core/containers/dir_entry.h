@@ -6,7 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/containers/ref_count_ptr.h"
 #include "core/containers/table.h"
@@ -18,11 +21,15 @@ struct CDBAssetRec;
 }
 class MetadataValue;
 
-// Counted handle to a directory entry. Copying, assigning and releasing take
-// the program-wide entry lock, so handles to one entry may be shared by threads.
+// Counted handle to a directory entry: one pointer to a count block shared by
+// every handle of the entry. Every count change and every read or write of a
+// handle's block runs under one program-wide recursive lock, because
+// releasing a handle may release further handles on the same thread.
 class DirEntryRefCountPtr {
 public:
     DirEntryRefCountPtr() = default;
+    // Wraps a new entry in a new block with count 1 (null: an empty handle).
+    // An entry is wrapped once; every further holder copies a handle.
     explicit DirEntryRefCountPtr(IDirEntry* entry);
     DirEntryRefCountPtr(const DirEntryRefCountPtr& other);
     DirEntryRefCountPtr(DirEntryRefCountPtr&& other) noexcept;
@@ -30,16 +37,39 @@ public:
     DirEntryRefCountPtr& operator=(DirEntryRefCountPtr&& other) noexcept;
     ~DirEntryRefCountPtr();
 
+    // Releases the own reference, then wraps `entry` in a new block.
+    void Reset(IDirEntry* entry);
     void Release();
-    IDirEntry* get() const { return handle_.get(); }
-    IDirEntry* operator->() const { return handle_.get(); }
-    explicit operator bool() const { return handle_.get() != nullptr; }
-    bool IsNull() const { return handle_.get() == nullptr; }
+    IDirEntry* get() const;
+    IDirEntry* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    bool IsNull() const { return get() == nullptr; }
     std::int32_t UseCount() const;
 
+    // Same block (two empty handles are equal).
+    bool operator==(const DirEntryRefCountPtr& other) const;
+    bool operator!=(const DirEntryRefCountPtr& other) const { return !(*this == other); }
+    // The held entry is `entry`; an empty handle equals null only.
+    bool operator==(const IDirEntry* entry) const { return get() == entry; }
+
+    struct Block;
+
 private:
-    RefCountPtr<IDirEntry> handle_;
+    Block* block_ = nullptr;
 };
+
+// The program-wide handle lock. Held by every handle operation; a caller
+// that walks an entry cache takes it too, so a release never runs between
+// its look-up and its copy.
+std::recursive_mutex& DirEntryHandleLock();
+
+// Called, with the handle lock held, when a release leaves an entry with one
+// reference and the entry names a data manager that owns it
+// (IDirEntry::GetOwnerDataManager): the owner may then let go of the last
+// reference it keeps in its entry cache. Installed once at start-up by the
+// layer that keeps those caches; null: nothing happens.
+using DirEntryReleasedHook = void (*)(CDataManager* owner, IDirEntry* entry);
+void SetDirEntryReleasedHook(DirEntryReleasedHook hook);
 
 // One item of a listing. Everything here has a neutral default so that the
 // core can hold and pass entries without knowing their kind.
@@ -59,6 +89,9 @@ public:
     virtual bool IsSameEntry(const DirEntryRefCountPtr& other) const { return other.get() == this; }
     virtual DirEntryRefCountPtr GetParent() const { return {}; }
     virtual CDataManager* GetDataManager() const { return nullptr; }
+    // The data manager whose entry cache keeps this entry (null: none); asked
+    // when a release leaves the entry with one reference.
+    virtual CDataManager* GetOwnerDataManager() const { return nullptr; }
     virtual std::uint32_t GetCatalogId(int kind) const {
         (void)kind;
         return 0;
@@ -229,9 +262,25 @@ public:
     }
 };
 
-// Ordered table of entry handles.
+// Ordered table of entry handles: 32 slots, growing by 64, owning its
+// handles (a removed handle is reset, which releases its reference).
 class CDirRefTable : public Table<IDirEntry, DirEntryRefCountPtr> {
 public:
-    using Table<IDirEntry, DirEntryRefCountPtr>::Table;
+    CDirRefTable() : Table<IDirEntry, DirEntryRefCountPtr>(true, &ResetHandle) {}
+    CDirRefTable(const CDirRefTable& other) = default;
+    CDirRefTable& operator=(const CDirRefTable& other) = default;
     ~CDirRefTable() override = default;
+
+    // Appends the handles of every non-null table, in vector order; the
+    // storage is enlarged at most once.
+    void AppendTables(const std::vector<std::shared_ptr<CDirRefTable>>& parts);
+    // The index of the first stored handle sharing `entry`'s block; -1 none.
+    std::int32_t IndexOf(const DirEntryRefCountPtr& entry) const;
+    // The stored handle at `index` (0 to count - 1; not checked).
+    DirEntryRefCountPtr* GetSlot(std::int32_t index) { return Slots() + index; }
+    // Orders by each entry's full path, ascending, ignoring ASCII case.
+    void SortByPath();
+
+private:
+    static void ResetHandle(DirEntryRefCountPtr handle) { handle.Release(); }
 };

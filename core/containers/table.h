@@ -144,6 +144,20 @@ public:
 
 protected:
     TRef* Slots() { return items_; }
+    std::int32_t LastIndex() const { return lastIndex_; }
+    // Moves the stored elements into a new storage of `slots` slots (never
+    // fewer than the count).
+    void Resize(std::int32_t slots) {
+        if (slots < count_) slots = count_;
+        if (slots < 1) slots = 1;
+        TRef* grown = new TRef[slots]();
+        for (std::int32_t i = 0; i < count_; ++i) grown[i] = std::move(items_[i]);
+        delete[] items_;
+        items_ = grown;
+        lastIndex_ = slots - 1;
+    }
+    // Places `element` at the next slot; the caller made room.
+    void PlaceNext(TRef element) { items_[count_++] = std::move(element); }
 
 private:
     void Allocate(std::int32_t slots) {

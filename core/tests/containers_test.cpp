@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -215,6 +217,153 @@ TEST(DirEntryTableTest, HandlesInTablesShareAndReleaseTheirEntries) {
         EXPECT_TRUE(entry->IsSameEntry(copy.GetAt(0)));
     }
     EXPECT_EQ(FakeEntry::destroyed, 1);
+}
+
+// An entry that a data manager's entry cache keeps.
+class CachedEntry : public FakeEntry {
+public:
+    using FakeEntry::FakeEntry;
+    CDataManager* GetOwnerDataManager() const override { return owner; }
+    static inline CDataManager* owner = nullptr;
+};
+
+// The cache the hook lets go of: the entries it still holds.
+std::vector<DirEntryRefCountPtr>& TestCache() {
+    static std::vector<DirEntryRefCountPtr> cache;
+    return cache;
+}
+
+void DropFromTestCache(CDataManager*, IDirEntry* entry) {
+    auto& cache = TestCache();
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+        if (*it == entry) {
+            // Erasing releases the cache's handle re-entrantly, under the
+            // same (recursive) handle lock.
+            cache.erase(it);
+            return;
+        }
+    }
+}
+
+TEST(DirEntryHandleTest, OwnerLetsGoOfItsCachedEntryWhenTheLastOutsideHandleGoes) {
+    static int ownerObject;
+    CachedEntry::owner = reinterpret_cast<CDataManager*>(&ownerObject);
+    SetDirEntryReleasedHook(&DropFromTestCache);
+    FakeEntry::destroyed = 0;
+    {
+        DirEntryRefCountPtr outside(new CachedEntry("/photos/a.jpg"));
+        TestCache().push_back(outside);
+        DirEntryRefCountPtr second = outside;
+        EXPECT_EQ(outside.UseCount(), 3);
+        second.Release();  // two left: the cache keeps it
+        EXPECT_EQ(TestCache().size(), 1u);
+        EXPECT_EQ(FakeEntry::destroyed, 0);
+        outside.Release();  // only the cache's left: it lets go
+        EXPECT_TRUE(TestCache().empty());
+        EXPECT_EQ(FakeEntry::destroyed, 1);
+    }
+    {
+        // An entry no cache holds stays alive with one reference.
+        DirEntryRefCountPtr a(new CachedEntry("/photos/b.jpg"));
+        DirEntryRefCountPtr b = a;
+        b.Release();
+        EXPECT_EQ(a.UseCount(), 1);
+        EXPECT_EQ(FakeEntry::destroyed, 1);
+    }
+    EXPECT_EQ(FakeEntry::destroyed, 2);
+    SetDirEntryReleasedHook(nullptr);
+    CachedEntry::owner = nullptr;
+}
+
+TEST(DirEntryHandleTest, AssignResetAndCompare) {
+    FakeEntry::destroyed = 0;
+    DirEntryRefCountPtr a(new FakeEntry("/a"));
+    DirEntryRefCountPtr same = a;
+    const DirEntryRefCountPtr& self = a;
+    a = self;
+    a = same;  // already sharing the block: no change
+    EXPECT_EQ(a.UseCount(), 2);
+    EXPECT_TRUE(a == same);
+    EXPECT_TRUE(DirEntryRefCountPtr() == DirEntryRefCountPtr());
+    EXPECT_TRUE(DirEntryRefCountPtr() == static_cast<const IDirEntry*>(nullptr));
+    EXPECT_FALSE(a == static_cast<const IDirEntry*>(nullptr));
+
+    DirEntryRefCountPtr other(new FakeEntry("/a"));
+    EXPECT_TRUE(a != other);  // the same path is not the same entry
+    same.Reset(nullptr);
+    other.Reset(nullptr);  // the last handle: the entry goes
+    EXPECT_EQ(FakeEntry::destroyed, 1);
+    DirEntryRefCountPtr empty;
+    empty.Reset(new FakeEntry("/b"));
+    EXPECT_EQ(empty.UseCount(), 1);
+    a = std::move(empty);
+    EXPECT_EQ(FakeEntry::destroyed, 2);
+    EXPECT_TRUE(empty.IsNull());
+    a.Release();
+    EXPECT_EQ(FakeEntry::destroyed, 3);
+}
+
+TEST(DirEntryHandleTest, ThreadsShareHandlesWithoutLosingCounts) {
+    FakeEntry::destroyed = 0;
+    {
+        DirEntryRefCountPtr shared(new FakeEntry("/a"));
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&shared] {
+                for (int i = 0; i < 20000; ++i) {
+                    DirEntryRefCountPtr copy = shared;
+                    DirEntryRefCountPtr moved = std::move(copy);
+                    moved.Release();
+                }
+            });
+        for (auto& t : threads) t.join();
+        EXPECT_EQ(shared.UseCount(), 1);
+    }
+    EXPECT_EQ(FakeEntry::destroyed, 1);
+}
+
+TEST(DirEntryTableTest, AppendTablesGrowsOnceAndKeepsOrder) {
+    auto make = [](int n, const std::string& tag) {
+        auto t = std::make_shared<CDirRefTable>();
+        for (int i = 0; i < n; ++i) t->Add(DirEntryRefCountPtr(new FakeEntry(tag + std::to_string(i))));
+        return t;
+    };
+    auto table = make(30, "base");
+    EXPECT_EQ(table->GetCapacity(), 32);
+    table->AppendTables({nullptr, std::make_shared<CDirRefTable>()});
+    EXPECT_EQ(table->GetCount(), 30);
+    EXPECT_EQ(table->GetCapacity(), 32);
+    auto p1 = make(10, "p"), p2 = make(25, "q");
+    table->AppendTables({p1, nullptr, p2});
+    EXPECT_EQ(table->GetCount(), 65);
+    EXPECT_EQ(table->GetCapacity(), 32 + 64 + 35);
+    EXPECT_EQ(table->IndexOf(p1->GetAt(0)), 30);
+    EXPECT_EQ(table->IndexOf(p2->GetAt(24)), 64);
+    EXPECT_EQ(p2->GetAt(24).UseCount(), 3);  // the part, the table, the temporary
+
+    // A completely full table finds its last slot; a twin path is not found.
+    CDirRefTable full;
+    for (int i = 0; i < 32; ++i) full.Add(DirEntryRefCountPtr(new FakeEntry("/f" + std::to_string(i))));
+    EXPECT_EQ(full.GetCount(), full.GetCapacity());
+    EXPECT_EQ(full.IndexOf(full.GetAt(31)), 31);
+    EXPECT_EQ(full.IndexOf(DirEntryRefCountPtr(new FakeEntry("/f31"))), -1);
+    full.RemoveAt(40);
+    full.RemoveAt(0);
+    EXPECT_EQ(full.IndexOf(full.GetAt(30)), 30);
+    EXPECT_TRUE(full.GetAt(31).IsNull());
+}
+
+TEST(DirEntryTableTest, SortByPathIgnoresCase) {
+    CDirRefTable table;
+    for (const char* p : {"/b/x", "/A/z", "/a/y", "/B/w"}) table.Add(DirEntryRefCountPtr(new FakeEntry(p)));
+    table.SortByPath();
+    std::vector<std::string> order;
+    for (const auto& h : table) {
+        std::string path;
+        h->GetPathText(path, 0);
+        order.push_back(path);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"/a/y", "/A/z", "/B/w", "/b/x"}));
 }
 
 }  // namespace

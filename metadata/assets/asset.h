@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,6 +22,7 @@
 
 class CDataManager;
 class CMetadataHandler;
+class MetadataValue;
 
 enum ASSET_WRITE_MODE : int {
     WRITE_FILE_AND_CATALOG = 0,  // the file (where the field lives there) first, then as WRITE_CATALOG
@@ -224,6 +226,20 @@ public:
     }
     const std::string& SizeText() const { return m_strSizeText; }
 
+    bool SetAuthor(const std::string& author, int mode, bool keepCatalogDate);
+    bool SetCaption(const std::string& caption, int mode, bool keepCatalogDate);
+    bool SetQelDate(cat::CDBTimestamp date, int mode, bool keepCatalogDate);
+
+    // Sets one catalog tag's value: a column tag reaches its record member
+    // through the setters, a file tag is written into the file first in
+    // WRITE_FILE_AND_CATALOG, every other tag becomes a user field of the
+    // record; makers'-note texts stay in memory. embedTagged: whether the
+    // tagged state counts as a change the file must receive.
+    bool SetMetadataValue(unsigned tag, const MetadataValue* value, int mode, bool embedTagged,
+                          bool keepCatalogDate);
+    // The makers'-note texts by catalog tag (null until one is stored).
+    const std::map<int, std::string>* MakerNoteTexts() const { return m_makerNoteTexts.get(); }
+
     void SetFindData(const sys::FindData& found);
     bool ReadFileSystemInfo();
 
@@ -241,6 +257,10 @@ private:
     template <class T>
     void setPlain(T cat::CDBAssetRec::*member, T value, std::uint64_t bit, int mode, bool always = false);
     bool annotate(bool differs, bool keepCatalogDate);
+    // The annotation pattern on one member: false inside the private folder,
+    // an unknown mode changes nothing, else set, flag and commit.
+    template <class T>
+    bool setAnnotation(T cat::CDBAssetRec::*member, const T& value, std::uint64_t bit, int mode, bool keepCatalogDate);
     void annotated(int mode);
     void dropImageTexts(bool dimensions);
     void setFileAttribute(bool on, int mode, std::uint32_t attribute, int cat::CDBAssetRec::*member, std::uint64_t bit);
@@ -267,6 +287,7 @@ private:
     TriState m_metadataKinds[7] = {0, 0, 0, 0, 0, 0, 0};
     TriState m_fmtFlag40 = 0, m_fmtFlag80 = 0, m_isLayeredFile = 0, m_isDeviceItem = 0;
 
+    std::unique_ptr<std::map<int, std::string>> m_makerNoteTexts;
     int m_nEntryValue = 0;
     int m_imageTypeDerived = 0;
     int m_sortOrder = -1;

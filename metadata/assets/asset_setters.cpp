@@ -127,6 +127,22 @@ bool CAsset::annotate(bool differs, bool keepCatalogDate) {
 
 // After an annotation: the record reaches the catalog (a file it does not
 // know joins it) and the descriptive-text flag is asked again.
+template <class T>
+bool CAsset::setAnnotation(T cat::CDBAssetRec::*member, const T& value, std::uint64_t bit, int mode,
+                           bool keepCatalogDate) {
+    if (IsInPrivateFolder()) return false;
+    std::lock_guard<std::recursive_mutex> l(m_lock);
+    if (mode < WRITE_FILE_AND_CATALOG || mode > WRITE_RECORD) return true;
+    annotate(value != (*m_pAssetRec).*member, keepCatalogDate);
+    (*m_pAssetRec).*member = value;
+    m_pAssetRec->SetChanged(bit);
+    annotated(mode);
+    return true;
+}
+template bool CAsset::setAnnotation(std::string cat::CDBAssetRec::*, const std::string&, std::uint64_t, int, bool);
+template bool CAsset::setAnnotation(cat::CDBTimestamp cat::CDBAssetRec::*, const cat::CDBTimestamp&, std::uint64_t,
+                                    int, bool);
+
 void CAsset::annotated(int mode) {
     if (mode == WRITE_RECORD) return;
     CommitRecord(true);
@@ -134,25 +150,11 @@ void CAsset::annotated(int mode) {
 }
 
 bool CAsset::SetRating(int rating, int mode, bool keepCatalogDate) {
-    if (IsInPrivateFolder()) return false;
-    std::lock_guard<std::recursive_mutex> l(m_lock);
-    if (mode < WRITE_FILE_AND_CATALOG || mode > WRITE_RECORD) return true;
-    annotate(rating != m_pAssetRec->RATING, keepCatalogDate);
-    m_pAssetRec->RATING = rating;
-    m_pAssetRec->SetChanged(RATING);
-    annotated(mode);
-    return true;
+    return setAnnotation(&CAssetRecord::RATING, rating, RATING, mode, keepCatalogDate);
 }
 
 bool CAsset::SetLabel(const std::string& label, int mode, bool keepCatalogDate) {
-    if (IsInPrivateFolder()) return false;
-    std::lock_guard<std::recursive_mutex> l(m_lock);
-    if (mode < WRITE_FILE_AND_CATALOG || mode > WRITE_RECORD) return true;
-    annotate(label != m_pAssetRec->LABEL, keepCatalogDate);
-    m_pAssetRec->LABEL = label;
-    m_pAssetRec->SetChanged(LABEL);
-    annotated(mode);
-    return true;
+    return setAnnotation(&CAssetRecord::LABEL, label, LABEL, mode, keepCatalogDate);
 }
 
 bool CAsset::SetTagged(bool tagged, int mode, bool embedTagged, bool keepCatalogDate) {

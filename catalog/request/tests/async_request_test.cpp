@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <semaphore>
 #include <thread>
@@ -180,7 +181,9 @@ TEST_F(AsyncRequestTest, LongMaintenanceRunsAloneOnTheCatalogAndReportsItsEnd) {
     CDBConnection* exclusive = nullptr;
     ASSERT_EQ(REQUEST_SUCCESS, rm().OpenExclusiveConnection(db.get(), &exclusive));
     Texts refused;
-    rm().Local().OptimizeDB(handle(), &Texts::Take, reinterpret_cast<std::uint64_t>(&refused), 0);
+    // Called directly, not through the asynchronous manager: the handle stays ours.
+    const std::unique_ptr<CLocalDatabase> direct(handle());
+    rm().Local().OptimizeDB(direct.get(), &Texts::Take, reinterpret_cast<std::uint64_t>(&refused), 0);
     ASSERT_EQ(1u, refused.codes.size());
     EXPECT_EQ(REQUEST_BUSY, refused.codes[0]);
     db->SetConnection(reinterpret_cast<std::uint64_t>(exclusive));
@@ -226,6 +229,23 @@ TEST_F(AsyncRequestTest, ShutDownEndsARunningSearchWithoutHanging) {
             closer.join();
             waitFor(seen.done);
             std::exit(seen.finished.back() == 1 ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(AsyncRequestTest, NoJobStartsOnceShutDownHasBegun) {
+    // A request whose worker reaches the job manager only after shut-down
+    // must not leave a job behind: nobody would read or close its queue, and
+    // its work would wait for room until the process hangs at exit.
+    EXPECT_EXIT(
+        {
+            CAsyncQueryManager::Instance().Shutdown();
+            Seen seen;
+            rm().Local().AsyncFullTextSearch(db.get(), &Seen::Take, reinterpret_cast<std::uint64_t>(&seen),
+                                             std::make_unique<std::string>("sea"), FTS_OPT_NAME_PREFIX, nullptr, 0, 0);
+            const bool refused = seen.codes == std::vector<unsigned>{REQUEST_BAD_DEDICATED} &&
+                                 seen.finished == std::vector<int>{1} && seen.records == 0;
+            std::_Exit(!refused ? 3 : CAsyncQueryManager::Instance().JobCount() != 0 ? 4 : 0);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -64,6 +64,14 @@ void CImageLayerContent::Render() {
     if (m_image) SetSize(m_image->GetWidth(), m_image->GetHeight());
 }
 
+CLayerContent::~CLayerContent() {
+    if (m_layer && m_layer->m_content == this) m_layer->m_content = nullptr;
+}
+
+CLayerHandler::~CLayerHandler() {
+    if (m_layer && m_layer->m_handler == this) m_layer->m_handler = nullptr;
+}
+
 // ---- layers --------------------------------------------------------------------------
 
 CLayer::CLayer(CLayerManager* manager, CLayerContent* content, bool ownsContent)

@@ -28,7 +28,8 @@ using sys::UINT;
 
 class CLayerContent {
 public:
-    virtual ~CLayerContent() = default;
+    // A content that goes first leaves its layer without one.
+    virtual ~CLayerContent();
     // Produces the bitmap at that size and hands it to the layer.
     virtual void SetSize(int width, int height) {
         (void)width;
@@ -51,7 +52,8 @@ public:
 
 class CLayerHandler {
 public:
-    virtual ~CLayerHandler() = default;
+    // A handler that goes first leaves its layer without one.
+    virtual ~CLayerHandler();
     virtual void OnLayerDoubleClick(POINT pointInLayer) { (void)pointInLayer; }
     virtual void OnMoveBegin(const RECT& bounds) { (void)bounds; }
     virtual void OnMove(const RECT& bounds) { (void)bounds; }
@@ -75,6 +77,9 @@ public:
 };
 
 class CLayer {
+    friend class CLayerContent;
+    friend class CLayerHandler;
+
 public:
     // Flag bits.
     static constexpr int kShowFrame = 1;  // frame with handles while tracked

@@ -53,6 +53,7 @@ int LoadOpenCLLibrary(const std::filesystem::path& path) {
     TOLVEX_CL_ENTRY(clEnqueueReadBuffer)
     TOLVEX_CL_ENTRY(clEnqueueNDRangeKernel)
     TOLVEX_CL_ENTRY(clFinish)
+    TOLVEX_CL_ENTRY(clGetKernelWorkGroupInfo)
 #undef TOLVEX_CL_ENTRY
     if (!all) {
         sys::FreeLibrary(lib);

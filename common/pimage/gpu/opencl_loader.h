@@ -33,6 +33,7 @@ struct OpenCLFunctions {
     TOLVEX_CL_ENTRY(clEnqueueReadBuffer)
     TOLVEX_CL_ENTRY(clEnqueueNDRangeKernel)
     TOLVEX_CL_ENTRY(clFinish)
+    TOLVEX_CL_ENTRY(clGetKernelWorkGroupInfo)
 #undef TOLVEX_CL_ENTRY
 };
 

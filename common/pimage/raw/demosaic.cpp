@@ -51,6 +51,16 @@ inline int Median3(int a, int b, int c) { return std::max(std::min(a, b), std::m
 
 }  // namespace
 
+void DemosaicBalanceFactors(const double whiteBalance[4], float scale[4], float inverse[4]) {
+    float w[4];
+    for (int k = 0; k < 4; ++k) w[k] = static_cast<float>(whiteBalance[k]);
+    const float m = std::max(std::max(w[0], w[1]), w[2]);
+    for (int k = 0; k < 4; ++k) {
+        scale[k] = w[k] / m;
+        inverse[k] = 1.0f / scale[k];
+    }
+}
+
 bool CDemosaikParams::Equals(const CFilterParams& other) const {
     const auto* o = dynamic_cast<const CDemosaikParams*>(&other);
     if (!o || !CFilterParams::Equals(other)) return false;
@@ -60,12 +70,6 @@ bool CDemosaikParams::Equals(const CFilterParams& other) const {
            ApplyWhiteBalance == o->ApplyWhiteBalance;
 }
 
-CDemosaik::CDemosaik() {
-    m_formats = {kDIB_RGBA64};
-    m_alphaPolicy = 1;
-}
-
-CDemosaik::~CDemosaik() = default;
 
 bool CDemosaik::SupportsOpenCL(const CFilterParams& params) const {
     const auto* p = dynamic_cast<const CDemosaikParams*>(&params);
@@ -203,13 +207,7 @@ bool CDemosaik::RunStages(int medianSize, bool fast) {
 
 bool CDemosaik::ColorBalance(long long offset, long long total) {
     if (!m_params->ApplyWhiteBalance) return true;
-    float w[4];
-    for (int k = 0; k < 4; ++k) w[k] = static_cast<float>(m_params->WhiteBalance[k]);
-    const float m = std::max(std::max(w[0], w[1]), w[2]);
-    for (int k = 0; k < 4; ++k) {
-        m_scale[k] = w[k] / m;
-        m_inverse[k] = 1.0f / m_scale[k];
-    }
+    DemosaicBalanceFactors(m_params->WhiteBalance, m_scale, m_inverse);
     return RowPass(m_rowStart, m_rowEnd, offset, total, [&](int row) {
         std::uint16_t* px = m_rows[row];
         for (int col = 0; col < m_width; ++col, px += 4) {

@@ -16,6 +16,10 @@
 
 #include "common/pimage/filters/framework/image_filter.h"
 
+// The balance factors of a white balance: each gain over the largest of the
+// first three, and their inverses.
+void DemosaicBalanceFactors(const double whiteBalance[4], float scale[4], float inverse[4]);
+
 class CDemosaikParams : public CFilterParamsT<CDemosaikParams> {
 public:
     bool Equals(const CFilterParams& other) const override;
@@ -47,6 +51,11 @@ public:
     bool BandsShareOutput() const override { return false; }
     int GetNameStringId() const override { return 8148; }
     bool SupportsOpenCL(const CFilterParams& params) const override;
+    // The whole pass sequence on the OpenCL device (see demosaic_cl.cpp);
+    // sets *fallback to 1 to ask for Run instead.
+    CDIBPtr RunOpenCL(const CDIBPtr& source, CFilterParams& params, int* fallback) override;
+    // Makes the device program and its seven kernels once; whether they exist.
+    bool CreateKernels();
     bool SupportsAlpha(const CFilterParams&) const override { return false; }
     int GetBandOverlap(int, const CFilterParams&) const override { return 0; }
 
@@ -133,6 +142,10 @@ private:
     std::unique_ptr<std::uint16_t*[]> m_rows;
     float m_scale[4] = {1, 1, 1, 1};
     float m_inverse[4] = {1, 1, 1, 1};
+    // The device program, its kernels and the context they belong to.
+    struct DeviceKernels;
+    std::unique_ptr<DeviceKernels> m_device;
+    int m_kernelsReady = 0;
 };
 
 // Images whose sensor rows repeat (RowFactor above 1): hands the picture to

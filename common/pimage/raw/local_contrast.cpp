@@ -291,7 +291,11 @@ float* BuildLocalGainTable(const double* curve, int sixteenBit) {
     par::For(256, 0, [&](par::BlockContext& block) {
         for (long long i = block.begin(); i < block.end(); ++i) {
             const float fi = static_cast<float>(i);
-            const float c = (std::pow(50.0f, fi * fi * fi * 6.030863e-8f) - 1.0f) * 0.020408163f;
+            // c f + 1 = 50^((i/255)^3) at f = 1, so that a row of gain 1.0
+            // (the light curve's "no change") is the identity; a scale of
+            // 1/49 on c would put the identity at gain 49 and darken every
+            // level under a neutral curve (white to 56 %).
+            const float c = std::pow(50.0f, fi * fi * fi * 6.030863e-8f) - 1.0f;
             for (int j = 0; j < 256; ++j) {
                 float d = 255.0f * std::pow(std::log(c * f[j] + 1.0f) / 3.912023f, 1.0f / 3.0f);
                 if (sixteenBit && i > 0) d /= fi;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -48,6 +47,16 @@ bool Level(const CDIBPtr& image, double s, double b, double R, int r, int accumu
     const std::size_t n = static_cast<std::size_t>(W) * H;
     std::vector<std::uint32_t> rowSums(n), sums(n, 0), counts(n, 0);
     std::vector<std::uint8_t> match(n);
+    // In patch mode a match at p spreads over the square of radius r - 1
+    // around it. Rather than scattering each match over that square (updates
+    // that strips would race on), every pixel q gathers: the number of
+    // matches whose square holds q (a box sum of the match flags) weights
+    // both the pair (q, q + d) it adds to q and the pair (q - d, q) it adds
+    // to q - d's partner q. The integer sums are the same; each pixel is
+    // written by its own strip only.
+    const bool patch = accumulation == kAccumulatePatch && r > 1;
+    const int inner = patch ? r - 1 : 0;
+    std::vector<std::uint16_t> rowBox(inner > 0 ? n : 0), weight(inner > 0 ? n : 0);
     const int strips = Strips(W, H);
     auto stripRows = [&](auto body) {
         par::For(strips, 1, [&](par::BlockContext& block) {
@@ -57,54 +66,97 @@ bool Level(const CDIBPtr& image, double s, double b, double R, int r, int accumu
     };
     for (std::size_t o = 0; o < offsets.size(); ++o) {
         const auto [dx, dy] = offsets[o];
-        // Squared differences summed along each row's patch width.
-        stripRows([&](int y) {
-            std::vector<std::uint32_t> e(static_cast<std::size_t>(W));
-            const int qy = std::clamp(y + dy, 0, H - 1);
-            for (int x = 0; x < W; ++x) {
-                const std::int64_t d = static_cast<std::int64_t>(I(std::clamp(x + dx, 0, W - 1), qy)) - I(x, y);
-                e[static_cast<std::size_t>(x)] = static_cast<std::uint32_t>(kDeep ? (d * d) >> 8 : d * d);
-            }
-            std::uint64_t sum = 0;
-            for (int x = 0; x <= std::min(r, W - 1); ++x) sum += e[static_cast<std::size_t>(x)];
-            for (int x = 0; x < W; ++x) {
-                std::uint64_t v = sum;
-                if (!kDeep) v = std::min<std::uint64_t>(v, 65535);  // 16-bit sums saturate
-                rowSums[static_cast<std::size_t>(y) * W + x] = static_cast<std::uint32_t>(std::min<std::uint64_t>(v, 0xFFFFFFFFu));
-                if (x + r + 1 < W) sum += e[static_cast<std::size_t>(x + r + 1)];
-                if (x - r >= 0) sum -= e[static_cast<std::size_t>(x - r)];
-            }
-        });
-        // Patch distances down the columns and the match flags.
+        // Squared differences summed along each row's patch width, one
+        // scratch row per strip.
         par::For(strips, 1, [&](par::BlockContext& block) {
             const int m = static_cast<int>(block.begin());
-            for (int x = m * W / strips; x < (m + 1) * W / strips; ++x) {
+            std::vector<std::uint32_t> e(static_cast<std::size_t>(W));
+            for (int y = m * H / strips; y < (m + 1) * H / strips; ++y) {
+                const T* row = rows[static_cast<std::size_t>(y)];
+                const T* other = rows[static_cast<std::size_t>(std::clamp(y + dy, 0, H - 1))];
+                for (int x = 0; x < W; ++x) {
+                    const std::int64_t d = static_cast<std::int64_t>(other[std::clamp(x + dx, 0, W - 1)]) - row[x];
+                    e[static_cast<std::size_t>(x)] = static_cast<std::uint32_t>(kDeep ? (d * d) >> 8 : d * d);
+                }
                 std::uint64_t sum = 0;
-                for (int y = 0; y <= std::min(r, H - 1); ++y) sum += rowSums[static_cast<std::size_t>(y) * W + x];
-                for (int y = 0; y < H; ++y) {
-                    match[static_cast<std::size_t>(y) * W + x] = sum < threshold ? 1 : 0;
-                    if (y + r + 1 < H) sum += rowSums[static_cast<std::size_t>(y + r + 1) * W + x];
-                    if (y - r >= 0) sum -= rowSums[static_cast<std::size_t>(y - r) * W + x];
+                for (int x = 0; x <= std::min(r, W - 1); ++x) sum += e[static_cast<std::size_t>(x)];
+                std::uint32_t* outRow = rowSums.data() + static_cast<std::size_t>(y) * W;
+                for (int x = 0; x < W; ++x) {
+                    std::uint64_t v = sum;
+                    if (!kDeep) v = std::min<std::uint64_t>(v, 65535);  // 16-bit sums saturate
+                    outRow[x] = static_cast<std::uint32_t>(std::min<std::uint64_t>(v, 0xFFFFFFFFu));
+                    if (x + r + 1 < W) sum += e[static_cast<std::size_t>(x + r + 1)];
+                    if (x - r >= 0) sum -= e[static_cast<std::size_t>(x - r)];
                 }
             }
         });
-        // Alike pairs average each other; updates of one cell can come from
-        // several strips, so they are atomic.
-        const bool patch = accumulation == kAccumulatePatch && r > 1;
-        const int inner = patch ? r - 1 : 0;
+        // Patch distances down the columns and the match flags: each strip
+        // of columns keeps one running sum per column and walks the rows.
+        par::For(strips, 1, [&](par::BlockContext& block) {
+            const int m = static_cast<int>(block.begin());
+            const int x0 = m * W / strips, x1 = (m + 1) * W / strips;
+            std::vector<std::uint64_t> sum(static_cast<std::size_t>(x1 - x0), 0);
+            auto add = [&](int y, bool subtract) {
+                const std::uint32_t* row = rowSums.data() + static_cast<std::size_t>(y) * W;
+                for (int x = x0; x < x1; ++x) {
+                    if (subtract)
+                        sum[static_cast<std::size_t>(x - x0)] -= row[x];
+                    else
+                        sum[static_cast<std::size_t>(x - x0)] += row[x];
+                }
+            };
+            for (int y = 0; y <= std::min(r, H - 1); ++y) add(y, false);
+            for (int y = 0; y < H; ++y) {
+                std::uint8_t* flags = match.data() + static_cast<std::size_t>(y) * W;
+                for (int x = x0; x < x1; ++x) flags[x] = sum[static_cast<std::size_t>(x - x0)] < threshold ? 1 : 0;
+                if (y + r + 1 < H) add(y + r + 1, false);
+                if (y - r >= 0) add(y - r, true);
+            }
+        });
+        // The weight of each pixel: the matches whose square holds it.
+        if (inner > 0) {
+            stripRows([&](int y) {
+                const std::uint8_t* flags = match.data() + static_cast<std::size_t>(y) * W;
+                std::uint16_t* box = rowBox.data() + static_cast<std::size_t>(y) * W;
+                for (int x = 0; x < W; ++x) {
+                    int c = 0;
+                    for (int k = std::max(0, x - inner); k <= std::min(W - 1, x + inner); ++k) c += flags[k];
+                    box[x] = static_cast<std::uint16_t>(c);
+                }
+            });
+            stripRows([&](int y) {
+                std::uint16_t* w = weight.data() + static_cast<std::size_t>(y) * W;
+                std::fill(w, w + W, std::uint16_t{0});
+                for (int k = std::max(0, y - inner); k <= std::min(H - 1, y + inner); ++k) {
+                    const std::uint16_t* box = rowBox.data() + static_cast<std::size_t>(k) * W;
+                    for (int x = 0; x < W; ++x) w[x] = static_cast<std::uint16_t>(w[x] + box[x]);
+                }
+            });
+        }
+        auto weightAt = [&](std::size_t i) -> std::uint32_t { return inner > 0 ? weight[i] : match[i]; };
+        // Alike pairs average each other: q takes q + d's value with q's
+        // weight and q - d's value with q - d's weight.
         stripRows([&](int y) {
+            const bool forward = y + dy >= 0 && y + dy < H, backward = y - dy >= 0 && y - dy < H;
+            const T* ahead = forward ? rows[static_cast<std::size_t>(y + dy)] : nullptr;
+            const T* behind = backward ? rows[static_cast<std::size_t>(y - dy)] : nullptr;
+            const std::size_t base = static_cast<std::size_t>(y) * W;
+            const std::ptrdiff_t back = static_cast<std::ptrdiff_t>(dy) * W + dx;
             for (int x = 0; x < W; ++x) {
-                if (!match[static_cast<std::size_t>(y) * W + x]) continue;
-                for (int qy = y - inner; qy <= y + inner; ++qy)
-                    for (int qx = x - inner; qx <= x + inner; ++qx) {
-                        const int px = qx + dx, py = qy + dy;
-                        if (qx < 0 || qy < 0 || qx >= W || qy >= H || px < 0 || py < 0 || px >= W || py >= H) continue;
-                        const std::size_t a = static_cast<std::size_t>(qy) * W + qx, c = static_cast<std::size_t>(py) * W + px;
-                        std::atomic_ref<std::uint32_t>(sums[a]).fetch_add(I(px, py), std::memory_order_relaxed);
-                        std::atomic_ref<std::uint32_t>(counts[a]).fetch_add(1, std::memory_order_relaxed);
-                        std::atomic_ref<std::uint32_t>(sums[c]).fetch_add(I(qx, qy), std::memory_order_relaxed);
-                        std::atomic_ref<std::uint32_t>(counts[c]).fetch_add(1, std::memory_order_relaxed);
-                    }
+                const std::size_t i = base + x;
+                std::uint32_t sum = sums[i], count = counts[i];
+                if (ahead && x + dx >= 0 && x + dx < W) {
+                    const std::uint32_t c = weightAt(i);
+                    sum += c * ahead[x + dx];
+                    count += c;
+                }
+                if (behind && x - dx >= 0 && x - dx < W) {
+                    const std::uint32_t c = weightAt(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) - back));
+                    sum += c * behind[x - dx];
+                    count += c;
+                }
+                sums[i] = sum;
+                counts[i] = count;
             }
         });
         if (callback) {

@@ -131,7 +131,12 @@ CDIBPtr CPyramidNLMDenoise::Run(const CDIBPtr& source, CFilterParams& params) {
         m_redSlot.Release();
     }
     const double g = std::min(std::sqrt(static_cast<double>(std::max(0.0f, p.Zoom))), 1.0);
-    const double h = double(p.LumaAmount) * p.LumaAmount * g, o = double(p.ColorAmount) * p.ColorAmount * g;
+    // Amounts run from 0 to 1. A larger one (a settings text written on
+    // another scale, say) would widen the search disc with its square root
+    // and make one render run for hours: it counts as 1.
+    auto amount = [](float v) { return std::isnan(v) ? 0.0 : std::clamp(static_cast<double>(v), 0.0, 1.0); };
+    const double luma = amount(p.LumaAmount), color = amount(p.ColorAmount);
+    const double h = luma * luma * g, o = color * color * g;
     const double lumaBlend = 0.65 * p.LumaStrength + 0.1, colorBlend = 0.65 * p.ColorStrength + 0.35;
     const double medianBlend = std::min(2 * h, 1.0);
     const bool visualising = p.VisualizeLumaNoise || p.VisualizeColorNoise;

@@ -3,6 +3,7 @@
 // the catalog's table) and fetched again by folder and name, a second asset
 // of the same file finding the row, and an asset the catalog does not know.
 #include "metadata/assets/asset.h"
+#include "metadata/assets/tests/asset_fixture.h"
 
 #include <filesystem>
 #include <fstream>
@@ -11,59 +12,12 @@
 #include "catalog/datamanager/tests/data_manager_fixture.h"
 #include "catalog/request/db_protocols.h"
 #include "metadata/assets/metadata_handler.h"
+#include "metadata/model/metadata_value.h"
 
 namespace cat::test {
 namespace {
 
 using namespace AssetBit;
-
-// A parent folder entry that knows its catalog folder id.
-class ParentFolder : public IDirEntry {
-public:
-    explicit ParentFolder(std::int64_t id, int driveType = 3) : id_(id), driveType_(driveType) {}
-    bool GetFolderID(std::int64_t& folderId, int) const override {
-        folderId = id_;
-        return true;
-    }
-    int GetDriveType(int) const override { return driveType_; }
-
-private:
-    std::int64_t id_;
-    int driveType_;
-};
-
-// A base entry that knows its folder path only.
-class FolderOnly : public IDirEntry {
-public:
-    explicit FolderOnly(std::string folder) : folder_(std::move(folder)) {}
-    std::string GetFolderPath() const override { return folder_; }
-
-private:
-    std::string folder_;
-};
-
-class AssetCatalogTest : public DataManagerTest {
-protected:
-    void SetUp() override {
-        DataManagerTest::SetUp();
-        RegisterMetadataHandler();
-        ASSERT_EQ(1, Make().ConnectCatalog());
-        gate = dm->GetCatalogAccess();
-        CDBFolderRootRec root;
-        root.NAME = "/";
-        root.ROOT_TYPE = "Local";
-        std::int64_t top = 0;
-        ASSERT_EQ(REQUEST_SUCCESS, gate->AddFolderRoot(&root, &top));
-        ASSERT_TRUE(gate->GetFolderID(root.FOLD_RT_ID, "Photos", &photos, 1, 0));
-        parent = DirEntryRefCountPtr(new ParentFolder(photos));
-        // No decoder plug-ins run here: the type the plug-ins would bring.
-        jpeg = gate->AddFileType("JPEG", "JPG");
-        ASSERT_NE(0, jpeg);
-    }
-    CCatalogAccess* gate = nullptr;
-    std::int64_t photos = 0, jpeg = 0;
-    DirEntryRefCountPtr parent;
-};
 
 TEST_F(AssetCatalogTest, WrittenRecordIsFetchedByFolderAndName) {
     sys::FindData found;
@@ -271,6 +225,156 @@ TEST_F(AssetCatalogTest, UnknownAssetIsNotFound) {
     EXPECT_FALSE(asset.GetCatalogField(Bit(22), 19, FETCH_CATALOG));
     EXPECT_EQ(2, asset.Record()->m_lookupStatus);
     EXPECT_EQ("", asset.Record()->CAPTION);
+}
+
+
+// ---- values set by catalog tag ----------------------------------------------------------------
+
+class PrivateFolder : public ParentFolder {
+public:
+    using ParentFolder::ParentFolder;
+    bool IsInPrivateFolder(int, int) const override { return true; }
+};
+
+class AssetTagWriteTest : public AssetCatalogTest {
+protected:
+    void SetUp() override {
+        AssetCatalogTest::SetUp();
+        handler = dynamic_cast<CMetadataHandler*>(dm->GetMetadataHandler());
+        ASSERT_NE(nullptr, handler);
+    }
+    // The first tag of the range whose field has the kind; -1 for none.
+    int tagOfKind(int from, int to, int kind) const {
+        for (int t = from; t <= to; ++t)
+            if (MetadataField* f = handler->GetTagInfo(t); f && f->GetKind() == kind && f->GetFieldSetFieldID())
+                return t;
+        return -1;
+    }
+    const CDBFieldValueBase* userField(CAsset& asset, int tag) const {
+        const auto& map = asset.Record()->FieldValues;
+        return map ? map->Find(handler->GetTagInfo(tag)->GetFieldSetFieldID()) : nullptr;
+    }
+    CMetadataHandler* handler = nullptr;
+};
+
+TEST_F(AssetTagWriteTest, ColumnTagsReachTheirMembers) {
+    sys::FindData found;
+    found.name = "IMG_7.jpg";
+    CAsset asset(found, parent, {}, dm.get(), false);
+    const MetadataValue text(handler->GetTagInfo(19), std::string_view("harbour"));
+    EXPECT_TRUE(asset.SetMetadataValue(19, &text, WRITE_RECORD, false, false));
+    EXPECT_EQ("harbour", asset.Record()->CAPTION);
+    const MetadataValue author(handler->GetTagInfo(17), std::string_view("Ada"));
+    EXPECT_TRUE(asset.SetMetadataValue(17, &author, WRITE_CATALOG, false, false));
+    EXPECT_EQ("Ada", asset.Record()->AUTHOR);
+    EXPECT_NE(0, asset.Record()->ASSET_ID);  // the author registers the file
+
+    // Develop settings by tag: only the record mode replaces them, and the
+    // developed state stays as it was.
+    const MetadataValue rpp(handler->GetTagInfo(25), std::string_view("[develop]"));
+    EXPECT_TRUE(asset.SetMetadataValue(25, &rpp, WRITE_CATALOG, false, false));
+    EXPECT_EQ("", asset.Record()->RPP);
+    EXPECT_TRUE(asset.SetMetadataValue(25, &rpp, WRITE_RECORD, false, false));
+    EXPECT_EQ("[develop]", asset.Record()->RPP);
+    EXPECT_EQ(0, asset.Record()->DEVELOPED);
+
+    // Derived values are taken and ignored.
+    const MetadataValue name(handler->GetTagInfo(4), std::string_view("other.jpg"));
+    EXPECT_TRUE(asset.SetMetadataValue(4, &name, WRITE_CATALOG, false, false));
+    EXPECT_EQ("IMG_7.jpg", asset.Record()->NAME);
+
+    // Inside the private folder the rating is answered but not kept.
+    CAsset hidden("IMG_8.jpg", DirEntryRefCountPtr(new PrivateFolder(photos)), {}, dm.get(), false, false, "");
+    const MetadataValue rating(handler->GetTagInfo(21), 5);
+    EXPECT_TRUE(hidden.SetMetadataValue(21, &rating, WRITE_CATALOG, false, false));
+    EXPECT_EQ(0, hidden.Record()->RATING);
+    EXPECT_EQ(0, hidden.Record()->ASSET_ID);
+}
+
+TEST_F(AssetTagWriteTest, UserFieldsByKind) {
+    sys::FindData found;
+    found.name = "IMG_9.jpg";
+    CAsset asset(found, parent, {}, dm.get(), false);
+    ASSERT_TRUE(asset.SetLabel("Red", WRITE_CATALOG, false));  // registered
+    ASSERT_NE(0, asset.Record()->ASSET_ID);
+
+    // A media property never goes into a file; without the file it reaches
+    // the record and the catalog.
+    const int media = tagOfKind(177, 200, MFT_INT);
+    ASSERT_NE(-1, media);
+    const MetadataValue seconds(handler->GetTagInfo(media), 42);
+    EXPECT_FALSE(asset.SetMetadataValue(media, &seconds, WRITE_FILE_AND_CATALOG, false, false));
+    EXPECT_EQ(nullptr, asset.Record()->FieldValues);
+    EXPECT_TRUE(asset.SetMetadataValue(media, &seconds, WRITE_CATALOG, false, false));
+    const std::int64_t fieldId = handler->GetTagInfo(media)->GetFieldSetFieldID();
+    CDBAssetRec stored;
+    std::uint64_t mask = 0;
+    ASSERT_TRUE(gate->GetAssetInfo(asset.Record()->ASSET_ID, &fieldId, 1, &stored, &mask));
+    ASSERT_TRUE(stored.FieldValues);
+    const auto* kept = dynamic_cast<const CDBFieldValueInteger*>(stored.FieldValues->Find(fieldId));
+    ASSERT_NE(nullptr, kept);
+    EXPECT_EQ(42, kept->GetValue());
+
+    // A second write updates the value in place: one entry per field.
+    const CDBFieldValueBase* first = userField(asset, media);
+    const MetadataValue again(handler->GetTagInfo(media), 43);
+    EXPECT_TRUE(asset.SetMetadataValue(media, &again, WRITE_RECORD, false, false));
+    EXPECT_EQ(first, userField(asset, media));
+    EXPECT_EQ(43, static_cast<const CDBFieldValueInteger*>(first)->GetValue());
+    EXPECT_EQ(1u, asset.Record()->FieldValues->Count());
+
+    // A single lookup value without items stores the id 0.
+    const int lookup = tagOfKind(55, 527, MFT_LOOKUP);
+    if (lookup != -1) {
+        MetadataValue none;
+        ASSERT_TRUE(none.SetStringList(handler->GetTagInfo(lookup), {}));
+        EXPECT_TRUE(asset.SetMetadataValue(lookup, &none, WRITE_RECORD, false, false));
+        const auto* id = dynamic_cast<const CDBFieldValueSingleLookupList*>(userField(asset, lookup));
+        ASSERT_NE(nullptr, id);
+        EXPECT_EQ(0u, id->GetValue());
+    }
+
+    // A tag outside the table changes nothing.
+    EXPECT_FALSE(asset.SetMetadataValue(600, &seconds, WRITE_RECORD, false, false));
+}
+
+TEST_F(AssetTagWriteTest, RefusedFileWriteKeepsFileAndRecord) {
+    const std::string folder = dir.file("tags");
+    std::filesystem::create_directories(folder);
+    const std::string bytes = "BM not a format that takes EXIF or IPTC";
+    std::ofstream(folder + "/a.bmp", std::ios::binary) << bytes;
+    CAsset asset("a.bmp", {}, DirEntryRefCountPtr(new FolderOnly(folder)), dm.get(), false, false, "");
+    const int exifText = tagOfKind(59, 176, MFT_TEXT);
+    const int iptcText = tagOfKind(490, 527, MFT_TEXT);
+    for (int tag : {exifText, iptcText}) {
+        ASSERT_NE(-1, tag);
+        const MetadataValue v(handler->GetTagInfo(tag), std::string_view("x"));
+        EXPECT_FALSE(asset.SetMetadataValue(tag, &v, WRITE_FILE_AND_CATALOG, false, false)) << tag;
+    }
+    EXPECT_EQ(nullptr, asset.Record()->FieldValues ? asset.Record()->FieldValues->Find(
+                                                         handler->GetTagInfo(exifText)->GetFieldSetFieldID())
+                                                   : nullptr);
+    std::ifstream in(folder + "/a.bmp", std::ios::binary);
+    EXPECT_EQ(bytes, std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
+TEST_F(AssetTagWriteTest, MakerNoteTextsStayInMemory) {
+    CAsset asset("IMG_10.jpg", parent, {}, dm.get(), false, false, "");
+    MetadataField* field = handler->GetTagInfo(300);
+    ASSERT_NE(nullptr, field);
+    const MetadataValue text(field, std::string_view("Portrait"));
+    EXPECT_TRUE(asset.SetMetadataValue(300, &text, WRITE_CATALOG, false, false));
+    ASSERT_NE(nullptr, asset.MakerNoteTexts());
+    EXPECT_EQ("Portrait", asset.MakerNoteTexts()->at(300));
+    EXPECT_EQ(0, asset.Record()->ASSET_ID);
+    EXPECT_EQ(nullptr, asset.Record()->FieldValues);
+    // A makers'-note field of another kind takes nothing.
+    const int kind = field->GetKind();
+    field->SetKind(MFT_INT);
+    const MetadataValue number(field, 3);
+    EXPECT_FALSE(asset.SetMetadataValue(300, &number, WRITE_CATALOG, false, false));
+    field->SetKind(kind);
+    EXPECT_EQ("Portrait", asset.MakerNoteTexts()->at(300));
 }
 
 }  // namespace

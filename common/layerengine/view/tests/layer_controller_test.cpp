@@ -45,6 +45,8 @@ struct FactoryFirst {
 };
 
 struct Fixture : FactoryFirst {
+    // One handler serves several layers: it outlives them.
+    Recorder rec;
     CLayerView view;
     CLayerManager manager{&view};
     CImageLayerContent background{Solid32(400, 400, {10, 10, 10, 255}), CDIBPtr()};
@@ -53,7 +55,6 @@ struct Fixture : FactoryFirst {
     CImageLayerContent boxC{Solid32(20, 20, {0, 0, 255, 255}), CDIBPtr()};
     CImageLayerContent masked{Solid32(10, 10, {9, 9, 9, 255}), CDIBPtr()};
     CLayer *bottom, *a, *b, *c, *top;
-    Recorder rec;
     Fixture() {
         manager.CreateCanvas(400, 400, 32);
         bottom = manager.AddLayer(&background, nullptr, false);

@@ -409,10 +409,11 @@ TEST_F(LayerViewUiTest, ColourManagedFromAProfileFile) {
     // Both engines: the processor's transform and the graphics effect.
     for (int engine : {0, 1}) {
         SCOPED_TRACE(engine);
-        auto* options = new Options;  // the handle owns it
+        // The handle shares the settings without owning them: they outlive the manager.
+        const auto options = std::make_unique<Options>();
         options->input = source;
         options->engine = engine;
-        ColorManagerPtr manager(new DisplayManager(ColorOptionsHandle(options), display));
+        ColorManagerPtr manager(new DisplayManager(ColorOptionsHandle(options.get()), display));
         ASSERT_TRUE(manager->HasTransform());
         m_view.SetColorManager(manager);
         m_view.CancelAccurateRepaint();

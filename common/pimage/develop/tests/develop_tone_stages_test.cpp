@@ -178,7 +178,7 @@ TEST_F(DevelopToneStagesTest, LightingLiftsShadowsThroughTheLevelMaps) {
     const CDIBPtr b = Develop({150, 150, 150}, plain);
     ASSERT_FALSE(a.IsEmpty());
     ASSERT_FALSE(b.IsEmpty());
-    EXPECT_GT(std::abs(Centre(a)[1] - Centre(b)[1]), 256.0);
+    EXPECT_GT(Centre(a)[1], Centre(b)[1] + 256.0);  // lifted, not darkened
 }
 
 // A coloured patch keeps its hue order: more red than blue stays so.

@@ -316,11 +316,11 @@ TEST_F(ToneColorPass, CameraNeutralStaysNeutralThroughTheSpaces) {
 }
 
 TEST_F(ToneColorPass, LightEqualiserToneCurvesAndDefringe) {
-    // The equaliser with a unit gain (a brightening curve of 49 makes the
+    // The equaliser with a unit gain (a brightening curve of 1.0 makes the
     // perceptual gain table the identity) and no darkening leaves values,
     // except those below 256.
     settings.needsLightCurve = 1;
-    settings.brighteningCurve.assign(256, 49.0);
+    settings.brighteningCurve.assign(256, 1.0);
     settings.darkeningCurve.assign(256, 1.0);
     settings.darkeningLevels = Mask(3, 1, [](int, int) { return 0u; });
     settings.brighteningLevels = Mask(3, 1, [](int, int) { return 0u; });

@@ -118,10 +118,11 @@ TEST(LocalContrast, ColourMixFollowsLuminance) {
 }
 
 TEST(LocalContrast, PerceptualIdentityAndGainTable) {
-    // Brightening 49 everywhere makes the perceptual table the identity.
+    // Brightening gain 1.0 (no change) everywhere makes the perceptual table
+    // the identity.
     CDIBPtr img = Make(16, 16, 24, [](int x, int y, int c) { return (x * 16 + y + c * 80) % 256; });
     CLocalContrastEnhancement lce;
-    CLCEParams p = Levels(49.0, 1.0);
+    CLCEParams p = Levels(1.0, 1.0);
     p.PerceptualMode = 1;
     CDIBPtr out = lce.Apply(img, p);
     ASSERT_FALSE(out.IsEmpty());
@@ -129,7 +130,8 @@ TEST(LocalContrast, PerceptualIdentityAndGainTable) {
         for (int x = 0; x < 16; ++x)
             for (int c = 0; c < 3; ++c) ASSERT_EQ(At(out, x, y, c), At(img, x, y, c));
 
-    const std::vector<double> curve(256, 49.0);
+    std::vector<double> curve(256, 1.0);
+    curve[20] = 2.0;
     std::unique_ptr<float[]> table(BuildLocalGainTable(curve.data(), 0));
     std::unique_ptr<float[]> wide(BuildLocalGainTable(curve.data(), 1));
     // (single precision with six-digit constants: within 0.01 of a level)
@@ -139,6 +141,12 @@ TEST(LocalContrast, PerceptualIdentityAndGainTable) {
             EXPECT_NEAR(wide[10 * 256 + i], 1.0, 0.01) << i;  // divided by the level
         }
     }
+    // A gain above 1 brightens, the shadows more than the highlights, and
+    // never past white.
+    for (int i : {30, 128, 200})
+        EXPECT_GT(table[20 * 256 + i], i + 1.0f) << i;
+    EXPECT_GT(table[20 * 256 + 30] / 30.0f, table[20 * 256 + 200] / 200.0f);
+    EXPECT_LT(table[20 * 256 + 255], 256.0f * 1.06f);
 }
 
 TEST(LocalContrast, RegionsAreRowsFromTheTop) {

@@ -46,9 +46,10 @@ TEST(MultistageMedian, OutliersGoLinesStay) {
     ASSERT_TRUE(MultistageMedianBlend(spot.w, spot.h, spot.px.data(), spot.px.data(), 0.5, nullptr, nullptr, 0, 1));
     EXPECT_EQ(spot.At(5, 5), 145);
 
-    std::uint16_t one = 777, outOne = 0;
-    ASSERT_TRUE(MultistageMedianBlend(1, 1, &one, &outOne, 1.0, nullptr, nullptr, 0, 1));
-    EXPECT_EQ(outOne, 777);
+    // Rows are padded to four bytes: a one-pixel 16-bit row holds two samples.
+    std::uint16_t one[2] = {777, 0}, outOne[2] = {0, 0};
+    ASSERT_TRUE(MultistageMedianBlend(1, 1, one, outOne, 1.0, nullptr, nullptr, 0, 1));
+    EXPECT_EQ(outOne[0], 777);
     struct Stop {
         static int Call(void*, int, int) { return 0; }
     };

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
 
 #include "common/pimage/filters/tests/test_images.h"
@@ -87,6 +89,100 @@ TEST_F(NLMDenoisePlaneTest, FlatPlanesNoMatchesAndPrefilterOnly) {
     EXPECT_TRUE(PyramidNLMDenoisePlane(ft::MakeConst(4, 4, 24, 1), 1, 1, 0, 2, 2, 1, true, 4, 0.15, 0, nullptr, nullptr,
                                        0, 1, false)
                     .IsEmpty());
+}
+
+// One level pass worked out pixel by pixel: each patch distance summed
+// directly, each match spread over its square pair by pair.
+std::vector<unsigned> DirectLevel(const CDIBPtr& img, double s, double b, double R, int r, int accumulation,
+                                  bool tableFlag, int tableForm) {
+    const int W = img->GetWidth(), H = img->GetHeight();
+    const bool deep = img->GetBitCount() == 16;
+    auto I = [&](int x, int y) { return static_cast<std::int64_t>(ft::Get(img, x, y)); };
+    const std::uint64_t T = static_cast<std::uint64_t>(s * (deep ? 524280.0 : 2040.0) * (2 * r + 1) * (2 * r + 1) + 0.5);
+    std::vector<std::uint64_t> sum(static_cast<size_t>(W) * H, 0), count(sum.size(), 0);
+    const int E = static_cast<int>(std::ceil(R));
+    const int inner = accumulation == kAccumulatePatch && r > 1 ? r - 1 : 0;
+    for (int dy = -E; dy <= 0; ++dy)
+        for (int dx = -E; dx <= E; ++dx) {
+            const double len = std::sqrt(double(dx * dx + dy * dy));
+            if (!(dy < 0 || dx < 0) || len <= 0 || len > R) continue;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    std::uint64_t D = 0;
+                    for (int py = std::max(0, y - r); py <= std::min(H - 1, y + r); ++py) {
+                        std::uint64_t row = 0;
+                        for (int px = std::max(0, x - r); px <= std::min(W - 1, x + r); ++px) {
+                            const std::int64_t d = I(std::clamp(px + dx, 0, W - 1), std::clamp(py + dy, 0, H - 1)) - I(px, py);
+                            row += deep ? std::uint64_t(d * d) >> 8 : std::uint64_t(d * d);
+                        }
+                        D += deep ? row : std::min<std::uint64_t>(row, 65535);
+                    }
+                    if (D >= T) continue;
+                    for (int qy = y - inner; qy <= y + inner; ++qy)
+                        for (int qx = x - inner; qx <= x + inner; ++qx) {
+                            if (qx < 0 || qy < 0 || qx >= W || qy >= H || qx + dx < 0 || qx + dx >= W || qy + dy < 0 ||
+                                qy + dy >= H)
+                                continue;
+                            const size_t a = size_t(qy) * W + qx, c = size_t(qy + dy) * W + qx + dx;
+                            sum[a] += std::uint64_t(I(qx + dx, qy + dy));
+                            ++count[a];
+                            sum[c] += std::uint64_t(I(qx, qy));
+                            ++count[c];
+                        }
+                }
+        }
+    std::vector<unsigned> out(sum.size());
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const size_t i = size_t(y) * W + x;
+            const std::uint64_t v = std::uint64_t(I(x, y)), n = count[i] + 1;
+            const std::uint64_t m = (sum[i] + v + n / 2) / n;
+            const std::uint64_t index = std::min<std::uint64_t>(deep ? m >> 8 : m, 255);
+            const double u = tableForm == kTableBrightness ? index / 255.0 : std::fabs(double(index) - 127.5) / 127.5;
+            const float f = tableFlag ? static_cast<float>(std::min((1.5 - 0.9 * u * u * u) * b, 1.0)) : float(b);
+            const std::int64_t r2 = f == 1.0f ? std::int64_t(m)
+                                              : std::int64_t(v) + std::int64_t(std::trunc((double(m) - double(v)) * f + 0.5));
+            out[i] = static_cast<unsigned>(std::clamp<std::int64_t>(r2, 0, deep ? 65535 : 255));
+        }
+    return out;
+}
+
+// The level pass keeps the pair arithmetic exactly, borders and search
+// offsets included, for both depths and both ways of accumulating.
+TEST_F(NLMDenoisePlaneTest, LevelEqualsPairByPairSums) {
+    struct Case {
+        int bits, w, h, spread;
+        double s, b, R;
+        int r, accumulation, tableForm;
+        bool tableFlag;
+    } cases[] = {
+        {8, 23, 17, 25, 0.4, 0.7, 2, 2, kAccumulatePatch, kTableBrightness, true},
+        {8, 23, 17, 25, 0.2, 0.9, 3.5, 1, kAccumulatePixelPairs, kTableDistanceFromNeutral, true},
+        {8, 5, 4, 40, 1.0, 0.8, 4, 2, kAccumulatePatch, kTableBrightness, false},
+        {16, 19, 21, 6000, 0.5, 0.75, 2.5, 2, kAccumulatePatch, kTableBrightness, true},
+        {16, 19, 21, 6000, 0.3, 1.2, 2, 1, kAccumulatePixelPairs, kTableDistanceFromNeutral, true},
+        {16, 1, 9, 6000, 0.6, 0.5, 3, 2, kAccumulatePatch, kTableBrightness, true},
+    };
+    for (const Case& c : cases) {
+        std::mt19937 rng(c.w * 31 + c.bits);
+        std::uniform_int_distribution<int> noise(-c.spread, c.spread);
+        const int mid = c.bits == 8 ? 120 : 30000;
+        CDIBPtr img = ft::Make(c.w, c.h, c.bits, [&](int x, int y, int) {
+            return static_cast<unsigned>(mid + (x > c.w / 2 ? c.spread : 0) + noise(rng) + y);
+        });
+        const std::vector<unsigned> want =
+            DirectLevel(img, c.s, c.b, c.R, c.r, c.accumulation, c.tableFlag, c.tableForm);
+        int moved = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) moved += ft::Get(img, x, y) != want[size_t(y) * c.w + x];
+        EXPECT_GT(moved, 0) << "the case denoises nothing";
+        ASSERT_TRUE(NLMDenoiseLevel(img, c.s, c.b, c.R, c.r, c.accumulation, c.tableFlag, c.tableForm, nullptr,
+                                    nullptr, 0, 1));
+        int differing = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) differing += ft::Get(img, x, y) != want[size_t(y) * c.w + x];
+        EXPECT_EQ(differing, 0) << c.bits << "-bit " << c.w << "x" << c.h << " R " << c.R << " r " << c.r;
+    }
 }
 
 TEST_F(NLMDenoisePlaneTest, VisualisationAndCancel) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "common/pimage/filters/tests/test_images.h"
@@ -59,6 +60,23 @@ TEST_F(PyramidNLMDenoiseTest, ColourPathLowersNoiseAndZeroAmountsKeepThePicture)
         // Strengths stop growing at zoom 1.
         p.Zoom = 4.0f;
         EXPECT_TRUE(bpp != 64 || ft::SamePixels(f.Apply(src, p), out));
+    }
+    // Amounts beyond 1 (settings written on a percent scale) count as 1
+    // instead of widening the search without bound; a missing one as 0.
+    {
+        const CDIBPtr src = NoisyColour(64, 14);  // 8-bit planes are dithered: no exact repeat
+        CPyramidNLMDenoise f;
+        CPyramidNLMDenoiseParams p;
+        p.LumaAmount = 1.0f;
+        p.ColorAmount = 1.0f;
+        const CDIBPtr full = f.Apply(src, p);
+        p.LumaAmount = 20.0f;
+        p.ColorAmount = 30.0f;
+        EXPECT_TRUE(ft::SamePixels(f.Apply(src, p), full));
+        p.LumaAmount = std::nanf("");
+        p.ColorAmount = 0.0f;
+        CPyramidNLMDenoiseParams none;
+        EXPECT_TRUE(ft::SamePixels(f.Apply(src, p), f.Apply(src, none)));
     }
     // Grey pictures take the plane path.
     const CDIBPtr grey = ft::Make(40, 40, 8, [](int x, int y, int) { return static_cast<unsigned>(100 + (x * 7 + y * 13) % 9); });

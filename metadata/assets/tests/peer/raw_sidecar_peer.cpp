@@ -15,24 +15,10 @@
 #include "metadata/model/tests/fixtures.h"
 #include "platform/system/time.h"
 
+#include "metadata/assets/tests/peer/exiftool_json.h"
+
 namespace cat::test {
 namespace {
-
-Json::Value exiftool(const std::string& file) {
-    const std::string cmd = "exiftool -j -G1 '" + file + "' 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(cmd.c_str(), "r"), ::pclose);
-    std::string out;
-    char buf[4096];
-    std::size_t n = 0;
-    while (pipe && (n = std::fread(buf, 1, sizeof buf, pipe.get())) > 0) out.append(buf, n);
-    Json::Value root;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(out.data(), out.data() + out.size(), &root, &errors) || !root.isArray() || root.empty())
-        return Json::Value();
-    return root[0];
-}
 
 class RawSidecarPeer : public DataManagerTest {};
 
@@ -49,7 +35,7 @@ TEST_F(RawSidecarPeer, ExiftoolReadsTheRatingBesideTheRawFile) {
     int code = -1;
     ASSERT_EQ(1, WriteQelMetadataToFile(raw, tags, values, 2, h, true, false, &code, false));
     ASSERT_FALSE(std::filesystem::exists(raw + ".xmp"));
-    const Json::Value j = exiftool(dir.file("IMG_1.xmp"));
+    const Json::Value j = ExiftoolJson(dir.file("IMG_1.xmp"), "-G1");
     ASSERT_TRUE(j.isObject()) << "exiftool read nothing";
     std::string rating, caption;
     for (const std::string& name : j.getMemberNames()) {
@@ -97,7 +83,7 @@ TEST_F(RawSidecarPeer, ExiftoolReadsWhatIsWrittenIntoAJpeg) {
     ASSERT_EQ(1, WriteQelMetadataToFile(jpeg, ownTags, ownValues, 2, h, false, false, &code, false)) << code;
     EXPECT_FALSE(std::filesystem::exists(jpeg + ".xmp"));  // a JPEG carries them itself
 
-    Json::Value j = exiftool(jpeg);
+    Json::Value j = ExiftoolJson(jpeg, "-G1");
     ASSERT_TRUE(j.isObject());
     EXPECT_EQ("2024:05:06 07:08:09", member(j, ":DateTimeOriginal")) << j.toStyledString();
     EXPECT_EQ("Harbour", member(j, ":ImageDescription"));
@@ -107,14 +93,14 @@ TEST_F(RawSidecarPeer, ExiftoolReadsWhatIsWrittenIntoAJpeg) {
     // The date taken removed again.
     const int removed[] = {88};
     ASSERT_EQ(1, RemoveExifTagsFromFile(jpeg, removed, 1, h));
-    j = exiftool(jpeg);
+    j = ExiftoolJson(jpeg, "-G1");
     EXPECT_EQ("", member(j, "ExifIFD:DateTimeOriginal")) << j.toStyledString();
     EXPECT_EQ("", member(j, "XMP-exif:DateTimeOriginal"));
     EXPECT_EQ("Harbour", member(j, ":ImageDescription"));
 
     // The XMP kind taken out: the label goes, EXIF and IPTC stay.
     ASSERT_EQ(1, RemoveMetadataKindsFromFile(jpeg, false, true, false));
-    j = exiftool(jpeg);
+    j = ExiftoolJson(jpeg, "-G1");
     EXPECT_EQ("", member(j, ":Label"));
     EXPECT_EQ("Harbour", member(j, ":ImageDescription"));
     EXPECT_EQ("Bergen", member(j, ":City"));
