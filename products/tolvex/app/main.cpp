@@ -5,11 +5,9 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <wx/menu.h>
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
 #include <wx/generic/msgdlgg.h>
-#include <wx/taskbar.h>
 
 #include <atomic>
 #include <cstdio>
@@ -26,7 +24,9 @@
 #include "platform/ui/dpi.h"
 #include "platform/ui/resources.h"
 #include "products/tolvex/app/tolvex_app.h"
+#include "products/tolvex/app/tray_window.h"
 #include "products/tolvex/options/app_options.h"
+#include "products/tolvex/options/options.h"
 
 namespace {
 
@@ -49,24 +49,6 @@ void PostQuit() {
         if (wxTheApp) wxTheApp->ExitMainLoop();
     });
 }
-
-// The notification-area icon where the desktop has one: its menu ends the
-// program.
-class TrayIcon : public wxTaskBarIcon {
-public:
-    TrayIcon() {
-        wxBitmap bitmap(22, 22, 24);
-        SetIcon(wxBitmapBundle(bitmap), wxString::FromUTF8(kAppTitle));
-        Bind(wxEVT_MENU, [](wxCommandEvent&) { PostQuit(); }, wxID_EXIT);
-    }
-
-protected:
-    wxMenu* CreatePopupMenu() override {
-        auto* menu = new wxMenu;
-        menu->Append(wxID_EXIT, wxString::FromUTF8(ui::res::LoadCommandString(57665).tooltip));
-        return menu;
-    }
-};
 
 // The command line's frames and messages as the program has them now: no
 // View frame yet, so files cannot be opened; messages are warning boxes.
@@ -106,14 +88,14 @@ public:
         env.resourceFolder = ui::res::ResourceDir();
         env.toolkitRunning = true;
         env.host = &m_host;
-        env.viewerAvailable = false;
         env.addCatalogWindows = [](cat::CCatalogCallbacks& table) { catui::AddCatalogWindows(table); };
         env.onLanguageLoaded = [](std::uint16_t language) { ui::res::SetLanguage(language); };
         if (!m_app.InitInstance(env) || g_quitRequested) {
             ExitProgram();
             return false;
         }
-        if (wxTaskBarIcon::IsAvailable()) m_tray = std::make_unique<TrayIcon>();
+        m_tray = new CTrayWnd(TrayHost());
+        SetTopWindow(m_tray);
         return true;
     }
 
@@ -127,8 +109,9 @@ private:
         if (m_exited) return;
         m_exited = true;
         if (m_tray) {
-            m_tray->RemoveIcon();
-            m_tray.reset();
+            CTrayWnd* tray = m_tray;
+            m_tray = nullptr;
+            tray->Destroy();
         }
         m_app.ExitInstance();
         catui::RemoveCatalogWindows();
@@ -136,7 +119,35 @@ private:
 
     CTolvexApp m_app;
     CommandLineHost m_host;
-    std::unique_ptr<TrayIcon> m_tray;
+    CTrayWnd* m_tray = nullptr;  // destroys itself
+
+    CTrayWnd::Host TrayHost() {
+        CTrayWnd::Host host;
+        host.modeWindowsHidden = [this] { return m_app.AreModeWindowsHidden(); };
+        host.bringModeFramesToFront = [this] {
+            m_app.ForEachModeInterface([](IModeInterface* frame) {
+                if (frame->IsVisible()) frame->RestoreWindow();
+                return true;
+            });
+        };
+        host.closeAllModeFrames = [] {};  // frames close themselves through their own windows
+        host.openBrowserFrame = [this] { OpenFrame(ModeKind::Manage); };
+        host.openViewerFrame = [this] { OpenFrame(ModeKind::View); };
+        host.showAboutBox = [] { sys::DebugOut("About box: skipped, not built yet\n"); };
+        host.onClosed = [this] {
+            m_tray = nullptr;
+            PostQuit();
+        };
+        return host;
+    }
+    void OpenFrame(ModeKind kind) {
+        ModeFrameParams params(m_app.GetCatalogBasePath(), nullptr, std::make_unique<COptions>(kAppRegistryRoot));
+        m_app.SaveAllFrameAccelerators();
+        if (kind == ModeKind::Manage)
+            m_app.CreateBrowserFrame(params);
+        else
+            m_app.CreateViewerFrame(params);
+    }
     bool m_exited = false;
 };
 

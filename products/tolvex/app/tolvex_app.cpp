@@ -1,5 +1,6 @@
 #include "products/tolvex/app/tolvex_app.h"
 
+#include <fnmatch.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,13 +11,17 @@
 #include "catalog/access/catalog_callbacks.h"
 #include "catalog/datamanager/data_manager.h"
 #include "catalog/request/request_manager.h"
+#include "core/observer/observer.h"
 #include "core/registry/registry_key.h"
 #include "core/threads/thread_lib.h"
 #include "core/util/resource_language.h"
 #include "core/util/build_features.h"
 #include "platform/system/eventlog.h"
 #include "platform/system/knownfolders.h"
+#include "platform/system/registry.h"
 #include "products/tolvex/options/app_options.h"
+#include "products/tolvex/options/file_list_options.h"
+#include "products/tolvex/options/integration_options.h"
 #include "products/tolvex/options/options.h"
 #include "products/tolvex/shell/shell_utils.h"
 
@@ -40,27 +45,6 @@ const char* OutcomeText(StepOutcome o) {
 void Step(int n, const char* name, StepOutcome o, const std::string& detail = {}) { LogStep("Start-up", n, name, o, detail); }
 void Down(int n, const char* name, StepOutcome o, const std::string& detail = {}) { LogStep("Shut-down", n, name, o, detail); }
 
-// The per-process temporary folder: "<temp>/TolvexPhotoEditor11/<pid>",
-// folders of processes gone more than 7 days ago removed.
-fs::path CreateProcessTempFolder() {
-    const fs::path temp = sys::GetTempPath();
-    if (temp.empty()) return {};
-    const fs::path base = temp / "TolvexPhotoEditor11";
-    std::error_code ec;
-    fs::create_directories(base, ec);
-    const fs::path folder = base / std::to_string(::getpid());
-    fs::remove_all(folder, ec);
-    std::vector<fs::path> old;
-    const auto limit = fs::file_time_type::clock::now() - std::chrono::hours(24 * 7);
-    for (const auto& e : fs::directory_iterator(base, ec)) {
-        std::error_code te;
-        if (e.is_directory(te) && e.last_write_time(te) < limit && !te) old.push_back(e.path());
-    }
-    for (const fs::path& p : old) fs::remove_all(p, ec);
-    fs::create_directories(folder, ec);
-    return ec ? fs::path() : folder;
-}
-
 }  // namespace
 
 void LogStep(const char* phase, int number, const char* name, StepOutcome outcome, const std::string& detail) {
@@ -71,21 +55,85 @@ void LogStep(const char* phase, int number, const char* name, StepOutcome outcom
     }
 }
 
-int DeleteOwnTemporaryTables(const fs::path& tempFolder) {
-    int deleted = 0;
+// The per-process temporary folder: "<temp>/TolvexPhotoEditor11/<pid>",
+// folders of processes gone more than 7 days ago removed.
+fs::path CreateProcessTempFolder() {
+    const fs::path temp = sys::GetTempPath();
+    if (temp.empty()) return {};
+    const fs::path base = temp / "TolvexPhotoEditor11";
     std::error_code ec;
-    std::vector<fs::path> ours;
-    for (const auto& e : fs::directory_iterator(tempFolder, ec)) {
-        const std::string name = e.path().filename().string();
-        const std::string ext = e.path().extension().string();
-        if (name.rfind("xb4tmp", 0) == 0 && (ext == ".dbf" || ext == ".fpt" || ext == ".cdx")) ours.push_back(e.path());
+    fs::create_directories(base, ec);
+    const fs::path folder = base / std::to_string(::getpid());
+    DeleteFolderSilently(folder);
+    std::vector<fs::path> old;
+    const auto limit = fs::file_time_type::clock::now() - std::chrono::hours(24 * 7);
+    for (const auto& e : fs::directory_iterator(base, ec)) {
+        std::error_code te;
+        if (e.is_directory(te) && e.last_write_time(te) < limit && !te) old.push_back(e.path());
     }
-    for (const fs::path& p : ours)
+    for (const fs::path& p : old) DeleteFolderSilently(p);
+    fs::create_directories(folder, ec);
+    return ec ? fs::path() : folder;
+}
+
+int DeleteMatchingFiles(const fs::path& folder, const char* pattern) {
+    if (!pattern || folder.native().size() > 260) return 0;
+    std::error_code ec;
+    std::vector<fs::path> matching;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+        std::error_code te;
+        if (e.is_directory(te)) continue;
+        if (::fnmatch(pattern, e.path().filename().c_str(), FNM_PERIOD) == 0) matching.push_back(e.path());
+    }
+    int deleted = 0;
+    for (const fs::path& p : matching)
         if (fs::remove(p, ec)) ++deleted;
     return deleted;
 }
 
-CTolvexApp::CTolvexApp() = default;
+void DeleteFolderSilently(const fs::path& folder) {
+    if (folder.empty()) return;
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+}
+
+int DeleteOwnTemporaryTables(const fs::path& tempFolder) {
+    int deleted = 0;
+    for (const char* pattern : {"xb4tmp*.dbf", "xb4tmp*.fpt", "xb4tmp*.cdx"}) deleted += DeleteMatchingFiles(tempFolder, pattern);
+    return deleted;
+}
+
+bool IsExifRotateEnabled() {
+    sys::HKEY key = nullptr;
+    sys::DWORD value = 1;
+    if (sys::RegCreateKeyEx(sys::HKEY_CURRENT_USER, "Software\\QEL Systems\\PlugIns\\IDE_QELStd", 0, nullptr, 0,
+                            sys::KEY_READ, nullptr, &key, nullptr) == sys::ERROR_SUCCESS) {
+        if (sys::RegGetDWORD(key, "ExifRotate", &value) != sys::ERROR_SUCCESS) value = 1;
+        sys::RegCloseKey(key);
+    }
+    return value != 0;
+}
+
+bool CancelScheduledNotifications() {
+    const std::string path = std::string(kAppRegistryRoot) + "\\Info\\Data";
+    sys::HKEY key = nullptr;
+    if (sys::RegCreateKeyEx(sys::HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, sys::KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr) != sys::ERROR_SUCCESS)
+        return false;
+    std::string cleared, appId;
+    bool due = !(sys::RegGetString(key, "toast.cleared", &cleared) == sys::ERROR_SUCCESS && cleared == "1");
+    if (due && sys::RegGetString(key, "toast.appid", &appId) == sys::ERROR_SUCCESS && appId.size() < 8) due = false;
+    if (due) {
+        // Desktop notifications here are never scheduled ahead, so there is
+        // nothing to cancel; the mark is still set so this runs once.
+        sys::DebugOut("Scheduled notifications: cancelling not applicable on Linux (app id \"%s\")\n", appId.c_str());
+        sys::RegSetString(key, "toast.cleared", "1");
+    }
+    sys::RegCloseKey(key);
+    return due;
+}
+
+CTolvexApp::CTolvexApp() : m_categoryFactory(std::make_shared<CActionsCategoryManagerFactory>()) {}
 
 CTolvexApp::~CTolvexApp() {
     m_globalHandle.Release();
@@ -107,6 +155,411 @@ std::string CTolvexApp::GetCatalogPath() {
         m_catalogPath = SharedLocked<CGlobalOptions>::Lock(global)->DBFile;
     }
     return m_catalogPath;
+}
+
+CDataManager* CTolvexApp::GetDataManager(const std::string& catalogBasePath, int storeMaxThumbSize,
+                                         const ModeServiceHandles* services, const DataManagerSettings* settings) {
+    if (m_dataManager) return m_dataManager.get();
+    CDataManagerCreation creation;
+    creation.catalogPath = catalogBasePath;
+    creation.catalogTag = cat::LoadLayerString(1);
+    creation.modeValue = storeMaxThumbSize;
+    if (settings) {
+        creation.setting1 = settings->value1;
+        creation.setting2 = settings->value2;
+        creation.setting3 = settings->value3;
+        creation.setting4 = settings->ratio1;
+        creation.setting5 = settings->ratio2;
+        creation.text1 = settings->text1;
+        creation.text2 = settings->text2;
+    }
+    m_dataManager = std::make_unique<CDataManager>(creation);
+    if (services) m_dataManager->Initialize(services->deviceManager, services->imageSourceCache);
+    return m_dataManager.get();
+}
+
+IModeInterface* CTolvexApp::CreateFrameWithSet(ModeKind kind, ModeFrameParams& params) {
+    const ModeFrameCreator* creator = FindModeFrameCreator(kind);
+    if (!creator) {
+        sys::DebugOut("Frame creation skipped: the %s frame is not built yet\n",
+                      kind == ModeKind::Manage ? "Manage" : "View");
+        return nullptr;
+    }
+    int storeMax = 0;
+    if (params.options) {
+        auto thumbs = params.options->GetThumbnailOptions();
+        storeMax = SharedLocked<CThumbnailOptions>::Lock(thumbs)->StoreMaxThumbSize;
+    }
+    CDataManager* dm = GetDataManager(params.catalogBasePath, storeMax, &params.services, &params.dataManagerSettings);
+    if (!dm) return nullptr;
+    ModeWindowSetParams setParams;
+    setParams.dataManager = dm;
+    setParams.actionScriptManager = m_actionScriptManager;
+    setParams.frameKind = kind == ModeKind::Manage ? kFrameKindBrowser : kFrameKindViewer;
+    setParams.categoryFactory = m_categoryFactory;
+    auto set = std::make_shared<CModeWindowSet>(setParams);
+    IModeInterface* frame = (*creator)(params, set);
+    if (!frame) return nullptr;
+    set->AddMode(frame);
+    m_modeWindowSets.push_back(std::move(set));
+    return frame;
+}
+
+IModeInterface* CTolvexApp::CreateBrowserFrame(ModeFrameParams& params) {
+    return CreateFrameWithSet(ModeKind::Manage, params);
+}
+
+IModeInterface* CTolvexApp::CreateViewerFrame(ModeFrameParams& params) {
+    return CreateFrameWithSet(ModeKind::View, params);
+}
+
+namespace {
+
+bool VisitAll(const std::vector<IModeInterface*>& frames, const CTolvexApp::FrameVisitor& fn) {
+    for (IModeInterface* frame : frames) {
+        if (!fn(frame)) return false;
+    }
+    return true;
+}
+
+bool VisitKind(const ModeWindowSetList& sets, ModeKind kind, const CTolvexApp::FrameVisitor& fn) {
+    std::vector<IModeInterface*> frames;
+    for (const auto& set : sets) {
+        if (IModeInterface* frame = set->Find(kind)) frames.push_back(frame);
+    }
+    return VisitAll(frames, fn);
+}
+
+}  // namespace
+
+bool CTolvexApp::ForEachPeopleFrame(const FrameVisitor& fn) const {
+    return VisitKind(m_modeWindowSets, ModeKind::People, fn);
+}
+bool CTolvexApp::ForEachStatisticsFrame(const FrameVisitor& fn) const {
+    return VisitKind(m_modeWindowSets, ModeKind::Statistics, fn);
+}
+bool CTolvexApp::ForEachViewer(const FrameVisitor& fn) const {
+    std::vector<IModeInterface*> frames;
+    GetAllViewers(m_modeWindowSets, frames);
+    return VisitAll(frames, fn);
+}
+bool CTolvexApp::ForEachOnlineFrame(const FrameVisitor& fn) const {
+    std::vector<IModeInterface*> frames;
+    GetAllOnlineFrames(m_modeWindowSets, frames);
+    return VisitAll(frames, fn);
+}
+bool CTolvexApp::ForEachPhotosFrame(const FrameVisitor& fn) const {
+    std::vector<IModeInterface*> frames;
+    GetAllPhotosFrames(m_modeWindowSets, frames);
+    return VisitAll(frames, fn);
+}
+bool CTolvexApp::ForEachBrowser(const FrameVisitor& fn) const {
+    std::vector<IModeInterface*> frames;
+    GetAllModeBrowsersOnly(m_modeWindowSets, frames);
+    return VisitAll(frames, fn);
+}
+
+void CTolvexApp::ForEachModeInterface(const FrameVisitor& fn) const {
+    ForEachPeopleFrame(fn);
+    ForEachStatisticsFrame(fn);
+    ForEachViewer(fn);
+    ForEachOnlineFrame(fn);
+    ForEachPhotosFrame(fn);
+    ForEachBrowser(fn);
+}
+
+namespace {
+
+// Reads one setting of a group of `options` under the group's lock.
+template <class Group, class Getter, class Read>
+auto ReadSetting(COptions* options, Getter getter, Read read) {
+    auto handle = (options->*getter)();
+    typename SharedLocked<Group>::Lock lock(handle);
+    return read(*lock);
+}
+
+}  // namespace
+
+void CTolvexApp::AddSettingCallbacks(cat::CCatalogCallbacks& cb) {
+    cb.GetDriveExclusionOptions = [this](int& removable, int& cd) {
+        if (COptions* o = GetFirstOptions()) {
+            std::tie(removable, cd) = ReadSetting<CFileListOptions>(o, &COptions::GetFileListOptions, [](CFileListOptions& g) {
+                return std::pair{g.AlwaysExcludeRemovableDrives, g.AlwaysExcludeCDDrives};
+            });
+        }
+    };
+    cb.GetExifRotateSetting = [] { return IsExifRotateEnabled() ? 1 : 0; };
+    cb.GetOriginalsSetting = [this](CDataManager*) {
+        COptions* o = GetFirstOptions();
+        return o ? ReadSetting<CFileOperationOptions>(o, &COptions::GetFileOperationOptions,
+                                                      [](CFileOperationOptions& g) { return g.SaveOriginals; })
+                 : 0;
+    };
+    cb.GetDecodeSetting = [this](int& value) {
+        COptions* o = GetFirstOptions();
+        value = o ? ReadSetting<CFileListOptions>(o, &COptions::GetFileListOptions,
+                                                  [](CFileListOptions& g) { return g.GenerateHighQualityThumb; })
+                  : 1;
+    };
+    cb.GetSortSetting = [this](int& value) {
+        if (COptions* o = GetFirstOptions())
+            value = ReadSetting<CFileListOptions>(o, &COptions::GetFileListOptions,
+                                                  [](CFileListOptions& g) { return g.UseSmartCompare; });
+    };
+    cb.GetCacheSetting = [this](CDataManager*) {
+        COptions* o = GetFirstOptions();
+        return o ? ReadSetting<CDisplayOptions>(o, &COptions::GetDisplayOptions,
+                                                [](CDisplayOptions& g) { return g.UseRAWEmbeddedPreview; })
+                 : 0;
+    };
+    cb.GetEntryDisplaySetting = [this](CDataManager*) {
+        COptions* o = GetActiveOptions();
+        return o ? ReadSetting<CFileListOptions>(o, &COptions::GetFileListOptions,
+                                                 [](CFileListOptions& g) { return g.EmbedPendingForTagged; })
+                 : 0;
+    };
+    cb.GetMobileSyncSetting = [this](CDataManager*) {
+        COptions* o = GetActiveOptions();
+        return o ? ReadSetting<CTolvexSyncOptions>(o, &COptions::GetSyncOptions,
+                                                   [](CTolvexSyncOptions& g) { return g.ShowRootOnFolderTree; })
+                 : 0;
+    };
+    // New catalogs go to the catalogs folder of the user's local data.
+    cb.GetCatalogFolder = [](std::string& folder) {
+        const fs::path local = sys::GetKnownFolderPath(sys::FOLDERID_LocalAppData);
+        if (!local.empty()) folder = (local / "QEL Systems" / "Catalogs" / "110Rir").string();
+    };
+}
+
+void CTolvexApp::AddBroadcastCallbacks(cat::CCatalogCallbacks& cb) {
+    cb.NotifyEntriesRemoved = [this](CDirRefTable& removed) { BroadcastDirEntriesDeleted(removed); };
+    cb.NotifyEntriesChanged = [this](CDirRefTable& changed, int flag) { BroadcastDirEntriesToFrames(changed, flag); };
+    cb.NotifyEntryUpdated = [this](const DirEntryRefCountPtr& entry) { BroadcastDirEntryUpdated(entry); };
+    cb.CollectFramesShowing = [this](const std::string& folder, std::vector<void*>& frames) {
+        std::vector<IBrowser*> stopped;
+        StopBrowserFolderWatching(folder, stopped);
+        frames.insert(frames.end(), stopped.begin(), stopped.end());
+    };
+    cb.ReloadFrames = [this](const std::string& folder, std::vector<void*>& frames) {
+        std::vector<IBrowser*> stopped;
+        for (void* f : frames) stopped.push_back(static_cast<IBrowser*>(f));
+        ResumeBrowserFolderWatching(folder, stopped);
+    };
+}
+
+COptions* CTolvexApp::GetActiveOptions() const {
+    for (const auto& set : m_modeWindowSets) {
+        for (IModeInterface* frame : set->GetFrames()) {
+            const ModeKind kind = frame->GetModeKind();
+            if (frame->IsForeground() && (kind == ModeKind::Manage || kind == ModeKind::View)) return frame->GetOptions();
+        }
+    }
+    return GetFirstOptions();
+}
+
+IModeInterface* CTolvexApp::GetActiveBrowser() const {
+    std::vector<IModeInterface*> browsers;
+    GetAllModeBrowsersOnly(m_modeWindowSets, browsers);
+    for (IModeInterface* b : browsers)
+        if (b->IsForeground()) return b;
+    for (IModeInterface* b : browsers)
+        if (b->HasWindow() && b->IsVisible() && b->IsEnabled()) return b;
+    return nullptr;
+}
+
+namespace {
+
+std::vector<IModeInterface*> CollectModeWindows(const ModeWindowSetList& sets) {
+    std::vector<IModeInterface*> out;
+    for (const auto& set : sets)
+        for (IModeInterface* frame : set->GetFrames())
+            if (frame->HasWindow()) out.push_back(frame);
+    return out;
+}
+
+}  // namespace
+
+void CTolvexApp::ShowAllModeWindows(int show) {
+    std::vector<IModeInterface*> windows = CollectModeWindows(m_modeWindowSets);
+    if (!show) {
+        m_windowsHidden = 1;
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+            if (!(*it)->IsVisible()) continue;
+            m_hiddenWindows.insert(*it);
+            (*it)->HideWindow();
+        }
+        return;
+    }
+    bool restored = false;
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        if (m_hiddenWindows.count(*it)) {
+            (*it)->RestoreWindow();
+            restored = true;
+        }
+    }
+    if (!restored) {
+        std::vector<IModeInterface*> browsers;
+        GetAllModeBrowsersOnly(m_modeWindowSets, browsers);
+        for (auto it = browsers.rbegin(); it != browsers.rend(); ++it)
+            if ((*it)->HasWindow()) (*it)->RestoreWindow();
+    }
+    m_windowsHidden = 0;
+    m_hiddenWindows.clear();
+}
+
+void CTolvexApp::RefreshAllWindowsStyle() {
+    sys::DebugOut("Window style refresh: visual manager colours skipped: the themed visual manager is not built yet\n");
+    for (IModeInterface* frame : CollectModeWindows(m_modeWindowSets)) frame->OnSysColorChange();
+}
+
+bool CTolvexApp::EnsureNoViewerBusy(
+    const std::function<void(const std::string& caption, const std::string& text)>& warn) const {
+    std::vector<IModeInterface*> viewers;
+    GetAllViewers(m_modeWindowSets, viewers);
+    for (IModeInterface* v : viewers) {
+        if (v->HasWindow() && v->IsOperationRunning()) {
+            if (warn) warn(LoadOptionsString(297), LoadOptionsString(298));
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// Every browser, then every viewer, as browsing interfaces.
+std::vector<IBrowser*> BroadcastReceivers(const ModeWindowSetList& sets) {
+    std::vector<IModeInterface*> frames;
+    GetAllModeBrowsers(sets, frames);
+    GetAllViewers(sets, frames);
+    std::vector<IBrowser*> out;
+    for (IModeInterface* f : frames)
+        if (IBrowser* b = f ? f->GetBrowser() : nullptr) out.push_back(b);
+    return out;
+}
+
+std::unique_ptr<CDirRefTable> CopyTable(const CDirRefTable& table) {
+    auto copy = std::make_unique<CDirRefTable>();
+    for (std::int32_t i = 0; i < table.GetCount(); ++i) copy->Add(table.GetAt(i));
+    return copy;
+}
+
+void LogEngineSkipped(const char* what) {
+    sys::DebugOut("Broadcast: background engine %s skipped: the background engine is not built yet\n", what);
+}
+
+}  // namespace
+
+void CTolvexApp::BroadcastDirEntriesAdded(DirEntryRefCountPtr folder, CDirRefTable& table, std::int32_t flags) {
+    for (IBrowser* b : BroadcastReceivers(m_modeWindowSets)) b->OnDirEntriesAdded(folder, table, flags);
+}
+
+void CTolvexApp::BroadcastDirEntriesDeleted(CDirRefTable& table) {
+    for (IBrowser* b : BroadcastReceivers(m_modeWindowSets)) b->OnDirEntriesDeleted(table);
+    LogEngineSkipped("task removal");
+}
+
+void CTolvexApp::BroadcastDirEntriesToFrames(const CDirRefTable& table, std::int32_t flag) {
+    for (IBrowser* b : BroadcastReceivers(m_modeWindowSets)) b->PostTableMessage(kMsgDirEntriesChanged, CopyTable(table));
+    if (flag == 0) LogEngineSkipped("change notice");
+}
+
+void CTolvexApp::BroadcastDirEntrySwapped(DirEntryRefCountPtr oldEntry, DirEntryRefCountPtr newEntry) {
+    for (IBrowser* b : BroadcastReceivers(m_modeWindowSets)) b->OnDirEntrySwapped(oldEntry, newEntry);
+}
+
+void CTolvexApp::BroadcastDirEntriesReplaced(const CDirEntryReplacement& replacement) {
+    std::int32_t pending = 1;
+    for (IBrowser* b : BroadcastReceivers(m_modeWindowSets)) b->OnDirEntriesReplaced(replacement, &pending);
+}
+
+void CTolvexApp::BroadcastDirEntryUpdated(const DirEntryRefCountPtr& entry) {
+    for (IBrowser* b : BroadcastReceivers(m_modeWindowSets)) {
+        auto one = std::make_unique<CDirRefTable>();
+        one->Add(entry);
+        b->PostTableMessage(kMsgDirEntriesUpdated, std::move(one));
+    }
+}
+
+void CTolvexApp::NotifyAllModeFrames(UpdateType& update) {
+    ForEachModeInterface([&](IModeInterface* frame) {
+        if (IBrowser* b = frame->GetBrowser())
+            if (Observable* hub = b->GetHub()) hub->Notify(&update);
+        return true;
+    });
+}
+
+void CTolvexApp::SaveAllFrameAccelerators() {
+    std::vector<IModeInterface*> frames;
+    GetAllModeBrowsersOnly(m_modeWindowSets, frames);
+    GetAllViewers(m_modeWindowSets, frames);
+    for (IModeInterface* f : frames)
+        if (IBrowser* b = f->GetBrowser()) b->SaveAccelerators();
+}
+
+void CTolvexApp::StopBrowserFolderWatching(const std::string& folder, std::vector<IBrowser*>& stopped) {
+    std::vector<IModeInterface*> frames;
+    GetAllModeBrowsersOnly(m_modeWindowSets, frames);
+    for (IModeInterface* f : frames) {
+        IBrowser* b = f->GetBrowser();
+        if (!b) continue;
+        try {
+            if (b->StopWatchingFolder(folder)) stopped.push_back(b);
+        } catch (...) {
+            // One frame's watcher failing does not keep the others watching.
+        }
+    }
+}
+
+void CTolvexApp::ResumeBrowserFolderWatching(const std::string& folder, const std::vector<IBrowser*>& stopped) {
+    for (IBrowser* b : stopped) {
+        try {
+            b->WatchFolder(folder);
+        } catch (...) {
+        }
+    }
+}
+
+void CTolvexApp::RefreshAllBrowserViews() {
+    std::vector<IModeInterface*> frames;
+    GetAllModeBrowsers(m_modeWindowSets, frames);
+    for (IModeInterface* f : frames)
+        if (IBrowser* b = f->GetBrowser()) b->RefreshCurrentView();
+}
+
+int CTolvexApp::ConnectCatalogNotifications() {
+    // The receiver is made with the catalog and given to it as it starts;
+    // without it the catalog has none.
+    if (!m_notificationHandlers) return 0;
+    std::vector<IModeInterface*> frames;
+    GetAllModeBrowsers(m_modeWindowSets, frames);
+    GetAllViewers(m_modeWindowSets, frames);
+    GetAllPhotosFrames(m_modeWindowSets, frames);
+    for (IModeInterface* f : frames) {
+        IBrowser* b = f->GetBrowser();
+        if (b && m_notificationHandlers->AddFrame(b)) b->SetNotificationHandlers(m_notificationHandlers.get());
+    }
+    return 1;
+}
+
+bool CTolvexApp::OnModeWindowClosed(IModeInterface* frame) {
+    for (auto it = m_modeWindowSets.begin(); it != m_modeWindowSets.end(); ++it) {
+        if (!(*it)->RemoveModeWindow(frame)) continue;
+        m_hiddenWindows.erase(frame);
+        if ((*it)->IsEmpty()) m_modeWindowSets.erase(it);
+        break;
+    }
+    if (!m_modeWindowSets.empty()) return false;
+    auto global = GetGlobalOptions();
+    return SharedLocked<CGlobalOptions>::Lock(global)->RunInTray == 0;
+}
+
+void CTolvexApp::CloseCatalogWhenUnused(CDataManager* dataManager) {
+    for (const auto& set : m_modeWindowSets) {
+        if (set->GetDataManager() == dataManager) return;
+    }
+    sys::DebugOut("Catalog unused: background engine, keyword-tree cache and metadata group definitions skipped: "
+                  "not built yet\n");
 }
 
 std::string CTolvexApp::GetCatalogBasePath() {
@@ -222,10 +675,9 @@ int CTolvexApp::InitInstance(const StartupEnvironment& env) {
     // Call-back tables of the catalog layer.
     {
         cat::CCatalogCallbacks callbacks;
-        callbacks.PrepareCatalogNotifications = [] { return 1; };
-        callbacks.GetCatalogFolder = [this](std::string& folder) {
-            folder = fs::path(GetCatalogPath()).parent_path().string();
-        };
+        callbacks.PrepareCatalogNotifications = [this] { return ConnectCatalogNotifications(); };
+        AddSettingCallbacks(callbacks);
+        AddBroadcastCallbacks(callbacks);
         callbacks.SetCurrentCatalog = [this](const std::string& file) {
             auto global = GetGlobalOptions();
             SharedLocked<CGlobalOptions>::Lock(global)->SetDBFile(file, true);
@@ -281,7 +733,7 @@ int CTolvexApp::InitInstance(const StartupEnvironment& env) {
     Step(58, "develop call-backs", O::Skipped, "the develop page is not built yet");
 
     int result = 1;
-    if (env.args.empty() && !env.viewerAvailable) {
+    if (env.args.empty() && !HasModeFrameCreator(ModeKind::View)) {
         Step(59, "command line", O::Skipped, "the View frame is not built yet: running in the tray");
     } else if (env.host) {
         ViewerStartOptions start;
@@ -294,16 +746,15 @@ int CTolvexApp::InitInstance(const StartupEnvironment& env) {
 
     // The catalog, through the request layer's data manager.
     if (result) {
-        m_requestLayerStarted = cat::StartCatalogRequestLayer(nullptr);
+        m_notificationHandlers = std::make_unique<CDBNotificationHandlers>();
+        m_requestLayerStarted = cat::StartCatalogRequestLayer(m_notificationHandlers.get());
         if (!m_requestLayerStarted) {
             Step(61, "catalog", O::Stopped, "the catalog request layer did not start");
             return 0;
         }
-        CDataManagerCreation creation;
-        creation.catalogPath = tableFolder;
-        creation.catalogTag = cat::LoadLayerString(1);
-        m_dataManager = std::make_unique<CDataManager>(creation);
-        if (!m_dataManager->ConnectCatalog()) {
+        // The same data manager every mode window set will share.
+        CDataManager* dm = GetDataManager(tableFolder, 0, nullptr, nullptr);
+        if (!dm->ConnectCatalog()) {
             Step(61, "catalog", O::Stopped, "the catalog cannot be opened");
             return 0;
         }
@@ -321,7 +772,7 @@ int CTolvexApp::InitInstance(const StartupEnvironment& env) {
         Step(66, "tray window", O::Skipped, "no toolkit");
     }
     Step(67, "usage reports", O::Skipped, "the usage tracker is not built yet");
-    Step(68, "scheduled notifications", O::NotApplicable, "no notification scheduler");
+    Step(68, "scheduled notifications", O::Done, CancelScheduledNotifications() ? "earlier ones cancelled" : "none to cancel");
     sys::DebugOut("Startup complete.\n");
     return result;
 }
@@ -353,7 +804,8 @@ int CTolvexApp::ExitInstance() {
             Down(14, "catalog request layer", O::Skipped, "not started");
         }
         if (m_catalogWindowsAdded) cat::SetCatalogCallbacks(cat::CCatalogCallbacks());
-        Down(15, "catalog notification handlers", O::Skipped, "not built yet");
+        m_notificationHandlers.reset();
+        Down(15, "catalog notification handlers", O::Done);
         Down(16, "XMP and XML", O::Skipped, "nothing to end");
         // Option sets first, then the global group: each writes itself back.
         m_optionSets.clear();
