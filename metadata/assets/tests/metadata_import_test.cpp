@@ -117,7 +117,7 @@ TEST_F(MetadataImportTest, HostileSidecarsNeverCrash) {
         {"huge caption", OwnPacket({{QMK_CAPTION, huge.c_str()}}), huge.size()},
         {"broken date", OwnPacket({{QMK_DATETIME, "2021-13-45T99:99:99"}, {QMK_CAPTION, "c"}}), 1},
         {"deep nesting", deep, 0},
-        {"not XML", std::string("\0\xff<x:xmpmeta", 16), 0},
+        {"not XML", std::string("\0\xff<x:xmpmeta", sizeof("\0\xff<x:xmpmeta") - 1), 0},
     };
     for (const Case& c : cases) {
         mdtest::MakeBmp(folder + "/h.bmp");
