@@ -16,6 +16,9 @@ rm -rf "$work"
 mkdir -p "$work"
 # The leaks of outside libraries the sanitizer build suppresses.
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/.." && pwd)/cmake/sanitize/lsan.supp:print_suppressions=0"
+# Allocation stacks through libraries without frame pointers (glib) are only
+# whole with the slow unwinder, which the suppressions need to name them.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
 
 run_one() {
     local name=$1 build=$2 seeds=$3 work=$4 seconds=$5

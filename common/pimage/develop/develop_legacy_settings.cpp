@@ -332,7 +332,8 @@ bool ReadLegacyCurveSettings(std::string_view text, DevelopCameraCurve* render, 
     if (!doc.Parse(text)) return false;
     const auto size = ControlSize(doc, "CurveControlWidthEx", "CurveControlHeightEx");
     if (!size) return false;
-    const auto [width, height] = *size;
+    // Plain copies: the lambdas below capture them.
+    const std::int32_t width = size->first, height = size->second;
     const auto readCurves = [&](auto& curves, bool points) {
         for (std::size_t c = 0; c < 4; ++c) {
             curves[c].NodeCount = 0;

@@ -65,7 +65,8 @@ bool Level(const CDIBPtr& image, double s, double b, double R, int r, int accumu
         });
     };
     for (std::size_t o = 0; o < offsets.size(); ++o) {
-        const auto [dx, dy] = offsets[o];
+        // Plain copies: the lambdas below capture them.
+        const int dx = offsets[o].first, dy = offsets[o].second;
         // Squared differences summed along each row's patch width, one
         // scratch row per strip.
         par::For(strips, 1, [&](par::BlockContext& block) {
