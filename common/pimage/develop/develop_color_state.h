@@ -21,7 +21,7 @@
 
 #include "common/pimage/filters/develop/develop_tone_curve_params.h"
 #include "platform/dng/dng_color_space.h"
-#include "platform/dng/dng_color_spec.h"
+#include "platform/dng/dng_camera_color.h"
 #include "platform/dng/dng_matrix.h"
 
 struct CameraColorProfile;

@@ -24,7 +24,7 @@
 #include "common/pimage/filters/develop/develop_support.h"
 #include "common/pimage/filters/repair/repair_brush.h"
 #include "common/pimage/layers/blend_image.h"
-#include "common/pimage/raw/develop_tuning_part3.h"
+#include "common/pimage/raw/develop_final_tuning.h"
 #include "common/pimage/raw/feathered_disc_mask.h"
 #include "common/pimage/filters/develop/develop_geometry.h"
 #include "common/pimage/filters/framework/crop.h"

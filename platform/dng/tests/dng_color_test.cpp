@@ -1,7 +1,7 @@
 // The colour model: matrices, temperature and tint, the standard spaces and
 // a camera's colour set-up for one white.
 #include "platform/dng/dng_color_space.h"
-#include "platform/dng/dng_color_spec.h"
+#include "platform/dng/dng_camera_color.h"
 #include "platform/dng/dng_temperature.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The develop tuning pass: clarity, soft focus, post-crop vignette, colour
 // conversion, clipping warning.
-#include "common/pimage/raw/develop_tuning_part3.h"
+#include "common/pimage/raw/develop_final_tuning.h"
 
 #include <gtest/gtest.h>
 

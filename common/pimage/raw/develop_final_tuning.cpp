@@ -1,4 +1,4 @@
-#include "common/pimage/raw/develop_tuning_part3.h"
+#include "common/pimage/raw/develop_final_tuning.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/dng/dng_color_spec.h"
+#include "platform/dng/dng_camera_color.h"
 
 #include <algorithm>
 #include <cmath>
